@@ -43,6 +43,20 @@ private:
     int FErrorCode;
 };
 
+// An index or count outside the range its type or container allows.
+class ERangeError : public Exception {
+public:
+    ERangeError() : Exception(u"Range check error") {}
+    KT_EXCEPTION_CLASS_NAME(ERangeError)
+};
+
+// Integer division or remainder by zero.
+class EDivByZero : public Exception {
+public:
+    EDivByZero() : Exception(u"Division by zero") {}
+    KT_EXCEPTION_CLASS_NAME(EDivByZero)
+};
+
 class EOutOfMemory : public Exception {
 public:
     EOutOfMemory() : Exception(u"Out of memory") {}
