@@ -37,7 +37,7 @@ TEST(Exceptions, ConstructorsComposeTheirMessages) {
     EXPECT_EQ(EUnhandledCaseException(u"M", u"TKind", u"kX").Message(), u"M: unhandled TKind case - kX");
     EXPECT_EQ(ENotSupportedException(u"M", u"TKind", u"kX").Message(), u"M: TKind case not supported - kX");
     EXPECT_EQ(EConversionException(u"M", TypeInfo<int>(), TypeInfo<std::u16string>()).Message(),
-              u"M: cannot convert from int to string");
+              u"M: cannot convert from Integer to string");
     EXPECT_EQ(EInternalException(u"M", u"d").ClassName(), u"EInternalException");
 }
 
@@ -158,9 +158,9 @@ TEST(Log, WritesNothingWithoutSinkOrAfterLibraryEnd) {
     TLogCapture capture;
     KTLog::SetSink(nullptr);
     KTLog::Write(TLogSeverity::Error, u"", u"dropped");
-    KTLog::ClassDestroy(); // the test main's start
+    KT::DoneLibrary(); // the test main's start
     KTLog::WarningFmt(u"", u"%d", {1});
-    KTLog::ClassCreate();
+    KT::InitLibrary();
     EXPECT_TRUE(capture.Entries().empty());
 }
 
