@@ -13,6 +13,8 @@ PACKAGES=(
   libicu-dev
   libabsl-dev
   libboost1.81-dev
+  libpng-dev
+  libjpeg62-turbo-dev
 )
 
 missing=()
