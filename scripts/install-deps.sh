@@ -15,6 +15,12 @@ PACKAGES=(
   libboost1.81-dev
   libpng-dev
   libjpeg62-turbo-dev
+  libpugixml-dev
+  libpcre2-dev
+  libssl-dev
+  uuid-dev
+  zlib1g-dev
+  pkg-config
 )
 
 missing=()
