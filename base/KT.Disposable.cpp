@@ -2,6 +2,8 @@
 
 #include "KT.Exceptions.h"
 
+#include <exception>
+
 void TDisposable::Dispose() {
     if (FDisposed)
         return;
@@ -14,8 +16,10 @@ void TDisposable::Dispose() {
 
 TDisposable::~TDisposable() {
     // Only the factories' deleter can run the most-derived DoDispose; reaching here without it
-    // means an object was made some other way and its release work was skipped.
-    CheckOrReport(FDisposed, u"TDisposable.Destroy", u"destroyed without its disposal step", {});
+    // means an object was made some other way and its release work was skipped. A constructor
+    // that throws also lands here, while unwinding: that is not a misuse.
+    if (std::uncaught_exceptions() == 0)
+        CheckOrReport(FDisposed, u"TDisposable.Destroy", u"destroyed without its disposal step", {});
 }
 
 void TDisposableDeleter::operator()(TDisposable* Obj) const noexcept {

@@ -2,11 +2,12 @@
 // Byte blocks that the program stores masked: the first 4 bytes are a non-zero seed (little
 // endian), the rest the payload XORed with a 32-bit xorshift stream started at the seed. Masking
 // hides text from a casual look at a file; it is no encryption.
+#include "KT.Types.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-using TBytes = std::vector<uint8_t>;
 
 // The payload of a masked block. A block shorter than 4 bytes or with a zero seed raises
 // EInvalidArgumentException.

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 // Orders two values: negative, 0 or positive.
 template <class T>
@@ -27,6 +28,9 @@ public:
     virtual bool Equals(const T& Left, const T& Right) const = 0;
     virtual uint32_t GetHashCode(const T& Value) const = 0;
 };
+
+// Raw bytes: stream buffers, blobs, digests.
+using TBytes = std::vector<uint8_t>;
 
 // The element of map enumeration.
 template <class K, class V>

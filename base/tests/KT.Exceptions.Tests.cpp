@@ -224,6 +224,17 @@ TEST(Disposable, FailingDisposalStillMarksDisposedAndFreesTheObject) {
     EXPECT_EQ(capture.Texts()[0], u"TDisposable.Destroy: disposal failed: EKTException: dispose failed");
 }
 
+class TThrowingConstructor : public TDisposable {
+public:
+    TThrowingConstructor() { throw EKTException(u"cannot build"); }
+};
+
+TEST(Disposable, ConstructorThatThrowsIsNotReportedAsMisuse) {
+    TLogCapture capture;
+    EXPECT_THROW(KT::MakeShared<TThrowingConstructor>(), EKTException);
+    EXPECT_TRUE(capture.Entries().empty());
+}
+
 TEST(TypeInfo, DescribesTypesAndEnumerationNames) {
     EXPECT_EQ(TypeInfo<TColour>()->Kind, TTypeKind::tkEnumeration);
     EXPECT_EQ(TypeInfo<TColour>()->UnitName, u"KT.Tests");
