@@ -43,6 +43,13 @@ private:
     int FErrorCode;
 };
 
+// Text whose bytes are not valid in the encoding it is read with.
+class EEncodingError : public Exception {
+public:
+    using Exception::Exception;
+    KT_EXCEPTION_CLASS_NAME(EEncodingError)
+};
+
 // An index or count outside the range its type or container allows.
 class ERangeError : public Exception {
 public:

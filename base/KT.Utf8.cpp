@@ -81,6 +81,45 @@ char32_t DecodeUTF8(std::string_view s, size_t& i) {
 
 } // namespace
 
+// Strict: overlong forms, surrogates and code points beyond U+10FFFF are invalid.
+bool IsValidUTF8(std::string_view S) {
+    static constexpr uint32_t MinimumOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+    size_t i = 0;
+    while (i < S.size()) {
+        const auto lead = static_cast<uint8_t>(S[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length;
+        uint32_t code;
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > S.size())
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<uint8_t>(S[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        if (code < MinimumOfLength[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 std::string ToUTF8(std::u16string_view s) {
     std::string out;
     out.reserve(s.size());
