@@ -19,12 +19,6 @@ constexpr uint32_t LinkInfoHeaderSize = 0x1C;
 constexpr uint32_t DriveFixed = 3;
 constexpr uint32_t ShowNormal = 1;
 
-// Windows-1252 at 0x80..0x9F; the other bytes are their Latin-1 code points.
-constexpr std::array<char16_t, 32> Cp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 std::optional<uint32_t> ReadU32(std::span<const uint8_t> Bytes, uint64_t Offset) {
     if (Offset + 4 > Bytes.size())
         return std::nullopt;
@@ -38,20 +32,8 @@ std::optional<uint16_t> ReadU16(std::span<const uint8_t> Bytes, uint64_t Offset)
     return static_cast<uint16_t>(Bytes[Offset] | Bytes[Offset + 1] << 8);
 }
 
-std::u16string DecodeCp1252(std::string_view Bytes) {
-    std::u16string text;
-    text.reserve(Bytes.size());
-    for (unsigned char c : Bytes)
-        text += c >= 0x80 && c <= 0x9F ? Cp1252High[c - 0x80] : static_cast<char16_t>(c);
-    return text;
-}
-
-bool IsValidUtf8(std::string_view Bytes) {
-    return KTStr::ToUTF8(KTStr::FromUTF8(Bytes)) == Bytes;
-}
-
 std::u16string DecodePath(std::string_view Bytes) {
-    return IsValidUtf8(Bytes) ? KTStr::FromUTF8(Bytes) : DecodeCp1252(Bytes);
+    return KTStr::FromUTF8OrWindows1252(Bytes);
 }
 
 bool HasLinkHeader(std::span<const uint8_t> Bytes) {

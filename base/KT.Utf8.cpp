@@ -137,6 +137,23 @@ std::string ToUTF8(std::u16string_view s) {
     return out;
 }
 
+std::u16string FromWindows1252(std::string_view s) {
+    // 0x80..0x9F differ from Latin-1; every other byte is its own code point.
+    static constexpr char16_t High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                          0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::u16string text;
+    text.reserve(s.size());
+    for (unsigned char c : s)
+        text += c >= 0x80 && c <= 0x9F ? High[c - 0x80] : static_cast<char16_t>(c);
+    return text;
+}
+
+std::u16string FromUTF8OrWindows1252(std::string_view s) {
+    return IsValidUTF8(s) ? FromUTF8(s) : FromWindows1252(s);
+}
+
 std::u16string FromUTF8(std::string_view s) {
     std::u16string out;
     out.reserve(s.size());
