@@ -7,6 +7,7 @@
 #include "KT.HighResTimer.h"
 #include "KT.Instant.h"
 #include "KT.PathText.h"
+#include "KT.PosixIO.h"
 #include "KT.ShortcutTargetWin.h"
 #include "KT.Str.h"
 #include "KT.StringUtils.h"
@@ -41,20 +42,7 @@ std::string U8(std::u16string_view Text) {
     return KTStr::ToUTF8(Text);
 }
 
-class TFdGuard {
-public:
-    explicit TFdGuard(int Fd) noexcept : FFd(Fd) {}
-    ~TFdGuard() {
-        if (FFd >= 0)
-            close(FFd);
-    }
-    TFdGuard(const TFdGuard&) = delete;
-    TFdGuard& operator=(const TFdGuard&) = delete;
-    int Get() const noexcept { return FFd; }
-
-private:
-    int FFd;
-};
+using KTPosix::TFdGuard;
 
 int OpenForReading(const std::string& Path) {
     int fd;
@@ -86,18 +74,7 @@ bool ReadWholeFile(const std::string& Path, std::string& Bytes, off_t MaxSize = 
     }
 }
 
-bool WriteAll(int Fd, const char* Data, size_t Count) {
-    while (Count > 0) {
-        const ssize_t written = write(Fd, Data, Count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        Data += written;
-        Count -= static_cast<size_t>(written);
-    }
-    return true;
-}
+using KTPosix::WriteAll;
 
 bool SaveBytes(const std::string& Path, std::string_view Bytes) {
     TReplaceFile file;

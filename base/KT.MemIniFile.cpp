@@ -3,6 +3,7 @@
 #include "KT.DateTime.h"
 #include "KT.Exceptions.h"
 #include "KT.Format.h"
+#include "KT.PosixIO.h"
 #include "KT.Str.h"
 #include "KT.TypeEx.h"
 #include "KT.Types.h"
@@ -107,20 +108,7 @@ int HexDigit(char16_t C) {
 
 // ---- File access ----
 
-class TFdGuard {
-public:
-    explicit TFdGuard(int Fd) noexcept : FFd(Fd) {}
-    ~TFdGuard() {
-        if (FFd >= 0)
-            close(FFd);
-    }
-    TFdGuard(const TFdGuard&) = delete;
-    TFdGuard& operator=(const TFdGuard&) = delete;
-    int Get() const noexcept { return FFd; }
-
-private:
-    int FFd;
-};
+using KTPosix::TFdGuard;
 
 flock WholeFile(short Type) {
     flock lock{};

@@ -1,6 +1,7 @@
 #include "KT.PathText.h"
 
 #include "KT.Exceptions.h"
+#include "KT.PosixIO.h"
 #include "KT.Utf8.h"
 
 #include <array>
@@ -497,18 +498,7 @@ std::u16string ExpandBuildMacros(std::u16string_view Text) {
 
 namespace {
 
-bool WriteAll(int Fd, const char* Data, size_t Size) {
-    while (Size > 0) {
-        const ssize_t written = write(Fd, Data, Size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        Data += written;
-        Size -= static_cast<size_t>(written);
-    }
-    return true;
-}
+using KTPosix::WriteAll;
 
 bool CopyData(int From, int To) {
     std::array<char, 65536> buffer;

@@ -1,6 +1,7 @@
 #include "KT.PlatformFiles.h"
 
 #include "KT.Exceptions.h"
+#include "KT.PosixIO.h"
 #include "KT.Utf8.h"
 
 #include <fcntl.h>
@@ -173,18 +174,7 @@ bool ReadWholeFile(const std::string& Path, std::string& Data) {
     }
 }
 
-bool WriteAll(int Fd, const char* Data, size_t Size) {
-    while (Size > 0) {
-        const ssize_t written = write(Fd, Data, Size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        Data += written;
-        Size -= static_cast<size_t>(written);
-    }
-    return true;
-}
+using KTPosix::WriteAll;
 
 // The lines as written (a missing list is empty); names compare without a trailing CR.
 std::vector<std::string> ReadHiddenList(const std::string& Folder) {
