@@ -111,6 +111,9 @@ TOneTimeEvent::~TOneTimeEvent() {
 }
 
 void TOneTimeEvent::Signal() {
+    // A waiter may wake on the flag and drop the last reference while this call still has the
+    // event to set: hold one for the duration.
+    const auto keepAlive = weak_from_this().lock();
     // The flag is written before the event is read; WaitFor installs before it re-reads the flag.
     FFlag.exchange(1);
     if (TSysEvent* event = FEvent.load())
