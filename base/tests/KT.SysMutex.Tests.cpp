@@ -25,6 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Mutex names are machine-wide: the process id keeps concurrent test runs apart.
+std::u16string Unique(std::u16string_view Name) {
+    return std::u16string(Name) + u"." + KTStr::FromUTF8(std::to_string(getpid()));
+}
+
 // Every test gets its own runtime folder, inherited by the helper processes it starts.
 class KTSysMutexLock : public testing::Test {
 protected:
@@ -133,7 +138,7 @@ bool LockElsewhere(const std::shared_ptr<IktMutex>& Mutex, int32_t WaitTime) {
 }
 
 TEST_F(KTSysMutexLock, EveryLockOfTheOwnerNeedsItsUnlock) {
-    auto mutex = TktMutex::Create(u"KTSysMutex.Levels");
+    auto mutex = TktMutex::Create(Unique(u"KTSysMutex.Levels"));
     ASSERT_NE(mutex, nullptr);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(mutex->Lock(0));
@@ -150,7 +155,7 @@ TEST_F(KTSysMutexLock, EveryLockOfTheOwnerNeedsItsUnlock) {
 }
 
 TEST_F(KTSysMutexLock, UnlockByAThreadThatDoesNotOwnItChangesNothing) {
-    auto mutex = TktMutex::Create(u"KTSysMutex.Foreign");
+    auto mutex = TktMutex::Create(Unique(u"KTSysMutex.Foreign"));
     ASSERT_TRUE(mutex->Lock(0));
     std::thread([&] {
         mutex->UnLock(true);
@@ -168,7 +173,7 @@ TEST_F(KTSysMutexLock, NilMutexClassOperations) {
 }
 
 TEST_F(KTSysMutexLock, NameExistsWhileAnObjectHoldsItOpen) {
-    const std::u16string name = u"KTSysMutex.Exists";
+    const std::u16string name = Unique(u"KTSysMutex.Exists");
     EXPECT_EQ(TktMutex::Open(name), nullptr);
     auto first = TktMutex::Create(name);
     ASSERT_NE(first, nullptr);
@@ -185,8 +190,8 @@ TEST_F(KTSysMutexLock, NameExistsWhileAnObjectHoldsItOpen) {
 }
 
 TEST_F(KTSysMutexLock, ObjectsOfOneNameShareOneThreadOwnedMutex) {
-    auto first = TktMutex::Create(u"KTSysMutex.Shared");
-    auto second = TktMutex::Create(u"KTSysMutex.Shared");
+    auto first = TktMutex::Create(Unique(u"KTSysMutex.Shared"));
+    auto second = TktMutex::Create(Unique(u"KTSysMutex.Shared"));
     ASSERT_TRUE(first->Lock(0));
     ASSERT_TRUE(second->Lock(0)); // the same thread owns the system mutex already
     first->UnLock(false);
@@ -196,10 +201,10 @@ TEST_F(KTSysMutexLock, ObjectsOfOneNameShareOneThreadOwnedMutex) {
 }
 
 TEST_F(KTSysMutexLock, LockByNameAnswersNilWhileAnotherThreadOwnsIt) {
-    auto owner = TktMutex::Lock(u"KTSysMutex.ByName", 0);
+    auto owner = TktMutex::Lock(Unique(u"KTSysMutex.ByName"), 0);
     ASSERT_NE(owner, nullptr);
     std::shared_ptr<IktMutex> other = owner;
-    std::thread([&] { other = TktMutex::Lock(u"KTSysMutex.ByName", 10); }).join();
+    std::thread([&] { other = TktMutex::Lock(Unique(u"KTSysMutex.ByName"), 10); }).join();
     EXPECT_EQ(other, nullptr);
 }
 
@@ -246,7 +251,7 @@ TEST_F(KTSysMutexLock, FolderFallsBackToAPrivateFolderNamedWithTheUserId) {
 }
 
 TEST_F(KTSysMutexLock, AnotherProcessOwnsItUntilItUnlocks) {
-    const std::u16string name = u"KTSysMutex.TwoProcesses";
+    const std::u16string name = Unique(u"KTSysMutex.TwoProcesses");
     THolder holder(name, "lock");
     ASSERT_TRUE(holder.WaitReady());
     const auto start = std::chrono::steady_clock::now();
@@ -266,7 +271,7 @@ TEST_F(KTSysMutexLock, AnotherProcessOwnsItUntilItUnlocks) {
 }
 
 TEST_F(KTSysMutexLock, NameCreatedByAnotherProcessAlreadyExists) {
-    const std::u16string name = u"KTSysMutex.CreatedElsewhere";
+    const std::u16string name = Unique(u"KTSysMutex.CreatedElsewhere");
     THolder holder(name, "create");
     ASSERT_TRUE(holder.WaitReady());
     auto mutex = TktMutex::Create(name);
@@ -278,7 +283,7 @@ TEST_F(KTSysMutexLock, NameCreatedByAnotherProcessAlreadyExists) {
 }
 
 TEST_F(KTSysMutexLock, DeadOwnerProcessLeavesItAbandonedAndTheNextWaitOwnsIt) {
-    const std::u16string name = u"KTSysMutex.Abandoned";
+    const std::u16string name = Unique(u"KTSysMutex.Abandoned");
     THolder holder(name, "lock");
     ASSERT_TRUE(holder.WaitReady());
     auto mutex = TktMutex::Create(name);
@@ -297,7 +302,7 @@ TEST_F(KTSysMutexLock, DeadOwnerProcessLeavesItAbandonedAndTheNextWaitOwnsIt) {
 }
 
 TEST_F(KTSysMutexLock, ThreadThatEndsWhileOwningAbandonsIt) {
-    auto mutex = TktMutex::Create(u"KTSysMutex.ThreadEnds");
+    auto mutex = TktMutex::Create(Unique(u"KTSysMutex.ThreadEnds"));
     std::thread([&] { ASSERT_TRUE(mutex->Lock(0)); }).join();
     TLogCapture log;
     EXPECT_TRUE(mutex->Lock(1000));
