@@ -45,9 +45,9 @@ using TGrowCollectionFunc = int64_t (*)(int64_t OldCapacity, int64_t NeededCount
 void SetGrowCollectionFunc(TGrowCollectionFunc Func) noexcept;
 TGrowCollectionFunc GetGrowCollectionFunc() noexcept;
 
-// The capacity after growing from Capacity to hold Needed: from Capacity on, repeatedly +4 up to
-// 8, +16 up to 64, then half as much again, until it suffices (4, 8, 12, 28, 44, 60, 76, 114, ...).
-// Raises EOutOfMemory on overflow.
+// The capacity after growing from Capacity to hold Needed: from Capacity on, repeatedly +4 while
+// it is at most 8, +16 while at most 64, then half as much again, until it suffices (from empty:
+// 4, 8, 12, 28, 44, 60, 76, 114, 171, 256, ...). Raises EOutOfMemory on overflow.
 int64_t GrowCapacity(int64_t Capacity, int64_t Needed);
 
 // Dest becomes the first Count elements of Source; Count beyond Source raises

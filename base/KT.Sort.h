@@ -405,7 +405,7 @@ std::shared_ptr<IUntypedComparer> ForType(PTypeInfo Info, int64_t Size);
 
 // The natural order of T, made once per type and shared.
 template <class T>
-std::shared_ptr<IComparerChain<T>> ForType() {
+std::shared_ptr<IComparerChain<std::remove_cv_t<T>>> ForType() {
     using U = std::remove_cv_t<T>;
     static_assert(!std::is_same_v<U, long double>,
                   "KTComparer::ForType: long double is a 10 byte Extended, which has no comparison body "

@@ -4,7 +4,7 @@
 // calling <); the rows "comparer" (one IComparer call per comparison, KTComparer::ForType) and
 // "native" (KTSort::Native: keys for integers, code-unit order for texts) show the other paths of
 // KTSort for comparison. The input is copied back before each iteration, outside the timing.
-// After the table, the median time of KTSort divided by that of std::sort is printed per case.
+// After the table, the least CPU time of KTSort divided by that of std::sort is printed per case.
 #include "KT.Sort.h"
 
 #include <benchmark/benchmark.h>
@@ -67,8 +67,9 @@ void RunSort(benchmark::State& State, const std::vector<T>& Input, F Sort) {
     std::vector<T>& work = WorkBuffer<T>();
     for (auto _ : State) {
         State.PauseTiming();
-        work.resize(Input.size());
-        std::copy(Input.begin(), Input.end(), work.begin());
+        // Texts are built anew in index order, so every row starts from the same memory layout.
+        work.clear();
+        work.insert(work.end(), Input.begin(), Input.end());
         State.ResumeTiming();
         Sort(work);
         benchmark::DoNotOptimize(work.data());
@@ -88,7 +89,9 @@ void RegisterType(const std::string& TypeName, const std::vector<T>& (*Input)(co
                 (prefix + Name).c_str(),
                 [Input, shape, Sort](benchmark::State& State) { RunSort(State, Input(shape), Sort); })
                 ->Unit(benchmark::kMillisecond)
-                ->Repetitions(5)
+                ->Repetitions(7)
+                ->ComputeStatistics(
+                    "min", [](const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); })
                 ->ReportAggregatesOnly(true);
         };
         reg("std", [less](std::vector<T>& V) { std::sort(V.begin(), V.end(), less); });
@@ -108,30 +111,31 @@ const std::vector<T>& Cached(const std::string& Shape) {
     return it->second;
 }
 
-// Prints the table as usual, then KTSort's median time over std::sort's per case.
+// Prints the table as usual, then KTSort's least CPU time over std::sort's per case (the least of
+// the repetitions is the one least disturbed by other work on the machine).
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& Runs) override {
         ConsoleReporter::ReportRuns(Runs);
         for (const Run& run : Runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                FMedians[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+                FTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nmedian time relative to std::sort (goal for ktsort: at most 1.10)\n");
-        for (const auto& [name, time] : FMedians) {
+        std::printf("\nleast CPU time relative to std::sort (goal for ktsort: at most 1.10)\n");
+        for (const auto& [name, time] : FTimes) {
             const size_t slash = name.rfind('/');
             const std::string kase = name.substr(0, slash);
             const std::string row = name.substr(slash + 1);
-            auto base = FMedians.find(kase + "/std");
-            if (row != "std" && base != FMedians.end())
+            auto base = FTimes.find(kase + "/std");
+            if (row != "std" && base != FTimes.end())
                 std::printf("  %-28s %-9s %.3f\n", kase.c_str(), row.c_str(), time / base->second);
         }
     }
 
 private:
-    std::map<std::string, double> FMedians;
+    std::map<std::string, double> FTimes;
 };
 
 } // namespace
@@ -139,7 +143,12 @@ private:
 int main(int argc, char** argv) {
     RegisterType<int64_t>("int64", &Cached<int64_t, MakeInts>);
     RegisterType<std::u16string>("u16string", &Cached<std::u16string, MakeTexts>);
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of all rows are interleaved, so a busy spell of the machine hits every row alike.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
