@@ -12,9 +12,12 @@
 #include "KT.DataRow.h"
 #include "KT.Inspect.h"
 #include "KT.Instant.h"
+#include "KT.List.h"
+#include "KT.Str.h"
 #include "KT.Variant.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -332,3 +335,278 @@ private:
     std::u16string FName;
     int32_t FIndex = -1;
 };
+
+// ---- Data objects -----------------------------------------------------------------------------
+
+// One fetched or new row seen as a dynamic object, with its state, per-field modification marks
+// and named auxiliary values that are not columns.
+class IDataObj : public virtual IInterface {
+public:
+    virtual int32_t GetCount() const = 0;
+    virtual std::vector<std::u16string> GetNames() const = 0;
+    virtual TPropValue GetByIndex(int32_t Index) = 0;
+    virtual TPropValue GetByName(std::u16string_view Name) = 0;
+    virtual bool GetHasName(std::u16string_view Name) const = 0;
+    virtual TDataObjState GetState() const = 0;
+    virtual void SetState(TDataObjState State) = 0;
+    virtual bool GetFieldModified(int32_t Index) const = 0;
+    virtual void SetFieldModified(int32_t Index, bool Value) = 0;
+    // -1 when absent; names compare under Unicode case folding.
+    virtual int32_t IndexOf(std::u16string_view Name) const = 0;
+    // False, and the accessor untouched, when absent.
+    virtual bool TryByName(std::u16string_view Name, TPropValue& Accessor) = 0;
+    // Replaces the row by the given one's data (the given row is left empty); state Existing.
+    virtual void Take(TDataRow& Row) = 0;
+    // An unknown name gives an accessor that reads as every type's default and keeps nothing.
+    virtual TPropValue GetAux(std::u16string_view Name) = 0;
+    virtual int32_t GetAuxCount() const = 0;
+    virtual std::vector<std::u16string> GetAuxNames() const = 0;
+    virtual bool GetHasAux(std::u16string_view Name) const = 0;
+    virtual void ClearAux(std::u16string_view Name) = 0;
+    virtual void SetAux(std::u16string_view Name, const TDataValueArg& Value) = 0;
+    virtual bool TryAux(std::u16string_view Name, TPropValue& Accessor) = 0;
+};
+
+class TDataObj : public IInspectable,
+                 public IInternal_DataObj,
+                 public IDataObj,
+                 public std::enable_shared_from_this<TDataObj> {
+public:
+    // State New, every cell Empty.
+    static std::shared_ptr<TDataObj> CreateNew(int32_t RowSize, TDataFields Fields);
+    // State Existing; takes the row's data (the row is left empty).
+    static std::shared_ptr<TDataObj> CreateTake(TDataRow& Row);
+    // State Existing; keeps a deep copy of the row.
+    static std::shared_ptr<TDataObj> CreateClone(const TDataRow& Row);
+    ~TDataObj() override;
+    TDataObj(const TDataObj&) = delete;
+    TDataObj& operator=(const TDataObj&) = delete;
+
+    int32_t GetCount() const override { return FRow.FieldCount(); }
+    std::vector<std::u16string> GetNames() const override { return FRow.GetNames(); }
+    TPropValue GetByIndex(int32_t Index) override;
+    TPropValue GetByName(std::u16string_view Name) override;
+    bool GetHasName(std::u16string_view Name) const override { return IndexOf(Name) >= 0; }
+    TDataObjState GetState() const override { return FState; }
+    void SetState(TDataObjState State) override;
+    bool GetFieldModified(int32_t Index) const override;
+    void SetFieldModified(int32_t Index, bool Value) override;
+    int32_t IndexOf(std::u16string_view Name) const override;
+    bool TryByName(std::u16string_view Name, TPropValue& Accessor) override;
+    void Take(TDataRow& Row) override;
+
+    TPropValue GetAux(std::u16string_view Name) override;
+    int32_t GetAuxCount() const override { return static_cast<int32_t>(FAux.size()); }
+    std::vector<std::u16string> GetAuxNames() const override;
+    bool GetHasAux(std::u16string_view Name) const override { return FindAux(Name) >= 0; }
+    void ClearAux(std::u16string_view Name) override;
+    void SetAux(std::u16string_view Name, const TDataValueArg& Value) override;
+    bool TryAux(std::u16string_view Name, TPropValue& Accessor) override;
+
+    // Snapshots the row before the first change of an Existing object, which becomes Modified.
+    void BeforeMutate(int32_t FieldIndex) override;
+
+    // "Fields" with each field as text ("<null>" when it does not read), then "Aux" when there
+    // are auxiliary values.
+    void InspectProps(IInspectWriter& Writer) const override;
+
+    TDataRow& Row() noexcept { return FRow; }
+    const TDataRow& Row() const noexcept { return FRow; }
+
+protected:
+    TDataObj(TDataRow&& Row, TDataObjState State);
+
+private:
+    void ResetMarks();
+    void FreeOriginal() noexcept;
+    int32_t FindAux(std::u16string_view Name) const;
+    void BuildFields() const;
+    void InspectAux(IInspectWriter& Writer) const;
+
+    // Sorted (name, position) pairs, built on the first lookup for the current row.
+    mutable bool FBuiltFields = false;
+    mutable std::vector<std::pair<std::u16string, int32_t>> FFields;
+    TDataRow FRow;
+    uint8_t* FOriginal = nullptr;
+    std::vector<TTriState> FFieldModified;
+    TDataObjState FState;
+    std::vector<std::unique_ptr<TAuxValue>> FAux;
+};
+
+std::shared_ptr<IDataObj> TakeDataObj(TDataRow& Row);
+std::shared_ptr<IDataObj> CloneDataObj(const TDataRow& Row);
+
+// ---- Data-object lists ------------------------------------------------------------------------
+
+using TDataObjRef = std::shared_ptr<IDataObj>;
+// A predicate on one field accessor of an item.
+using TPropFilter = std::function<bool(const TPropValue&)>;
+
+class IDataObjList : public IList<TDataObjRef> {
+public:
+    using IList<TDataObjRef>::IndexOf;
+
+    virtual void SetState(TDataObjState State) = 0;
+    virtual TPropSlice ByField(int32_t FieldIndex) = 0;
+    virtual TPropSlice ByField(std::u16string_view FieldName) = 0;
+
+    virtual int32_t IndexOf(int32_t FieldIndex, const TDataValueArg& Value) = 0;
+    virtual int32_t IndexOf(int32_t FieldIndex, std::u16string_view Text, TStrFold Fold) = 0;
+    virtual int32_t IndexOf(int32_t FieldIndex, const TPropFilter& Filter) = 0;
+    virtual int32_t IndexOf(std::u16string_view FieldName, const TDataValueArg& Value) = 0;
+    virtual int32_t IndexOf(std::u16string_view FieldName, std::u16string_view Text, TStrFold Fold) = 0;
+    virtual int32_t IndexOf(std::u16string_view FieldName, const TPropFilter& Filter) = 0;
+
+    // Raise "item not found in list" when nothing matches.
+    virtual TDataObjRef Find(int32_t FieldIndex, const TDataValueArg& Value) = 0;
+    virtual TDataObjRef Find(int32_t FieldIndex, std::u16string_view Text, TStrFold Fold) = 0;
+    virtual TDataObjRef Find(int32_t FieldIndex, const TPropFilter& Filter) = 0;
+    virtual TDataObjRef Find(std::u16string_view FieldName, const TDataValueArg& Value) = 0;
+    virtual TDataObjRef Find(std::u16string_view FieldName, std::u16string_view Text, TStrFold Fold) = 0;
+    virtual TDataObjRef Find(std::u16string_view FieldName, const TPropFilter& Filter) = 0;
+
+    virtual bool TryFind(int32_t FieldIndex, const TDataValueArg& Value, TDataObjRef& Obj) = 0;
+    virtual bool TryFind(int32_t FieldIndex, std::u16string_view Text, TDataObjRef& Obj, TStrFold Fold) = 0;
+    virtual bool TryFind(int32_t FieldIndex, const TPropFilter& Filter, TDataObjRef& Obj) = 0;
+    virtual bool TryFind(std::u16string_view FieldName, const TDataValueArg& Value, TDataObjRef& Obj) = 0;
+    virtual bool TryFind(std::u16string_view FieldName, std::u16string_view Text, TDataObjRef& Obj,
+                         TStrFold Fold) = 0;
+    virtual bool TryFind(std::u16string_view FieldName, const TPropFilter& Filter, TDataObjRef& Obj) = 0;
+
+    // The matching items in list order, shared with this list.
+    virtual std::shared_ptr<IDataObjList> FindAll(int32_t FieldIndex, const TDataValueArg& Value) = 0;
+    virtual std::shared_ptr<IDataObjList> FindAll(int32_t FieldIndex, std::u16string_view Text,
+                                                  TStrFold Fold) = 0;
+    virtual std::shared_ptr<IDataObjList> FindAll(int32_t FieldIndex, const TPropFilter& Filter) = 0;
+    virtual std::shared_ptr<IDataObjList> FindAll(std::u16string_view FieldName,
+                                                  const TDataValueArg& Value) = 0;
+    virtual std::shared_ptr<IDataObjList> FindAll(std::u16string_view FieldName, std::u16string_view Text,
+                                                  TStrFold Fold) = 0;
+    virtual std::shared_ptr<IDataObjList> FindAll(std::u16string_view FieldName,
+                                                  const TPropFilter& Filter) = 0;
+};
+
+using TDataObjListRef = std::shared_ptr<IDataObjList>;
+
+// A plain list of data objects (TDataObj or derived). TList's own IList base is not virtual, so
+// every list operation is restated here to serve both IList paths.
+class TDataObjListBase : public TList<TDataObjRef>, public IDataObjList, public IDataRowList {
+public:
+    using Base = TList<TDataObjRef>;
+
+    int32_t GetCount() const override { return Base::GetCount(); }
+    int32_t GetHigh() const override { return Base::GetHigh(); }
+    bool GetIsEmpty() const override { return Base::GetIsEmpty(); }
+    TDataObjRef GetItem(int32_t Index) override { return Base::GetItem(Index); }
+    void SetItem(int32_t Index, const TDataObjRef& Value) override { Base::SetItem(Index, Value); }
+    void Add(const TDataObjRef& Value) override { Base::Add(Value); }
+    void Add(const std::vector<TDataObjRef>& Values) override { Base::Add(Values); }
+    void Add(const TListRef& Other) override { Base::Add(Other); }
+    void Add(const std::vector<TListRef>& Others) override { Base::Add(Others); }
+    void Insert(int32_t Index, const TDataObjRef& Value) override { Base::Insert(Index, Value); }
+    int32_t IndexOf(const TDataObjRef& Value) override { return Base::IndexOf(Value); }
+    int32_t IndexOf(const TDataObjRef& Value, const TComparer& Comparer) override {
+        return Base::IndexOf(Value, Comparer);
+    }
+    bool Contains(const TDataObjRef& Value) override { return Base::Contains(Value); }
+    bool Contains(const TDataObjRef& Value, const TComparer& Comparer) override {
+        return Base::Contains(Value, Comparer);
+    }
+    void Clear() override { Base::Clear(); }
+    void Delete(int32_t Index) override { Base::Delete(Index); }
+    void DeleteRange(int32_t Index, int32_t Count) override { Base::DeleteRange(Index, Count); }
+    void DeleteLast() override { Base::DeleteLast(); }
+    int32_t Remove(const TDataObjRef& Value) override { return Base::Remove(Value); }
+    int32_t Remove(const TDataObjRef& Value, const TComparer& Comparer) override {
+        return Base::Remove(Value, Comparer);
+    }
+    void Sort() override { Base::Sort(); }
+    void Sort(const TComparer& Comparer) override { Base::Sort(Comparer); }
+    // Goes through the list's interface, so a lazy list makes its items one by one.
+    std::shared_ptr<IListEnumerator<TDataObjRef>> GetEnumerator() override;
+    std::vector<TDataObjRef> ToArray() override { return Base::ToArray(); }
+
+    // The row inside the item's data object.
+    TDataRow* GetItemRow(int32_t Index) override;
+
+    void SetState(TDataObjState State) override;
+    TPropSlice ByField(int32_t FieldIndex) override;
+    TPropSlice ByField(std::u16string_view FieldName) override;
+
+    int32_t IndexOf(int32_t FieldIndex, const TDataValueArg& Value) override;
+    int32_t IndexOf(int32_t FieldIndex, std::u16string_view Text, TStrFold Fold) override;
+    int32_t IndexOf(int32_t FieldIndex, const TPropFilter& Filter) override;
+    int32_t IndexOf(std::u16string_view FieldName, const TDataValueArg& Value) override;
+    int32_t IndexOf(std::u16string_view FieldName, std::u16string_view Text, TStrFold Fold) override;
+    int32_t IndexOf(std::u16string_view FieldName, const TPropFilter& Filter) override;
+
+    TDataObjRef Find(int32_t FieldIndex, const TDataValueArg& Value) override;
+    TDataObjRef Find(int32_t FieldIndex, std::u16string_view Text, TStrFold Fold) override;
+    TDataObjRef Find(int32_t FieldIndex, const TPropFilter& Filter) override;
+    TDataObjRef Find(std::u16string_view FieldName, const TDataValueArg& Value) override;
+    TDataObjRef Find(std::u16string_view FieldName, std::u16string_view Text, TStrFold Fold) override;
+    TDataObjRef Find(std::u16string_view FieldName, const TPropFilter& Filter) override;
+
+    bool TryFind(int32_t FieldIndex, const TDataValueArg& Value, TDataObjRef& Obj) override;
+    bool TryFind(int32_t FieldIndex, std::u16string_view Text, TDataObjRef& Obj, TStrFold Fold) override;
+    bool TryFind(int32_t FieldIndex, const TPropFilter& Filter, TDataObjRef& Obj) override;
+    bool TryFind(std::u16string_view FieldName, const TDataValueArg& Value, TDataObjRef& Obj) override;
+    bool TryFind(std::u16string_view FieldName, std::u16string_view Text, TDataObjRef& Obj,
+                 TStrFold Fold) override;
+    bool TryFind(std::u16string_view FieldName, const TPropFilter& Filter, TDataObjRef& Obj) override;
+
+    TDataObjListRef FindAll(int32_t FieldIndex, const TDataValueArg& Value) override;
+    TDataObjListRef FindAll(int32_t FieldIndex, std::u16string_view Text, TStrFold Fold) override;
+    TDataObjListRef FindAll(int32_t FieldIndex, const TPropFilter& Filter) override;
+    TDataObjListRef FindAll(std::u16string_view FieldName, const TDataValueArg& Value) override;
+    TDataObjListRef FindAll(std::u16string_view FieldName, std::u16string_view Text, TStrFold Fold) override;
+    TDataObjListRef FindAll(std::u16string_view FieldName, const TPropFilter& Filter) override;
+
+protected:
+    using TMatch = std::function<bool(const TPropValue&)>;
+    int32_t IndexWhere(int32_t FieldIndex, const TMatch& Match);
+    // The first item's position of the field; -1 for an empty list or an unknown name.
+    int32_t FieldIndexOf(std::u16string_view FieldName);
+    // FieldName names the field in the error text of the name forms; null for the index forms.
+    TDataObjRef FindWhere(int32_t FieldIndex, const std::u16string_view* FieldName, const TMatch& Match);
+    bool TryFindWhere(int32_t FieldIndex, const TMatch& Match, TDataObjRef& Obj);
+    TDataObjListRef FindAllWhere(int32_t FieldIndex, const TMatch& Match);
+    TDataObjListRef FindAllByName(std::u16string_view FieldName, const TMatch& Match);
+    std::shared_ptr<TDataObjListBase> Self();
+};
+
+// A list over fetched rows that makes each data object when it is first asked for.
+class TDataObjList : public TDataObjListBase {
+public:
+    explicit TDataObjList(std::vector<TDataRow> Rows);
+
+    using TDataObjListBase::IndexOf;
+    using TDataObjListBase::Sort;
+
+    TDataObjRef GetItem(int32_t Index) override;
+    int32_t IndexOf(const TDataObjRef& Value, const TComparer& Comparer) override;
+    void Sort(const TComparer& Comparer) override;
+    std::vector<TDataObjRef> ToArray() override;
+    TDataRow* GetItemRow(int32_t Index) override;
+
+    // Changes of the item order make every item first, so that no raw row loses its place.
+    void Insert(int32_t Index, const TDataObjRef& Value) override;
+    void Clear() override;
+    void Delete(int32_t Index) override;
+    void DeleteRange(int32_t Index, int32_t Count) override;
+    void DeleteLast() override;
+
+protected:
+    // Makes the data object of a row; here it takes the row.
+    virtual TDataObjRef NewItem(TDataRow& Row);
+    void Materialize();
+
+private:
+    std::vector<TDataRow> FRows;
+    bool FMaterialized = false;
+};
+
+// Takes the rows over.
+TDataObjListRef NewDataObjList(std::vector<TDataRow> Rows);
+TDataObjListRef NewEmptyDataObjList();
+TDataObjListRef NewDataObjListOf(const std::vector<TDataObjRef>& Objs);

@@ -350,3 +350,328 @@ TEST(PropSliceEmpty, AnEmptySliceReadsNothing) {
 }
 
 } // namespace
+
+// ---- Data objects -----------------------------------------------------------------------------
+
+namespace {
+
+using testing::HasSubstr;
+
+template <class E>
+std::string Utf8MessageOf(const std::function<void()>& Op) {
+    return KTStr::ToUTF8(MessageOf<E>(Op));
+}
+
+// A fetched row (id Int64, name String, score Integer) with id and name set and score null.
+TDataRow FetchedRow(int64_t Id, std::u16string_view Name) {
+    TDataRow row =
+        MakeRow({{u"id", TFieldKind::Int64}, {u"name", TFieldKind::String}, {u"score", TFieldKind::Integer}});
+    row.GetValuePtr(0)->SetAsInt64(Id);
+    row.GetValuePtr(1)->SetAsString(Name);
+    row.GetValuePtr(2)->Clear(TDataValueState::Null);
+    return row;
+}
+
+std::vector<bool> ModifiedFields(const IDataObj& Obj) {
+    std::vector<bool> marks;
+    for (int32_t i = 0; i < Obj.GetCount(); ++i)
+        marks.push_back(Obj.GetFieldModified(i));
+    return marks;
+}
+
+class DataObj : public testing::Test {
+protected:
+    TDataRow FSource = FetchedRow(7, u"Psalm 23");
+    std::shared_ptr<IDataObj> FObj = TakeDataObj(FSource);
+};
+
+TEST_F(DataObj, TakeLeavesTheSourceEmptyAndCloneLeavesItAlone) {
+    EXPECT_FALSE(FSource.Assigned());
+    EXPECT_EQ(FSource.FieldCount(), 0);
+    const TDataRow other = FetchedRow(8, u"x");
+    const auto clone = CloneDataObj(other);
+    EXPECT_TRUE(other.Assigned());
+    EXPECT_EQ(clone->GetByIndex(0).GetAsInt64(), 8);
+    EXPECT_EQ(clone->GetState(), TDataObjState::Existing);
+}
+
+TEST_F(DataObj, AChangedFieldMakesTheObjectModifiedAndOnlyThatFieldReports) {
+    EXPECT_EQ(FObj->GetState(), TDataObjState::Existing);
+    EXPECT_THAT(ModifiedFields(*FObj), ElementsAre(false, false, false));
+    FObj->GetByName(u"id").SetAsInt64(7); // the same value: no change
+    EXPECT_EQ(FObj->GetState(), TDataObjState::Existing);
+    FObj->GetByName(u"id").SetAsInt64(9);
+    EXPECT_EQ(FObj->GetState(), TDataObjState::Modified);
+    EXPECT_THAT(ModifiedFields(*FObj), ElementsAre(true, false, false));
+}
+
+TEST_F(DataObj, WritingTheFetchedValueBackComparesWithTheSnapshot) {
+    TPropValue name = FObj->GetByName(u"NAME");
+    name.SetAsString(u"Psalm 24");
+    name.SetAsString(u"Psalm 23");
+    EXPECT_FALSE(FObj->GetFieldModified(1));
+    EXPECT_EQ(FObj->GetState(), TDataObjState::Modified);
+    FObj->GetByIndex(2).SetAsInteger(5);
+    EXPECT_TRUE(FObj->GetFieldModified(2)); // null against 5
+}
+
+TEST_F(DataObj, ExplicitMarksOverrideTheComparison) {
+    FObj->GetByIndex(0).SetAsInt64(1);
+    FObj->SetFieldModified(0, false);
+    EXPECT_FALSE(FObj->GetFieldModified(0));
+    // A later change lets the comparison decide again.
+    FObj->GetByIndex(0).SetAsInt64(2);
+    EXPECT_TRUE(FObj->GetFieldModified(0));
+
+    TDataRow row = FetchedRow(1, u"a");
+    const auto other = TakeDataObj(row);
+    other->SetFieldModified(1, true);
+    EXPECT_EQ(other->GetState(), TDataObjState::Modified);
+    EXPECT_THAT(ModifiedFields(*other), ElementsAre(false, true, false));
+}
+
+TEST_F(DataObj, SetStateExistingMakesTheCurrentValuesTheBaseline) {
+    FObj->GetByIndex(0).SetAsInt64(1);
+    FObj->SetFieldModified(1, true);
+    FObj->SetState(TDataObjState::Existing);
+    EXPECT_THAT(ModifiedFields(*FObj), ElementsAre(false, false, false));
+    FObj->GetByIndex(0).SetAsInt64(7);
+    EXPECT_THAT(ModifiedFields(*FObj), ElementsAre(true, false, false));
+}
+
+TEST_F(DataObj, StatesWithoutSnapshot) {
+    FObj->SetState(TDataObjState::Modified);
+    EXPECT_THAT(ModifiedFields(*FObj), ElementsAre(true, true, true));
+    FObj->SetState(TDataObjState::Deleted);
+    EXPECT_THAT(ModifiedFields(*FObj), ElementsAre(false, false, false));
+    FObj->GetByIndex(0).SetAsInt64(3); // a deleted object stays deleted
+    EXPECT_EQ(FObj->GetState(), TDataObjState::Deleted);
+
+    TDataFieldBuilder builder;
+    builder.Add(u"a", TFieldKind::Int64, u"");
+    builder.Add(u"b", TFieldKind::String, u"");
+    const auto fresh = TDataObj::CreateNew(builder.RowSize(), builder.Build());
+    EXPECT_EQ(fresh->GetState(), TDataObjState::New);
+    EXPECT_TRUE(fresh->GetByIndex(1).IsEmpty());
+    EXPECT_THAT(ModifiedFields(*fresh), ElementsAre(true, true));
+    fresh->GetByIndex(0).SetAsInt64(1);
+    EXPECT_EQ(fresh->GetState(), TDataObjState::New);
+}
+
+TEST_F(DataObj, TakeReplacesTheRowAndKeepsAuxiliaryValues) {
+    FObj->GetByIndex(0).SetAsInt64(1);
+    FObj->SetAux(u"rank", 3);
+    TDataRow row = MakeRow({{u"title", TFieldKind::String}});
+    row.GetValuePtr(0)->SetAsString(u"New");
+    FObj->Take(row);
+    EXPECT_FALSE(row.Assigned());
+    EXPECT_EQ(FObj->GetState(), TDataObjState::Existing);
+    EXPECT_THAT(FObj->GetNames(), ElementsAre(u"title"));
+    EXPECT_EQ(FObj->IndexOf(u"id"), -1); // the name lookup follows the new row
+    EXPECT_EQ(FObj->GetByName(u"Title").GetAsString(), u"New");
+    EXPECT_THAT(ModifiedFields(*FObj), ElementsAre(false));
+    EXPECT_EQ(FObj->GetAux(u"rank").GetAsInt64(), 3);
+}
+
+TEST_F(DataObj, NamesAndIndexes) {
+    EXPECT_EQ(FObj->IndexOf(u"SCORE"), 2);
+    EXPECT_EQ(FObj->IndexOf(u"nope"), -1);
+    EXPECT_TRUE(FObj->GetHasName(u"Name"));
+    TPropValue accessor;
+    EXPECT_FALSE(FObj->TryByName(u"nope", accessor));
+    EXPECT_EQ(accessor.Row(), nullptr);
+    ASSERT_TRUE(FObj->TryByName(u"Id", accessor));
+    EXPECT_EQ(accessor.GetAsInt64(), 7);
+    EXPECT_THAT(Utf8MessageOf<EKTException>([&] { FObj->GetByName(u"nope"); }),
+                HasSubstr("TDataObj.GetByName"));
+    EXPECT_THAT(Utf8MessageOf<EKTException>([&] { FObj->GetByIndex(3); }), HasSubstr("TDataObj.GetByIndex"));
+    EXPECT_THAT(Utf8MessageOf<EKTException>([&] { FObj->GetFieldModified(-1); }),
+                HasSubstr("TDataObj.GetFieldModified"));
+    EXPECT_THAT(Utf8MessageOf<EKTException>([&] { FObj->SetFieldModified(3, true); }),
+                HasSubstr("TDataObj.SetFieldModified"));
+    EXPECT_EQ(FObj->GetState(), TDataObjState::Existing);
+}
+
+TEST_F(DataObj, AuxiliaryValues) {
+    EXPECT_EQ(MessageOf<EDataLibException>([&] { FObj->SetAux(u"NAME", 1); }),
+              u"TDataObj.SetAux: \"NAME\" is already a field of this object");
+    FObj->SetAux(u"rank", 5);
+    EXPECT_EQ(FObj->GetAux(u"RANK").Kind(), TFieldKind::Int64);
+    FObj->SetAux(u"Rank", u"high");
+    FObj->SetAux(u"flag", true);
+    EXPECT_THAT(FObj->GetAuxNames(), ElementsAre(u"rank", u"flag"));
+    EXPECT_EQ(FObj->GetAux(u"rank").Kind(), TFieldKind::String);
+    EXPECT_EQ(FObj->GetAux(u"rank").GetAsString(), u"high");
+    EXPECT_TRUE(FObj->GetAux(u"flag").GetAsBoolean());
+    EXPECT_EQ(FObj->GetState(), TDataObjState::Existing); // auxiliary values are not fields
+
+    FObj->ClearAux(u"RANK");
+    FObj->ClearAux(u"unknown");
+    EXPECT_EQ(FObj->GetAuxCount(), 1);
+    EXPECT_FALSE(FObj->GetHasAux(u"rank"));
+    TPropValue accessor;
+    EXPECT_FALSE(FObj->TryAux(u"rank", accessor));
+    EXPECT_TRUE(FObj->TryAux(u"FLAG", accessor));
+}
+
+TEST_F(DataObj, AnUnknownAuxiliaryNameReadsAsDefaultsAndKeepsNothing) {
+    TPropValue missing = FObj->GetAux(u"nothing");
+    EXPECT_EQ(missing.GetAsInt64(), 0);
+    EXPECT_EQ(missing.GetAsString(), u"");
+    EXPECT_EQ(missing.Kind(), TFieldKind::Unknown);
+    missing.SetAsInt64(5);
+    missing.SetNull();
+    EXPECT_TRUE(FObj->GetAux(u"nothing").IsEmpty());
+    EXPECT_EQ(FObj->GetAuxCount(), 0);
+}
+
+TEST_F(DataObj, AnAuxiliaryValueOfAnUnhandledKindRaisesAfterTheEntryIsMade) {
+    TDataValueArg blob(int64_t(0));
+    blob.FKind = TFieldKind::Blob;
+    EXPECT_THROW(FObj->SetAux(u"data", blob), EUnhandledCaseException);
+    EXPECT_TRUE(FObj->GetAux(u"data").IsEmpty());
+    EXPECT_EQ(FObj->GetAuxCount(), 1);
+}
+
+TEST_F(DataObj, DumpWritesFieldsThenAux) {
+    TRecordingWriter writer;
+    dynamic_cast<IInspectable&>(*FObj).InspectProps(writer);
+    EXPECT_THAT(writer.Lines, ElementsAre(u"BeginObject Fields", u"Prop id=7", u"Prop name=Psalm 23",
+                                          u"Prop score=<null>", u"EndObject"));
+    FObj->SetAux(u"rank", 2);
+    writer.Lines.clear();
+    dynamic_cast<IInspectable&>(*FObj).InspectProps(writer);
+    EXPECT_THAT(writer.Lines, testing::Contains(u"BeginObject Aux"));
+    EXPECT_EQ(writer.Lines[writer.Lines.size() - 2], u"Prop rank=2");
+}
+
+// ---- Data-object lists ------------------------------------------------------------------------
+
+std::vector<TDataRow> SongRows() {
+    std::vector<TDataRow> rows;
+    rows.push_back(FetchedRow(10, u"Amazing Grace"));
+    rows.push_back(FetchedRow(20, u"Be Thou My Vision"));
+    rows.push_back(FetchedRow(30, u"amazing grace"));
+    rows.push_back(FetchedRow(40, u"Psalm 23"));
+    rows[1].GetValuePtr(2)->SetAsInteger(4);
+    return rows;
+}
+
+class DataObjList : public testing::Test {
+protected:
+    TDataObjListRef FList = NewDataObjList(SongRows());
+    TDataObjList& Lazy() { return dynamic_cast<TDataObjList&>(*FList); }
+};
+
+TEST_F(DataObjList, ItemsAreMadeOnFirstUseFromTheirRows) {
+    EXPECT_EQ(FList->GetCount(), 4);
+    TDataRow* raw = Lazy().GetItemRow(3);
+    EXPECT_EQ(raw->GetValuePtr(0)->Kind(), TFieldKind::Int64);
+    const TDataObjRef item = FList->GetItem(3);
+    EXPECT_FALSE(raw->Assigned()); // the list's own row was taken
+    EXPECT_EQ(Lazy().GetItemRow(3), &dynamic_cast<TDataObj&>(*item).Row());
+    EXPECT_EQ(FList->GetItem(3), item);
+    EXPECT_EQ(item->GetByName(u"id").GetAsInt64(), 40);
+}
+
+TEST_F(DataObjList, ColumnSlicesReadRawRows) {
+    EXPECT_THAT(FList->ByField(0).AsInt64s(TNullMode::Skip), ElementsAre(10, 20, 30, 40));
+    const TPropSlice scores = FList->ByField(u"SCORE");
+    EXPECT_EQ(scores.Index(), 2);
+    EXPECT_EQ(scores.Kind(), TFieldKind::Integer);
+    EXPECT_EQ(scores.Name(), u"SCORE");
+    EXPECT_THAT(scores.AsIntegersOr(-1), ElementsAre(-1, 4, -1, -1));
+    EXPECT_THAT(Utf8MessageOf<EKTException>([&] { FList->ByField(3); }),
+                HasSubstr("TDataObjListBase.ByField"));
+    EXPECT_THAT(Utf8MessageOf<EKTException>([&] { FList->ByField(u"nope"); }),
+                HasSubstr("TDataObjListBase.ByField"));
+
+    const TPropSlice empty = NewEmptyDataObjList()->ByField(u"id");
+    EXPECT_EQ(empty.Index(), -1);
+    EXPECT_TRUE(empty.AsStrings(TNullMode::Error).empty());
+    EXPECT_TRUE(NewEmptyDataObjList()->ByField(5).AsStrings(TNullMode::Error).empty());
+}
+
+TEST_F(DataObjList, ValueSearches) {
+    EXPECT_EQ(FList->IndexOf(0, int64_t(30)), 2);
+    EXPECT_EQ(FList->IndexOf(0, 99), -1);
+    const int32_t zero = 0;                // a literal 0 would also read as a null filter
+    EXPECT_EQ(FList->IndexOf(2, zero), 0); // a null field matches the default
+    EXPECT_EQ(FList->IndexOf(2, uint8_t(4)), 1);
+    EXPECT_EQ(FList->IndexOf(0, 20.0), 1);
+    EXPECT_EQ(FList->IndexOf(u"name", u"AMAZING GRACE"), 0); // text arguments fold
+    EXPECT_EQ(FList->IndexOf(u"name", u"amazing grace", TStrFold::Unicode), 0);
+    EXPECT_EQ(FList->IndexOf(u"name", u"amazing grace", TStrFold::None), 2);
+    EXPECT_EQ(FList->IndexOf(u"id", TPropFilter([](const TPropValue& V) { return V.GetAsInt64() > 25; })), 2);
+    EXPECT_EQ(NewEmptyDataObjList()->IndexOf(u"id", 1), -1);
+    EXPECT_THAT(Utf8MessageOf<EKTException>([&] { FList->IndexOf(u"nope", 1); }),
+                HasSubstr("TDataObj.GetByIndex"));
+}
+
+TEST_F(DataObjList, UnsupportedArgumentKinds) {
+    TDataValueArg arg(int64_t(0));
+    arg.FKind = TFieldKind::Blob;
+    EXPECT_THAT(Utf8MessageOf<ENotSupportedException>([&] { FList->IndexOf(0, arg); }),
+                HasSubstr("blob field"));
+    arg.FKind = TFieldKind::Unknown;
+    EXPECT_THAT(Utf8MessageOf<ENotSupportedException>([&] { FList->IndexOf(0, arg); }),
+                HasSubstr("unknown field kind"));
+}
+
+TEST_F(DataObjList, FindAndTryFind) {
+    EXPECT_EQ(FList->Find(0, int64_t(20))->GetByIndex(1).GetAsString(), u"Be Thou My Vision");
+    EXPECT_EQ(FList->Find(u"name", u"psalm 23", TStrFold::Unicode), FList->GetItem(3));
+    const std::u16string byIndex = MessageOf<EDataLibException>([&] { FList->Find(0, int64_t(5)); });
+    EXPECT_TRUE(byIndex.starts_with(u"Find: item not found in list")) << KTStr::ToUTF8(byIndex);
+    EXPECT_TRUE(byIndex.ends_with(u"FieldIndex = 0")) << KTStr::ToUTF8(byIndex);
+    const std::u16string byName = MessageOf<EDataLibException>([] { NewEmptyDataObjList()->Find(u"id", 5); });
+    EXPECT_TRUE(byName.ends_with(u"Field = id")) << KTStr::ToUTF8(byName);
+
+    TDataObjRef found = FList->GetItem(0);
+    EXPECT_FALSE(FList->TryFind(0, int64_t(5), found));
+    EXPECT_EQ(found, nullptr);
+    EXPECT_TRUE(FList->TryFind(u"name", u"PSALM 23", found, TStrFold::Unicode));
+    EXPECT_EQ(found->GetByIndex(0).GetAsInt64(), 40);
+}
+
+TEST_F(DataObjList, FindAllSharesTheObjects) {
+    const TDataObjListRef graces = FList->FindAll(u"name", u"Amazing Grace");
+    ASSERT_EQ(graces->GetCount(), 2);
+    graces->GetItem(1)->GetByIndex(0).SetAsInt64(31);
+    EXPECT_EQ(FList->GetItem(2)->GetByIndex(0).GetAsInt64(), 31);
+    EXPECT_EQ(FList->GetItem(2)->GetState(), TDataObjState::Modified);
+    EXPECT_EQ(FList->FindAll(0, int64_t(99))->GetCount(), 0);
+    EXPECT_EQ(NewEmptyDataObjList()->FindAll(u"nope", 1)->GetCount(), 0);
+}
+
+TEST_F(DataObjList, SetStateReachesEveryItem) {
+    FList->SetState(TDataObjState::Deleted);
+    for (const TDataObjRef& item : FList->ToArray())
+        EXPECT_EQ(item->GetState(), TDataObjState::Deleted);
+}
+
+TEST_F(DataObjList, EnumerationSortAndDeletionKeepItemsWithTheirRows) {
+    std::vector<int64_t> ids;
+    for (auto e = FList->GetEnumerator(); e->MoveNext();)
+        ids.push_back(e->GetCurrent()->GetByIndex(0).GetAsInt64());
+    EXPECT_THAT(ids, ElementsAre(10, 20, 30, 40));
+
+    const TDataObjListRef other = NewDataObjList(SongRows());
+    other->GetItem(3);
+    other->Delete(0); // the raw rows move with their items
+    EXPECT_THAT(other->ByField(0).AsInt64s(TNullMode::Skip), ElementsAre(20, 30, 40));
+    other->Sort(KTComparer::ByKey<TDataObjRef, int64_t>([](const TDataObjRef& Obj) {
+                    return Obj->GetByIndex(0).GetAsInt64();
+                })->Reversed());
+    EXPECT_THAT(other->ByField(0).AsInt64s(TNullMode::Skip), ElementsAre(40, 30, 20));
+}
+
+TEST(DataObjListOf, HoldsTheGivenObjectsInOrder) {
+    TDataRow a = FetchedRow(1, u"a");
+    TDataRow b = FetchedRow(2, u"b");
+    const TDataObjListRef list = NewDataObjListOf({TakeDataObj(b), TakeDataObj(a)});
+    EXPECT_THAT(list->ByField(u"id").AsInt64s(TNullMode::Error), ElementsAre(2, 1));
+    EXPECT_EQ(list->Find(u"name", u"a")->GetByIndex(0).GetAsInt64(), 1);
+}
+
+} // namespace
