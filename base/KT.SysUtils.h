@@ -50,6 +50,13 @@ public:
     KT_EXCEPTION_CLASS_NAME(EEncodingError)
 };
 
+// An operation called in a state that does not allow it.
+class EInvalidOperation : public Exception {
+public:
+    using Exception::Exception;
+    KT_EXCEPTION_CLASS_NAME(EInvalidOperation)
+};
+
 // An index or count outside the range its type or container allows.
 class ERangeError : public Exception {
 public:
