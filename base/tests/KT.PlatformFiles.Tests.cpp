@@ -2,6 +2,8 @@
 #include "KT.SysUtils.h"
 #include "KT.Utf8.h"
 
+#include "KT.TestTempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -18,31 +20,7 @@
 
 namespace {
 
-class KTPlatformFiles : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kt-platformfiles-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        FFolder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(FFolder, ignored);
-    }
-
-    std::string At(const std::string& Name) const { return FFolder + "/" + Name; }
-    std::u16string At16(const std::string& Name) const { return KTStr::FromUTF8(At(Name)); }
-    static void Write(const std::string& Path, const std::string& Data) { std::ofstream(Path) << Data; }
-    static std::string Read(const std::string& Path) {
-        std::ifstream in(Path);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    size_t EntryCount() const {
-        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(FFolder), {}));
-    }
-
-    std::string FFolder;
-};
+class KTPlatformFiles : public TTempFolderTest {};
 
 // ---- lock files ----
 

@@ -2,6 +2,8 @@
 #include "KT.TestSupport.h"
 #include "KT.Utf8.h"
 
+#include "KT.TestTempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -276,33 +278,11 @@ TEST(KTStreamsMemory, StreamsCopyIntoAndOutOfEachOther) {
 
 // ---- handle streams ----
 
-class KTStreamsFiles : public ::testing::Test {
+class KTStreamsFiles : public TTempFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kt-streams-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        FFolder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(FFolder, ignored);
-    }
-
-    std::string At(const std::string& Name) const { return FFolder + "/" + Name; }
-    std::u16string At16(const std::string& Name) const { return KTStr::FromUTF8(At(Name)); }
-    static void Write(const std::string& Path, const std::string& Data) { std::ofstream(Path) << Data; }
-    static std::string Read(const std::string& Path) {
-        std::ifstream in(Path);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    size_t EntryCount() const {
-        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(FFolder), {}));
-    }
     std::shared_ptr<THandleStream> Open(const std::string& Name, TFileOpenMode Mode) {
         return KT::MakeShared<THandleStream>(At16(Name), Mode);
     }
-
-    std::string FFolder;
 };
 
 bool IsOpen(int Fd) {

@@ -59,3 +59,23 @@ public:
 private:
     std::string FFolder;
 };
+
+// Fixture base for tests that work on files named by their full paths inside a temporary folder.
+class TTempFolderTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(FTemp.Valid()); }
+
+    std::string At(const std::string& Name) const { return FFolder + "/" + Name; }
+    std::u16string At16(const std::string& Name) const { return KTStr::FromUTF8(At(Name)); }
+    static void Write(const std::string& Path, const std::string& Data) { std::ofstream(Path) << Data; }
+    static std::string Read(const std::string& Path) {
+        std::ifstream in(Path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    size_t EntryCount() const {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(FFolder), {}));
+    }
+
+    TTestTempFolder FTemp;
+    const std::string FFolder = FTemp.Path();
+};
