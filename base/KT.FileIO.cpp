@@ -4,12 +4,13 @@
 #include "KT.Exceptions.h"
 #include "KT.FileDirUtils.h"
 #include "KT.FileSearch.h"
+#include "KT.Instant.h"
+#include "KT.PlatformFiles.h"
 #include "KT.Utf8.h"
 
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
-
 
 namespace {
 
@@ -212,4 +213,25 @@ bool IsFolderEmpty(std::u16string_view Path) {
     }
     closedir(dir);
     return empty;
+}
+
+bool FileInUse(std::u16string_view FileName) {
+    return IsFileInUse(FileName);
+}
+
+bool IsVisiblePath(std::u16string_view Path) {
+    return !IsHiddenFile(Path) && !IsSystemFile(Path);
+}
+
+bool SetFileHidden(std::u16string_view Path, bool Hidden) {
+    return SetHiddenAttribute(Path, Hidden);
+}
+
+bool TryGetFileLastWrite(std::u16string_view Path, int64_t& Ticks) {
+    int64_t utc = 0;
+    Ticks = 0;
+    if (!TryGetLastWriteTime(Path, utc))
+        return false;
+    Ticks = TInstant::FromTicks(utc).ToLocalTicks();
+    return true;
 }

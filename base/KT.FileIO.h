@@ -53,3 +53,14 @@ std::u16string FindFirst(std::u16string_view Root, std::u16string_view Mask, boo
 std::vector<std::u16string> DeleteFileList(const std::vector<std::u16string>& Files, bool ClearReadOnly);
 // True when the folder holds no entries, or cannot be listed.
 bool IsFolderEmpty(std::u16string_view Path);
+// False for a missing file; True when it cannot be opened for reading or another open holds a
+// lock on it (IsFileInUse, KT.FileDirUtils.h).
+bool FileInUse(std::u16string_view FileName);
+// True unless the path is hidden or a system entry (KT.PlatformFiles.h); a path whose attributes
+// cannot be read counts as visible.
+bool IsVisiblePath(std::u16string_view Path);
+// Hides or shows the path, keeping its other attributes (SetHiddenAttribute). False on failure.
+bool SetFileHidden(std::u16string_view Path, bool Hidden);
+// The last-write time as local 100-ns ticks since 1601 (TInstant::ToLocalTicks), read without
+// opening the file. False (Ticks 0) when the attributes cannot be read.
+bool TryGetFileLastWrite(std::u16string_view Path, int64_t& Ticks);

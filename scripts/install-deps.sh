@@ -16,6 +16,7 @@ PACKAGES=(
   libpng-dev
   libjpeg62-turbo-dev
   libpugixml-dev
+  libsqlite3-dev
   libpcre2-dev
   libssl-dev
   uuid-dev

@@ -1,9 +1,15 @@
 #include "KT.FileIO.h"
 
 #include "KT.Exceptions.h"
+#include "KT.PlatformFiles.h"
 #include "KT.TestTempFolder.h"
+#include "KT.TimeZoneScope.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,4 +103,42 @@ TEST_F(TFileIOTest, DeleteFileListReportsFailuresAndRespectsReadOnly) {
     EXPECT_TRUE(IsFolderEmpty(FTemp.At16("del")));
     EXPECT_FALSE(IsFolderEmpty(FTemp.Path16()));
     EXPECT_TRUE(IsFolderEmpty(FTemp.At16("missing")));
+}
+
+TEST_F(TFileIOTest, FileInUseWhileAnotherOpenHoldsALock) {
+    EXPECT_FALSE(FileInUse(FTemp.At16("missing.txt")));
+    EXPECT_FALSE(FileInUse(FTemp.At16("notes.txt")));
+    const int held = OpenLockFileExclusive(FTemp.At16("notes.txt"));
+    ASSERT_NE(held, InvalidHandleValue);
+    EXPECT_TRUE(FileInUse(FTemp.At16("notes.txt")));
+    close(held);
+    EXPECT_FALSE(FileInUse(FTemp.At16("notes.txt")));
+}
+
+TEST_F(TFileIOTest, HidingAFileMakesItInvisible) {
+    FTemp.Write(".dotfile", "x");
+    ASSERT_EQ(mkfifo(FTemp.At("pipe").c_str(), 0600), 0);
+    EXPECT_TRUE(IsVisiblePath(FTemp.At16("notes.txt")));
+    EXPECT_TRUE(IsVisiblePath(FTemp.At16("missing.txt")));
+    EXPECT_FALSE(IsVisiblePath(FTemp.At16(".dotfile")));
+    EXPECT_FALSE(IsVisiblePath(FTemp.At16("pipe")));
+    EXPECT_TRUE(SetFileHidden(FTemp.At16("notes.txt"), true));
+    EXPECT_FALSE(IsVisiblePath(FTemp.At16("notes.txt")));
+    EXPECT_TRUE(SetFileHidden(FTemp.At16("notes.txt"), false));
+    EXPECT_TRUE(IsVisiblePath(FTemp.At16("notes.txt")));
+    EXPECT_FALSE(SetFileHidden(FTemp.At16("missing.txt"), true));
+}
+
+TEST_F(TFileIOTest, LastWriteTimeIsInLocalTicks) {
+    TTimeZoneScope zone("XXX-2"); // two hours ahead of UTC
+    // 2021-01-01 00:00:00 UTC.
+    const timespec times[2] = {{1609459200, 0}, {1609459200, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, FTemp.At("notes.txt").c_str(), times, 0), 0);
+    constexpr int64_t TicksPerSecond = 10000000;
+    constexpr int64_t UnixEpochTicks = 116444736000000000;
+    int64_t ticks = -1;
+    ASSERT_TRUE(TryGetFileLastWrite(FTemp.At16("notes.txt"), ticks));
+    EXPECT_EQ(ticks, UnixEpochTicks + (1609459200 + 2 * 3600) * TicksPerSecond);
+    EXPECT_FALSE(TryGetFileLastWrite(FTemp.At16("missing.txt"), ticks));
+    EXPECT_EQ(ticks, 0);
 }
