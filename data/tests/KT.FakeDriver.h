@@ -47,8 +47,17 @@ struct TFakeDatabase {
     std::function<std::vector<TDataRow>(TFakeConnection& Conn, const std::shared_ptr<IReadQuery>& Query)>
         OnFetch;
 
+    // Called before a connection begins or ends a transaction (Commit False for a rollback); may
+    // raise, standing for a busy or failing database.
+    std::function<void(TFakeConnection& Conn)> OnBeginTransaction;
+    std::function<void(TFakeConnection& Conn, bool Commit)> OnEndTransaction;
+    // Called before a connection ends a savepoint; may raise.
+    std::function<void(TFakeConnection& Conn, bool Release)> OnEndSavepoint;
+
     std::atomic<int32_t> Opened{0};
     std::atomic<int32_t> Alive{0};
+    std::atomic<int32_t> Commits{0};
+    std::atomic<int32_t> Rollbacks{0};
 };
 
 // A forward reader over rows given in advance.
@@ -95,6 +104,8 @@ public:
     int32_t SavepointCount() const { return static_cast<int32_t>(FSavepoints.size()); }
 
     void BeginTransaction() override {
+        if (FDb->OnBeginTransaction)
+            FDb->OnBeginTransaction(*this);
         if (FInTransaction)
             RaiseKTError(u"TFakeConnection.BeginTransaction: transaction already open");
         FInTransaction = true;
@@ -102,6 +113,9 @@ public:
     void EndTransaction(bool Commit) override {
         if (!FInTransaction)
             RaiseKTError(u"TFakeConnection.EndTransaction: no transaction");
+        if (FDb->OnEndTransaction)
+            FDb->OnEndTransaction(*this, Commit);
+        ++(Commit ? FDb->Commits : FDb->Rollbacks);
         if (!Commit && FEvents)
             FEvents->Clear();
         FInTransaction = false;
@@ -113,6 +127,8 @@ public:
         return FSavepoints.back();
     }
     void EndSavepoint(const std::shared_ptr<ISavepoint>& SP, bool Release) override {
+        if (FDb->OnEndSavepoint)
+            FDb->OnEndSavepoint(*this, Release);
         if (FSavepoints.empty() || FSavepoints.back() != SP)
             RaiseKTError(u"TFakeConnection.EndSavepoint: not the innermost savepoint");
         if (!Release && FEvents && SP->GetEventMark() >= 0)
