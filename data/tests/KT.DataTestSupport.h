@@ -29,10 +29,10 @@ public:
     IInspectWriter& Prop(std::u16string_view Name, bool Value) override { return Prop(Name, Text(Value)); }
     IInspectWriter& Prop(std::u16string_view Name, double Value) override { return Prop(Name, Text(Value)); }
     IInspectWriter& Prop(std::u16string_view Name, const IInterface*) override {
-        return Prop(Name, u"<object>");
+        return Prop(Name, std::u16string_view(u"<object>"));
     }
     IInspectWriter& Prop(std::u16string_view Name, const std::shared_ptr<IInterface>&) override {
-        return Prop(Name, u"<interface>");
+        return Prop(Name, std::u16string_view(u"<interface>"));
     }
     TInspectAny Prop(std::u16string_view Name) override {
         Add(u"Name ", Name);
