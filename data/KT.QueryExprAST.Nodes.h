@@ -245,8 +245,9 @@ private:
 
 class TAggExpr final : public TBaseExpr, public IAggExpr {
 public:
+    // Expr may be empty: an aggregate without argument ("count" alone) is valid.
     TAggExpr(TAggFunc Func, TQueryExprRef Expr)
-        : TBaseExpr(TQueryExprKind::Agg, TPrecedence::Term, Expr->GetHasClonable()), FFunc(Func),
+        : TBaseExpr(TQueryExprKind::Agg, TPrecedence::Term, Expr && Expr->GetHasClonable()), FFunc(Func),
           FExpr(std::move(Expr)) {}
     TAggFunc GetFunc() const override { return FFunc; }
     TQueryExprRef GetExpr() const override { return FExpr; }

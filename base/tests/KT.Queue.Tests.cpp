@@ -33,11 +33,20 @@ auto Start(F Action) {
 }
 
 // A lost wake-up shows as a waiter that never returns: fail, then release it with Unblock.
+// With Progress (a count the waiters advance), only 10 s without progress count as lost, so a
+// long run on a loaded machine does not.
 template <class R, class U>
-void ExpectCompletes(std::future<R>& Waiter, U Unblock, const char* What) {
-    if (Waiter.wait_for(10s) != std::future_status::ready) {
+void ExpectCompletes(std::future<R>& Waiter, U Unblock, const char* What,
+                     const std::atomic<int>* Progress = nullptr) {
+    int seen = Progress ? Progress->load() : 0;
+    while (Waiter.wait_for(10s) != std::future_status::ready) {
+        if (Progress && Progress->load() != seen) {
+            seen = Progress->load();
+            continue;
+        }
         ADD_FAILURE() << What << ": the waiter was not woken";
         Unblock();
+        return;
     }
 }
 
@@ -293,6 +302,7 @@ TEST(KTQueueWaits, OneSlotHandOverNeverLosesAWakeUp) {
     constexpr int Rounds = 10000;
     auto queue = NewQueue<int>(1);
     std::atomic<bool> stop{false};
+    std::atomic<int> taken{0};
     auto producer = Start([&] {
         for (int i = 0; i < Rounds && !stop; ++i) {
             SpinFor(std::chrono::microseconds(i % 37));
@@ -303,6 +313,7 @@ TEST(KTQueueWaits, OneSlotHandOverNeverLosesAWakeUp) {
         for (int i = 0; i < Rounds; ++i) {
             if (queue->Take() != i)
                 return false;
+            ++taken;
             SpinFor(std::chrono::microseconds(i % 29));
         }
         return true;
@@ -318,8 +329,8 @@ TEST(KTQueueWaits, OneSlotHandOverNeverLosesAWakeUp) {
         while (consumer.wait_for(10ms) != std::future_status::ready)
             queue->TryAdd(-1, 0);
     };
-    ExpectCompletes(consumer, unblock, "consumer");
-    ExpectCompletes(producer, unblock, "producer");
+    ExpectCompletes(consumer, unblock, "consumer", &taken);
+    ExpectCompletes(producer, unblock, "producer", &taken);
     EXPECT_TRUE(consumer.get());
 }
 

@@ -45,6 +45,7 @@ TEST(QueryExprAST, NodesReportTheKindAndPrecedenceOfTheirClass) {
          TPrecedence::Range},
         {NewMultiExpr({}), TQueryExprKind::Multi, TPrecedence::Comma},
         {NewAggExpr(TAggFunc::Count, Id(u"a")), TQueryExprKind::Agg, TPrecedence::Term},
+        {NewAggExpr(TAggFunc::Count, nullptr), TQueryExprKind::Agg, TPrecedence::Term}, // count alone
         {NewCastExpr(Id(u"a"), TFieldKind::String), TQueryExprKind::Cast, TPrecedence::Term},
         {NewIfNullExpr(Id(u"a"), Lit(0)), TQueryExprKind::IfNull, TPrecedence::Term},
         {NewUnaryOpExpr(TUnaryOp::LogicalNot, Id(u"a")), TQueryExprKind::UnOp, TPrecedence::LogicalNot},
