@@ -1,0 +1,530 @@
+// Running the data layer's queries on an SQLite connection: translation, preparation, binding,
+// stepping and reading rows, and the forward reader.
+#include "KT.SQLiteAdapter.h"
+
+#include "KT.Str.h"
+#include "KT.Utf8.h"
+
+#include <algorithm>
+
+namespace {
+
+const TSQLite3EntryPoints& sq() noexcept {
+    return TktSQLite3Dependecies::Api();
+}
+
+constexpr std::u16string_view BindMethod = u"TSQLiteConnection.DoBindParams";
+
+bool IsBlankChar(char16_t C) {
+    return C == u' ' || C == u'\t' || C == u'\r' || C == u'\n';
+}
+
+std::u16string AsciiUpper(std::u16string_view Text) {
+    std::u16string result(Text);
+    for (char16_t& c : result)
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - 32);
+    return result;
+}
+
+std::u16string AsciiLower(const char16_t* Text) {
+    std::u16string result = Text ? std::u16string(Text) : std::u16string();
+    std::transform(result.begin(), result.end(), result.begin(), FoldAsciiChar);
+    return result;
+}
+
+std::u16string_view HolderTypeName(const TValue& Value) {
+    if (Value.IsEmpty())
+        return u"Empty";
+    if (Value.IsArray())
+        return u"Array";
+    return Value.IsBytes() ? u"Bytes" : u"Variant";
+}
+
+// An empty text is bound as zero-length text, never as NULL.
+int BindText(sqlite3_stmt* Stmt, int Index, const TValue& Value, bool Copy) {
+    static constexpr char16_t Empty[] = u"";
+    const TVariant& variant = Value.AsVariant();
+    if (variant.VarType() == varUString) {
+        const std::u16string& text = variant.VUString();
+        if (text.empty())
+            return sq().sqlite3_bind_text16(Stmt, Index, Empty, 0, SQLITE_STATIC);
+        return sq().sqlite3_bind_text16(Stmt, Index, text.data(), static_cast<int>(text.size() * 2),
+                                        Copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
+    }
+    const std::u16string text = KTVar::ToStr(variant);
+    return sq().sqlite3_bind_text16(Stmt, Index, text.empty() ? Empty : text.data(),
+                                    static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+// An empty byte array is bound as a zero-length blob, never as NULL.
+int BindBlob(sqlite3_stmt* Stmt, int Index, const TValue& Value, bool Copy, std::u16string_view SQL) {
+    if (!Value.IsBytes())
+        RaiseSQLiteMsg(u"unsupported blob param type: " + std::u16string(HolderTypeName(Value)), SQL);
+    const TBytes& bytes = Value.AsBytes();
+    if (bytes.empty())
+        return sq().sqlite3_bind_zeroblob(Stmt, Index, 0);
+    return sq().sqlite3_bind_blob(Stmt, Index, bytes.data(), static_cast<int>(bytes.size()),
+                                  Copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
+}
+
+bool VariantToBool(const TVariant& Value) {
+    bool result = false;
+    if (!KTVar::TryToBool(Value, result))
+        RaiseConversionError(BindMethod, TypeInfo<TVariant>(), TypeInfo<bool>());
+    return result;
+}
+
+} // namespace
+
+int BindSQLiteValue(sqlite3_stmt* Stmt, int Index, TFieldKind Kind, const TValue& Value, bool Copy,
+                    std::u16string_view SQL) {
+    switch (Kind) {
+    case TFieldKind::Boolean:
+        return sq().sqlite3_bind_int(Stmt, Index, VariantToBool(Value.AsVariant()) ? 1 : 0);
+    case TFieldKind::Byte:
+        return sq().sqlite3_bind_int(Stmt, Index, static_cast<uint8_t>(KTVar::ToInt64(Value.AsVariant())));
+    case TFieldKind::Integer:
+        return sq().sqlite3_bind_int(Stmt, Index, static_cast<int32_t>(KTVar::ToInt64(Value.AsVariant())));
+    case TFieldKind::Int64:
+        return sq().sqlite3_bind_int64(Stmt, Index, KTVar::ToInt64(Value.AsVariant()));
+    case TFieldKind::Float:
+        return sq().sqlite3_bind_double(Stmt, Index, KTVar::ToDouble(Value.AsVariant()));
+    case TFieldKind::String:
+        return BindText(Stmt, Index, Value, Copy);
+    case TFieldKind::Blob:
+        return BindBlob(Stmt, Index, Value, Copy, SQL);
+    case TFieldKind::Unknown:
+        RaiseSQLiteMsg(u"unknown parameter kind", SQL);
+    case TFieldKind::DateTime:
+        RaiseSQLiteMsg(u"datetime is not supported", SQL);
+    }
+    RaiseUnhandledCase(BindMethod, Kind);
+}
+
+TFieldKind DeclTypeToFieldKind(std::u16string_view DeclType) {
+    static const std::pair<std::u16string_view, TFieldKind> Kinds[] = {
+        {u"INT8", TFieldKind::Byte},      {u"BYTE", TFieldKind::Byte},     {u"INT16", TFieldKind::Integer},
+        {u"INT32", TFieldKind::Integer},  {u"INTEGER", TFieldKind::Int64}, {u"INT64", TFieldKind::Int64},
+        {u"DATETIME", TFieldKind::Int64}, {u"DOUBLE", TFieldKind::Float},  {u"BOOLEAN", TFieldKind::Boolean},
+        {u"BLOB", TFieldKind::Blob},      {u"INT32A", TFieldKind::Blob},   {u"INT64A", TFieldKind::Blob},
+        {u"JPEG", TFieldKind::Blob},      {u"BMP", TFieldKind::Blob},      {u"PNG", TFieldKind::Blob},
+        {u"IMG", TFieldKind::Blob}};
+    const std::u16string upper = AsciiUpper(DeclType);
+    for (const auto& [word, kind] : Kinds)
+        if (upper == word)
+            return kind;
+    return TFieldKind::String;
+}
+
+// ---- Statement helpers ------------------------------------------------------------------------
+
+TSQLiteConnection::TStatement::~TStatement() {
+    if (Stmt)
+        sq().sqlite3_finalize(Stmt);
+}
+
+void TSQLiteConnection::TStatement::Finish(std::u16string_view SQL) {
+    const int32_t result = sq().sqlite3_finalize(Stmt);
+    Stmt = nullptr;
+    if (result != SQLITE_OK)
+        RaiseSQLiteError(DB, result, SQL);
+}
+
+sqlite3_stmt* TSQLiteConnection::TStatement::Release() noexcept {
+    sqlite3_stmt* stmt = Stmt;
+    Stmt = nullptr;
+    return stmt;
+}
+
+TGenPolicy TSQLiteConnection::NextPolicy() {
+    TGenPolicy policy = FPolicy;
+    // The handle's limit as it is now: a caller may lower it (sqlite3_limit) after opening.
+    policy.MaxParams = MaxHostParams(FDB);
+    policy.PrereqSeq = ++FPrereqSeq;
+    return policy;
+}
+
+TTranslatedQuery TSQLiteConnection::Translate(const std::shared_ptr<IDataQuery>& Query) {
+    return FFormatter->Translate(Query, NextPolicy());
+}
+
+sqlite3_stmt* TSQLiteConnection::Prepare(std::u16string_view SQL, size_t& Position, bool Required) {
+    const std::u16string_view rest = SQL.substr(std::min(Position, SQL.size()));
+    sqlite3_stmt* stmt = nullptr;
+    const void* tail = nullptr;
+    const int32_t result =
+        sq().sqlite3_prepare16_v2(FDB, rest.data(), static_cast<int>(rest.size() * 2), &stmt, &tail);
+    if (result != SQLITE_OK)
+        RaiseSQLiteError(FDB, result, rest);
+    if (!stmt) {
+        if (Required)
+            RaiseSQLiteMsg(u"SQL text holds no statement", rest);
+        Position = SQL.size();
+        return nullptr;
+    }
+    Position += static_cast<size_t>(static_cast<const char16_t*>(tail) - rest.data());
+    while (Position < SQL.size() && IsBlankChar(SQL[Position]))
+        ++Position;
+    return stmt;
+}
+
+void TSQLiteConnection::ExecSQL(std::u16string_view SQL, const std::vector<TParamBinding>* Params,
+                                bool SingleAttempt) {
+    TLock lock(FSession->Lock);
+    size_t position = 0;
+    ExecStatement(SQL, position, Params, SingleAttempt);
+}
+
+bool TSQLiteConnection::ExecStatement(std::u16string_view SQL, size_t& Position,
+                                      const std::vector<TParamBinding>* Params, bool SingleAttempt,
+                                      bool Required) {
+    const int32_t attempts = SingleAttempt ? 1 : FBusyRetryCount;
+    TStatement stmt(FDB);
+    stmt.Stmt = Prepare(SQL, Position, Required);
+    if (!stmt.Stmt)
+        return false;
+    if (Params)
+        DoBindParams(FDB, stmt.Stmt, SQL, *Params);
+    while (DoStep(FDB, stmt.Stmt, SQL, attempts) == SQLITE_ROW) {
+    }
+    stmt.Finish(SQL);
+    return true;
+}
+
+int32_t TSQLiteConnection::ExecText(const TTranslatedQuery& Translated) {
+    size_t position = 0;
+    ExecStatement(Translated.SQL, position, &Translated.Params, false);
+    // Trailing blanks or comments after the last statement hold no statement of their own.
+    while (position < Translated.SQL.size() &&
+           ExecStatement(Translated.SQL, position, nullptr, false, false)) {
+    }
+    return sq().sqlite3_changes(FDB);
+}
+
+int32_t TSQLiteConnection::ExecBatchParams(const TTranslatedQuery& Translated, std::vector<int64_t>* Ids) {
+    if (Ids)
+        Ids->clear();
+    if (Translated.BatchParams.empty())
+        return 0;
+    int32_t total = 0;
+    InSavepoint([&] {
+        const std::u16string_view sql = Translated.SQL;
+        TStatement stmt(FDB);
+        size_t position = 0;
+        stmt.Stmt = Prepare(sql, position, true);
+        if (!Translated.Params.empty())
+            DoBindParams(FDB, stmt.Stmt, sql, Translated.Params);
+        const size_t rows = Translated.BatchParams.size();
+        for (size_t row = 0; row < rows; ++row) {
+            DoBindParams(FDB, stmt.Stmt, sql, Translated.BatchParams[row]);
+            while (DoStep(FDB, stmt.Stmt, sql, FBusyRetryCount) == SQLITE_ROW) {
+            }
+            if (Ids)
+                Ids->push_back(sq().sqlite3_last_insert_rowid(FDB));
+            else
+                total += sq().sqlite3_changes(FDB);
+            if (row + 1 < rows) {
+                const int32_t reset = sq().sqlite3_reset(stmt.Stmt);
+                if (reset != SQLITE_OK)
+                    RaiseSQLiteError(FDB, reset, sql);
+            }
+        }
+        stmt.Finish(sql);
+    });
+    return total;
+}
+
+// ---- Binding ----------------------------------------------------------------------------------
+
+void TSQLiteConnection::DoBindParams(sqlite3* DB, sqlite3_stmt* Stmt, std::u16string_view SQL,
+                                     const std::vector<TParamBinding>& Params) {
+    for (const TParamBinding& param : Params) {
+        int index = param.Position;
+        if (!param.Name.empty()) {
+            index = sq().sqlite3_bind_parameter_index(Stmt, KTStr::ToUTF8(u":" + param.Name).c_str());
+            if (index == 0)
+                RaiseSQLiteMsg(u"parameter not found: " + param.Name, SQL);
+        } else if (index < 1) {
+            RaiseInternalError(u"DoBindParams", u"positional param missing Position");
+        }
+        int32_t result = SQLITE_OK;
+        switch (param.State) {
+        case TDataValueState::Empty:
+            RaiseSQLiteMsg(u"empty parameter value", SQL);
+        case TDataValueState::Null:
+            result = sq().sqlite3_bind_null(Stmt, index);
+            break;
+        case TDataValueState::Set:
+            result = BindSQLiteValue(Stmt, index, param.Kind, param.Value, param.CopyOnBind, SQL);
+            break;
+        default:
+            RaiseUnhandledCase(BindMethod, param.State);
+        }
+        if (result != SQLITE_OK)
+            RaiseSQLiteError(DB, result, SQL);
+    }
+}
+
+// ---- Reading ----------------------------------------------------------------------------------
+
+void TSQLiteConnection::DoReadFields(sqlite3* DB, sqlite3_stmt* Stmt, std::u16string_view SQL,
+                                     int32_t RetryCount, int32_t& Status, TDataFieldBuilder& Fields) {
+    Status = DoStep(DB, Stmt, SQL, RetryCount);
+    const int count = sq().sqlite3_column_count(Stmt);
+    Fields.Reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const std::u16string name =
+            AsciiLower(static_cast<const char16_t*>(sq().sqlite3_column_name16(Stmt, i)));
+        const auto* declared = static_cast<const char16_t*>(sq().sqlite3_column_decltype16(Stmt, i));
+        const std::u16string nativeType = declared ? std::u16string(declared) : std::u16string();
+        Fields.Add(name, DeclTypeToFieldKind(nativeType), nativeType);
+        if (Fields.Count() != i + 1)
+            RaiseInternalError(u"DoReadFields", u"data row fields are not parallel to selected columns");
+    }
+}
+
+namespace {
+
+bool ColumnAsBoolean(sqlite3_stmt* Stmt, int Column) {
+    const auto* text = reinterpret_cast<const char*>(sq().sqlite3_column_text(Stmt, Column));
+    const std::u16string value = KTStr::FromUTF8(text ? text : "");
+    if (KTStr::Same(value, u"N", TStrFold::Unicode))
+        return false;
+    if (KTStr::Same(value, u"Y", TStrFold::Unicode))
+        return true;
+    bool result = false;
+    TDataValue::CheckedFromStr(value, false, result, TValueAccessMode::Error);
+    return result;
+}
+
+} // namespace
+
+void TSQLiteConnection::DoReadValue(sqlite3* DB, sqlite3_stmt* Stmt, std::u16string_view SQL, int32_t Status,
+                                    const TDataLoader& Loader) {
+    if (Status == SQLITE_DONE)
+        RaiseSQLiteMsg(u"reader at EOF", SQL);
+    if (Status != SQLITE_ROW)
+        RaiseSQLiteError(DB, Status, SQL);
+    const int column = Loader.FIndex;
+    TDataValue& cell = *Loader.FRow->GetValuePtr(column);
+    if (sq().sqlite3_column_type(Stmt, column) == SQLITE_NULL) {
+        cell.Clear(TDataValueState::Null);
+        return;
+    }
+    switch (cell.Kind()) {
+    case TFieldKind::Unknown:
+        RaiseSQLiteMsg(u"cannot read an unknown value kind", SQL);
+    case TFieldKind::Boolean:
+        cell.SetAsBoolean(ColumnAsBoolean(Stmt, column));
+        return;
+    case TFieldKind::Byte:
+        cell.SetAsByte(static_cast<uint8_t>(sq().sqlite3_column_int(Stmt, column) & 0xFF));
+        return;
+    case TFieldKind::Integer:
+        cell.SetAsInteger(sq().sqlite3_column_int(Stmt, column));
+        return;
+    case TFieldKind::Int64:
+        cell.SetAsInt64(sq().sqlite3_column_int64(Stmt, column));
+        return;
+    case TFieldKind::Float:
+        cell.SetAsDouble(sq().sqlite3_column_double(Stmt, column));
+        return;
+    case TFieldKind::DateTime:
+        RaiseSQLiteMsg(u"datetime is not supported", SQL);
+    case TFieldKind::String: {
+        const auto* text = reinterpret_cast<const char*>(sq().sqlite3_column_text(Stmt, column));
+        const int bytes = sq().sqlite3_column_bytes(Stmt, column);
+        cell.SetAsUTF8String(text ? std::string_view(text, static_cast<size_t>(bytes)) : std::string_view());
+        return;
+    }
+    case TFieldKind::Blob: {
+        const void* data = sq().sqlite3_column_blob(Stmt, column);
+        const int bytes = sq().sqlite3_column_bytes(Stmt, column);
+        if (bytes > 0)
+            cell.SetAsBytes(data, bytes);
+        return;
+    }
+    }
+    RaiseUnhandledCase(u"DoReadValue", cell.Kind());
+}
+
+// ---- Operations -------------------------------------------------------------------------------
+
+void TSQLiteConnection::WithInListTables(const TTranslatedQuery& Translated,
+                                         const std::function<void()>& Body) {
+    CreateInListTables(Translated.Prereqs);
+    try {
+        Body();
+    } catch (...) {
+        DropInListTables(InListTableNames(Translated.Prereqs));
+        throw;
+    }
+    DropInListTables(InListTableNames(Translated.Prereqs));
+}
+
+int32_t TSQLiteConnection::ExecCount(const std::shared_ptr<IWriteQuery>& Query) {
+    TLock lock(FSession->Lock);
+    const TTranslatedQuery translated = Translate(Query);
+    int32_t count = 0;
+    WithInListTables(translated, [&] {
+        count = translated.BatchParams.empty() ? ExecText(translated) : ExecBatchParams(translated, nullptr);
+    });
+    return count;
+}
+
+std::vector<int64_t> TSQLiteConnection::ExecIds(const std::shared_ptr<IInsertQuery>& Query) {
+    TLock lock(FSession->Lock);
+    const TTranslatedQuery translated = Translate(Query);
+    std::vector<int64_t> ids;
+    WithInListTables(translated, [&] {
+        if (!translated.BatchParams.empty()) {
+            ExecBatchParams(translated, &ids);
+            return;
+        }
+        ExecText(translated);
+        ids.push_back(sq().sqlite3_last_insert_rowid(FDB));
+    });
+    return ids;
+}
+
+void TSQLiteConnection::StartQuery(TStatement& Stmt, const TTranslatedQuery& Translated, int32_t& Status,
+                                   TDataFieldBuilder& Fields) {
+    const std::u16string_view sql = Translated.SQL;
+    size_t position = 0;
+    Stmt.Stmt = Prepare(sql, position, true);
+    DoBindParams(FDB, Stmt.Stmt, sql, Translated.Params);
+    DoReadFields(FDB, Stmt.Stmt, sql, FBusyRetryCount, Status, Fields);
+}
+
+std::vector<TDataRow> TSQLiteConnection::FetchTranslated(const TTranslatedQuery& Translated) {
+    const std::u16string_view sql = Translated.SQL;
+    TStatement stmt(FDB);
+    TDataFieldBuilder builder;
+    int32_t status = SQLITE_DONE;
+    StartQuery(stmt, Translated, status, builder);
+    const TDataFields fields = builder.Build();
+    const int32_t rowSize = builder.RowSize();
+    const int32_t fieldCount = builder.Count();
+    std::vector<TDataRow> rows;
+    while (status != SQLITE_DONE) {
+        TDataRow row;
+        row.Init(rowSize, fields);
+        TDataLoader loader;
+        for (int32_t i = 0; i < fieldCount; ++i) {
+            loader.Init(row, i);
+            DoReadValue(FDB, stmt.Stmt, sql, status, loader);
+        }
+        rows.push_back(std::move(row));
+        status = DoStep(FDB, stmt.Stmt, sql, FBusyRetryCount);
+    }
+    stmt.Finish(sql);
+    return rows;
+}
+
+std::vector<TDataRow> TSQLiteConnection::Fetch(const std::shared_ptr<IReadQuery>& Query) {
+    TLock lock(FSession->Lock);
+    const TTranslatedQuery translated = Translate(Query);
+    std::vector<TDataRow> rows;
+    WithInListTables(translated, [&] { rows = FetchTranslated(translated); });
+    return rows;
+}
+
+std::vector<std::vector<TDataRow>>
+TSQLiteConnection::FetchBatch(const std::vector<std::shared_ptr<IReadQuery>>& Queries) {
+    std::vector<std::vector<TDataRow>> results;
+    results.reserve(Queries.size());
+    for (const auto& query : Queries)
+        results.push_back(Fetch(query));
+    return results;
+}
+
+std::shared_ptr<IDataReaderImpl> TSQLiteConnection::RunReader(const std::shared_ptr<IReadQuery>& Query) {
+    TLock lock(FSession->Lock);
+    TTranslatedQuery translated = Translate(Query);
+    CreateInListTables(translated.Prereqs);
+    try {
+        TStatement stmt(FDB);
+        TDataFieldBuilder builder;
+        int32_t status = SQLITE_DONE;
+        StartQuery(stmt, translated, status, builder);
+        // The reader owns the statement and the tables from here on, and keeps the bound values
+        // alive: the translation ends with this call, the statement does not.
+        auto names = InListTableNames(translated.Prereqs);
+        return KT::MakeShared<TSQLiteDataReaderImpl>(FDB, stmt.Release(), translated.SQL, status,
+                                                     FBusyRetryCount, builder, std::move(names), FSession,
+                                                     std::move(translated.Params));
+    } catch (...) {
+        DropInListTables(InListTableNames(translated.Prereqs));
+        throw;
+    }
+}
+
+// ---- TSQLiteDataReaderImpl --------------------------------------------------------------------
+
+TSQLiteDataReaderImpl::TSQLiteDataReaderImpl(sqlite3* DB, sqlite3_stmt* Stmt, std::u16string SQL,
+                                             int32_t StepResult, int32_t RetryCount,
+                                             const TDataFieldBuilder& Fields,
+                                             std::vector<std::u16string> InListTables,
+                                             std::shared_ptr<TSQLiteSession> Session,
+                                             std::vector<TParamBinding> BoundValues)
+    : FDB(DB), FStmt(Stmt), FSQL(std::move(SQL)), FStepResult(StepResult), FFields(Fields.Build()),
+      FRowSize(Fields.RowSize()), FBusyRetryCount(RetryCount), FInListTables(std::move(InListTables)),
+      FSession(std::move(Session)), FBoundValues(std::move(BoundValues)) {}
+
+bool TSQLiteDataReaderImpl::GetEOF() {
+    std::lock_guard lock(FSession->Lock);
+    return FStepResult == SQLITE_DONE;
+}
+
+void TSQLiteDataReaderImpl::CheckOpen() const {
+    if (FSession->HandleClosed && FStepResult != SQLITE_DONE)
+        RaiseSQLiteMsg(u"the reader's connection was closed", FSQL);
+}
+
+void TSQLiteDataReaderImpl::Next() {
+    std::lock_guard lock(FSession->Lock);
+    CheckOpen();
+    if (FStepResult != SQLITE_DONE)
+        FStepResult = TSQLiteConnection::DoStep(FDB, FStmt, FSQL, FBusyRetryCount);
+}
+
+void TSQLiteDataReaderImpl::ReadValue(int32_t Index, TDataRow* Row) {
+    std::lock_guard lock(FSession->Lock);
+    CheckOpen();
+    TDataLoader loader;
+    loader.Init(*Row, Index);
+    TSQLiteConnection::DoReadValue(FDB, FStmt, FSQL, FStepResult, loader);
+}
+
+void TSQLiteDataReaderImpl::Close() {
+    std::lock_guard lock(FSession->Lock);
+    FStepResult = SQLITE_DONE;
+    std::vector<std::u16string> tables = std::move(FInListTables);
+    FInListTables.clear();
+    // Temporary tables vanish with their connection.
+    if (FSession->HandleClosed)
+        tables.clear();
+    // The statement goes first: a table cannot be dropped while a statement reads it.
+    try {
+        TSQLiteConnection::DoFin(FDB, FStmt);
+    } catch (...) {
+        for (const std::u16string& table : tables)
+            if (!TSQLiteConnection::DropInListTable(FDB, table))
+                FSession->PendingDrops.push_back(table);
+        throw;
+    }
+    for (const std::u16string& table : tables)
+        if (!TSQLiteConnection::DropInListTable(FDB, table))
+            FSession->PendingDrops.push_back(table);
+}
+
+void TSQLiteDataReaderImpl::DoDispose() {
+    Close();
+    TDisposable::DoDispose();
+}
+
+void TSQLiteDataReaderImpl::InspectProps(IInspectWriter& Writer) const {
+    Writer.Prop(u"SQL", std::u16string_view(FSQL));
+    Writer.Prop(u"StepResult", FStepResult);
+}

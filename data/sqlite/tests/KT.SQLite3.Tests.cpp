@@ -1,0 +1,62 @@
+#include "KT.SQLite3.h"
+
+#include "KT.LibLoader.h"
+#include "KT.Utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+bool AllEmpty(const TSQLite3EntryPoints& Table) {
+    const TSQLite3EntryPoints empty{};
+    return std::memcmp(&Table, &empty, sizeof Table) == 0;
+}
+
+KTSQLite3::TEntryPointLookup LookupWithout(std::string_view Missing) {
+    return [Missing, linked = KTSQLite3::LinkedLookup()](std::string_view Name) -> void* {
+        return Name == Missing ? nullptr : linked(Name);
+    };
+}
+
+} // namespace
+
+TEST(SQLite3Binding, TheProcessBindingIsLoadedAndNeverRaises) {
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NO_THROW(TktSQLite3Dependecies::CheckForErrors());
+    ASSERT_TRUE(TktSQLite3Dependecies::Loaded());
+    const TSQLite3EntryPoints& sq = TktSQLite3Dependecies::Api();
+    EXPECT_STREQ(sq.sqlite3_libversion(), sqlite3_libversion());
+    EXPECT_NE(sq.sqlite3_preupdate_hook, nullptr);
+}
+
+TEST(SQLite3Binding, TheListStartsWithTheClassicSetInItsOrder) {
+    ASSERT_GT(KTSQLite3::EntryPointCount(), 73);
+    EXPECT_EQ(KTSQLite3::EntryPointName(0), u"sqlite3_free");
+    EXPECT_EQ(KTSQLite3::EntryPointName(72), u"sqlite3_rollback_hook");
+    EXPECT_EQ(KTSQLite3::EntryPointName(KTSQLite3::EntryPointCount() - 1), u"sqlite3_preupdate_hook");
+}
+
+TEST(SQLite3Binding, OneMissingEntryPointLeavesNothingBoundAndRaises) {
+    TSQLite3Library library(LookupWithout("sqlite3_rollback_hook"));
+    EXPECT_FALSE(library.Loaded());
+    EXPECT_TRUE(AllEmpty(library.EntryPoints()));
+    try {
+        library.CheckForErrors();
+        FAIL() << "no exception";
+    } catch (const ELibraryLoadException& e) {
+        const std::u16string message = e.Message();
+        EXPECT_EQ(message.rfind(u"\r\nUnable to load library(s). ", 0), 0u);
+        EXPECT_NE(message.find(u"sqlite3_rollback_hook"), std::u16string::npos);
+    }
+}
+
+TEST(SQLite3Binding, UnloadingClearsEveryEntryPoint) {
+    TSQLite3Library library(KTSQLite3::LinkedLookup());
+    ASSERT_TRUE(library.Loaded());
+    EXPECT_FALSE(AllEmpty(library.EntryPoints()));
+    library.Unload();
+    EXPECT_FALSE(library.Loaded());
+    EXPECT_TRUE(AllEmpty(library.EntryPoints()));
+}
