@@ -1,0 +1,13 @@
+#pragma once
+// The schema runner: makes a database's schema from its declaration.
+//
+//   source->WithTransaction([&](const auto&) { RunDDL(source, Songs_DDL()); });
+#include "KT.DataDDL.h"
+#include "KT.DataSource.h"
+
+#include <memory>
+
+// Runs the text of every statement of Schema, first to last, as a raw write through Source. It
+// opens no transaction and takes no lock of its own: the caller provides both. The first failing
+// statement raises and none after it runs.
+void RunDDL(const std::shared_ptr<IDataSource>& Source, const TDbDDL& Schema);
