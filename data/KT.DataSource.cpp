@@ -368,6 +368,10 @@ void TDataSource::RunWrite(std::u16string_view Name, F&& Body) {
     Bracketed(
         [&] {
             TConnectionUse conn(*this, Name);
+            // Outside a transaction the buffered events of earlier writes in an open bracket are
+            // final; the driver empties the buffer when this statement fails and rolls back.
+            if (FEvents && ScopeCount() == 0)
+                SetAside(FEvents->Extract());
             Body(*conn);
         },
         [this] { EndWrite(); });

@@ -6,6 +6,7 @@
 #include "KT.Utf8.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -502,9 +503,12 @@ void TSQLiteDataReaderImpl::Close() {
     FStepResult = SQLITE_DONE;
     std::vector<std::u16string> tables = std::move(FInListTables);
     FInListTables.clear();
-    // Temporary tables vanish with their connection.
-    if (FSession->HandleClosed)
-        tables.clear();
+    // Temporary tables vanish with their connection. The last statement of a closed handle frees
+    // it when finalised, so its error cannot be asked for afterwards.
+    if (FSession->HandleClosed) {
+        sq().sqlite3_finalize(std::exchange(FStmt, nullptr));
+        return;
+    }
     // The statement goes first: a table cannot be dropped while a statement reads it.
     try {
         TSQLiteConnection::DoFin(FDB, FStmt);

@@ -168,3 +168,21 @@ TEST_F(SQLiteDataSource, ABusyDatabaseMakesTryBeginTransactionAnswerFalse) {
     EXPECT_EQ(scope.Commit(), TTransactionResult::Committed);
     EXPECT_EQ(Count(*holder, u"songs"), 1);
 }
+
+TEST_F(SQLiteDataSource, AFailedWriteInAWriteBracketKeepsTheEventsOfTheWritesBeforeIt) {
+    OpenSongs("w.db");
+    auto source = SourceOf(ConfigOf("w.db"));
+    std::vector<int64_t> inserted;
+    std::shared_ptr<ISubscription> subscription;
+    source->GetWriteSubject(TWriteOp::Insert)->Add(subscription, [&](std::span<const TWriteEvent> Events) {
+        for (const TWriteEvent& event : Events)
+            inserted.insert(inserted.end(), event.Ids.begin(), event.Ids.end());
+    });
+    const auto insert = [&](int64_t Id) { return InsertInto(Songs.Entity())->Value(Songs.Id(), Param(Id)); };
+    source->WithWriteSync([&](const std::shared_ptr<IDataSource>& Source) {
+        Source->Exec(insert(1));
+        // SQLite rolls back the failed statement's own transaction: the earlier row stays written.
+        EXPECT_THROW(Source->Exec(insert(1)), ESQLiteConstraint);
+    });
+    EXPECT_EQ(inserted, std::vector<int64_t>{1});
+}

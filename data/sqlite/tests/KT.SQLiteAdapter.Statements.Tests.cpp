@@ -201,3 +201,14 @@ TEST_F(SQLiteStatements, AReaderThatOutlivesItsConnectionOnlyCloses) {
     reader->Close();
     EXPECT_TRUE(reader->GetEOF());
 }
+
+TEST_F(SQLiteStatements, AReaderWhoseStepFailedClosesQuietlyAfterItsConnection) {
+    auto conn = OpenSongs("f.db");
+    conn->ExecSQL(u"insert into songs (id, title) values (1, '1'), (2, '-9223372036854775808')");
+    auto reader = conn->RunReader(RawRead(u"select abs(cast(title as integer)) from songs order by id"));
+    ASSERT_FALSE(reader->GetEOF());
+    EXPECT_THROW(reader->Next(), ESQLiteException); // integer overflow
+    conn.reset();
+    reader->Close(); // the handle goes with the statement: nothing is left to ask for its error
+    EXPECT_TRUE(reader->GetEOF());
+}
