@@ -15,12 +15,6 @@ namespace {
 
 constexpr std::u16string_view FileScheme = u"file:";
 
-std::u16string AsciiLower(std::u16string_view Text) {
-    std::u16string result(Text);
-    std::transform(result.begin(), result.end(), result.begin(), FoldAsciiChar);
-    return result;
-}
-
 bool IsUnreservedByte(unsigned char C) {
     return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '-' ||
            C == '.' || C == '_' || C == '~';
@@ -104,7 +98,9 @@ bool TSQLiteConfig::GetIsInMemory() const {
 }
 
 void TSQLiteConfig::AppendIdentity(TStrBuilder& Builder) const {
-    Builder.Add(AsciiLower(FFileName));
+    // File names keep their letter case: on a case-sensitive file system "Songs.db" and "songs.db"
+    // are two databases, which must never share a context and its pooled connections.
+    Builder.Add(FFileName);
     AppendFlag(Builder, u"ro", FReadOnly);
     AppendFlag(Builder, u"fk", FForeignKeys);
     if (!FAllowCreate)
@@ -134,7 +130,7 @@ void TSQLiteConfig::AppendIdentity(TStrBuilder& Builder) const {
         Builder.Add(u"|@");
         Builder.Add(entry.Alias);
         Builder.Add(u'=');
-        Builder.Add(AsciiLower(entry.FileName));
+        Builder.Add(entry.FileName);
     }
     TDataConfig::AppendIdentity(Builder);
 }

@@ -66,7 +66,7 @@ std::u16string AttachError(IDataEngine& Engine, const TFilePath& Main,
 TEST_F(SQLiteEngine, ConfigurationsFollowTheOpenOptions) {
     EXPECT_EQ(
         IdentityOf({O::AllowCreate}),
-        u"sqlite:/p/songs.db|ro=0|fk=1|busy=5000|retry=4|sync=2|tmutex=1|coll=root|num=1|opts=7|lock=30000|"
+        u"sqlite:/p/Songs.db|ro=0|fk=1|busy=5000|retry=4|sync=2|tmutex=1|coll=root|num=1|opts=7|lock=30000|"
         u"poolLife=300000|poolMin=0|poolTimeout=60000");
     const std::pair<TDataOpenSet, TNames> cases[] = {
         {{O::ReadOnly, O::NoDurability}, {u"|ro=1|", u"|sync=0|", u"|tmutex=1|", u"|ac=0|"}},

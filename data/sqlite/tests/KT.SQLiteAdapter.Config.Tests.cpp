@@ -11,7 +11,9 @@ constexpr std::u16string_view DefaultTail = u"|ro=0|fk=1|busy=5000|retry=4|sync=
 
 TEST(SQLiteConfig, DefaultsGiveTheDocumentedIdentityText) {
     auto config = NewSQLiteConfig(u"/Data/Main.db");
-    EXPECT_EQ(config->GetConnectionString(), u"sqlite:/data/main.db" + std::u16string(DefaultTail));
+    EXPECT_EQ(config->GetConnectionString(), u"sqlite:/Data/Main.db" + std::u16string(DefaultTail));
+    // Files whose names differ only in letter case are different databases.
+    EXPECT_NE(NewSQLiteConfig(u"/Data/main.db")->GetConnectionString(), config->GetConnectionString());
     EXPECT_EQ(config->GetSourceName(), u"Main");
     EXPECT_TRUE(config->GetAllowCreate());
     EXPECT_EQ(config->GetBusyRetryCount(), 4);
@@ -67,7 +69,7 @@ TEST(SQLiteConfig, AttachedDatabasesAreSortedByAliasInTheIdentityText) {
     second->AttachDatabase(u"bible", u"B.db", TAttachMode::Required)
         .AttachDatabase(u"hist", u"H.db", TAttachMode::Required);
     EXPECT_EQ(first->GetConnectionString(), second->GetConnectionString());
-    EXPECT_NE(first->GetConnectionString().find(u"|@bible=b.db|@hist=h.db|"), std::u16string::npos);
+    EXPECT_NE(first->GetConnectionString().find(u"|@bible=B.db|@hist=H.db|"), std::u16string::npos);
     auto upper = NewSQLiteConfig(u"a.db");
     upper->AttachDatabase(u"HIST", u"H.db", TAttachMode::Required)
         .AttachDatabase(u"bible", u"B.db", TAttachMode::Required);
