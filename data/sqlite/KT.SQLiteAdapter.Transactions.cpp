@@ -94,6 +94,13 @@ void TSQLiteConnection::BeginWithTransactionMutex(IMutex& Mutex) {
 }
 
 void TSQLiteConnection::EndTransaction(bool Commit) {
+    // After some errors (I/O, a full disk) SQLite has rolled the transaction back by itself; the
+    // rollback that follows must still end it here, or the caller keeps the write lock forever.
+    if (!Commit && sq().sqlite3_get_autocommit(FDB)) {
+        TLock lock(FSession->Lock);
+        FSavepoints.clear();
+        return;
+    }
     ExecSQL(Commit ? u"COMMIT TRANSACTION;" : u"ROLLBACK TRANSACTION;");
 }
 

@@ -57,6 +57,19 @@ TEST_F(SQLiteTransactions, SavepointsNestAndReuseTheNamesOfEndedLevels) {
     EXPECT_EQ(conn->OpenSavepointCount(), 0);
 }
 
+TEST_F(SQLiteTransactions, RollbackEndsATransactionSQLiteAlreadyRolledBack) {
+    auto conn = OpenSongs("gone.db");
+    conn->BeginTransaction();
+    auto savepoint = conn->BeginSavepoint();
+    conn->ExecCount(InsertTitle(u"lost"));
+    conn->ExecCount(RawWrite(u"ROLLBACK")); // as SQLite does after an I/O error or a full disk
+    EXPECT_ANY_THROW(conn->EndTransaction(true));
+    conn->EndTransaction(false);
+    EXPECT_EQ(conn->OpenSavepointCount(), 0);
+    EXPECT_TRUE(conn->OnRelease());
+    EXPECT_EQ(conn->QueryText(u"select count(*) from songs"), u"0");
+}
+
 TEST_F(SQLiteTransactions, RollingBackToASavepointTakesBackItsRowsAndEvents) {
     OpenSongs("r.db");
     auto events = NewWriteEventBuffer();
