@@ -91,10 +91,10 @@ bool EmptyFolderInside(const TFilePath& Folder, const TFilePath& Area) {
     const std::string area = Area.Text().empty() ? std::string() : RealPath(KTStr::ToUTF8(Area.Text()));
     if (area.empty())
         return false;
-    // Opened without following a final link; the open folder is checked, so a swap after the
-    // check changes nothing.
-    const int handle =
-        open(KTStr::ToUTF8(Folder.Text()).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Opened without following a final link (a trailing delimiter would make the system follow
+    // it); the open folder is checked, so a swap after the check changes nothing.
+    const int handle = open(KTStr::ToUTF8(ExcludeTrailingDelim(Folder.Text())).c_str(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (handle < 0)
         return false;
     const bool inside = StrictlyInside(PathOfHandle(handle), area);

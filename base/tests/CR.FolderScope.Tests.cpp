@@ -128,4 +128,14 @@ TEST(CRFolderScopeEmpty, OnlyFoldersStrictlyInsideTheAreaAreEmptied) {
     EXPECT_FALSE(temp.Exists("area/job/a.txt"));
 }
 
+TEST(CRFolderScopeEmpty, ALinkIsNotFollowedEvenWithATrailingDelimiter) {
+    // A trailing "/" makes the system resolve a final link despite O_NOFOLLOW.
+    TTestTempFolder temp;
+    temp.Write("area/job/a.txt", "a");
+    fs::create_directory_symlink(temp.At("area/job"), temp.At("area/link"));
+    const TFilePath area(temp.At16("area"));
+    EXPECT_FALSE(CRFolderScope::EmptyFolderInside(TFilePath(temp.At16("area/link")).AsDir(), area));
+    EXPECT_TRUE(temp.Exists("area/job/a.txt"));
+}
+
 } // namespace
