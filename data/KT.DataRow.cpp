@@ -807,6 +807,12 @@ const TDataValue* CellAt(const uint8_t* Block, const TDataField& Field) {
     return reinterpret_cast<const TDataValue*>(Block + Field.FOffset);
 }
 
+// Writes the kind byte of every cell of a zeroed block.
+void InitCells(uint8_t* Block, const std::vector<TDataField>& Fields) noexcept {
+    for (const TDataField& field : Fields)
+        CellAt(Block, field)->Init(field.FKind);
+}
+
 } // namespace
 
 TDataRow::~TDataRow() {
@@ -844,11 +850,13 @@ void TDataRow::Init(int32_t RowSize, TDataFields Fields) {
                 throw TraceRaise(EInternalException(u"TDataRow.Init", u"field out of row bounds"));
         }
     }
+    // The block comes first: a failed allocation leaves the row without fields.
+    uint8_t* block = NewBlock(RowSize);
+    if (Fields)
+        InitCells(block, *Fields);
     FFields = std::move(Fields);
     FSize = RowSize;
-    FData = NewBlock(RowSize);
-    for (int32_t i = 0; i < FieldCount(); ++i)
-        GetValuePtr(i)->Init((*FFields)[i].FKind);
+    FData = block;
 }
 
 TDataRow TDataRow::DeepClone() const {
@@ -899,18 +907,24 @@ void TDataRow::Free() noexcept {
 void TDataRow::Clear() {
     if (!FFields)
         return;
-    FreeData(FData, FFields);
-    FData = NewBlock(FSize);
-    for (const TDataField& field : *FFields)
-        CellAt(FData, field)->Init(field.FKind);
+    uint8_t* block = NewBlock(FSize);
+    InitCells(block, *FFields);
+    try {
+        FreeData(FData, FFields);
+    } catch (...) {
+        delete[] block;
+        throw;
+    }
+    FData = block;
 }
 
 void TDataRow::FreeData(uint8_t*& Block, const TDataFields& Fields) {
     if (!Block)
         return;
     if (Fields) {
+        // The block goes next: releasing what the cells own is enough.
         for (const TDataField& field : *Fields)
-            CellAt(Block, field)->Clear(TDataValueState::Empty);
+            CellAt(Block, field)->FreeData();
     }
     delete[] Block;
     Block = nullptr;
@@ -922,11 +936,6 @@ int32_t TDataRow::IndexOf(std::u16string_view Name) const {
             return i;
     }
     return -1;
-}
-
-void TDataRow::CheckFieldIndex(std::u16string_view Method, int32_t Index) const {
-    if (Index < 0 || Index >= FieldCount())
-        FieldIndexError(Method, Index, FieldCount());
 }
 
 int32_t TDataRow::CheckFieldName(std::u16string_view Method, std::u16string_view Name) const {
@@ -971,12 +980,6 @@ void FreeRows(std::vector<TDataRow>& Rows) noexcept {
 }
 
 // ---- Loader and accessor ----------------------------------------------------------------------
-
-void TDataLoader::Init(TDataRow& Row, int32_t Index) {
-    Row.CheckFieldIndex(u"LoadData", Index);
-    FRow = &Row;
-    FIndex = Index;
-}
 
 void TDataLoader::SetNull() {
     FRow->GetValuePtr(FIndex)->Clear(TDataValueState::Null);

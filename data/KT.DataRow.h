@@ -193,13 +193,21 @@ public:
 
     // The first field whose name matches under Unicode case folding; -1 when none does.
     int32_t IndexOf(std::u16string_view Name) const;
-    void CheckFieldIndex(std::u16string_view Method, int32_t Index) const;
+    void CheckFieldIndex(std::u16string_view Method, int32_t Index) const {
+        if (Index < 0 || Index >= FieldCount()) [[unlikely]]
+            FieldIndexError(Method, Index, FieldCount());
+    }
     int32_t CheckFieldName(std::u16string_view Method, std::u16string_view Name) const;
     [[noreturn]] static void FieldNameError(std::u16string_view Method, std::u16string_view Name);
     [[noreturn]] static void FieldIndexError(std::u16string_view Method, int32_t Index, int32_t Count);
 
     TDataValue* GetValuePtr(int32_t Index);
     const TDataValue* GetValuePtr(int32_t Index) const;
+    // The cell of an index already checked (CheckFieldIndex, TDataLoader::Init), for loops that
+    // fill or read every cell of a row. A row with fields always has a block that holds them all.
+    TDataValue* ValuePtrUnchecked(int32_t Index) noexcept {
+        return reinterpret_cast<TDataValue*>(FData + (*FFields)[static_cast<size_t>(Index)].FOffset);
+    }
     std::vector<std::u16string> GetNames() const;
 
     const TDataFields& Fields() const noexcept { return FFields; }
@@ -209,6 +217,7 @@ public:
     bool Assigned() const noexcept { return FData != nullptr; }
 
 private:
+    // FFields set implies FData set, with room for every field.
     TDataFields FFields;
     int32_t FSize = 0;
     uint8_t* FData = nullptr;
@@ -222,7 +231,13 @@ struct TDataLoader {
     TDataRow* FRow = nullptr;
     int32_t FIndex = 0;
 
-    void Init(TDataRow& Row, int32_t Index);
+    void Init(TDataRow& Row, int32_t Index) {
+        Row.CheckFieldIndex(u"LoadData", Index);
+        FRow = &Row;
+        FIndex = Index;
+    }
+    // The cell Init pointed at, without the checks of GetValuePtr.
+    TDataValue& Cell() const noexcept { return *FRow->ValuePtrUnchecked(FIndex); }
     void SetNull();
     bool SetAsBytes(const void* Data, int64_t Size);
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <stdexcept>
 
 TGenPolicy DefaultGenPolicy() noexcept {
     return {{TGenOption::CollapseFilters, TGenOption::ParamLiterals, TGenOption::CollapseFilterRanges},
@@ -307,20 +308,30 @@ void ReadPropValue(const IBatchParamPropExpr& Node, int32_t Row, TParamBinding& 
 
 } // namespace
 
-std::vector<TParamBinding> TQueryWriter::BatchRow(int32_t Row) const {
+// ---- Batch rows -------------------------------------------------------------------------------
+
+void TBatchParamRows::AddArrayColumn(const TParamBinding& Binding, TValue Values) {
+    const TValue::TArray& items = Values.AsArray();
+    if (items.size() < FRowCount)
+        RaiseQueryBuildErrorCtx(u"PrepareParams", u"batch params have mismatched lengths");
+    FColumns.push_back({Binding, std::move(Values), &items, {}});
+}
+
+void TBatchParamRows::AddColumn(const TParamBinding& Binding, std::vector<TParamBinding> Runs) {
+    if (Runs.size() < FRowCount)
+        RaiseQueryBuildErrorCtx(u"PrepareParams", u"batch params have mismatched lengths");
+    FColumns.push_back({Binding, TValue(), nullptr, std::move(Runs)});
+}
+
+std::vector<TParamBinding> TBatchParamRows::operator[](size_t Row) const {
+    if (Row >= FRowCount)
+        throw std::out_of_range("TBatchParamRows: row out of range");
     std::vector<TParamBinding> result;
-    result.reserve(FPendingBatchParams.size());
-    for (const TPendingBatchParam& p : FPendingBatchParams) {
-        TParamBinding& binding = result.emplace_back();
-        binding.Position = p.Position;
-        binding.Kind = p.Kind;
-        binding.CopyOnBind = p.CopyOnBind;
-        if (p.PropExpr) {
-            ReadPropValue(*p.PropExpr, Row, binding);
-        } else {
-            binding.State = TDataValueState::Set;
-            binding.Value = p.ArrayValues.AsArray().at(static_cast<size_t>(Row));
-        }
+    result.reserve(FColumns.size());
+    for (size_t column = 0; column < FColumns.size(); ++column) {
+        TParamBinding& binding = result.emplace_back(Column(column));
+        binding.State = State(Row, column);
+        binding.Value = Value(Row, column);
     }
     return result;
 }
@@ -342,10 +353,21 @@ void TQueryWriter::PrepareParams() {
     for (const TPendingBatchParam& p : FPendingBatchParams)
         if (p.RowCount != rows)
             RaiseQueryBuildErrorCtx(u"PrepareParams", u"batch params have mismatched lengths");
-    FBatchParams.clear();
-    FBatchParams.reserve(static_cast<size_t>(std::max(rows, 0)));
-    for (int32_t r = 0; r < rows; ++r)
-        FBatchParams.push_back(BatchRow(r));
+    FBatchParams = TBatchParamRows(rows);
+    for (const TPendingBatchParam& p : FPendingBatchParams) {
+        TParamBinding column;
+        column.Position = p.Position;
+        column.Kind = p.Kind;
+        column.CopyOnBind = p.CopyOnBind;
+        if (!p.PropExpr) {
+            FBatchParams.AddArrayColumn(column, p.ArrayValues);
+            continue;
+        }
+        std::vector<TParamBinding> runs(static_cast<size_t>(std::max(rows, 0)), column);
+        for (int32_t r = 0; r < rows; ++r)
+            ReadPropValue(*p.PropExpr, r, runs[static_cast<size_t>(r)]);
+        FBatchParams.AddColumn(column, std::move(runs));
+    }
 }
 
 TTranslatedQuery TQueryWriter::TakeResult() {
@@ -355,7 +377,7 @@ TTranslatedQuery TQueryWriter::TakeResult() {
     result.BatchParams = std::move(FBatchParams);
     result.Prereqs = std::move(FPrereqs);
     FParams.clear();
-    FBatchParams.clear();
+    FBatchParams = TBatchParamRows();
     FPrereqs.clear();
     return result;
 }

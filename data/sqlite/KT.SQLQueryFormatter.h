@@ -14,6 +14,7 @@
 #include "KT.PrettyWriter.h"
 #include "KT.QueryBuilder.h"
 
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <memory>
@@ -81,13 +82,57 @@ struct TQueryPrereq {
     TValue Values;
 };
 
+// The rows of the batch placeholders: per run, one binding for each, in placeholder order. The
+// values stay where they came from, an array of values (every element Set) or the values read from
+// each object at translation, and are bound from there without a copy.
+class TBatchParamRows {
+public:
+    TBatchParamRows() = default;
+    explicit TBatchParamRows(int32_t RowCount) : FRowCount(static_cast<size_t>(std::max(RowCount, 0))) {}
+
+    // A placeholder fed by the elements of an array; Binding gives position, kind and copy flag.
+    // Raises EQueryBuildException when the array holds fewer elements than there are runs.
+    void AddArrayColumn(const TParamBinding& Binding, TValue Values);
+    // A placeholder fed by one binding per run (their states and values count).
+    void AddColumn(const TParamBinding& Binding, std::vector<TParamBinding> Runs);
+
+    // The number of runs.
+    size_t size() const noexcept { return FRowCount; }
+    bool empty() const noexcept { return FRowCount == 0; }
+    size_t ColumnCount() const noexcept { return FColumns.size(); }
+    // Position, kind and copy flag of a placeholder.
+    const TParamBinding& Column(size_t Index) const { return FColumns[Index].Binding; }
+    // A run's state and value of a placeholder; both indices must be in range.
+    TDataValueState State(size_t Row, size_t Column) const {
+        const TColumn& column = FColumns[Column];
+        return column.Array ? TDataValueState::Set : column.Runs[Row].State;
+    }
+    const TValue& Value(size_t Row, size_t Column) const {
+        const TColumn& column = FColumns[Column];
+        return column.Array ? (*column.Array)[Row] : column.Runs[Row].Value;
+    }
+    // A copy of one run's bindings; raises std::out_of_range past the last run.
+    std::vector<TParamBinding> operator[](size_t Row) const;
+
+private:
+    struct TColumn {
+        TParamBinding Binding;
+        // Holds the array that Array points into.
+        TValue Values;
+        const TValue::TArray* Array = nullptr;
+        std::vector<TParamBinding> Runs;
+    };
+
+    size_t FRowCount = 0;
+    std::vector<TColumn> FColumns;
+};
+
 struct TTranslatedQuery {
     std::u16string SQL;
     // In the order the placeholders were written.
     std::vector<TParamBinding> Params;
-    // One element per batch row, each with one binding per batch placeholder; empty without batch
-    // parameters.
-    std::vector<std::vector<TParamBinding>> BatchParams;
+    // Empty without batch parameters.
+    TBatchParamRows BatchParams;
     std::vector<TQueryPrereq> Prereqs;
 };
 
@@ -120,7 +165,7 @@ struct TQueryWriter {
     std::shared_ptr<IMap_string<int32_t>> FNamedParams;
     std::vector<TParamBinding> FParams;
     std::vector<TPendingBatchParam> FPendingBatchParams;
-    std::vector<std::vector<TParamBinding>> FBatchParams;
+    TBatchParamRows FBatchParams;
     std::vector<TQueryPrereq> FPrereqs;
     // Last positional number handed out.
     int32_t FParamIndex = 0;
@@ -172,7 +217,6 @@ private:
                     bool CopyOnBind);
     void AddListBindings(std::u16string_view Name, TFieldKind Kind, const TValue& Values, bool CopyOnBind);
     void RegisterName(const std::u16string& Name, int32_t Index);
-    std::vector<TParamBinding> BatchRow(int32_t Row) const;
 };
 
 // The number of placeholders a list of Count values is written with: Count, or with PadLists the

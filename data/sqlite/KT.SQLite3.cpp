@@ -120,7 +120,3 @@ void TktSQLite3Dependecies::CheckForErrors() {
 bool TktSQLite3Dependecies::Loaded() noexcept {
     return Library().Loaded();
 }
-
-const TSQLite3EntryPoints& TktSQLite3Dependecies::Api() noexcept {
-    return Library().EntryPoints();
-}

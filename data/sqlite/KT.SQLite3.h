@@ -171,7 +171,11 @@ public:
     // Does nothing when the library is bound; otherwise raises the load error.
     static void CheckForErrors();
     static bool Loaded() noexcept;
-    static const TSQLite3EntryPoints& Api() noexcept;
+    // Inline: the adapter goes through it on every call into SQLite.
+    static const TSQLite3EntryPoints& Api() noexcept {
+        static const TSQLite3EntryPoints& api = Library().EntryPoints();
+        return api;
+    }
 
 private:
     static TSQLite3Library& Library() noexcept;

@@ -226,6 +226,16 @@ void TSQLiteConnection::RollbackHook(void* Arg) {
     }
 }
 
+const std::u16string& TSQLiteConnection::THookName::Of(const char* Text) {
+    const std::string_view text = Text ? Text : "";
+    if (text != Utf8) {
+        std::u16string name = KTStr::FromUTF8(text);
+        Utf8.assign(text);
+        Name = std::move(name);
+    }
+    return Name;
+}
+
 // Runs inside SQLite's callback: nothing may be raised through it.
 void TSQLiteConnection::RecordWrite(int Op, const char* Database, const char* Table,
                                     sqlite3_int64 RowId) noexcept {
@@ -246,8 +256,7 @@ void TSQLiteConnection::RecordWrite(int Op, const char* Database, const char* Ta
         default:
             RaiseUnhandledCase(u"SQLiteUpdateHook", Op);
         }
-        FEvents->Add(op, KTStr::FromUTF8(Database ? Database : ""), KTStr::FromUTF8(Table ? Table : ""),
-                     RowId);
+        FEvents->Add(op, FHookDatabase.Of(Database), FHookTable.Of(Table), RowId);
     } catch (...) {
         LogCurrentException(u"TSQLiteConnection.RecordWrite", u"", TLogSeverity::Error);
     }

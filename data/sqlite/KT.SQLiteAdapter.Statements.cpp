@@ -76,6 +76,34 @@ bool VariantToBool(const TVariant& Value) {
     return result;
 }
 
+// Binds State and Value where Param says: by name or position, in its kind, copied or referred to.
+void BindParam(sqlite3* DB, sqlite3_stmt* Stmt, std::u16string_view SQL, const TParamBinding& Param,
+               TDataValueState State, const TValue& Value) {
+    int index = Param.Position;
+    if (!Param.Name.empty()) {
+        index = sq().sqlite3_bind_parameter_index(Stmt, KTStr::ToUTF8(u":" + Param.Name).c_str());
+        if (index == 0)
+            RaiseSQLiteMsg(u"parameter not found: " + Param.Name, SQL);
+    } else if (index < 1) {
+        RaiseInternalError(u"DoBindParams", u"positional param missing Position");
+    }
+    int32_t result = SQLITE_OK;
+    switch (State) {
+    case TDataValueState::Empty:
+        RaiseSQLiteMsg(u"empty parameter value", SQL);
+    case TDataValueState::Null:
+        result = sq().sqlite3_bind_null(Stmt, index);
+        break;
+    case TDataValueState::Set:
+        result = BindSQLiteValue(Stmt, index, Param.Kind, Value, Param.CopyOnBind, SQL);
+        break;
+    default:
+        RaiseUnhandledCase(BindMethod, State);
+    }
+    if (result != SQLITE_OK)
+        RaiseSQLiteError(DB, result, SQL);
+}
+
 } // namespace
 
 int BindSQLiteValue(sqlite3_stmt* Stmt, int Index, TFieldKind Kind, const TValue& Value, bool Copy,
@@ -216,9 +244,12 @@ int32_t TSQLiteConnection::ExecBatchParams(const TTranslatedQuery& Translated, s
         stmt.Stmt = Prepare(sql, position, true);
         if (!Translated.Params.empty())
             DoBindParams(FDB, stmt.Stmt, sql, Translated.Params);
-        const size_t rows = Translated.BatchParams.size();
+        const TBatchParamRows& batch = Translated.BatchParams;
+        const size_t rows = batch.size();
         for (size_t row = 0; row < rows; ++row) {
-            DoBindParams(FDB, stmt.Stmt, sql, Translated.BatchParams[row]);
+            for (size_t column = 0; column < batch.ColumnCount(); ++column)
+                BindParam(FDB, stmt.Stmt, sql, batch.Column(column), batch.State(row, column),
+                          batch.Value(row, column));
             while (DoStep(FDB, stmt.Stmt, sql, FBusyRetryCount) == SQLITE_ROW) {
             }
             if (Ids)
@@ -240,31 +271,8 @@ int32_t TSQLiteConnection::ExecBatchParams(const TTranslatedQuery& Translated, s
 
 void TSQLiteConnection::DoBindParams(sqlite3* DB, sqlite3_stmt* Stmt, std::u16string_view SQL,
                                      const std::vector<TParamBinding>& Params) {
-    for (const TParamBinding& param : Params) {
-        int index = param.Position;
-        if (!param.Name.empty()) {
-            index = sq().sqlite3_bind_parameter_index(Stmt, KTStr::ToUTF8(u":" + param.Name).c_str());
-            if (index == 0)
-                RaiseSQLiteMsg(u"parameter not found: " + param.Name, SQL);
-        } else if (index < 1) {
-            RaiseInternalError(u"DoBindParams", u"positional param missing Position");
-        }
-        int32_t result = SQLITE_OK;
-        switch (param.State) {
-        case TDataValueState::Empty:
-            RaiseSQLiteMsg(u"empty parameter value", SQL);
-        case TDataValueState::Null:
-            result = sq().sqlite3_bind_null(Stmt, index);
-            break;
-        case TDataValueState::Set:
-            result = BindSQLiteValue(Stmt, index, param.Kind, param.Value, param.CopyOnBind, SQL);
-            break;
-        default:
-            RaiseUnhandledCase(BindMethod, param.State);
-        }
-        if (result != SQLITE_OK)
-            RaiseSQLiteError(DB, result, SQL);
-    }
+    for (const TParamBinding& param : Params)
+        BindParam(DB, Stmt, SQL, param, param.State, param.Value);
 }
 
 // ---- Reading ----------------------------------------------------------------------------------
@@ -299,6 +307,21 @@ bool ColumnAsBoolean(sqlite3_stmt* Stmt, int Column) {
     return result;
 }
 
+bool IsNumericKind(TFieldKind Kind) {
+    return Kind == TFieldKind::Byte || Kind == TFieldKind::Integer || Kind == TFieldKind::Int64 ||
+           Kind == TFieldKind::Float;
+}
+
+// A numeric read answers 0 for NULL and converts nothing, so the column's type is asked only
+// after a zero, the one answer a NULL can hide behind.
+template <class T, class Setter>
+void StoreNumber(TDataValue& Cell, sqlite3_stmt* Stmt, int Column, T Value, Setter Set) {
+    if (Value == T{} && sq().sqlite3_column_type(Stmt, Column) == SQLITE_NULL)
+        Cell.Clear(TDataValueState::Null);
+    else
+        (Cell.*Set)(Value);
+}
+
 } // namespace
 
 void TSQLiteConnection::DoReadValue(sqlite3* DB, sqlite3_stmt* Stmt, std::u16string_view SQL, int32_t Status,
@@ -308,8 +331,8 @@ void TSQLiteConnection::DoReadValue(sqlite3* DB, sqlite3_stmt* Stmt, std::u16str
     if (Status != SQLITE_ROW)
         RaiseSQLiteError(DB, Status, SQL);
     const int column = Loader.FIndex;
-    TDataValue& cell = *Loader.FRow->GetValuePtr(column);
-    if (sq().sqlite3_column_type(Stmt, column) == SQLITE_NULL) {
+    TDataValue& cell = Loader.Cell();
+    if (!IsNumericKind(cell.Kind()) && sq().sqlite3_column_type(Stmt, column) == SQLITE_NULL) {
         cell.Clear(TDataValueState::Null);
         return;
     }
@@ -320,16 +343,18 @@ void TSQLiteConnection::DoReadValue(sqlite3* DB, sqlite3_stmt* Stmt, std::u16str
         cell.SetAsBoolean(ColumnAsBoolean(Stmt, column));
         return;
     case TFieldKind::Byte:
-        cell.SetAsByte(static_cast<uint8_t>(sq().sqlite3_column_int(Stmt, column) & 0xFF));
+        StoreNumber(cell, Stmt, column, static_cast<uint8_t>(sq().sqlite3_column_int(Stmt, column) & 0xFF),
+                    &TDataValue::SetAsByte);
         return;
     case TFieldKind::Integer:
-        cell.SetAsInteger(sq().sqlite3_column_int(Stmt, column));
+        StoreNumber(cell, Stmt, column, sq().sqlite3_column_int(Stmt, column), &TDataValue::SetAsInteger);
         return;
     case TFieldKind::Int64:
-        cell.SetAsInt64(sq().sqlite3_column_int64(Stmt, column));
+        StoreNumber(cell, Stmt, column, int64_t{sq().sqlite3_column_int64(Stmt, column)},
+                    &TDataValue::SetAsInt64);
         return;
     case TFieldKind::Float:
-        cell.SetAsDouble(sq().sqlite3_column_double(Stmt, column));
+        StoreNumber(cell, Stmt, column, sq().sqlite3_column_double(Stmt, column), &TDataValue::SetAsDouble);
         return;
     case TFieldKind::DateTime:
         RaiseSQLiteMsg(u"datetime is not supported", SQL);
@@ -409,14 +434,13 @@ std::vector<TDataRow> TSQLiteConnection::FetchTranslated(const TTranslatedQuery&
     const int32_t fieldCount = builder.Count();
     std::vector<TDataRow> rows;
     while (status != SQLITE_DONE) {
-        TDataRow row;
+        TDataRow& row = rows.emplace_back();
         row.Init(rowSize, fields);
         TDataLoader loader;
         for (int32_t i = 0; i < fieldCount; ++i) {
             loader.Init(row, i);
             DoReadValue(FDB, stmt.Stmt, sql, status, loader);
         }
-        rows.push_back(std::move(row));
         status = DoStep(FDB, stmt.Stmt, sql, FBusyRetryCount);
     }
     stmt.Finish(sql);

@@ -494,6 +494,13 @@ protected:
 private:
     using TLock = std::lock_guard<std::recursive_mutex>;
 
+    // A name the pre-update hook reports, converted once for as long as the same text comes.
+    struct THookName {
+        std::string Utf8;
+        std::u16string Name;
+        const std::u16string& Of(const char* Text);
+    };
+
     // A prepared statement finalised on every path; Finish reports the finalisation's failure,
     // the destructor (a path that is already failing) ignores it.
     struct TStatement {
@@ -559,6 +566,7 @@ private:
     std::shared_ptr<ICollator> FCollator; // declared before FDB: the handle closes first
     TSQLiteHandle FDB;
     std::shared_ptr<IWriteEventBuffer> FEvents;           // guarded by FSession->Lock
+    THookName FHookDatabase, FHookTable;                  // guarded by FSession->Lock (in steps)
     std::vector<std::shared_ptr<ISavepoint>> FSavepoints; // guarded by FSession->Lock
     std::vector<TAttachedDatabase> FAttached;
     std::atomic<bool> FInvalidated{false};

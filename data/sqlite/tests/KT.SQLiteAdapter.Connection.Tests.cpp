@@ -2,6 +2,7 @@
 
 #include "KT.DataContext.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -198,6 +199,21 @@ TEST_F(SQLiteConnection, HooksRecordEveryChangedRowIncludingReplacedAndTruncated
     conn->ExecSQL(u"insert into songs (title) values ('r')");
     conn->EndTransaction(false);
     EXPECT_TRUE(events->Extract().empty());
+}
+
+TEST_F(SQLiteConnection, HooksNameTheDatabaseAndTableOfEachRow) {
+    OpenSongs("t.db");
+    auto events = NewWriteEventBuffer();
+    auto conn = Open(ConfigOf("t.db"), events);
+    // One statement whose rows alternate between tables of two databases.
+    conn->ExecSQL(u"create temp table \"lieder \u00e4\" (id integer primary key)");
+    conn->ExecSQL(u"create temp trigger copy after insert on songs begin "
+                  u"insert into \"lieder \u00e4\" (id) values (new.id); end");
+    conn->ExecSQL(u"insert into songs (id, title) values (20, 'a'), (21, 'b')");
+    auto texts = EventTexts(*events);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (TTexts{u"Insert main.songs 20", u"Insert main.songs 21", u"Insert temp.lieder \u00e4 20",
+                             u"Insert temp.lieder \u00e4 21"}));
 }
 
 TEST_F(SQLiteConnection, WithoutNotificationsNoEventsAreRecorded) {

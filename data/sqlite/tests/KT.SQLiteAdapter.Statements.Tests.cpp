@@ -96,6 +96,26 @@ TEST_F(SQLiteStatements, ValuesReadByTheirFieldKinds) {
     EXPECT_THROW(conn->Fetch(RawRead(u"select b from t")), Exception);
 }
 
+TEST_F(SQLiteStatements, NumericCellsTellNullFromZero) {
+    auto conn = Open(ConfigOf("n.db"));
+    conn->ExecSQL(u"create table t (b int8, i int32, l integer, f double)");
+    conn->ExecSQL(u"insert into t values (null, null, null, null), (0, 0, 0, 0.0), ('0', 'x', '', -0.0), "
+                  u"(256, 7, 8, 0.5)");
+    const auto rows = conn->Fetch(RawRead(u"select * from t"));
+    ASSERT_EQ(rows.size(), 4u);
+    // A Byte keeps the low byte of the integer.
+    const double lastRow[] = {0, 7, 8, 0.5};
+    for (int32_t field = 0; field < 4; ++field) {
+        SCOPED_TRACE(field);
+        EXPECT_TRUE(rows[0].GetValuePtr(field)->IsNull());
+        for (size_t row = 1; row < rows.size(); ++row) {
+            double value = -1;
+            EXPECT_TRUE(rows[row].GetValuePtr(field)->GetAsDouble(value)) << row;
+            EXPECT_EQ(value, row < 3 ? 0.0 : lastRow[field]) << row;
+        }
+    }
+}
+
 TEST_F(SQLiteStatements, ParameterFailuresNameTheParameter) {
     auto conn = OpenSongs("p.db");
     sqlite3_stmt* stmt = nullptr;
