@@ -92,7 +92,7 @@ std::shared_ptr<IBlob> TDataValue::BlobRef() const {
     return box ? *box : nullptr;
 }
 
-void TDataValue::CheckKind(std::u16string_view Method) const {
+void TDataValue::CheckKind(const char16_t* Method) const {
     if (!IsValidKind(FKind)) [[unlikely]]
         RaiseBadKind(Method, FKind);
 }

@@ -128,7 +128,8 @@ private:
     void StoreText(std::string_view Utf8);
     void StoreBlob(const std::shared_ptr<IBlob>& Blob);
     bool StoreTextAsBlob(std::string_view Utf8);
-    void CheckKind(std::u16string_view Method) const;
+    // Method is measured only when the kind is invalid.
+    void CheckKind(const char16_t* Method) const;
 };
 
 static_assert(sizeof(TDataValue) == 2 && alignof(TDataValue) == 1, "the cell header is two packed bytes");
@@ -193,7 +194,9 @@ public:
 
     // The first field whose name matches under Unicode case folding; -1 when none does.
     int32_t IndexOf(std::u16string_view Name) const;
-    void CheckFieldIndex(std::u16string_view Method, int32_t Index) const {
+    // Method is a text or a literal; a literal is measured only when the check fails.
+    template <class TMethod>
+    void CheckFieldIndex(const TMethod& Method, int32_t Index) const {
         if (Index < 0 || Index >= FieldCount()) [[unlikely]]
             FieldIndexError(Method, Index, FieldCount());
     }

@@ -468,6 +468,24 @@ TEST(SQLQueryFormatter, PropertyBatchParametersReadEachObjectInTheirKind) {
               "PrepareParams: unknown parameter value");
 }
 
+// A node no builder class makes: an array batch parameter that claims more runs than it holds.
+class TShortBatchParam final : public TBatchParamExpr, public IBatchParamArrayExpr {
+public:
+    TShortBatchParam() : TBatchParamExpr(TQueryExprKind::BParamArray, TFieldKind::Int64, false) {}
+    int32_t GetCount() const override { return 3; }
+    TValue GetValues() const override {
+        return TValue(TValue::TArray{TVariant(int64_t{1}), TVariant(int64_t{2})});
+    }
+};
+
+TEST(SQLQueryFormatter, BatchRowsRefuseAnArrayShorterThanItsRuns) {
+    TTable s(u"songs");
+    const auto q =
+        DeleteFrom(s.Entity())->Where(s.F(u"id") == TQueryExpr(std::make_shared<TShortBatchParam>()));
+    EXPECT_EQ(Raised<EQueryBuildException>([&] { (void)Fmt().Translate(q, DefaultGenPolicy()); }),
+              "PrepareParams: batch params have mismatched lengths");
+}
+
 // ---- Expressions ------------------------------------------------------------------------------
 
 TEST(SQLQueryFormatter, OperandsGetParenthesesOnlyWhereBindingRequiresThem) {
