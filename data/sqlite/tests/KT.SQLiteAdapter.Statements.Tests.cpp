@@ -17,7 +17,17 @@ std::u16string TextOf(const TDataRow& Row, int32_t Index) {
 
 } // namespace
 
-class SQLiteStatements : public TSQLiteTest {};
+class SQLiteStatements : public TSQLiteTest {
+protected:
+    // The rows of table t, made in a database of its own with Columns and filled with Values.
+    std::vector<TDataRow> TableRows(const std::string& File, std::u16string_view Columns,
+                                    std::u16string_view Values) {
+        auto conn = Open(ConfigOf(File));
+        conn->ExecSQL(u"create table t (" + std::u16string(Columns) + u")");
+        conn->ExecSQL(u"insert into t values " + std::u16string(Values));
+        return conn->Fetch(RawRead(u"select * from t"));
+    }
+};
 
 TEST_F(SQLiteStatements, WritesReportTheirCountsAndIds) {
     auto conn = OpenSongs("w.db", 3);
@@ -97,11 +107,9 @@ TEST_F(SQLiteStatements, ValuesReadByTheirFieldKinds) {
 }
 
 TEST_F(SQLiteStatements, NumericCellsTellNullFromZero) {
-    auto conn = Open(ConfigOf("n.db"));
-    conn->ExecSQL(u"create table t (b int8, i int32, l integer, f double)");
-    conn->ExecSQL(u"insert into t values (null, null, null, null), (0, 0, 0, 0.0), ('0', 'x', '', -0.0), "
-                  u"(256, 7, 8, 0.5)");
-    const auto rows = conn->Fetch(RawRead(u"select * from t"));
+    const auto rows =
+        TableRows("n.db", u"b int8, i int32, l integer, f double",
+                  u"(null, null, null, null), (0, 0, 0, 0.0), ('0', 'x', '', -0.0), (256, 7, 8, 0.5)");
     ASSERT_EQ(rows.size(), 4u);
     // A Byte keeps the low byte of the integer.
     const double lastRow[] = {0, 7, 8, 0.5};
