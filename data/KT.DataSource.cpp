@@ -1,6 +1,6 @@
 #include "KT.DataSource.h"
 
-#include "KT.DebugInspector.h"
+#include "KT.DebugText.h"
 #include "KT.QueryBuilder.Queries.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "KT.QueryBuilder.h"
 
-#include "KT.DebugInspector.h"
+#include "KT.DebugText.h"
 #include "KT.QueryTestSupport.h"
 
 #include <gmock/gmock.h>

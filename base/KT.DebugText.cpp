@@ -1,4 +1,4 @@
-#include "KT.DebugInspector.h"
+#include "KT.DebugText.h"
 
 #include "KT.StringUtils.h"
 #include "KT.SysUtils.h"

@@ -1,4 +1,4 @@
-#include "KT.DebugInspector.h"
+#include "KT.DebugText.h"
 #include "KT.Exceptions.h"
 #include "KT.Utf8.h"
 
@@ -33,7 +33,7 @@ std::u16string Written(const std::function<void(IInspectWriter&)>& Body) {
     return text->GetText();
 }
 
-TEST(DebugInspector, ObjectLayouts) {
+TEST(DebugText, ObjectLayouts) {
     struct TCase {
         const char* Name;
         std::function<void(IInspectWriter&)> Body;
@@ -65,7 +65,7 @@ TEST(DebugInspector, ObjectLayouts) {
         EXPECT_EQ(Written(c.Body), c.Expected) << c.Name;
 }
 
-TEST(DebugInspector, ValuesOfAnyType) {
+TEST(DebugText, ValuesOfAnyType) {
     const TBeginNewLine kind = TBeginNewLine::Outdent;
     const std::u16string text = u"q\"";
     const int64_t big = -5000000000;
@@ -85,20 +85,20 @@ TEST(DebugInspector, ValuesOfAnyType) {
     EXPECT_EQ(err.back(), u'>');
 }
 
-TEST(DebugInspector, ObjectsWithoutInspectionGiveTheirClassName) {
+TEST(DebugText, ObjectsWithoutInspectionGiveTheirClassName) {
     const TPlain plain;
     const std::u16string text = Written([&](IInspectWriter& w) { w.Value(&plain); });
     EXPECT_NE(text.find(u"TPlain>"), std::u16string::npos) << KTStr::ToUTF8(text);
     EXPECT_EQ(text.front(), u'<');
 }
 
-TEST(DebugInspector, InspectObjectOfStringsWritesAList) {
+TEST(DebugText, InspectObjectOfStringsWritesAList) {
     const std::vector<std::u16string> strings{u"a", u"b"};
     EXPECT_EQ(Written([&](IInspectWriter& w) { EXPECT_TRUE(InspectObject(w, strings)); }),
               u"[\r\n\t\"a\",\r\n\t\"b\"\r\n]");
 }
 
-TEST(DebugInspector, InspectToTextNeverRaises) {
+TEST(DebugText, InspectToTextNeverRaises) {
     EXPECT_EQ(InspectToText(static_cast<const IInterface*>(nullptr)), u"nil");
     const TPlain plain;
     EXPECT_EQ(InspectToText(&plain), u"FAILURE: inspect to text failed");
@@ -111,7 +111,7 @@ TEST(DebugInspector, InspectToTextNeverRaises) {
     EXPECT_EQ(InspectToText(&failing), u"{\r\n\ta: 1ERROR (EKTException):\r\n\tTProbe: broken\r\n\t");
 }
 
-TEST(DebugInspector, CloseModeDecidesWhetherTheTextWriterCloses) {
+TEST(DebugText, CloseModeDecidesWhetherTheTextWriterCloses) {
     for (const TStreamCloseMode mode : {TStreamCloseMode::Recursive, TStreamCloseMode::Layer}) {
         const auto text = NewStringWriter();
         const auto writer = KT::MakeShared<TDebugInspectWriter>(text, mode);
