@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the Debug configuration with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test through CTest.
+# Installs what is missing, checks the layering of the includes, builds the Debug configuration
+# with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test through CTest.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
+bash scripts/check-layers.sh
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCR_SANITIZE=ON
 cmake --build build/debug
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"

@@ -1,7 +1,7 @@
 // Program entry of Cantorellia.
-#include "CantorelliaVersion.h"
-#include "KT.Base.h"
-#include "KT.Log.h"
+#include "base/core/KT.Log.h"
+#include "base/system/CantorelliaVersion.h"
+#include "base/types/KT.Base.h"
 
 #include <csignal>
 

@@ -1,5 +1,5 @@
 // Natural string order against the plain ordinal compare a caller would otherwise use.
-#include "KT.Str.h"
+#include "base/core/KT.Str.h"
 
 #include <benchmark/benchmark.h>
 

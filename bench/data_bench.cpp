@@ -10,10 +10,10 @@
 // Both roads open their connection once, outside the timing, with the engine's modes (journal
 // delete, synchronous full). After the table, the least real time of each row divided by that of
 // raw is printed per case.
-#include "BenchRatio.h"
-#include "CR.SQLiteEngine.h"
-#include "KT.Base.h"
-#include "KT.Utf8.h"
+#include "base/core/KT.Utf8.h"
+#include "base/types/KT.Base.h"
+#include "bench/BenchRatio.h"
+#include "data/sqlite/CR.SQLiteEngine.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -5,7 +5,7 @@
 // virtual calls cost; "CoreIntfFnv" hashes with 32-bit FNV-1a, the library's own hash codes.
 // The core mixes every hash code with the MurmurHash3 finaliser before use, which is most of the
 // difference to absl on small tables.
-#include "KT.HashTable.h"
+#include "base/core/KT.HashTable.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/hash/hash.h>

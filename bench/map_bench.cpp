@@ -8,7 +8,7 @@
 // virtual calls per probe). TMap hashes with FNV-1a, the library's hash codes, on which its
 // iteration order depends; its byte-serial chain of multiplications is most of the gap to absl on
 // tables that fit in the caches.
-#include "KT.Map.h"
+#include "base/containers/KT.Map.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/hash/hash.h>

@@ -3,7 +3,7 @@
 // submitting threads and waits until all have run. Both pools have one worker per processor; ours
 // has a queue of 1024 with CallerRuns (as the shared pool), so a full queue makes the submitter
 // run tasks itself. Items per second counts tasks.
-#include "KT.Async.h"
+#include "base/threading/KT.Async.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/post.hpp>

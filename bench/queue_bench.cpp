@@ -5,7 +5,7 @@
 // (bounded like ours) and its node queue that starts with 1024 nodes and grows; boost's queue has
 // no blocking wait, so its threads retry with a pause. Each value is counted, so a lost or
 // duplicated value fails the run. Wall time per iteration includes starting the 8 threads.
-#include "KT.Queue.h"
+#include "base/containers/KT.Queue.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/lockfree/queue.hpp>

@@ -5,7 +5,7 @@
 // "native" (KTSort::Native: keys for integers, code-unit order for texts) show the other paths of
 // KTSort for comparison. The input is copied back before each iteration, outside the timing.
 // After the table, the least CPU time of KTSort divided by that of std::sort is printed per case.
-#include "KT.Sort.h"
+#include "base/containers/KT.Sort.h"
 
 #include <benchmark/benchmark.h>
 

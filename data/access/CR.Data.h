@@ -1,10 +1,10 @@
 #pragma once
 // The data engine: what the data access asks of the database engine of the process to turn a
 // database file into configured connections, and to create, re-index and compact databases.
-#include "CR.Model.h"
-#include "KT.DataContext.h"
-#include "KT.DataMetadata.h"
-#include "KT.Locale.h"
+#include "base/i18n/KT.Locale.h"
+#include "data/core/KT.DataContext.h"
+#include "data/core/KT.DataMetadata.h"
+#include "data/models/CR.Model.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,10 @@
 #pragma once
 // What the table models ask of the data engine about the databases of a connection: its primary
 // file and name, and the databases attached to it.
-#include "KT.DataAdapter.h"
-#include "KT.DataDDL.h"
-#include "KT.DataSource.h"
-#include "KT.FilePath.h"
+#include "base/core/KT.FilePath.h"
+#include "data/core/KT.DataAdapter.h"
+#include "data/core/KT.DataDDL.h"
+#include "data/core/KT.DataSource.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "SQLiteSysModel.h"
+#include "data/models/SQLiteSysModel.h"
 
 namespace SQLiteSysMdl {
 

@@ -5,7 +5,7 @@
 //
 //   SQLiteSysMdl::sqlite_schema schema;
 //   auto q = SelectFrom(schema.Entity())->Where(schema.type_() == u"table");
-#include "KT.QueryBuilder.h"
+#include "data/core/KT.QueryBuilder.h"
 
 #include <string>
 #include <string_view>

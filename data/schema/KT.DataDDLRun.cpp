@@ -1,6 +1,6 @@
-#include "KT.DataDDLRun.h"
+#include "data/schema/KT.DataDDLRun.h"
 
-#include "KT.QueryBuilder.h"
+#include "data/core/KT.QueryBuilder.h"
 
 void RunDDL(const std::shared_ptr<IDataSource>& Source, const TDbDDL& Schema) {
     for (const TDDLStatement& statement : Schema.Statements)

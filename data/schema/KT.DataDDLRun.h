@@ -2,8 +2,8 @@
 // The schema runner: makes a database's schema from its declaration.
 //
 //   source->WithTransaction([&](const auto&) { RunDDL(source, Songs_DDL()); });
-#include "KT.DataDDL.h"
-#include "KT.DataSource.h"
+#include "data/core/KT.DataDDL.h"
+#include "data/core/KT.DataSource.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
-#include "CR.SQLiteEngine.h"
+#include "data/sqlite/CR.SQLiteEngine.h"
 
-#include "KT.DataDDLRun.h"
-#include "KT.Format.h"
-#include "KT.HashSet.h"
-#include "KT.SQLiteMetadata.h"
-#include "KT.Str.h"
+#include "base/containers/KT.HashSet.h"
+#include "base/core/KT.Format.h"
+#include "base/core/KT.Str.h"
+#include "data/schema/KT.DataDDLRun.h"
+#include "data/sqlite/KT.SQLiteMetadata.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 //   auto config = engine->NewConfig(path, {TDataOpen::AllowCreate}, TICULocaleID::Root());
 //   auto source = NewDataSource(engine->NewContext(config));
 //   engine->InitIfEmpty(source, Songs_DDL());
-#include "KT.SQLiteAdapter.h"
-#include "access/CR.Data.h"
+#include "data/access/CR.Data.h"
+#include "data/sqlite/KT.SQLiteAdapter.h"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 // IN tests: short lists rewritten as simpler predicates, long integer lists as BETWEEN ranges.
-#include "KT.SQLQueryFormatter.h"
+#include "data/sqlite/KT.SQLQueryFormatter.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,5 +1,5 @@
 // The SQL text of statements: select, compound select, insert, update, delete and raw queries.
-#include "KT.SQLQueryFormatter.h"
+#include "data/sqlite/KT.SQLQueryFormatter.h"
 
 namespace {
 

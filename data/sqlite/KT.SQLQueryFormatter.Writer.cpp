@@ -1,6 +1,6 @@
 // The query writer: text, aliases, parameter bindings, batch rows and temporary tables of one
 // translation.
-#include "KT.SQLQueryFormatter.h"
+#include "data/sqlite/KT.SQLQueryFormatter.h"
 
 #include <algorithm>
 #include <bit>

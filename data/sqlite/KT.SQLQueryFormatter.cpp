@@ -1,10 +1,10 @@
 // The SQL text generator: entry points, expression nodes, literals, parameters, LIKE patterns and
 // identifiers.
-#include "KT.SQLQueryFormatter.h"
+#include "data/sqlite/KT.SQLQueryFormatter.h"
 
-#include "KT.CharSet.h"
-#include "KT.HashSet.h"
-#include "KT.NumText.h"
+#include "base/containers/KT.HashSet.h"
+#include "base/core/KT.CharSet.h"
+#include "base/core/KT.NumText.h"
 
 #include <algorithm>
 #include <array>

@@ -10,9 +10,9 @@
 //   auto fmt = KT::MakeShared<TSQLQueryFormatter>();
 //   TTranslatedQuery q = fmt->Translate(SelectFrom(songs)->Where(id == Param(7)), DefaultGenPolicy());
 //   // q.SQL: "select *\r\nfrom songs as s\r\nwhere s.id = ?\r\n", q.Params: one binding, 7
-#include "KT.Map.h"
-#include "KT.PrettyWriter.h"
-#include "KT.QueryBuilder.h"
+#include "base/containers/KT.Map.h"
+#include "base/debug/KT.PrettyWriter.h"
+#include "data/core/KT.QueryBuilder.h"
 
 #include <algorithm>
 #include <concepts>

@@ -1,9 +1,9 @@
 // Declares the pre-update hook of the linked library, which sqlite3.h shows only on request.
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
-#include "KT.SQLite3.h"
+#include "data/sqlite/KT.SQLite3.h"
 
-#include "KT.LibLoader.h"
-#include "KT.Utf8.h"
+#include "base/core/KT.Utf8.h"
+#include "base/system/KT.LibLoader.h"
 
 #include <array>
 #include <type_traits>

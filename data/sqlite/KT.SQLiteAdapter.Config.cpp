@@ -1,11 +1,11 @@
 // SQLite configurations and the file names and URIs under which databases are opened.
-#include "KT.SQLiteAdapter.h"
+#include "data/sqlite/KT.SQLiteAdapter.h"
 
-#include "KT.IPCLock.h"
-#include "KT.PathText.h"
-#include "KT.Str.h"
-#include "KT.Url.h"
-#include "KT.Utf8.h"
+#include "base/core/KT.PathText.h"
+#include "base/core/KT.Str.h"
+#include "base/core/KT.Utf8.h"
+#include "base/files/KT.IPCLock.h"
+#include "base/formats/KT.Url.h"
 
 #include <sys/stat.h>
 

@@ -1,13 +1,13 @@
 // SQLite connections (opening, collation, settings, attached databases, change hooks, pool
 // callbacks) and the adapter that makes them.
-#include "KT.SQLiteAdapter.h"
+#include "data/sqlite/KT.SQLiteAdapter.h"
 
-#include "KT.DateUtils.h"
-#include "KT.Log.h"
-#include "KT.Str.h"
-#include "KT.Types.h"
-#include "KT.Url.h"
-#include "KT.Utf8.h"
+#include "base/core/KT.DateUtils.h"
+#include "base/core/KT.Log.h"
+#include "base/core/KT.Str.h"
+#include "base/core/KT.Types.h"
+#include "base/core/KT.Utf8.h"
+#include "base/formats/KT.Url.h"
 
 namespace {
 

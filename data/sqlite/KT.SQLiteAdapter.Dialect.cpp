@@ -1,9 +1,9 @@
 // The SQLite dialect of the SQL text generator, and the routines that run its SQLite-only texts
 // through a data source.
-#include "KT.SQLiteAdapter.h"
+#include "data/sqlite/KT.SQLiteAdapter.h"
 
-#include "KT.Format.h"
-#include "KT.Str.h"
+#include "base/core/KT.Format.h"
+#include "base/core/KT.Str.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 // The error layer over SQLite's result codes, the owned database handle and the step loop.
-#include "KT.SQLiteAdapter.h"
+#include "data/sqlite/KT.SQLiteAdapter.h"
 
-#include "KT.Format.h"
-#include "KT.Utf8.h"
+#include "base/core/KT.Format.h"
+#include "base/core/KT.Utf8.h"
 
 #include <chrono>
 #include <thread>

@@ -1,9 +1,9 @@
 // Running the data layer's queries on an SQLite connection: translation, preparation, binding,
 // stepping and reading rows, and the forward reader.
-#include "KT.SQLiteAdapter.h"
+#include "data/sqlite/KT.SQLiteAdapter.h"
 
-#include "KT.Str.h"
-#include "KT.Utf8.h"
+#include "base/core/KT.Str.h"
+#include "base/core/KT.Utf8.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,9 +1,9 @@
 // Transactions, savepoints and batches of an SQLite connection, the transaction lock file, and the
 // temporary in-list tables.
-#include "KT.SQLiteAdapter.h"
+#include "data/sqlite/KT.SQLiteAdapter.h"
 
-#include "KT.Format.h"
-#include "KT.Log.h"
+#include "base/core/KT.Format.h"
+#include "base/core/KT.Log.h"
 
 #include <chrono>
 #include <thread>

@@ -13,11 +13,11 @@
 // Values never reach SQL texts or error texts: they are bound, also the file names of ATTACH.
 // Databases from outside (an unpacked archive, a download) are opened with SetUntrusted: SQLite's
 // defensive mode and trusted_schema=OFF. Extension loading stays off on every connection.
-#include "KT.Collator.h"
-#include "KT.DataSource.h"
-#include "KT.SQLQueryFormatter.h"
-#include "KT.SQLite3.h"
-#include "KT.Sync.h"
+#include "base/i18n/KT.Collator.h"
+#include "base/synchronization/KT.Sync.h"
+#include "data/core/KT.DataSource.h"
+#include "data/sqlite/KT.SQLQueryFormatter.h"
+#include "data/sqlite/KT.SQLite3.h"
 
 #include <atomic>
 #include <cstdint>

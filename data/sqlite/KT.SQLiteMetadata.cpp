@@ -1,8 +1,8 @@
-#include "KT.SQLiteMetadata.h"
+#include "data/sqlite/KT.SQLiteMetadata.h"
 
-#include "KT.SQLiteAdapter.h"
-#include "KT.Str.h"
-#include "SQLiteSysModel.h"
+#include "base/core/KT.Str.h"
+#include "data/models/SQLiteSysModel.h"
+#include "data/sqlite/KT.SQLiteAdapter.h"
 
 namespace {
 

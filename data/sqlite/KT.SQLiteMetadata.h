@@ -7,10 +7,10 @@
 //   auto metadata = NewSQLiteMetadata(source);
 //   const TEntityDef* def = metadata->GetEntity(song.Entity());
 //   auto ddl = std::dynamic_pointer_cast<ISQLiteMetadata>(metadata)->GetSchemaDDL();
-#include "KT.DataDDL.h"
-#include "KT.DataMetadata.h"
-#include "KT.DataSource.h"
-#include "KT.HashSet.h"
+#include "base/containers/KT.HashSet.h"
+#include "data/core/KT.DataDDL.h"
+#include "data/core/KT.DataMetadata.h"
+#include "data/core/KT.DataSource.h"
 
 #include <memory>
 #include <string>

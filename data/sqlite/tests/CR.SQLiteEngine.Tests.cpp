@@ -1,7 +1,7 @@
-#include "KT.SQLiteTestSupport.h"
+#include "data/sqlite/tests/KT.SQLiteTestSupport.h"
 
-#include "CR.SQLiteEngine.h"
-#include "KT.FakeDriver.h"
+#include "data/sqlite/CR.SQLiteEngine.h"
+#include "data/test/KT.FakeDriver.h"
 
 #include <filesystem>
 

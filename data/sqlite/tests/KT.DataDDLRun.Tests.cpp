@@ -1,7 +1,7 @@
-#include "KT.SQLiteTestSupport.h"
+#include "data/sqlite/tests/KT.SQLiteTestSupport.h"
 
-#include "KT.DataContext.h"
-#include "KT.DataDDLRun.h"
+#include "data/core/KT.DataContext.h"
+#include "data/schema/KT.DataDDLRun.h"
 
 namespace {
 

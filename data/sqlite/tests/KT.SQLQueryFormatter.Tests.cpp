@@ -1,8 +1,8 @@
-#include "KT.SQLQueryFormatter.h"
+#include "data/sqlite/KT.SQLQueryFormatter.h"
 
-#include "KT.QueryExprAST.Nodes.h"
-#include "KT.QueryTestSupport.h"
-#include "KT.Utf8.h"
+#include "base/core/KT.Utf8.h"
+#include "data/core/KT.QueryExprAST.Nodes.h"
+#include "data/test/KT.QueryTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "KT.SQLite3.h"
+#include "data/sqlite/KT.SQLite3.h"
 
-#include "KT.LibLoader.h"
-#include "KT.Utf8.h"
+#include "base/core/KT.Utf8.h"
+#include "base/system/KT.LibLoader.h"
 
 #include <gtest/gtest.h>
 

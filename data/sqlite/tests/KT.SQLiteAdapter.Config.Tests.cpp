@@ -1,6 +1,6 @@
-#include "KT.SQLiteTestSupport.h"
+#include "data/sqlite/tests/KT.SQLiteTestSupport.h"
 
-#include "KT.IPCLock.h"
+#include "base/files/KT.IPCLock.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "KT.SQLiteTestSupport.h"
+#include "data/sqlite/tests/KT.SQLiteTestSupport.h"
 
-#include "KT.DataContext.h"
+#include "data/core/KT.DataContext.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "KT.SQLiteTestSupport.h"
+#include "data/sqlite/tests/KT.SQLiteTestSupport.h"
 
 #include <atomic>
 #include <thread>

@@ -1,7 +1,7 @@
-#include "KT.SQLiteTestSupport.h"
+#include "data/sqlite/tests/KT.SQLiteTestSupport.h"
 
-#include "KT.ChildProcess.h"
-#include "KT.IPCLock.h"
+#include "base/files/KT.IPCLock.h"
+#include "base/test/KT.ChildProcess.h"
 
 #include <chrono>
 #include <future>

@@ -1,8 +1,8 @@
-#include "KT.SQLiteTestSupport.h"
+#include "data/sqlite/tests/KT.SQLiteTestSupport.h"
 
-#include "KT.DataContext.h"
-#include "KT.SQLiteMetadata.h"
-#include "SQLiteSysModel.h"
+#include "data/core/KT.DataContext.h"
+#include "data/models/SQLiteSysModel.h"
+#include "data/sqlite/KT.SQLiteMetadata.h"
 
 namespace {
 

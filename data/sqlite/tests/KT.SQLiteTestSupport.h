@@ -1,10 +1,10 @@
 #pragma once
 // Test helpers of the SQLite adapter: real databases in a temporary folder, connections opened
 // directly or through a data source, and a small table model.
-#include "KT.QueryTestSupport.h"
-#include "KT.SQLiteAdapter.h"
-#include "KT.TestTempFolder.h"
-#include "KT.Utf8.h"
+#include "base/core/KT.Utf8.h"
+#include "base/test/KT.TestTempFolder.h"
+#include "data/sqlite/KT.SQLiteAdapter.h"
+#include "data/test/KT.QueryTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,434 @@
+#include "base/formats/KT.XMLDoc.h"
+
+#include "base/core/KT.Format.h"
+#include "base/core/KT.Utf8.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <string>
+
+struct TXMLDocumentCore {
+    pugi::xml_document Doc;
+};
+
+namespace {
+
+// Declarations, comments and processing instructions are kept; the DOCTYPE is skipped unparsed,
+// so no DTD is read and no declared entity is expanded.
+constexpr unsigned ParseOptions =
+    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
+constexpr unsigned SaveOptions = pugi::format_raw | pugi::format_no_declaration;
+
+std::string U8(std::u16string_view Text) {
+    return KTStr::ToUTF8(Text);
+}
+std::u16string U16(const char* Text) {
+    return KTStr::FromUTF8(Text ? Text : "");
+}
+
+[[noreturn]] void RaiseXML(std::u16string_view Method, std::u16string_view Text) {
+    throw TraceRaise(EXMLDocError(ComposeMessage(Method, Text, u"")));
+}
+
+bool IsNameStartChar(char16_t C) {
+    return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || C == u'_' || C == u':' ||
+           (C >= 0xC0 && C != 0xD7 && C != 0xF7);
+}
+bool IsNameChar(char16_t C) {
+    return IsNameStartChar(C) || (C >= u'0' && C <= u'9') || C == u'-' || C == u'.' || C == 0xB7;
+}
+
+void CheckName(std::u16string_view Method, std::u16string_view Name) {
+    bool valid = !Name.empty() && IsNameStartChar(Name.front());
+    for (size_t i = 1; valid && i < Name.size(); ++i)
+        valid = IsNameChar(Name[i]);
+    if (!valid)
+        RaiseXML(Method, Format(u"invalid name \"%s\"", {std::u16string(Name)}));
+}
+
+class TStringWriter : public pugi::xml_writer {
+public:
+    void write(const void* Data, size_t Size) override { Text.append(static_cast<const char*>(Data), Size); }
+    std::string Text;
+};
+
+std::string EscapedAttributeValue(const char* Value) {
+    std::string escaped;
+    for (const char* p = Value; *p; ++p)
+        switch (*p) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += *p;
+        }
+    return escaped;
+}
+
+class TXMLNodeImpl : public IXMLNode {
+public:
+    TXMLNodeImpl(std::shared_ptr<TXMLDocumentCore> Core, pugi::xml_node Node, pugi::xml_attribute Attr = {})
+        : FCore(std::move(Core)), FNode(Node), FAttr(Attr) {}
+
+    static std::shared_ptr<IXMLNode> Make(const std::shared_ptr<TXMLDocumentCore>& Core,
+                                          pugi::xml_node Node) {
+        return Node ? std::make_shared<TXMLNodeImpl>(Core, Node) : nullptr;
+    }
+
+    const TXMLDocumentCore* Core() const noexcept { return FCore.get(); }
+    pugi::xml_node DomNode() const noexcept { return FNode; }
+    bool IsAttribute() const noexcept { return static_cast<bool>(FAttr); }
+    bool IsElement() const noexcept { return !FAttr && FNode.type() == pugi::node_element; }
+
+    TNodeType NodeType() const override {
+        if (FAttr)
+            return TNodeType::ntAttribute;
+        switch (FNode.type()) {
+        case pugi::node_document:
+            return TNodeType::ntDocument;
+        case pugi::node_element:
+            return TNodeType::ntElement;
+        case pugi::node_pcdata:
+            return TNodeType::ntText;
+        case pugi::node_cdata:
+            return TNodeType::ntCData;
+        case pugi::node_comment:
+            return TNodeType::ntComment;
+        case pugi::node_pi:
+        case pugi::node_declaration:
+            return TNodeType::ntProcessingInstr;
+        case pugi::node_doctype:
+            return TNodeType::ntDocType;
+        case pugi::node_null:
+            break;
+        }
+        return TNodeType::ntReserved;
+    }
+
+    std::u16string NodeName() const override {
+        if (FAttr)
+            return U16(FAttr.name());
+        switch (FNode.type()) {
+        case pugi::node_pcdata:
+            return u"#text";
+        case pugi::node_cdata:
+            return u"#cdata-section";
+        case pugi::node_comment:
+            return u"#comment";
+        case pugi::node_document:
+            return u"#document";
+        default:
+            return U16(FNode.name());
+        }
+    }
+
+    std::u16string LocalName() const override {
+        if (!FAttr && !IsElement())
+            return {};
+        const std::u16string name = NodeName();
+        const size_t colon = name.find(u':');
+        return colon == std::u16string::npos ? name : name.substr(colon + 1);
+    }
+
+    std::u16string Prefix() const override {
+        if (!FAttr && !IsElement())
+            return {};
+        const std::u16string name = NodeName();
+        const size_t colon = name.find(u':');
+        return colon == std::u16string::npos ? std::u16string() : name.substr(0, colon);
+    }
+
+    std::u16string NamespaceURI() const override {
+        if (!FAttr && !IsElement())
+            return {};
+        const std::u16string prefix = Prefix();
+        if (FAttr && (prefix == u"xmlns" || NodeName() == u"xmlns"))
+            return u"http://www.w3.org/2000/xmlns/";
+        if (prefix == u"xml")
+            return u"http://www.w3.org/XML/1998/namespace";
+        if (FAttr && prefix.empty())
+            return {}; // unprefixed attributes are in no namespace
+        const std::string declaration = prefix.empty() ? "xmlns" : "xmlns:" + U8(prefix);
+        for (pugi::xml_node node = FNode; node; node = node.parent())
+            if (pugi::xml_attribute attr = node.attribute(declaration.c_str()))
+                return U16(attr.value());
+        return {};
+    }
+
+    std::u16string Text() const override {
+        if (FAttr)
+            return U16(FAttr.value());
+        if (FNode.type() == pugi::node_element)
+            return U16(FNode.child_value());
+        return U16(FNode.value());
+    }
+
+    void SetText(std::u16string_view Value) override {
+        const std::string value = U8(Value);
+        bool done = false;
+        if (FAttr)
+            done = FAttr.set_value(value.data(), value.size());
+        else if (FNode.type() == pugi::node_element)
+            done = FNode.text().set(value.data(), value.size());
+        else
+            done = FNode.set_value(value.data(), value.size());
+        if (!done)
+            RaiseXML(u"IXMLNode.SetText", u"this node has no text");
+    }
+
+    bool IsTextElement() const override {
+        if (!IsElement())
+            return false;
+        pugi::xml_node child = FNode.first_child();
+        return child && !child.next_sibling() &&
+               (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata);
+    }
+
+    bool HasChildNodes() const override { return !FAttr && FNode.first_child(); }
+
+    IXMLNodes ChildNodes() const override {
+        IXMLNodes nodes;
+        if (!FAttr)
+            for (pugi::xml_node child : FNode.children())
+                nodes.push_back(Make(FCore, child));
+        return nodes;
+    }
+
+    std::shared_ptr<IXMLNode> FindNode(std::u16string_view Name) const override {
+        if (FAttr)
+            return nullptr;
+        const std::string name = U8(Name);
+        for (pugi::xml_node child : FNode.children())
+            if (child.type() == pugi::node_element && name == child.name())
+                return Make(FCore, child);
+        return nullptr;
+    }
+
+    std::shared_ptr<IXMLNode> AddChild(std::u16string_view Name) override {
+        static constexpr std::u16string_view method = u"IXMLNode.AddChild";
+        CheckName(method, Name);
+        if (FAttr || (FNode.type() != pugi::node_element && FNode.type() != pugi::node_document))
+            RaiseXML(method, u"only elements and documents hold elements");
+        if (FNode.type() == pugi::node_document &&
+            FNode.find_child([](pugi::xml_node child) { return child.type() == pugi::node_element; }))
+            RaiseXML(method, u"the document has a root element already");
+        return Make(FCore, FNode.append_child(U8(Name).c_str()));
+    }
+
+    IXMLNodes AttributeNodes() const override {
+        IXMLNodes nodes;
+        if (IsElement())
+            for (pugi::xml_attribute attr : FNode.attributes())
+                nodes.push_back(std::make_shared<TXMLNodeImpl>(FCore, FNode, attr));
+        return nodes;
+    }
+
+    bool HasAttribute(std::u16string_view Name) const override {
+        return static_cast<bool>(FindAttribute(Name));
+    }
+
+    std::u16string GetAttribute(std::u16string_view Name) const override {
+        return U16(FindAttribute(Name).value());
+    }
+
+    std::shared_ptr<IXMLNode> SetAttribute(std::u16string_view Name, std::u16string_view Value) override {
+        static constexpr std::u16string_view method = u"IXMLNode.SetAttribute";
+        CheckName(method, Name);
+        if (!IsElement())
+            RaiseXML(method, u"only elements have attributes");
+        pugi::xml_attribute attr = FindAttribute(Name);
+        if (!attr)
+            attr = FNode.append_attribute(U8(Name).c_str());
+        const std::string value = U8(Value);
+        attr.set_value(value.data(), value.size());
+        return std::make_shared<TXMLNodeImpl>(FCore, FNode, attr);
+    }
+
+    std::shared_ptr<IXMLNode> ParentNode() const override {
+        return FAttr ? nullptr : Make(FCore, FNode.parent());
+    }
+
+    std::u16string XML() const override {
+        if (FAttr)
+            return U16(
+                (std::string(FAttr.name()) + "=\"" + EscapedAttributeValue(FAttr.value()) + "\"").c_str());
+        TStringWriter writer;
+        FNode.print(writer, "", SaveOptions);
+        return KTStr::FromUTF8(writer.Text);
+    }
+
+    bool IsSameNode(const IXMLNode& Other) const override {
+        const auto* other = dynamic_cast<const TXMLNodeImpl*>(&Other);
+        return other && other->FCore == FCore && other->FNode == FNode && other->FAttr == FAttr;
+    }
+
+private:
+    pugi::xml_attribute FindAttribute(std::u16string_view Name) const {
+        return IsElement() ? FNode.attribute(U8(Name).c_str()) : pugi::xml_attribute();
+    }
+
+    std::shared_ptr<TXMLDocumentCore> FCore;
+    pugi::xml_node FNode; // for an attribute, the element that holds it
+    pugi::xml_attribute FAttr;
+};
+
+// One root element and no text beside it.
+bool HasSingleRoot(const pugi::xml_document& Doc) {
+    int elements = 0;
+    for (pugi::xml_node child : Doc.children()) {
+        if (child.type() == pugi::node_element)
+            ++elements;
+        else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            return false;
+    }
+    return elements == 1;
+}
+
+// pugixml does not check that an element names each attribute once; readers that took the
+// first or the last of two would disagree.
+bool HasDuplicateAttributes(pugi::xml_document& Doc) {
+    struct TWalker : pugi::xml_tree_walker {
+        bool Found = false;
+        bool for_each(pugi::xml_node& Node) override {
+            for (pugi::xml_attribute a = Node.first_attribute(); a && !Found; a = a.next_attribute())
+                for (pugi::xml_attribute b = a.next_attribute(); b && !Found; b = b.next_attribute())
+                    Found = std::strcmp(a.name(), b.name()) == 0;
+            return !Found;
+        }
+    } walker;
+    Doc.traverse(walker);
+    return walker.Found;
+}
+
+std::shared_ptr<TXMLDocumentCore> Parse(std::u16string_view Method, const void* Data, size_t Size,
+                                        pugi::xml_encoding Encoding) {
+    auto core = std::make_shared<TXMLDocumentCore>();
+    const pugi::xml_parse_result result = core->Doc.load_buffer(Data, Size, ParseOptions, Encoding);
+    if (!result)
+        RaiseXML(Method,
+                 Format(u"%s (offset %d)", {U16(result.description()), static_cast<int64_t>(result.offset)}));
+    if (!HasSingleRoot(core->Doc))
+        RaiseXML(Method, u"a document needs exactly one root element and no text outside it");
+    if (HasDuplicateAttributes(core->Doc))
+        RaiseXML(Method, u"an element has two attributes of the same name");
+    return core;
+}
+
+pugi::xml_node DeclarationOf(const pugi::xml_document& Doc) {
+    for (pugi::xml_node child : Doc.children())
+        if (child.type() == pugi::node_declaration)
+            return child;
+    return {};
+}
+
+} // namespace
+
+// ---- TXMLDocument -----------------------------------------------------------------------------
+
+TXMLDocument::TXMLDocument() : FCore(std::make_shared<TXMLDocumentCore>()) {}
+
+TXMLDocument::~TXMLDocument() = default;
+
+void TXMLDocument::LoadFromXML(std::u16string_view XML) {
+    const std::string utf8 = U8(XML);
+    FCore = Parse(u"TXMLDocument.LoadFromXML", utf8.data(), utf8.size(), pugi::encoding_utf8);
+}
+
+void TXMLDocument::LoadFromBytes(const void* Data, size_t Size) {
+    FCore = Parse(u"TXMLDocument.LoadFromBytes", Data, Size, pugi::encoding_auto);
+}
+
+std::u16string TXMLDocument::SaveToXML() const {
+    TStringWriter writer;
+    FCore->Doc.save(writer, "", SaveOptions, pugi::encoding_utf8);
+    return KTStr::FromUTF8(writer.Text);
+}
+
+std::vector<uint8_t> TXMLDocument::SaveToBytes() const {
+    TStringWriter writer;
+    FCore->Doc.save(writer, "", SaveOptions, pugi::encoding_utf8);
+    return std::vector<uint8_t>(writer.Text.begin(), writer.Text.end());
+}
+
+void TXMLDocument::Clear() {
+    FCore = std::make_shared<TXMLDocumentCore>();
+}
+
+std::shared_ptr<IXMLNode> TXMLDocument::Node() const {
+    return TXMLNodeImpl::Make(FCore, FCore->Doc);
+}
+
+std::shared_ptr<IXMLNode> TXMLDocument::DocumentElement() const {
+    return TXMLNodeImpl::Make(FCore, FCore->Doc.document_element());
+}
+
+std::shared_ptr<IXMLNode> TXMLDocument::AddChild(std::u16string_view Name) {
+    return Node()->AddChild(Name);
+}
+
+std::u16string TXMLDocument::DeclarationValue(const char* Name) const {
+    return U16(DeclarationOf(FCore->Doc).attribute(Name).value());
+}
+
+void TXMLDocument::SetDeclarationValue(const char* Name, std::u16string_view Value) {
+    pugi::xml_node declaration = DeclarationOf(FCore->Doc);
+    if (!declaration) {
+        declaration = FCore->Doc.prepend_child(pugi::node_declaration);
+        declaration.append_attribute("version").set_value("1.0");
+    }
+    pugi::xml_attribute attr = declaration.attribute(Name);
+    if (!attr)
+        attr = declaration.append_attribute(Name);
+    const std::string value = U8(Value);
+    attr.set_value(value.data(), value.size());
+}
+
+std::u16string TXMLDocument::Version() const {
+    return DeclarationValue("version");
+}
+void TXMLDocument::SetVersion(std::u16string_view Value) {
+    SetDeclarationValue("version", Value);
+}
+std::u16string TXMLDocument::Encoding() const {
+    return DeclarationValue("encoding");
+}
+void TXMLDocument::SetEncoding(std::u16string_view Value) {
+    SetDeclarationValue("encoding", Value);
+}
+
+bool TXMLDocument::Owns(const IXMLNode& Node) const {
+    const auto* node = dynamic_cast<const TXMLNodeImpl*>(&Node);
+    return node && node->Core() == FCore.get();
+}
+
+// ---- TktXMLDocument ---------------------------------------------------------------------------
+
+void TktXMLDocument::CheckNode(const std::shared_ptr<IXMLNode>& Node, std::u16string_view Method) const {
+    if (!Node)
+        throw TraceRaise(EInvalidArgumentException(Method, u"Node", u"no node given"));
+    if (!Owns(*Node))
+        RaiseXML(Method, u"the node belongs to another document");
+}
+
+std::shared_ptr<IXMLNode> TktXMLDocument::AddElement(const std::shared_ptr<IXMLNode>& Node,
+                                                     std::u16string_view aName, std::u16string_view aValue) {
+    CheckNode(Node, u"TktXMLDocument.AddElement");
+    auto element = Node->AddChild(aName);
+    if (!aValue.empty())
+        element->SetText(aValue);
+    return element;
+}
+
+std::shared_ptr<IXMLNode> TktXMLDocument::AddAttribute(const std::shared_ptr<IXMLNode>& Node,
+                                                       std::u16string_view aName,
+                                                       std::u16string_view aValue) {
+    CheckNode(Node, u"TktXMLDocument.AddAttribute");
+    return Node->SetAttribute(aName, aValue);
+}

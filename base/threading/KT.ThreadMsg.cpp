@@ -1,0 +1,360 @@
+#include "base/threading/KT.ThreadMsg.h"
+
+#include "base/core/KT.Exceptions.h"
+#include "base/core/KT.Log.h"
+#include "base/synchronization/KT.Sync.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+constexpr int32_t MainThreadSliceMS = 1000;
+constexpr int32_t QueuePauseWaitMS = 1000;
+
+// Waits without limit until Event or Abort (may be nullptr) is set. The main thread waits in
+// slices and serves its queue meanwhile, so that work it is waiting for may itself need it.
+void WaitForEither(const std::shared_ptr<IktEventObj>& Event, const std::shared_ptr<IktEventObj>& Abort) {
+    const bool onMain = TThread::IsMainThread();
+    std::shared_ptr<IktEventObj> events[3];
+    uint32_t count = 0;
+    events[count++] = Event;
+    if (Abort)
+        events[count++] = Abort;
+    const uint32_t awaited = count;
+    if (onMain)
+        events[count++] = GlobalSyncEvent();
+    for (;;) {
+        const uint32_t result =
+            TktEventObj::WaitForMultipleObjects(count, events, false, onMain ? MainThreadSliceMS : -1);
+        if (result == WAIT_FAILED)
+            throw TraceRaise(EThread(u"TktThreadMsg.WaitFor: wait failed"));
+        if (result < WAIT_OBJECT_0 + awaited)
+            return;
+        if (onMain && GlobalSyncEvent()->IsSet())
+            CheckSynchronize(0);
+    }
+}
+
+} // namespace
+
+// ---- TktThreadMsg ------------------------------------------------------------------------------
+
+TktThreadMsg::TktThreadMsg() : TktThreadLoop(true) {}
+
+TktThreadMsg::~TktThreadMsg() {
+    std::lock_guard lock(FLock);
+    FListGone = true;
+    for (const TEntry& entry : FMsgList)
+        Release(entry);
+    FMsgList.clear();
+}
+
+int32_t TktThreadMsg::IndexOfMsg(TThreadMethod Proc) {
+    std::lock_guard lock(FLock);
+    const auto found = std::find_if(FMsgList.begin(), FMsgList.end(),
+                                    [&](const TEntry& Entry) { return Entry->Proc.Code == Proc.Code; });
+    return found == FMsgList.end() ? -1 : static_cast<int32_t>(found - FMsgList.begin());
+}
+
+void TktThreadMsg::RunNoWait(TThreadMethod Proc, bool Unique) {
+    Append(std::make_shared<TktMsgObject>(TktMsgObject{Proc, nullptr}), Unique);
+    UnPauseThread();
+}
+
+void TktThreadMsg::RunWait(TThreadMethod Proc, bool Unique) {
+    if (Started() && ThreadID() == GetCurrentThreadId()) {
+        Proc(); // waiting for ourselves would never end
+        return;
+    }
+    const auto entry = std::make_shared<TktMsgObject>(TktMsgObject{Proc, TktEventObj::Create(false)});
+    Append(entry, Unique);
+    UnPauseThread();
+    WaitForEither(entry->Event, AbortEvent());
+    Withdraw(entry);
+}
+
+std::vector<TThreadMethod> TktThreadMsg::MsgList() {
+    std::lock_guard lock(FLock);
+    std::vector<TThreadMethod> result;
+    result.reserve(FMsgList.size());
+    for (const TEntry& entry : FMsgList)
+        result.push_back(entry->Proc);
+    return result;
+}
+
+void TktThreadMsg::Append(TEntry Entry, bool Unique) {
+    std::lock_guard lock(FLock);
+    if (FListGone)
+        return;
+    if (Unique) {
+        const int32_t index = IndexOfMsg(Entry->Proc);
+        if (index >= 0) {
+            Release(FMsgList[index]); // a waiting caller of the replaced call goes on
+            FMsgList.erase(FMsgList.begin() + index);
+        }
+    }
+    FMsgList.push_back(std::move(Entry));
+}
+
+TktThreadMsg::TEntry TktThreadMsg::TakeFirst() {
+    std::lock_guard lock(FLock);
+    if (FMsgList.empty() || Terminated())
+        return nullptr;
+    TEntry entry = std::move(FMsgList.front());
+    FMsgList.pop_front();
+    return entry;
+}
+
+void TktThreadMsg::Withdraw(const TEntry& Entry) {
+    std::lock_guard lock(FLock);
+    std::erase(FMsgList, Entry);
+}
+
+void TktThreadMsg::Release(const TEntry& Entry) {
+    if (Entry->Event)
+        Entry->Event->SetEvent();
+}
+
+void TktThreadMsg::LoopProcedure() {
+    while (TEntry entry = TakeFirst()) {
+        struct TDone {
+            const TEntry& Entry;
+            ~TDone() { Release(Entry); }
+        } done{entry};
+        if (Terminated())
+            return;
+        entry->Proc();
+    }
+}
+
+// ---- TktThreadQueueHandle ----------------------------------------------------------------------
+
+void TktThreadQueueHandle::Disconnect() {
+    std::lock_guard lock(FLock);
+    FDisconnected = true;
+    if (!FRunning)
+        FProc = nullptr;
+}
+
+void TktThreadQueueHandle::Proc() {
+    std::lock_guard lock(FLock);
+    if (FDisconnected || !FProc)
+        return;
+    // The procedure may disconnect its own handle: it is dropped only after it returned.
+    struct TRunning {
+        TktThreadQueueHandle& Self;
+        ~TRunning() {
+            Self.FRunning = false;
+            if (Self.FDisconnected)
+                Self.FProc = nullptr;
+        }
+    } running{*this};
+    FRunning = true;
+    FProc();
+}
+
+// ---- TktThreadQueue ----------------------------------------------------------------------------
+
+TktThreadQueue::TktThreadQueue()
+    : TktThreadLoop(false), FQueue(TBoundedQueue<TktThreadQueueMsg>::New(QueueCapacity)),
+      FEnqueueEvent(TktEventObj::Create(false)) {}
+
+void TktThreadQueue::Destroy() noexcept {
+    try {
+        SetAbortThread(true);
+        WaitForPause(QueuePauseWaitMS);
+    } catch (...) {
+        LogCurrentException(u"TktThreadQueue.Destroy", u"waiting for the queue to pause",
+                            TLogSeverity::Error);
+    }
+    TktThreadLoop::Destroy();
+}
+
+bool TktThreadQueue::Enqueue(TktThreadQueueMsg Msg) {
+    if (FCount.fetch_add(1) >= QueueCapacity) {
+        FCount.fetch_sub(1);
+        return false;
+    }
+    if (!FQueue->TryAdd(std::move(Msg), 0)) {
+        FCount.fetch_sub(1);
+        return false;
+    }
+    FEnqueueEvent->SetEvent();
+    return true;
+}
+
+std::shared_ptr<IktThreadQueueHandle> TktThreadQueue::AddCallBack(std::function<void()> CallBack) {
+    std::shared_ptr<IktThreadQueueHandle> handle =
+        std::make_shared<TktThreadQueueHandle>(std::move(CallBack));
+    Enqueue({ThreadQueueCallBackMsgID, TVariant(handle)});
+    return handle;
+}
+
+bool TktThreadQueue::TryTake(TktThreadQueueMsg& Msg) {
+    if (!FQueue->TryTake(Msg, 0))
+        return false;
+    FCount.fetch_sub(1);
+    return true;
+}
+
+void TktThreadQueue::LoopProcedure() {
+    const std::shared_ptr<IktEventObj> events[2] = {AbortEvent(), FEnqueueEvent};
+    for (;;) {
+        if (TktEventObj::WaitForMultipleObjects(2, events, false, -1) != WAIT_OBJECT_0 + 1)
+            return;
+        // Reset before looking: a producer sets the event only after its message is in.
+        FEnqueueEvent->ResetEvent();
+        TktThreadQueueMsg msg;
+        if (!TryTake(msg))
+            continue;
+        FEnqueueEvent->SetEvent();
+        HandleMessageLogged(msg);
+    }
+}
+
+// A failing message must not pause the loop: nothing but an abort would wake it again.
+void TktThreadQueue::HandleMessageLogged(const TktThreadQueueMsg& Msg) {
+    try {
+        HandleMessage(Msg);
+    } catch (...) {
+        LogCurrentException(u"TktThreadQueue.HandleMessage", u"exception in queued message",
+                            TLogSeverity::Error);
+    }
+}
+
+void TktThreadQueue::HandleMessage(const TktThreadQueueMsg& Msg) {
+    if (Msg.MsgID != ThreadQueueCallBackMsgID || Msg.Value.IsEmpty())
+        return;
+    std::shared_ptr<IktThreadQueueHandle> handle;
+    if (Msg.Value.VarType() == varUnknown) {
+        if (!Msg.Value.VUnknown())
+            return;
+        handle = std::dynamic_pointer_cast<IktThreadQueueHandle>(Msg.Value.VUnknown());
+    }
+    if (!handle)
+        RaiseConversionErrorFmt(u"%s: cannot convert from %s to %s",
+                                {u"TktThreadQueue.HandleMessage", u"Variant", u"IktThreadQueueHandle"});
+    handle->Proc();
+}
+
+// ---- TktThreadTimer ----------------------------------------------------------------------------
+
+TktThreadTimer::TktThreadTimer()
+    : FChangeEvent(TktEventObj::Create(false)), FThreadDone(TktEventObj::Create(true)) {}
+
+TktThreadTimer::~TktThreadTimer() {
+    try {
+        SetEnabled(false);
+        {
+            std::lock_guard lock(FLock);
+            if (FThread)
+                FThread->Terminate();
+        }
+        WaitForEither(FThreadDone, nullptr);
+    } catch (...) {
+        LogCurrentException(u"TktThreadTimer.Destroy", u"ending the timer thread", TLogSeverity::Error);
+    }
+}
+
+bool TktThreadTimer::Enabled() {
+    std::lock_guard lock(FLock);
+    return FEnabled;
+}
+
+void TktThreadTimer::SetEnabled(bool Value) {
+    std::lock_guard lock(FLock);
+    if (FEnabled == Value)
+        return;
+    FEnabled = Value;
+    if (Value) {
+        FThreadDone->ResetEvent();
+        StartLoop();
+    }
+    FChangeEvent->SetEvent();
+}
+
+int32_t TktThreadTimer::Interval() {
+    std::lock_guard lock(FLock);
+    return FInterval;
+}
+
+void TktThreadTimer::SetInterval(int32_t Value) {
+    std::lock_guard lock(FLock);
+    if (FInterval == Value)
+        return;
+    FInterval = Value;
+    if (FEnabled)
+        FChangeEvent->SetEvent();
+}
+
+TktTimerEvent TktThreadTimer::OnTimer() {
+    std::lock_guard lock(FLock);
+    return FOnTimer;
+}
+
+void TktThreadTimer::SetOnTimer(TktTimerEvent Value) {
+    std::lock_guard lock(FLock);
+    FOnTimer = std::move(Value);
+}
+
+// Under the lock. The thread and its loop are made once and kept while the timer is disabled.
+void TktThreadTimer::StartLoop() {
+    if (FThread)
+        return;
+    TktThreadPtr<TktThreadMsg> thread = TktThread::New<TktThreadMsg>();
+    thread->SetName(u"ThreadTimer");
+    thread->SetFreeOnTerminate(true);
+    // Runs whenever the thread ends, also when the loop never got to run.
+    thread->SetOnExecuteEnd([this, done = FThreadDone](TktThread*) {
+        {
+            std::lock_guard lock(FLock);
+            FThread = nullptr;
+        }
+        done->SetEvent(); // the timer may be freed from here on
+    });
+    FThread = thread.release();
+    FThread->RunNoWait(TThreadMethod::Of<&TktThreadTimer::TimerLoop>(this), false);
+}
+
+void TktThreadTimer::TimerLoop() {
+    TktThreadMsg* thread;
+    {
+        std::lock_guard lock(FLock);
+        thread = FThread;
+    }
+    const std::shared_ptr<IktEventObj> events[2] = {FChangeEvent, thread->AbortEvent()};
+    while (!thread->AbortThread()) {
+        int32_t interval;
+        bool enabled;
+        {
+            std::lock_guard lock(FLock);
+            interval = FInterval;
+            enabled = FEnabled;
+            FChangeEvent->ResetEvent();
+        }
+        const int32_t wait = enabled && interval > 0 ? interval : -1;
+        const uint32_t result = TktEventObj::WaitForMultipleObjects(2, events, false, wait);
+        if (result == WAIT_TIMEOUT)
+            Tick();
+        else if (result != WAIT_OBJECT_0)
+            break;
+    }
+}
+
+void TktThreadTimer::Tick() {
+    TktTimerEvent onTimer;
+    {
+        std::lock_guard lock(FLock);
+        if (FEnabled)
+            onTimer = FOnTimer;
+    }
+    if (!onTimer)
+        return;
+    try {
+        onTimer(this);
+    } catch (...) {
+        // One failing tick must not stop the timer for good.
+        LogCurrentException(u"TktThreadTimer.OnTimer", u"exception in timer callback", TLogSeverity::Error);
+    }
+}

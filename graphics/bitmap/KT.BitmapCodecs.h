@@ -1,0 +1,50 @@
+#pragma once
+// Image codecs: the bytes of an image file to a surface and back. Surfaces here are 32-bit BGRA
+// with straight (not premultiplied) alpha, as the files hold them.
+//
+// Decoders are written for hostile input: a corrupt, truncated or unsupported file, or one whose
+// size is above TBitmapSurface::MaxBitmapSize, answers false and leaves the surface as it was.
+#include "graphics/bitmap/KT.BitmapTypes.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TBitmapCodec : uint8_t { None, PNG, JPEG, BMP };
+KT_ENUM_INFO("KT.BitmapCodecs", TBitmapCodec, None, PNG, JPEG, BMP)
+
+namespace KTBitmapCodecs {
+
+// The image format of data by its first four bytes: ".gif", ".bmp", ".png", ".tiff", ".jpg" (only
+// with a JFIF or Exif segment first), or empty when none matches or there are fewer bytes.
+std::u16string GetImageType(std::span<const uint8_t> Bytes);
+
+// The codec for a format name or file extension, letter case ignored: ".png"; ".jpg", ".jpeg",
+// ".jpe"; ".bmp", ".dib". None for any other (".gif" and ".tiff" have no codec here).
+TBitmapCodec CodecOfExtension(std::u16string_view Extension);
+
+// Encoders take non-empty BGRA surfaces only.
+inline bool CanEncode(const TBitmapSurface& Surface) {
+    return !Surface.IsEmpty() && Surface.PixelFormat() == TPixelFormat::BGRA;
+}
+
+bool Decode(TBitmapCodec Codec, std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
+// False when the surface cannot be encoded or encoding fails.
+bool Encode(TBitmapCodec Codec, const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
+
+// Any PNG; written as 8-bit RGB, or RGBA when some pixel is not opaque.
+bool DecodePNG(std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
+bool EncodePNG(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
+// Baseline and progressive JPEG in gray, YCbCr, RGB or CMYK; data damaged in its entropy-coded
+// part counts as corrupt. Written at quality 90 with a JFIF header; alpha is dropped.
+bool DecodeJPEG(std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
+bool EncodeJPEG(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
+// Uncompressed 24-bit and 32-bit BMP (32-bit also with the standard bit-field masks); other
+// depths and compressions are refused. Written as 24-bit when every pixel is opaque, else as
+// 32-bit with an alpha mask.
+bool DecodeBMP(std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
+bool EncodeBMP(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
+
+} // namespace KTBitmapCodecs

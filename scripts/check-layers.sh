@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Checks that every #include of a project header names its path from the repository root and
+# reaches only a folder that the including folder may use.
+#
+# The table below is the one record of the layering: each folder with the folders directly below
+# it. A folder may use itself and everything its entries may use, transitively. A file belongs to
+# the nearest folder above it that the table names (base/core/tools is base/core); a file whose
+# folders are all missing from the table fails. A folder's tests (<folder>/tests and below) may
+# also use the tests folder itself and the shared test support of their top folder (data/test
+# for data/) and of base (base/test), with everything those may use.
+#
+# Usage: scripts/check-layers.sh [root]   (root: the tree to check; the repository by default)
+set -euo pipefail
+
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+
+# folder                 folders directly below it
+read -r -d '' LAYERS <<'TABLE' || true
+base/core
+base/synchronization     base/core
+base/types               base/synchronization
+base/io                  base/core
+base/containers          base/types base/io
+base/threading           base/containers
+base/win                 base/types
+base/files               base/threading base/win
+base/debug               base/files
+base/formats             base/files
+base/system              base/formats
+base/i18n                base/system
+graphics/bitmap          base/synchronization
+base/settings            base/system graphics/bitmap
+base/profile             base/i18n
+base/test                base/profile base/settings
+data/core                base/system base/debug
+data/schema              data/core
+data/models              data/core
+data/access              data/models base/i18n
+data/sqlite              data/access data/schema
+data/test                data/core base/test
+app                      base/system
+bench                    base/threading data/sqlite
+TABLE
+
+
+declare -A below=()
+while read -r folder deps; do
+    [ -n "$folder" ] && below["$folder"]="$deps"
+done <<<"$LAYERS"
+
+# reach[F]: F and every folder F may use.
+declare -A reach=()
+reach_of() {
+    local folder=$1 result="$1" dep
+    for dep in ${below[$folder]}; do
+        [ -n "${reach[$dep]:-}" ] || reach_of "$dep"
+        result+=" ${reach[$dep]}"
+    done
+    reach["$folder"]=" $(tr ' ' '\n' <<<"$result" | sort -u | tr '\n' ' ')"
+}
+for folder in "${!below[@]}"; do
+    [ -n "${reach[$folder]:-}" ] || reach_of "$folder"
+done
+
+# What the tests of a top folder may use besides their own folder's reach.
+test_reach_of() {
+    local top=${1%%/*} support
+    test_reach="${reach[base/test]}"
+    support="$top/test"
+    if [ -n "${reach[$support]+set}" ]; then
+        test_reach+="${reach[$support]}"
+    fi
+}
+
+# The folder of the table that a file's folder belongs to ("" when none), and whether the file
+# is test code (below a tests folder).
+owner_of() {
+    local dir=$1
+    is_test=0
+    test_dir=""
+    if [[ "$dir" =~ ^(.*/tests)(/.*)?$ ]]; then
+        test_dir=${BASH_REMATCH[1]}
+        is_test=1
+    fi
+    owner=$dir
+    while [ -z "${below[$owner]+set}" ]; do
+        if [[ "$owner" != */* ]]; then
+            owner=""
+            return
+        fi
+        owner=$(dirname "$owner")
+    done
+}
+
+failures=0
+fail() {
+    echo "$1" >&2
+    failures=$((failures + 1))
+}
+
+cd "$root"
+while IFS= read -r -d '' file; do
+    owner_of "$(dirname "$file")"
+    if [ -z "$owner" ]; then
+        fail "$file: folder $(dirname "$file") is not in the layer table of scripts/check-layers.sh"
+        continue
+    fi
+    allowed="${reach[$owner]}"
+    if [ "$is_test" = 1 ]; then
+        test_reach_of "$owner"
+        allowed+=" $test_dir $test_reach"
+    fi
+    while IFS=: read -r line target; do
+        if [[ "$target" != */* ]]; then
+            fail "$file:$line: #include \"$target\" does not name its path from the repository root"
+            continue
+        fi
+        target_folder=$(dirname "$target")
+        if [[ "$allowed" != *" $target_folder "* ]]; then
+            fail "$file:$line: #include \"$target\" reaches $target_folder, which $owner may not use"
+        fi
+    done < <(grep -n -o -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' "$file" |
+             sed -E 's/^([0-9]+):.*"([^"]+)"$/\1:\2/')
+done < <(find . -path ./build -prune -o -path ./.git -prune -o \
+              -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) -printf '%P\0' | sort -z)
+
+if [ "$failures" -gt 0 ]; then
+    echo "check-layers: $failures include(s) break the layering" >&2
+    exit 1
+fi
+echo "check-layers: every include keeps to the layering"
