@@ -1,3 +1,4 @@
+// Unit KT.FileDirUtils, part Shell.
 // The shell actions of KT.FileDirUtils: opening documents and folders through the desktop, volume
 // labels and library loading.
 #include "base/files/KT.FileDirUtils.h"

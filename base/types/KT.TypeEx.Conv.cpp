@@ -1,3 +1,4 @@
+// Unit KT.TypeEx, part Conv.
 // Conversions between any two described types, in a trying and a raising mode.
 #include "base/core/KT.DateTime.h"
 #include "base/core/KT.FormatSettings.h"

@@ -1,3 +1,4 @@
+// Unit KT.DataSource, part Reader.
 // The forward reader of a data source and its loop enumerator.
 #include "data/core/KT.DataSource.h"
 

@@ -1,3 +1,4 @@
+// Unit KT.DataSource, part Scopes.
 // Read, write and transaction scopes of a data source.
 #include "data/core/KT.DataSource.h"
 

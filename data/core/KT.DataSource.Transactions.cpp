@@ -1,3 +1,4 @@
+// Unit KT.DataSource, part Transactions.
 // Transactions of a data source: scope records, doom rules, the transaction subject and the
 // moments at which write events are published.
 #include "data/core/KT.DataSource.h"

@@ -1,3 +1,4 @@
+// Unit KT.EntityStore, part Impl.
 #pragma once
 // The entity store's class, shared by its reading and writing half (KT.EntityStore.cpp) and its
 // saving half (KT.EntityStore.Sync.cpp). Callers use IEntityStore.

@@ -1,3 +1,4 @@
+// Unit KT.EntityStore, part Objects.
 // Entity objects, entity lists and the comparer adapter between them.
 #include "data/core/KT.EntityStore.h"
 

@@ -1,3 +1,4 @@
+// Unit KT.EntityStore, part Query.
 // Entity queries: a select of one entity whose filters wait for the entity definition.
 #include "data/core/KT.EntityStore.h"
 

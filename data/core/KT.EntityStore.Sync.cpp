@@ -1,3 +1,4 @@
+// Unit KT.EntityStore, part Sync.
 // The entity store's save operation: whatever an object's state calls for, then state Existing.
 #include "data/core/KT.EntityStore.Impl.h"
 

@@ -1,3 +1,4 @@
+// Unit KT.QueryBuilder, part Defs.
 #pragma once
 // The vocabulary that the expression tree and the query objects share: query and node kinds,
 // precedences, the dynamically typed value that literals and parameters carry, the node and query

@@ -1,3 +1,4 @@
+// Unit KT.QueryBuilder, part Entities.
 #include "data/core/KT.QueryBuilder.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// Unit KT.QueryBuilder, part Params.
 #include "base/io/KT.Streams.h"
 #include "base/types/KT.TypeEx.h"
 #include "data/core/KT.QueryBuilder.h"

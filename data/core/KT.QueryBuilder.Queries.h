@@ -1,3 +1,4 @@
+// Unit KT.QueryBuilder, part Queries.
 #pragma once
 // The query objects of the builder: select, compound select, insert, update, delete and raw
 // queries. Included by KT.QueryBuilder.h.

@@ -1,3 +1,4 @@
+// Unit KT.QueryBuilder, part Write.
 #include "base/containers/KT.DynArray.h"
 #include "data/core/KT.QueryBuilder.h"
 

@@ -1,3 +1,4 @@
+// Unit KT.QueryExprAST, part Clone.
 #include "data/core/KT.QueryBuilder.h"
 #include "data/core/KT.QueryExprAST.Nodes.h"
 

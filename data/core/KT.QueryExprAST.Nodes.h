@@ -1,3 +1,4 @@
+// Unit KT.QueryExprAST, part Nodes.
 #pragma once
 // The node classes of the expression tree. Outside this unit nodes are made through the
 // factories of KT.QueryExprAST.h; the cloner and tests use the constructors directly.

@@ -1,3 +1,4 @@
+// Unit KT.SQLQueryFormatter, part In.
 // IN tests: short lists rewritten as simpler predicates, long integer lists as BETWEEN ranges.
 #include "data/sqlite/KT.SQLQueryFormatter.h"
 

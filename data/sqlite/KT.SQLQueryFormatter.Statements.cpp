@@ -1,3 +1,4 @@
+// Unit KT.SQLQueryFormatter, part Statements.
 // The SQL text of statements: select, compound select, insert, update, delete and raw queries.
 #include "data/sqlite/KT.SQLQueryFormatter.h"
 

@@ -1,3 +1,4 @@
+// Unit KT.SQLQueryFormatter, part Writer.
 // The query writer: text, aliases, parameter bindings, batch rows and temporary tables of one
 // translation.
 #include "data/sqlite/KT.SQLQueryFormatter.h"

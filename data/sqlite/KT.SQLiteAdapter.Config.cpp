@@ -1,3 +1,4 @@
+// Unit KT.SQLiteAdapter, part Config.
 // SQLite configurations and the file names and URIs under which databases are opened.
 #include "data/sqlite/KT.SQLiteAdapter.h"
 

@@ -1,3 +1,4 @@
+// Unit KT.SQLiteAdapter, part Connection.
 // SQLite connections (opening, collation, settings, attached databases, change hooks, pool
 // callbacks) and the adapter that makes them.
 #include "data/sqlite/KT.SQLiteAdapter.h"

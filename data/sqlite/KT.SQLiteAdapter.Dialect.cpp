@@ -1,3 +1,4 @@
+// Unit KT.SQLiteAdapter, part Dialect.
 // The SQLite dialect of the SQL text generator, and the routines that run its SQLite-only texts
 // through a data source.
 #include "data/sqlite/KT.SQLiteAdapter.h"

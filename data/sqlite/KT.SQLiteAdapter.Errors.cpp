@@ -1,3 +1,4 @@
+// Unit KT.SQLiteAdapter, part Errors.
 // The error layer over SQLite's result codes, the owned database handle and the step loop.
 #include "data/sqlite/KT.SQLiteAdapter.h"
 

@@ -1,3 +1,4 @@
+// Unit KT.SQLiteAdapter, part Statements.
 // Running the data layer's queries on an SQLite connection: translation, preparation, binding,
 // stepping and reading rows, and the forward reader.
 #include "data/sqlite/KT.SQLiteAdapter.h"

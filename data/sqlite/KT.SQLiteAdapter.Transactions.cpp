@@ -1,3 +1,4 @@
+// Unit KT.SQLiteAdapter, part Transactions.
 // Transactions, savepoints and batches of an SQLite connection, the transaction lock file, and the
 // temporary in-list tables.
 #include "data/sqlite/KT.SQLiteAdapter.h"
