@@ -114,7 +114,7 @@ bool TSQLQueryFormatter::TryGetListValues(const TQueryWriter& W, const IQueryExp
 
 bool TSQLQueryFormatter::TryGenRangeCollapse(TQueryWriter& W, const TQueryExprRef& Left, TInOp Op,
                                              const IQueryExpr& Right) {
-    if (!W.HasOption(TGenOption::CollapseFilterRanges) || W.FPolicy.MaxRanges <= 0)
+    if (!W.HasOption(TGenOption::CollapseFilterRanges) || W.GetPolicy().MaxRanges <= 0)
         return false;
     const TQueryExprKind leftKind = Left->GetKind();
     if (leftKind != TQueryExprKind::Ident && leftKind != TQueryExprKind::Qualified &&
@@ -131,7 +131,7 @@ bool TSQLQueryFormatter::TryGenRangeCollapse(TQueryWriter& W, const TQueryExprRe
     std::vector<TIntRun> runs;
     std::vector<int64_t> singles;
     if (!TryIntValues(values, ints) ||
-        !CollapseIntRuns(ints, MinRangeRun, W.FPolicy.MaxRanges, runs, singles))
+        !CollapseIntRuns(ints, MinRangeRun, W.GetPolicy().MaxRanges, runs, singles))
         return false;
 
     const bool in = Op == TInOp::In;

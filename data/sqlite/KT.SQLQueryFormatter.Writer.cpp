@@ -69,78 +69,43 @@ bool ScalarValuesMatch(TFieldKind Kind, const TValue& A, const TValue& B) {
 
 // ---- Init and text ----------------------------------------------------------------------------
 
-void TQueryWriter::Init() {
-    if (!FInit.empty())
-        return;
-    FInit = u"*";
-    FWriter = TPrettyStringWriter::New();
-    FUseEntityAliases = true;
-    FPolicy = TGenPolicy{{TGenOption::CollapseFilters, TGenOption::PadLists, TGenOption::ParamLiterals,
-                          TGenOption::CollapseFilterRanges}};
-    FRefToAlias = TMap<TGUID, std::u16string>::Create();
-    FNamedParams = TMap_string<int32_t>::Create(TStrFold::Unicode);
-    FParamIndex = 0;
-}
-
-void TQueryWriter::RequireInit() const {
-    if (FInit.empty())
-        throw TraceRaise(EInternalException(u"TQueryWriter.RequireInit", u"missing calls to init/fin"));
-}
+TQueryWriter::TQueryWriter(const TGenPolicy& Policy)
+    : FWriter(TPrettyStringWriter::New()), FPolicy(Policy),
+      FRefToAlias(TMap<TGUID, std::u16string>::Create()),
+      FNamedParams(TMap_string<int32_t>::Create(TStrFold::Unicode)) {}
 
 TQueryWriter& TQueryWriter::Wrt(std::u16string_view Value) {
-    RequireInit();
     FWriter->Wrt(Value);
     return *this;
 }
 
 TQueryWriter& TQueryWriter::Wrt(std::u16string_view Fmt, TVarRecs Args) {
-    RequireInit();
     FWriter->Wrt(Fmt, Args);
     return *this;
 }
 
 TQueryWriter& TQueryWriter::WLn(std::u16string_view Value) {
-    RequireInit();
     FWriter->WLn(Value);
     return *this;
 }
 
 TQueryWriter& TQueryWriter::WLn(std::u16string_view Fmt, TVarRecs Args) {
-    RequireInit();
     FWriter->WLn(Fmt, Args);
     return *this;
 }
 
 TQueryWriter& TQueryWriter::Indent() {
-    RequireInit();
     FWriter->Indent();
     return *this;
 }
 
 TQueryWriter& TQueryWriter::Outdent() {
-    RequireInit();
     FWriter->Outdent();
     return *this;
 }
 
 std::u16string TQueryWriter::GetText() const {
-    RequireInit();
     return FWriter->GetText();
-}
-
-bool TQueryWriter::GetUseEntityAliases() const {
-    RequireInit();
-    return FUseEntityAliases;
-}
-
-void TQueryWriter::SetUseEntityAliases(bool Value) {
-    RequireInit();
-    FUseEntityAliases = Value;
-}
-
-const std::shared_ptr<IMap<TGUID, std::u16string>>& TQueryWriter::GetRefToAlias() const {
-    RequireInit();
-    return FRefToAlias;
 }
 
 // ---- Bindings ---------------------------------------------------------------------------------

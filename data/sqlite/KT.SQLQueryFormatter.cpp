@@ -105,7 +105,7 @@ public:
     TAliasScope(TQueryWriter& W, bool Value) : FWriter(W), FSaved(W.GetUseEntityAliases()) {
         W.SetUseEntityAliases(Value);
     }
-    ~TAliasScope() { FWriter.FUseEntityAliases = FSaved; }
+    ~TAliasScope() { FWriter.SetUseEntityAliases(FSaved); }
     TAliasScope(const TAliasScope&) = delete;
     TAliasScope& operator=(const TAliasScope&) = delete;
 
@@ -141,9 +141,7 @@ TTranslatedQuery TSQLQueryFormatter::Translate(const std::shared_ptr<IDataQuery>
                                                const TGenPolicy& Policy) {
     if (!Value)
         RaiseInternalError(u"TSQLQueryFormatter.Translate", u"no query");
-    TQueryWriter w;
-    w.Init();
-    w.FPolicy = Policy;
+    TQueryWriter w(Policy);
     GenQuery(w, *Value);
     w.PrepareParams();
     return w.TakeResult();
@@ -154,9 +152,7 @@ std::u16string TSQLQueryFormatter::Translate(const TQueryExpr& Value, const TGen
 }
 
 std::u16string TSQLQueryFormatter::Translate(const TQueryExprRef& Value, const TGenPolicy& Policy) {
-    TQueryWriter w;
-    w.Init();
-    w.FPolicy = Policy;
+    TQueryWriter w(Policy);
     GenExpr(w, Value);
     return w.GetText();
 }

@@ -140,38 +140,11 @@ struct TTranslatedQuery {
 
 // The scratch state of one translation: the text with its indentation, the policy, entity aliases,
 // the bindings collected while placeholders are written, and the temporary tables. Lives on the
-// stack of the translating call; Init first (text and alias operations raise EInternalException
-// "TQueryWriter.RequireInit: missing calls to init/fin" without it).
-struct TQueryWriter {
-    // A batch placeholder whose row values are resolved by PrepareParams.
-    struct TPendingBatchParam {
-        int32_t Position = 0;
-        TFieldKind Kind = TFieldKind::Unknown;
-        bool CopyOnBind = false;
-        int32_t RowCount = 0;
-        // One value per row; empty for a property batch parameter.
-        TValue ArrayValues;
-        // Empty for an array batch parameter.
-        std::shared_ptr<IBatchParamPropExpr> PropExpr;
-    };
-
-    std::u16string FInit;
-    std::shared_ptr<IPrettyStringWriter> FWriter;
-    TGenPolicy FPolicy;
-    bool FUseEntityAliases = false;
-    std::shared_ptr<IMap<TGUID, std::u16string>> FRefToAlias;
-    std::vector<std::u16string> FPendingParamNames;
-    // Index in FParams of the first binding of each name; keys fold case (Unicode).
-    std::shared_ptr<IMap_string<int32_t>> FNamedParams;
-    std::vector<TParamBinding> FParams;
-    std::vector<TPendingBatchParam> FPendingBatchParams;
-    TBatchParamRows FBatchParams;
-    std::vector<TQueryPrereq> FPrereqs;
-    // Last positional number handed out.
-    int32_t FParamIndex = 0;
-
-    // Once; later calls do nothing. Sets every option but NotifyWrites with all numbers 0.
-    void Init();
+// stack of the translating call and is ready from construction: entities are written with their
+// aliases until SetUseEntityAliases says otherwise.
+class TQueryWriter {
+public:
+    explicit TQueryWriter(const TGenPolicy& Policy);
 
     TQueryWriter& Wrt(std::u16string_view Value);
     TQueryWriter& Wrt(std::u16string_view Fmt, TVarRecs Args);
@@ -183,9 +156,10 @@ struct TQueryWriter {
     TQueryWriter& Outdent();
     std::u16string GetText() const;
 
-    bool GetUseEntityAliases() const;
-    void SetUseEntityAliases(bool Value);
-    const std::shared_ptr<IMap<TGUID, std::u16string>>& GetRefToAlias() const;
+    bool GetUseEntityAliases() const noexcept { return FUseEntityAliases; }
+    void SetUseEntityAliases(bool Value) noexcept { FUseEntityAliases = Value; }
+    const std::shared_ptr<IMap<TGUID, std::u16string>>& GetRefToAlias() const noexcept { return FRefToAlias; }
+    const TGenPolicy& GetPolicy() const noexcept { return FPolicy; }
     TGenOptionSet GetOptions() const noexcept { return FPolicy.Options; }
     bool HasOption(TGenOption Option) const { return FPolicy.Options.Contains(Option); }
 
@@ -208,15 +182,40 @@ struct TQueryWriter {
     // Checks named references and the parameter limit, then expands the batch rows.
     void PrepareParams();
 
-    // The text and the collected arrays.
+    // The text and the collected arrays; the writer is spent afterwards.
     TTranslatedQuery TakeResult();
 
 private:
-    void RequireInit() const;
+    // A batch placeholder whose row values are resolved by PrepareParams.
+    struct TPendingBatchParam {
+        int32_t Position = 0;
+        TFieldKind Kind = TFieldKind::Unknown;
+        bool CopyOnBind = false;
+        int32_t RowCount = 0;
+        // One value per row; empty for a property batch parameter.
+        TValue ArrayValues;
+        // Empty for an array batch parameter.
+        std::shared_ptr<IBatchParamPropExpr> PropExpr;
+    };
+
     void AddBinding(std::u16string_view Name, TFieldKind Kind, TDataValueState State, const TValue& Value,
                     bool CopyOnBind);
     void AddListBindings(std::u16string_view Name, TFieldKind Kind, const TValue& Values, bool CopyOnBind);
     void RegisterName(const std::u16string& Name, int32_t Index);
+
+    std::shared_ptr<IPrettyStringWriter> FWriter;
+    TGenPolicy FPolicy;
+    bool FUseEntityAliases = true;
+    std::shared_ptr<IMap<TGUID, std::u16string>> FRefToAlias;
+    std::vector<std::u16string> FPendingParamNames;
+    // Index in FParams of the first binding of each name; keys fold case (Unicode).
+    std::shared_ptr<IMap_string<int32_t>> FNamedParams;
+    std::vector<TParamBinding> FParams;
+    std::vector<TPendingBatchParam> FPendingBatchParams;
+    TBatchParamRows FBatchParams;
+    std::vector<TQueryPrereq> FPrereqs;
+    // Last positional number handed out.
+    int32_t FParamIndex = 0;
 };
 
 // The number of placeholders a list of Count values is written with: Count, or with PadLists the

@@ -24,9 +24,7 @@ std::u16string_view SwitchWord(bool Value) {
 
 // A writer for the short texts: default policy, tables written without aliases.
 TQueryWriter EntityWriter() {
-    TQueryWriter writer;
-    writer.Init();
-    writer.FPolicy = DefaultGenPolicy();
+    TQueryWriter writer(DefaultGenPolicy());
     writer.SetUseEntityAliases(false);
     return writer;
 }
@@ -81,7 +79,7 @@ void TSQLiteQueryFormatter::GenInList(TQueryWriter& W, const TQueryExprRef& Left
                                       const TQueryExprRef& Right) {
     TFieldKind kind = TFieldKind::Unknown;
     TValue values;
-    if (W.FPolicy.MaxParams > 0 && Right && TryGetListValues(W, *Right, kind, values) &&
+    if (W.GetPolicy().MaxParams > 0 && Right && TryGetListValues(W, *Right, kind, values) &&
         W.ExceedsParamBudget(values.ArrayLength())) {
         const std::u16string table = W.AddPrereq(u"kt_inlist_", u"v", kind, values);
         GenOperand(W, Left, TPrecedence::Membership, TComparePrecedence::Greater);

@@ -69,11 +69,10 @@ struct TGenerated {
 };
 
 TGenerated GenExpr(const TQueryExpr& Expr, const TGenPolicy& P) {
-    TQueryWriter w;
-    w.Init();
-    w.FPolicy = P;
+    TQueryWriter w(P);
     Fmt().GenExpr(w, Expr.Expr());
-    return {U8(w.GetText()), BindingTexts(w.FParams)};
+    const TTranslatedQuery result = w.TakeResult();
+    return {U8(result.SQL), BindingTexts(result.Params)};
 }
 
 std::string Sql(const TQueryExpr& Expr, const TGenPolicy& P = Inline) {
@@ -645,8 +644,7 @@ TEST(SQLQueryFormatter, IdentifiersAreBareOnlyWhenPlainAndNoKeyword) {
 }
 
 TEST(SQLQueryFormatter, AliasesAreUniquePerStatementIgnoringCase) {
-    TQueryWriter w;
-    w.Init();
+    TQueryWriter w(Inline);
     const auto ref = [](std::u16string Prefix) {
         return std::make_shared<TEntityRefExpr>(NewGUID(), Prefix);
     };
@@ -788,41 +786,37 @@ TEST(SQLQueryFormatter, CollapseIntRunsSplitsRangesAndSingles) {
 
 // ---- Query writer -----------------------------------------------------------------------------
 
-TEST(QueryWriter, TextOperationsRequireInit) {
-    TQueryWriter w;
-    EXPECT_THAT(Raised<EInternalException>([&] { w.Wrt(u"x"); }),
-                HasSubstr("TQueryWriter.RequireInit: internal error - missing calls to init/fin"));
-    EXPECT_THROW(w.GetUseEntityAliases(), EInternalException);
-    EXPECT_TRUE(w.GetOptions().Empty());
-    w.Init();
+TEST(QueryWriter, StartsEmptyWithAliasesOnAndTheGivenPolicy) {
+    const TQueryWriter w(Policy({TGenOption::PadLists}, 7, 3, 2));
     EXPECT_TRUE(w.GetUseEntityAliases());
-    EXPECT_EQ(w.GetOptions().Mask(), 15u);
-    w.Wrt(u"kept");
-    w.Init();
-    EXPECT_EQ(U8(w.GetText()), "kept");
+    EXPECT_TRUE(w.GetRefToAlias()->GetIsEmpty());
+    EXPECT_EQ(w.GetOptions().Mask(), 2u);
+    EXPECT_EQ(w.GetPolicy().MaxParams, 7);
+    EXPECT_EQ(w.GetPolicy().MaxRanges, 3);
+    EXPECT_EQ(w.GetPolicy().RangeThreshold, 2);
+    EXPECT_EQ(U8(w.GetText()), "");
 }
 
 TEST(QueryWriter, IndentationAppliesFromTheNextLine) {
-    TQueryWriter w;
-    w.Init();
+    TQueryWriter w(Inline);
     w.Outdent().Wrt(u"select").Indent().WLn().Wrt(u"x,").WLn().Wrt(u"y").Outdent().WLn().Wrt(u"from t");
     EXPECT_EQ(U8(w.GetText()), "select\r\n\tx,\r\n\ty\r\nfrom t");
 }
 
 TEST(QueryWriter, PositionsFollowWritingOrderAndBatchPlaceholdersComeLast) {
-    TQueryWriter w;
-    w.Init();
-    w.FPolicy = Policy({TGenOption::ParamLiterals});
+    TQueryWriter w(Policy({TGenOption::ParamLiterals}));
     Fmt().GenExpr(w, (Ident(u"a") == 1 && Ident(u"b") == 2 && Ident(u"c").IsIn(TQueryExprs(Range(3, 4))) &&
                       Ident(u"d") == BatchParam(std::vector<int32_t>{1, 2}))
                          .Expr());
+    w.PrepareParams();
+    const TTranslatedQuery result = w.TakeResult();
     std::vector<int32_t> positions;
-    for (const TParamBinding& b : w.FParams)
+    for (const TParamBinding& b : result.Params)
         positions.push_back(b.Position);
     EXPECT_THAT(positions, ElementsAre(1, 2, 3, 4));
-    ASSERT_EQ(w.FPendingBatchParams.size(), 1u);
-    EXPECT_EQ(w.FPendingBatchParams[0].Position, 5);
-    EXPECT_EQ(w.FPendingBatchParams[0].RowCount, 2);
+    ASSERT_EQ(result.BatchParams.ColumnCount(), 1u);
+    EXPECT_EQ(result.BatchParams.Column(0).Position, 5);
+    EXPECT_EQ(result.BatchParams.size(), 2u);
 }
 
 TEST(QueryWriter, ANameDefinedTwiceMustKeepItsKindStateAndValue) {
@@ -887,15 +881,12 @@ TEST(QueryWriter, ParameterReferencesMayPrecedeTheirDefinition) {
 }
 
 TEST(QueryWriter, TheParameterLimitKeepsAMargin) {
-    TQueryWriter w;
-    w.Init();
-    w.FPolicy = DefaultGenPolicy();
+    const TQueryWriter w(DefaultGenPolicy());
     EXPECT_FALSE(w.ExceedsParamBudget(935));
     EXPECT_TRUE(w.ExceedsParamBudget(936));
     EXPECT_TRUE(w.WantsRangeCollapse(64));
     EXPECT_FALSE(w.WantsRangeCollapse(63));
-    w.FPolicy.MaxParams = 0;
-    EXPECT_FALSE(w.ExceedsParamBudget(1 << 30));
+    EXPECT_FALSE(TQueryWriter(Inline).ExceedsParamBudget(1 << 30));
 
     TTable s(u"songs");
     const auto select = [&](int32_t Count) {
@@ -911,15 +902,17 @@ TEST(QueryWriter, TheParameterLimitKeepsAMargin) {
 }
 
 TEST(QueryWriter, PrerequisitesAreNamedBySequenceAndIndex) {
-    TQueryWriter w;
-    w.Init();
-    w.FPolicy.PrereqSeq = 12;
+    TGenPolicy policy = Inline;
+    policy.PrereqSeq = 12;
+    TQueryWriter w(policy);
     const TValue values(TValue::TArray{TValue(TVariant(int32_t{1}))});
     EXPECT_EQ(U8(w.AddPrereq(u"kt_inlist_", u"v", TFieldKind::Integer, values)), "kt_inlist_12_0");
     EXPECT_EQ(U8(w.AddPrereq(u"kt_inlist_", u"v", TFieldKind::Integer, values)), "kt_inlist_12_1");
-    ASSERT_EQ(w.FPrereqs.size(), 2u);
-    EXPECT_EQ(U8(w.FPrereqs[1].Column), "v");
-    EXPECT_EQ(w.FPrereqs[1].Values, values);
+    const std::vector<TQueryPrereq> prereqs = w.TakeResult().Prereqs;
+    ASSERT_EQ(prereqs.size(), 2u);
+    EXPECT_EQ(U8(prereqs[1].TableName), "kt_inlist_12_1");
+    EXPECT_EQ(U8(prereqs[1].Column), "v");
+    EXPECT_EQ(prereqs[1].Values, values);
 }
 
 } // namespace
