@@ -16,7 +16,7 @@ void InitLocked(TEntityRef& Ref, std::u16string_view Entity) {
     if (Ref.IsInitialized())
         RaiseInternalError(u"TEntityRef.Init", u"reference can only be initialized once");
     Ref.Ref = NewGUID();
-    Ref.Prefix = Entity.empty() ? std::u16string(u"t") : std::u16string(Entity.substr(0, 1));
+    Ref.Prefix = Entity.empty() ? std::u16string(u"t") : EntityAliasPrefix(Entity);
 }
 
 } // namespace

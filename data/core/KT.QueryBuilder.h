@@ -336,7 +336,7 @@ struct TEntityRef {
     std::u16string Prefix;
 
     bool IsInitialized() const noexcept { return !Prefix.empty(); }
-    // A new GUID and the first character of Entity ("t" when empty) as prefix; raises
+    // A new GUID and EntityAliasPrefix(Entity) ("t" when empty) as prefix; raises
     // EInternalException when already initialised.
     void Init(std::u16string_view Entity);
     // Initialises with Entity when needed.

@@ -321,10 +321,6 @@ const TSharedNodes& SharedNodes() {
     return nodes;
 }
 
-std::u16string PrefixOf(std::u16string_view Name) {
-    return std::u16string(Name.substr(0, 1));
-}
-
 std::shared_ptr<ILiteralExpr> MakeLiteral(TFieldKind FieldKind, TValue Value, TValueRank Rank,
                                           bool Explicit) {
     const TDataValueState state = ValueState(Value);
@@ -343,8 +339,8 @@ std::shared_ptr<IQualifiedExpr> NewQualifiedExpr(const TQueryExprRef& Qualifier,
 
 std::shared_ptr<IEntityDefExpr> NewEntityDefExpr(const TEntityRef& Ref, std::u16string_view Name) {
     if (Name.empty())
-        RaiseInternalError(u"NewEntityDefExpr", u"entity name is empty");
-    return std::make_shared<TEntityDefExpr>(Ref.Ref, NewIdentExpr(Name), PrefixOf(Name));
+        RaiseQueryBuildErrorCtx(u"NewEntityDefExpr", u"entity name is empty");
+    return std::make_shared<TEntityDefExpr>(Ref.Ref, NewIdentExpr(Name), EntityAliasPrefix(Name));
 }
 
 std::shared_ptr<IEntityDefExpr> NewEntityDefExpr(const TEntityRef& Ref, const TQueryExprRef& Entity) {

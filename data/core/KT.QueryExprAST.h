@@ -309,7 +309,8 @@ public:
 
 std::shared_ptr<IIdentExpr> NewIdentExpr(std::u16string_view Ident);
 std::shared_ptr<IQualifiedExpr> NewQualifiedExpr(const TQueryExprRef& Qualifier, const TQueryExprRef& Expr);
-// An identifier node for Name as entity and the first character of Name as prefix.
+// An identifier node for Name as entity and EntityAliasPrefix(Name) as prefix; an empty Name raises
+// EQueryBuildException.
 std::shared_ptr<IEntityDefExpr> NewEntityDefExpr(const TEntityRef& Ref, std::u16string_view Name);
 // The reference's prefix.
 std::shared_ptr<IEntityDefExpr> NewEntityDefExpr(const TEntityRef& Ref, const TQueryExprRef& Entity);

@@ -125,6 +125,15 @@ std::u16string Enclosed(std::u16string_view Text, char16_t Quote) {
     return result + Quote;
 }
 
+// A NUL would end the statement text inside the name; an unpaired surrogate would take the
+// closing quote as its partner.
+void CheckIdentText(std::u16string_view Context, std::u16string_view Name) {
+    if (Name.find(u'\0') != std::u16string_view::npos)
+        RaiseQueryBuildErrorCtx(Context, u"identifier contains a NUL character");
+    if (FindUnpairedSurrogate(Name) != std::u16string_view::npos)
+        RaiseQueryBuildErrorCtx(Context, u"identifier contains an unpaired UTF-16 surrogate");
+}
+
 std::shared_ptr<ILiteralExpr> ExplicitText(std::u16string Text) {
     return NewExplicitLiteralExpr(TFieldKind::String, TValue(TVariant(std::move(Text))), TValueRank::Scalar);
 }
@@ -507,6 +516,9 @@ void TSQLQueryFormatter::GenScalarText(TQueryWriter& W, TFieldKind Kind, const T
 
 // A NUL would end the statement text early, so it is spliced in as char(0).
 void TSQLQueryFormatter::GenTextLiteral(TQueryWriter& W, std::u16string_view Text) {
+    if (FindUnpairedSurrogate(Text) != std::u16string_view::npos)
+        RaiseQueryBuildErrorCtx(u"TSQLQueryFormatter.GenTextLiteral",
+                                u"text literal contains an unpaired UTF-16 surrogate");
     if (Text.find(u'\0') == std::u16string_view::npos) {
         W.Wrt(Enclosed(Text, u'\''));
         return;
@@ -608,8 +620,9 @@ void TSQLQueryFormatter::GenLike(TQueryWriter& W, const ILikeExpr& Node) {
         if (item.Kind != TLikeItemKind::Value) {
             buffer += OpEntry(LikeItemSQL, item.Kind);
         } else if (TryLikeText(item.Expr, text)) {
+            // A search text is not refused for a broken character: it cannot match one anyway.
             bool itemEscaped = false;
-            buffer += EscapeLikeText(text, itemEscaped);
+            buffer += EscapeLikeText(ReplaceUnpairedSurrogates(text), itemEscaped);
             escaped = escaped || itemEscaped;
         } else {
             flush();
@@ -727,9 +740,7 @@ void TSQLQueryFormatter::GenPred(TQueryWriter& W, bool Value) {
 // ---- Identifiers and aliases ------------------------------------------------------------------
 
 void TSQLQueryFormatter::GenIdentText(TQueryWriter& W, std::u16string_view Name) {
-    // A NUL would end the statement text inside the name.
-    if (Name.find(u'\0') != std::u16string_view::npos)
-        RaiseQueryBuildErrorCtx(u"TSQLQueryFormatter.GenIdentText", u"identifier contains a NUL character");
+    CheckIdentText(u"TSQLQueryFormatter.GenIdentText", Name);
     if (NeedsQuoting(Name))
         W.Wrt(QuoteIdent(Name));
     else
@@ -750,6 +761,7 @@ bool TSQLQueryFormatter::NeedsQuoting(std::u16string_view Name) {
 }
 
 std::u16string TSQLQueryFormatter::QuoteIdent(std::u16string_view Name) {
+    CheckIdentText(u"TSQLQueryFormatter.QuoteIdent", Name);
     return Enclosed(Name, u'"');
 }
 

@@ -6,6 +6,8 @@
 // connection. The only inline texts are explicit literals of the system's own, range bounds of
 // collapsed IN lists and the constant parts of LIKE patterns, all escaped. Identifiers are written
 // bare only when they are plain names that are not SQLite keywords; otherwise they are quoted.
+// No inline text or quoted name holds an unpaired UTF-16 surrogate (SQLite would pair it with the
+// closing quote): literals and names that do are refused, LIKE text gets U+FFFD in its place.
 //
 //   auto fmt = KT::MakeShared<TSQLQueryFormatter>();
 //   TTranslatedQuery q = fmt->Translate(SelectFrom(songs)->Where(id == Param(7)), DefaultGenPolicy());
@@ -322,7 +324,8 @@ public:
     virtual void GenFuncName(TQueryWriter& W, TScalarFunc Func);
     virtual void GenJoinOpText(TQueryWriter& W, TJoinOp Op);
     virtual void GenOrderDirText(TQueryWriter& W, TOrderByDir Dir);
-    // A name, quoted when needed; a name holding a NUL character raises EQueryBuildException.
+    // A name, quoted when needed; a name holding a NUL character or an unpaired surrogate raises
+    // EQueryBuildException.
     virtual void GenIdentText(TQueryWriter& W, std::u16string_view Name);
     virtual void GenEntityAlias(TQueryWriter& W, const IEntityRefExpr& Ref);
     // "1=1" or "0=1".
@@ -331,6 +334,7 @@ public:
     // SQLite's keywords.
     virtual bool IsKeyword(std::u16string_view Name);
     virtual bool NeedsQuoting(std::u16string_view Name);
+    // Refuses what GenIdentText refuses.
     virtual std::u16string QuoteIdent(std::u16string_view Name);
 
     // Dispatch by node kind and by query kind.
@@ -351,7 +355,8 @@ public:
                                 std::vector<TIntRun>& Runs, std::vector<int64_t>& Singles);
 
 protected:
-    // A text as an SQL string literal: single quotes, inner quotes doubled.
+    // A text as an SQL string literal: single quotes, inner quotes doubled; text holding an
+    // unpaired surrogate raises EQueryBuildException.
     void GenTextLiteral(TQueryWriter& W, std::u16string_view Text);
 
 private:

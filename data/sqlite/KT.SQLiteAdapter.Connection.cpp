@@ -173,8 +173,7 @@ bool TSQLiteConnection::AttachOne(const TAttachedDatabase& Entry) {
     int32_t result = SQLITE_OK;
     {
         TStatement stmt(FDB);
-        size_t position = 0;
-        stmt.Stmt = Prepare(sql, position, true);
+        stmt.Stmt = Prepare(sql);
         result = sq().sqlite3_bind_text16(stmt.Stmt, 1, name.data(), static_cast<int>(name.size() * 2),
                                           SQLITE_TRANSIENT);
         if (result != SQLITE_OK)
@@ -312,8 +311,7 @@ int32_t TSQLiteConnection::SchemaVersion(std::u16string_view Alias) {
     const std::u16string sql = Alias.empty() ? std::u16string(u"PRAGMA schema_version;")
                                              : u"PRAGMA " + SQLiteQuoteIdent(Alias) + u".schema_version;";
     TStatement stmt(FDB);
-    size_t position = 0;
-    stmt.Stmt = Prepare(sql, position, true);
+    stmt.Stmt = Prepare(sql);
     if (DoStep(FDB, stmt.Stmt, sql, FBusyRetryCount) != SQLITE_ROW)
         return 0;
     return sq().sqlite3_column_int(stmt.Stmt, 0);
@@ -322,8 +320,7 @@ int32_t TSQLiteConnection::SchemaVersion(std::u16string_view Alias) {
 std::u16string TSQLiteConnection::QueryText(std::u16string_view SQL) {
     TLock lock(FSession->Lock);
     TStatement stmt(FDB);
-    size_t position = 0;
-    stmt.Stmt = Prepare(SQL, position, true);
+    stmt.Stmt = Prepare(SQL);
     if (DoStep(FDB, stmt.Stmt, SQL, FBusyRetryCount) != SQLITE_ROW)
         return {};
     const auto* text = static_cast<const char16_t*>(sq().sqlite3_column_text16(stmt.Stmt, 0));

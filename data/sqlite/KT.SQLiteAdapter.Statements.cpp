@@ -179,56 +179,55 @@ TTranslatedQuery TSQLiteConnection::Translate(const std::shared_ptr<IDataQuery>&
     return FFormatter->Translate(Query, NextPolicy());
 }
 
-sqlite3_stmt* TSQLiteConnection::Prepare(std::u16string_view SQL, size_t& Position, bool Required) {
-    const std::u16string_view rest = SQL.substr(std::min(Position, SQL.size()));
-    sqlite3_stmt* stmt = nullptr;
+sqlite3_stmt* TSQLiteConnection::Prepare(std::u16string_view SQL) {
+    // SQLite would pair a lone high surrogate with the unit after it, a closing quote say.
+    if (FindUnpairedSurrogate(SQL) != std::u16string_view::npos)
+        RaiseSQLiteMsg(u"SQL text contains an unpaired UTF-16 surrogate", SQL);
+    TStatement stmt(FDB);
     const void* tail = nullptr;
     const int32_t result =
-        sq().sqlite3_prepare16_v2(FDB, rest.data(), static_cast<int>(rest.size() * 2), &stmt, &tail);
+        sq().sqlite3_prepare16_v2(FDB, SQL.data(), static_cast<int>(SQL.size() * 2), &stmt.Stmt, &tail);
     if (result != SQLITE_OK)
-        RaiseSQLiteError(FDB, result, rest);
-    if (!stmt) {
-        if (Required)
-            RaiseSQLiteMsg(u"SQL text holds no statement", rest);
-        Position = SQL.size();
-        return nullptr;
-    }
-    Position += static_cast<size_t>(static_cast<const char16_t*>(tail) - rest.data());
-    while (Position < SQL.size() && IsBlankChar(SQL[Position]))
-        ++Position;
-    return stmt;
+        RaiseSQLiteError(FDB, result, SQL);
+    if (!stmt.Stmt)
+        RaiseSQLiteMsg(u"SQL text holds no statement", SQL);
+    const auto end = static_cast<size_t>(static_cast<const char16_t*>(tail) - SQL.data());
+    if (HoldsStatement(SQL.substr(std::min(end, SQL.size()))))
+        RaiseSQLiteMsg(u"SQL text holds more than one statement", SQL);
+    return stmt.Release();
+}
+
+// Asks SQLite's own parser: a rest of blanks, comments and empty statements prepares to nothing.
+// Preparing runs nothing; a rest that does not even prepare counts as a statement.
+bool TSQLiteConnection::HoldsStatement(std::u16string_view Rest) {
+    if (std::all_of(Rest.begin(), Rest.end(), IsBlankChar))
+        return false;
+    TStatement stmt(FDB);
+    const int32_t result =
+        sq().sqlite3_prepare16_v2(FDB, Rest.data(), static_cast<int>(Rest.size() * 2), &stmt.Stmt, nullptr);
+    return result != SQLITE_OK || stmt.Stmt != nullptr;
 }
 
 void TSQLiteConnection::ExecSQL(std::u16string_view SQL, const std::vector<TParamBinding>* Params,
                                 bool SingleAttempt) {
     TLock lock(FSession->Lock);
-    size_t position = 0;
-    ExecStatement(SQL, position, Params, SingleAttempt);
+    ExecStatement(SQL, Params, SingleAttempt);
 }
 
-bool TSQLiteConnection::ExecStatement(std::u16string_view SQL, size_t& Position,
-                                      const std::vector<TParamBinding>* Params, bool SingleAttempt,
-                                      bool Required) {
+void TSQLiteConnection::ExecStatement(std::u16string_view SQL, const std::vector<TParamBinding>* Params,
+                                      bool SingleAttempt) {
     const int32_t attempts = SingleAttempt ? 1 : FBusyRetryCount;
     TStatement stmt(FDB);
-    stmt.Stmt = Prepare(SQL, Position, Required);
-    if (!stmt.Stmt)
-        return false;
+    stmt.Stmt = Prepare(SQL);
     if (Params)
         DoBindParams(FDB, stmt.Stmt, SQL, *Params);
     while (DoStep(FDB, stmt.Stmt, SQL, attempts) == SQLITE_ROW) {
     }
     stmt.Finish(SQL);
-    return true;
 }
 
 int32_t TSQLiteConnection::ExecText(const TTranslatedQuery& Translated) {
-    size_t position = 0;
-    ExecStatement(Translated.SQL, position, &Translated.Params, false);
-    // Trailing blanks or comments after the last statement hold no statement of their own.
-    while (position < Translated.SQL.size() &&
-           ExecStatement(Translated.SQL, position, nullptr, false, false)) {
-    }
+    ExecStatement(Translated.SQL, &Translated.Params, false);
     return sq().sqlite3_changes(FDB);
 }
 
@@ -241,8 +240,7 @@ int32_t TSQLiteConnection::ExecBatchParams(const TTranslatedQuery& Translated, s
     InSavepoint([&] {
         const std::u16string_view sql = Translated.SQL;
         TStatement stmt(FDB);
-        size_t position = 0;
-        stmt.Stmt = Prepare(sql, position, true);
+        stmt.Stmt = Prepare(sql);
         if (!Translated.Params.empty())
             DoBindParams(FDB, stmt.Stmt, sql, Translated.Params);
         const TBatchParamRows& batch = Translated.BatchParams;
@@ -418,8 +416,7 @@ std::vector<int64_t> TSQLiteConnection::ExecIds(const std::shared_ptr<IInsertQue
 void TSQLiteConnection::StartQuery(TStatement& Stmt, const TTranslatedQuery& Translated, int32_t& Status,
                                    TDataFieldBuilder& Fields) {
     const std::u16string_view sql = Translated.SQL;
-    size_t position = 0;
-    Stmt.Stmt = Prepare(sql, position, true);
+    Stmt.Stmt = Prepare(sql);
     DoBindParams(FDB, Stmt.Stmt, sql, Translated.Params);
     DoReadFields(FDB, Stmt.Stmt, sql, FBusyRetryCount, Status, Fields);
 }

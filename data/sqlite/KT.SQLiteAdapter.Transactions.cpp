@@ -163,37 +163,28 @@ void TSQLiteConnection::ExecBatch(const std::vector<std::shared_ptr<IWriteQuery>
     TLock lock(FSession->Lock);
     InSavepoint([&] {
         std::vector<TTranslatedQuery> translations;
-        translations.reserve(Queries.size()); // the pending queries point into it
-        std::u16string pending;
+        translations.reserve(Queries.size()); // the collected queries point into it
         std::vector<const TTranslatedQuery*> collected;
         for (const auto& query : Queries) {
             const TTranslatedQuery& translated = translations.emplace_back(Translate(query));
             if (translated.BatchParams.empty() && translated.Prereqs.empty()) {
-                if (!pending.empty())
-                    pending += u"; ";
-                pending += translated.SQL;
                 collected.push_back(&translated);
                 continue;
             }
-            RunPendingBatchText(pending, collected);
+            RunPlainBatch(collected);
             if (translated.Prereqs.empty()) {
                 ExecBatchParams(translated, nullptr);
                 continue;
             }
             WithInListTables(translated, [&] { ExecSQL(translated.SQL, &translated.Params); });
         }
-        RunPendingBatchText(pending, collected);
+        RunPlainBatch(collected);
     });
 }
 
-void TSQLiteConnection::RunPendingBatchText(std::u16string& Pending,
-                                            std::vector<const TTranslatedQuery*>& Queries) {
-    if (Pending.empty())
-        return;
-    size_t position = 0;
+void TSQLiteConnection::RunPlainBatch(std::vector<const TTranslatedQuery*>& Queries) {
     for (const TTranslatedQuery* query : Queries)
-        ExecStatement(Pending, position, &query->Params, false);
-    Pending.clear();
+        ExecStatement(query->SQL, &query->Params, false);
     Queries.clear();
 }
 
@@ -254,8 +245,7 @@ void TSQLiteConnection::InsertInListRows(const TQueryPrereq& Prereq, const std::
         Format(u"insert or ignore into temp.%s (%s) values %s", {TableName, Prereq.Column, placeholders});
     const TValue::TArray& values = Prereq.Values.AsArray();
     TStatement stmt(FDB);
-    size_t position = 0;
-    stmt.Stmt = Prepare(sql, position, true);
+    stmt.Stmt = Prepare(sql);
     for (int32_t statement = 0; statement < Count; ++statement) {
         for (int32_t row = 0; row < Rows; ++row) {
             const TValue& value = values.at(static_cast<size_t>(Start + statement * Rows + row));

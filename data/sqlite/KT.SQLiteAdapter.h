@@ -344,7 +344,8 @@ public:
     std::u16string ExprText(const TQueryEntity& Entity) override;
 };
 
-// Name between double quotes, inner double quotes doubled.
+// Name between double quotes, inner double quotes doubled; a name holding a NUL character or an
+// unpaired surrogate raises EQueryBuildException.
 std::u16string SQLiteQuoteIdent(std::u16string_view Name);
 
 // The words of the modes in SQL texts ("Delete", "WAL", "Full" ...).
@@ -463,7 +464,7 @@ public:
     std::u16string QueryText(std::u16string_view SQL);
     // The policy of the next translation, with a sequence number of its own.
     TGenPolicy NextPolicy();
-    // Runs the first statement of SQL (rows are discarded).
+    // Runs the one statement of SQL (rows are discarded); see Prepare.
     void ExecSQL(std::u16string_view SQL, const std::vector<TParamBinding>* Params = nullptr,
                  bool SingleAttempt = false);
     int32_t OpenSavepointCount();
@@ -531,13 +532,14 @@ private:
     // Statements.
     // Translated under a fresh policy.
     TTranslatedQuery Translate(const std::shared_ptr<IDataQuery>& Query);
-    // Prepares the statement that starts at Position of SQL; Position moves past it and the
-    // blanks after it. nullptr when the rest holds no statement and Required is false.
-    sqlite3_stmt* Prepare(std::u16string_view SQL, size_t& Position, bool Required);
-    // Runs the statement that starts at Position (rows are discarded); false when the rest holds
-    // none and Required is false.
-    bool ExecStatement(std::u16string_view SQL, size_t& Position, const std::vector<TParamBinding>* Params,
-                       bool SingleAttempt, bool Required = true);
+    // Prepares the one statement of SQL. ESQLiteException, before anything runs, for text holding
+    // an unpaired surrogate, no statement, or a second statement after the first (blanks, comments
+    // and empty statements may follow it): a query is exactly one statement, so text that broke
+    // out of its quotes cannot bring statements of its own.
+    sqlite3_stmt* Prepare(std::u16string_view SQL);
+    bool HoldsStatement(std::u16string_view Rest);
+    // Runs the one statement of SQL (rows are discarded).
+    void ExecStatement(std::u16string_view SQL, const std::vector<TParamBinding>* Params, bool SingleAttempt);
     int32_t ExecText(const TTranslatedQuery& Translated);
     int32_t ExecBatchParams(const TTranslatedQuery& Translated, std::vector<int64_t>* Ids);
     // Prepares the first statement, binds its parameters and takes the first step.
@@ -552,7 +554,8 @@ private:
     void RetryPendingDrops();
     // Runs Body inside a savepoint: released on success, rolled back and released on failure.
     void InSavepoint(const std::function<void()>& Body);
-    void RunPendingBatchText(std::u16string& Pending, std::vector<const TTranslatedQuery*>& Queries);
+    // Runs the plain queries collected so far, each its own statement, and forgets them.
+    void RunPlainBatch(std::vector<const TTranslatedQuery*>& Queries);
     void BeginWithTransactionMutex(IMutex& Mutex);
     int32_t TransactionMutexWaitMS() const;
 

@@ -1,5 +1,6 @@
 #include "data/core/KT.QueryBuilder.h"
 
+#include "base/core/KT.Utf8.h"
 #include "base/debug/KT.DebugText.h"
 #include "data/test/KT.QueryTestSupport.h"
 
@@ -236,6 +237,59 @@ TEST(QueryEntities, ReferenceInitialisesOnceWithThePrefixOfItsTable) {
     TEntityRef unnamed;
     unnamed.Init(u"");
     EXPECT_EQ(unnamed.Prefix, u"t");
+}
+
+TEST(QueryEntities, PrefixIsTheWholeFirstCharacterAndNeverALoneSurrogate) {
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"song", u"s"},
+        {u"\U00010000a", u"\U00010000"},
+        {u"\U00020000b", u"\U00020000"},
+        {u"\xD800"
+         u"a",
+         u"\uFFFD"},
+        {u"\xDC00"
+         u"a",
+         u"\uFFFD"},
+        {u"\xDBFF", u"\uFFFD"},
+    };
+    for (const auto& [name, prefix] : cases) {
+        TEntityRef ref;
+        ref.Init(name);
+        EXPECT_EQ(ref.Prefix, prefix);
+        EXPECT_EQ(As<IEntityDefExpr>(TQueryEntity::Of(ref, name).Expr())->GetPrefix(), prefix);
+    }
+}
+
+TEST(QueryEntities, AnEmptyTableNameIsABuildError) {
+    TEntityRef ref;
+    EXPECT_EQ(RaisedMessage<EQueryBuildException>([&] { (void)TQueryEntity::Of(ref, u""); }),
+              u"NewEntityDefExpr: entity name is empty");
+}
+
+TEST(QueryText, UnpairedSurrogatesAreFoundAndReplaced) {
+    constexpr size_t none = std::u16string_view::npos;
+    const struct {
+        std::u16string Text;
+        size_t Unpaired;
+        std::u16string Replaced;
+    } cases[] = {
+        {u"", none, u""},
+        {u"abc", none, u"abc"},
+        {u"a\U0001F600b", none, u"a\U0001F600b"},
+        {u"\xD800", 0, u"\uFFFD"},
+        {u"\xDFFF"
+         u"a",
+         0, u"\uFFFDa"},
+        {u"a\xD800'", 1, u"a\uFFFD'"},
+        {u"ab\xDBFF", 2, u"ab\uFFFD"},
+        {u"\U0001F600\xDC00", 2, u"\U0001F600\uFFFD"},
+        {u"\xDC00\xD800", 0, u"\uFFFD\uFFFD"},
+        {u"\xD800\xD800\xDC00", 0, u"\uFFFD\U00010000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FindUnpairedSurrogate(c.Text), c.Unpaired) << KTStr::ToUTF8(c.Replaced);
+        EXPECT_EQ(ReplaceUnpairedSurrogates(c.Text), c.Replaced) << KTStr::ToUTF8(c.Replaced);
+    }
 }
 
 TEST(QueryEntities, ColumnsAndEntityOfAModelShareOneOccurrence) {
