@@ -161,14 +161,25 @@ TEST_F(SQLiteEngine, AFailingSchemaLeavesTheDatabaseEmpty) {
     EXPECT_EQ(Text(*source, u"PRAGMA synchronous"), u"2");
 }
 
-TEST_F(SQLiteEngine, ReindexCollationRebuildsAndDropsTheConnection) {
-    auto source =
-        NewSource("reindex.db", {u"create table t (x text)", u"create index t_x on t (x collate UTF8_U_CI)",
-                                 u"insert into t values ('a')"});
+TEST_F(SQLiteEngine, ReindexCollationRebuildsWithAJournalAndDropsTheConnection) {
+    // A database opened without a journal: the rebuild switches one on for itself.
+    auto source = SourceOf(Engine->NewConfig(TFilePath(PathOf("reindex.db")),
+                                             {O::AllowCreate, O::NoAtomicity}, TICULocaleID::Root()));
+    for (std::u16string_view statement :
+         {u"create table t (x text)", u"create index t_x on t (x collate UTF8_U_CI)",
+          u"insert into t values ('a')"})
+        source->Exec(RawWrite(statement));
+    const auto rebuilding = std::dynamic_pointer_cast<TSQLiteConnection>(SQLiteConnectionOf(source));
+    ASSERT_NE(rebuilding, nullptr);
+    ASSERT_EQ(rebuilding->QueryText(u"PRAGMA journal_mode"), u"off");
     Engine->ReindexCollation(source);
     EXPECT_FALSE(source->GetConnected());
-    // A new connection, in the database's own journal mode again.
-    EXPECT_EQ(Text(*source, u"PRAGMA journal_mode"), u"delete");
+    // The modes the rebuild ran with, read on its own connection.
+    EXPECT_EQ(rebuilding->QueryText(u"PRAGMA journal_mode"), u"delete");
+    EXPECT_EQ(rebuilding->QueryText(u"PRAGMA synchronous"), u"0");
+    // A new connection has the configured modes again.
+    EXPECT_EQ(Text(*source, u"PRAGMA journal_mode"), u"off");
+    EXPECT_EQ(Text(*source, u"PRAGMA synchronous"), u"2");
     EXPECT_EQ(Text(*source, u"PRAGMA integrity_check"), u"ok");
 }
 
