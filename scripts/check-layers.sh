@@ -17,7 +17,7 @@ root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 # folder                 folders directly below it
 read -r -d '' LAYERS <<'TABLE' || true
 base/core
-base/synchronization     base/core
+base/synchronization     base/core base/io
 base/types               base/synchronization
 base/io                  base/core
 base/containers          base/types base/io

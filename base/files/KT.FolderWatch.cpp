@@ -4,6 +4,7 @@
 #include "base/core/KT.PathText.h"
 #include "base/core/KT.Utf8.h"
 #include "base/files/KT.FileDirUtils.h"
+#include "base/io/KT.PosixIO.h"
 #include "base/synchronization/KT.SysEvent.h"
 
 #include <sys/inotify.h>
@@ -67,7 +68,7 @@ std::shared_ptr<IktFolderWatchOS> TktFolderWatchOS::CreateFolderWatch(const std:
 
 TktFolderWatchInotify::~TktFolderWatchInotify() {
     if (FChangeHandle >= 0)
-        close(FChangeHandle);
+        KTPosix::Close(FChangeHandle);
 }
 
 bool TktFolderWatchInotify::StartWatch(const std::u16string& FolderName, bool SubTree,
@@ -111,7 +112,7 @@ void TktFolderWatchInotify::AddWatchTree(const std::string& Folder) {
 void TktFolderWatchInotify::DrainEvents() {
     alignas(inotify_event) char buffer[4096];
     for (;;) {
-        const ssize_t size = read(FChangeHandle, buffer, sizeof buffer);
+        const ssize_t size = KTPosix::Read(FChangeHandle, buffer, sizeof buffer);
         if (size <= 0)
             return;
         for (ssize_t at = 0; at < size;) {
