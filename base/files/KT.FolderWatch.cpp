@@ -1,6 +1,7 @@
 #include "base/files/KT.FolderWatch.h"
 
 #include "base/core/KT.DateUtils.h"
+#include "base/core/KT.Exceptions.h"
 #include "base/core/KT.PathText.h"
 #include "base/core/KT.Utf8.h"
 #include "base/files/KT.FileDirUtils.h"
@@ -494,6 +495,8 @@ void TktFolderWatch::DeliverChanges(const std::shared_ptr<TShared>& Shared) {
             call();
         } catch (...) {
             // A failing receiver must not keep the others from hearing of the change.
+            LogCurrentException(u"TktFolderWatch.DeliverChanges", u"a change receiver raised",
+                                TLogSeverity::Error);
         }
     }
 }
