@@ -17,9 +17,9 @@ root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 # folder                 folders directly below it
 read -r -d '' LAYERS <<'TABLE' || true
 base/core
-base/synchronization     base/core
-base/types               base/synchronization
 base/io                  base/core
+base/synchronization     base/core base/io
+base/types               base/synchronization
 base/containers          base/types base/io
 base/threading           base/containers
 base/win                 base/types

@@ -83,7 +83,7 @@ std::u16string InnerMessage(const std::exception_ptr& Inner) {
     } catch (const std::exception& e) {
         return ExceptionMessage(e);
     } catch (...) {
-        return {};
+        return {}; // not a std::exception: it carries no message
     }
 }
 
@@ -146,6 +146,7 @@ bool CheckOrReport(bool Condition, std::u16string_view Method, std::u16string_vi
         try {
             ReportAndFree(EInternalException(Method, SafeFormat(Fmt, Args)));
         } catch (...) {
+            // The report is all this check does; the result still tells the caller.
         }
     }
     return Condition;
@@ -162,6 +163,7 @@ void LogCurrentExceptionFmt(std::u16string_view Context, std::u16string_view Fmt
     try {
         LogCurrentException(Context, SafeFormat(Fmt, Args), Level);
     } catch (...) {
+        // Logging never raises into its caller, and a failed log line has nowhere to go.
     }
 }
 

@@ -301,8 +301,10 @@ std::u16string SafeFormat(std::u16string_view Fmt, TVarRecs Args) noexcept {
         try {
             return std::u16string(Fmt) + u" [format failed: " + e.Message() + u"]";
         } catch (...) {
+            // No memory for the message: the shorter text below may still fit.
         }
     } catch (...) {
+        // Not an Exception: there is no message to add.
     }
     try {
         return std::u16string(Fmt) + u" [format failed]";

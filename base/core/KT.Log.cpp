@@ -118,6 +118,7 @@ void Write(TLogSeverity Level, std::u16string_view Context, std::u16string_view 
         if (sink && *sink)
             (*sink)(Level, FormatLine(Level, Context, Text));
     } catch (...) {
+        // The log is the last resort: a failing sink has nowhere left to report to.
     }
 }
 
@@ -125,6 +126,7 @@ void WriteFmt(TLogSeverity Level, std::u16string_view Context, std::u16string_vi
     try {
         Write(Level, Context, SafeFormat(Fmt, Args));
     } catch (...) {
+        // As in Write: logging never raises into its caller.
     }
 }
 
@@ -145,6 +147,7 @@ void WriteException(TLogSeverity Level, std::u16string_view Context, std::u16str
         }
         Write(Level, Context, description);
     } catch (...) {
+        // As in Write: logging never raises into its caller.
     }
 }
 
@@ -164,6 +167,7 @@ void WriteException(TLogSeverity Level, std::u16string_view Context, std::u16str
         try {
             Write(Level, Context, SafeFormat(u"%sraised non-Exception %s", {Prefix(Text), CurrentExceptionTypeName()}));
         } catch (...) {
+            // As in Write: logging never raises into its caller.
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "base/core/KT.NumText.h"
 
 #include "base/core/KT.Exceptions.h"
+#include "base/core/KT.StringUtils.h"
 
 #include <charconv>
 #include <cmath>
@@ -49,17 +50,6 @@ bool ParseExponent(std::u16string_view Text, size_t& Pos, int64_t& Exponent) {
 
 std::u16string AsciiToText(std::string_view Ascii) {
     return std::u16string(Ascii.begin(), Ascii.end());
-}
-
-std::u16string QuotedText(std::u16string_view Text) {
-    std::u16string quoted(1, u'\'');
-    for (char16_t c : Text) {
-        quoted += c;
-        if (c == u'\'')
-            quoted += c;
-    }
-    quoted += u'\'';
-    return quoted;
 }
 
 double SignedZeroOrInfinity(bool Negative, bool Infinite) {
@@ -216,7 +206,7 @@ bool TryTextToFloat(std::u16string_view Text, double& Value) {
 double TextToFloat(std::u16string_view Text) {
     double value = 0;
     if (!TryTextToFloat(Text, value))
-        RaiseConvertErrorFmt(u"%s is not a valid floating point value", {QuotedText(Text)});
+        RaiseConvertErrorFmt(u"%s is not a valid floating point value", {QuoteSingle(Text)});
     return value;
 }
 

@@ -332,6 +332,7 @@ void WriteCurrentException(IInspectWriter& Writer) noexcept {
             className = ExceptionClassName(e);
             message = ExceptionMessage(e);
         } catch (...) {
+            // Not a std::exception: the "unknown" class and empty message above say so.
         }
         pretty->WriteLine(u"ERROR (" + className + u"):", TBeginNewLine::Normal);
         pretty->WriteLine(message, TBeginNewLine::Normal);

@@ -5,7 +5,9 @@
 
 #include "base/core/KT.PathText.h"
 #include "base/core/KT.Str.h"
+#include "base/core/KT.Types.h"
 #include "base/core/KT.Utf8.h"
+#include "base/io/KT.PosixIO.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -49,9 +51,8 @@ bool RunDetached(const char* Script, const std::vector<std::string>& Args, const
     if (error != 0)
         return false;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return false;
+    if (!KTPosix::WaitChild(pid, status))
+        return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -65,39 +66,18 @@ bool IsProgram(const std::string& Path) {
 }
 
 std::string FileUri(const std::string& AbsolutePath) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (unsigned char c : AbsolutePath) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += Hex[c >> 4];
-            uri += Hex[c & 15];
-        }
-    }
-    return uri;
-}
-
-int HexValue(char C) {
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
+    return "file://" + KTPosix::UriPathEscaped(AbsolutePath);
 }
 
 // udev writes unsafe bytes of a label as \xHH.
 std::string UnescapeUdevName(const std::string& Name) {
     std::string text;
     for (size_t i = 0; i < Name.size(); ++i) {
-        if (Name[i] == '\\' && i + 3 < Name.size() && Name[i + 1] == 'x' && HexValue(Name[i + 2]) >= 0 &&
-            HexValue(Name[i + 3]) >= 0) {
-            text += static_cast<char>(HexValue(Name[i + 2]) * 16 + HexValue(Name[i + 3]));
+        uint8_t byte = 0;
+        if (Name[i] == '\\' && i + 3 < Name.size() && Name[i + 1] == 'x' &&
+            TryHexPairToByte(static_cast<unsigned char>(Name[i + 2]), static_cast<unsigned char>(Name[i + 3]),
+                             byte)) {
+            text += static_cast<char>(byte);
             i += 3;
         } else {
             text += Name[i];

@@ -46,11 +46,7 @@ std::string U8(std::u16string_view Text) {
 using KTPosix::TFdGuard;
 
 int OpenForReading(const std::string& Path) {
-    int fd;
-    do
-        fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return KTPosix::Open(Path.c_str(), O_RDONLY | O_NOCTTY);
 }
 
 // Reads the whole regular file; False on any error or when it is larger than MaxSize.
@@ -62,17 +58,7 @@ bool ReadWholeFile(const std::string& Path, std::string& Bytes, off_t MaxSize = 
     if (MaxSize >= 0 && info.st_size > MaxSize)
         return false;
     Bytes.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd.Get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        Bytes.append(buffer, static_cast<size_t>(got));
-    }
+    return KTPosix::ReadAll(fd.Get(), Bytes);
 }
 
 using KTPosix::WriteAll;
@@ -362,13 +348,16 @@ void SetFileDateTime(std::u16string_view Path, TDateTime Time) {
 }
 
 bool IsFileInUse(std::u16string_view FileName) {
-    const TFdGuard fd(OpenForReading(U8(FileName)));
-    if (fd.Get() < 0)
-        return errno != ENOENT && errno != ENOTDIR;
-    flock lock{};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    return fcntl(fd.Get(), F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    // Only a write lock counts, and a file that exists but cannot be read is in use.
+    switch (KTPosix::ProbeFileLock(U8(FileName).c_str(), O_RDONLY | O_NOCTTY, F_RDLCK)) {
+    case KTPosix::TLockState::Free:
+        return false;
+    case KTPosix::TLockState::Held:
+        return true;
+    case KTPosix::TLockState::NotOpened:
+        break;
+    }
+    return errno != ENOENT && errno != ENOTDIR;
 }
 
 // ---- Copy, move, delete, load and save --------------------------------------------------------
@@ -379,9 +368,7 @@ bool CopyBlocks(int Source, int Dest, int64_t Total, const TCopyProgressEvent& O
     std::vector<char> buffer(CopyBlockSize);
     int64_t copied = 0;
     for (;;) {
-        const ssize_t got = read(Source, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = KTPosix::Read(Source, buffer.data(), buffer.size());
         if (got < 0)
             return false;
         if (got == 0)

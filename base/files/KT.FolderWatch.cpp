@@ -1,9 +1,11 @@
 #include "base/files/KT.FolderWatch.h"
 
 #include "base/core/KT.DateUtils.h"
+#include "base/core/KT.Exceptions.h"
 #include "base/core/KT.PathText.h"
 #include "base/core/KT.Utf8.h"
 #include "base/files/KT.FileDirUtils.h"
+#include "base/io/KT.PosixIO.h"
 #include "base/synchronization/KT.SysEvent.h"
 
 #include <sys/inotify.h>
@@ -67,7 +69,7 @@ std::shared_ptr<IktFolderWatchOS> TktFolderWatchOS::CreateFolderWatch(const std:
 
 TktFolderWatchInotify::~TktFolderWatchInotify() {
     if (FChangeHandle >= 0)
-        close(FChangeHandle);
+        KTPosix::Close(FChangeHandle);
 }
 
 bool TktFolderWatchInotify::StartWatch(const std::u16string& FolderName, bool SubTree,
@@ -111,7 +113,7 @@ void TktFolderWatchInotify::AddWatchTree(const std::string& Folder) {
 void TktFolderWatchInotify::DrainEvents() {
     alignas(inotify_event) char buffer[4096];
     for (;;) {
-        const ssize_t size = read(FChangeHandle, buffer, sizeof buffer);
+        const ssize_t size = KTPosix::Read(FChangeHandle, buffer, sizeof buffer);
         if (size <= 0)
             return;
         for (ssize_t at = 0; at < size;) {
@@ -493,6 +495,8 @@ void TktFolderWatch::DeliverChanges(const std::shared_ptr<TShared>& Shared) {
             call();
         } catch (...) {
             // A failing receiver must not keep the others from hearing of the change.
+            LogCurrentException(u"TktFolderWatch.DeliverChanges", u"a change receiver raised",
+                                TLogSeverity::Error);
         }
     }
 }

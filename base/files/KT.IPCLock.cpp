@@ -2,9 +2,9 @@
 
 #include "base/core/KT.FilePath.h"
 #include "base/files/KT.FileDirUtils.h"
+#include "base/io/KT.PosixIO.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <utility>
 
@@ -27,10 +27,7 @@ void ForceLockFolder(const std::u16string& LockPath) {
 // Turns the write lock of an exclusive open into a read lock in one step, so that no other
 // writer can slip in between. False when the system refuses; the write lock then stays.
 bool DowngradeToRead(int Handle) noexcept {
-    flock lock{};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    return fcntl(Handle, F_OFD_SETLK, &lock) == 0;
+    return KTPosix::SetLock(Handle, F_RDLCK);
 }
 
 } // namespace
@@ -86,7 +83,7 @@ bool TFileRWLock::TryOpenShared() {
     const bool joined = CanJoinRead(GetCurrentThreadId());
     if (joined)
         ++FReaderCount;
-    close(handle);
+    KTPosix::Close(handle);
     return joined;
 }
 
@@ -111,7 +108,7 @@ bool TFileRWLock::TryOpenExclusive(uint32_t Thread) {
     std::lock_guard guard(FMonitor);
     // The exclusive open succeeded, so no open of this object holds the file.
     if (FClosed || FFileHandle != InvalidHandleValue) {
-        close(handle);
+        KTPosix::Close(handle);
         return false;
     }
     FFileHandle = handle;

@@ -110,30 +110,18 @@ int HexDigit(char16_t C) {
 
 using KTPosix::TFdGuard;
 
-flock WholeFile(short Type) {
-    flock lock{};
-    lock.l_type = Type;
-    lock.l_whence = SEEK_SET;
-    return lock;
-}
-
 [[noreturn]] void RaiseOpenError(const std::u16string& FileName, std::u16string_view Reason) {
     throw TraceRaise(EFOpenError(Format(u"Cannot open file \"%s\". %s", {FileName, Reason})));
 }
 
 int OpenForReading(const std::string& Path) {
-    int fd;
-    do
-        fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return KTPosix::Open(Path.c_str(), O_RDONLY | O_NOCTTY);
 }
 
 // Takes a read lock for the time of the read, so a writer that edits the file in place under a
 // write lock is never read half way.
 void LockForReading(int Fd, const std::u16string& FileName) {
-    flock lock = WholeFile(F_RDLCK);
-    if (fcntl(Fd, F_OFD_SETLK, &lock) == 0)
+    if (KTPosix::SetLock(Fd, F_RDLCK))
         return;
     if (errno == EAGAIN || errno == EACCES)
         RaiseOpenError(FileName, SharingViolation);
@@ -141,18 +129,9 @@ void LockForReading(int Fd, const std::u16string& FileName) {
 }
 
 void ReadAll(int Fd, const std::u16string& FileName, std::string& Bytes) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(Fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw TraceRaise(
-                EReadError(Format(u"Cannot read file \"%s\". %s", {FileName, SysErrorMessage(errno)})));
-        if (got == 0)
-            return;
-        Bytes.append(buffer, static_cast<size_t>(got));
-    }
+    if (!KTPosix::ReadAll(Fd, Bytes))
+        throw TraceRaise(
+            EReadError(Format(u"Cannot read file \"%s\". %s", {FileName, SysErrorMessage(errno)})));
 }
 
 // False when there is no file of that name (nothing, or a folder); raises on other errors.
@@ -175,11 +154,8 @@ bool ReadFileBytes(const std::u16string& FileName, std::string& Bytes) {
 
 // A file edited in place under another open's write lock is not replaced under its writer.
 void CheckNotWriteLocked(const std::u16string& FileName) {
-    const TFdGuard fd(OpenForReading(KTStr::ToUTF8(FileName)));
-    if (fd.Get() < 0)
-        return;
-    flock lock = WholeFile(F_RDLCK);
-    if (fcntl(fd.Get(), F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK)
+    const std::string path = KTStr::ToUTF8(FileName);
+    if (KTPosix::ProbeFileLock(path.c_str(), O_RDONLY | O_NOCTTY, F_RDLCK) == KTPosix::TLockState::Held)
         throw TraceRaise(
             EFCreateError(Format(u"Cannot create file \"%s\". %s", {FileName, SharingViolation})));
 }

@@ -2,6 +2,7 @@
 
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.Utf8.h"
+#include "base/io/KT.PosixIO.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -61,38 +62,14 @@ private:
     bool FValid = false;
 };
 
-class TFileHandle {
-public:
-    explicit TFileHandle(int Handle) : FHandle(Handle) {}
-    ~TFileHandle() {
-        if (FHandle >= 0)
-            close(FHandle);
-    }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
-    int Get() const { return FHandle; }
-
-private:
-    int FHandle;
-};
-
 int OpenForHashing(std::u16string_view FileName) {
-    const int handle = open(KTStr::ToUTF8(FileName).c_str(), O_RDONLY | O_CLOEXEC);
+    const int handle = KTPosix::Open(KTStr::ToUTF8(FileName).c_str(), O_RDONLY);
     if (handle < 0) {
         const int error = errno;
         throw TraceRaise(EOSError(error, Format(u"Cannot open file \"%s\". %s",
                                                 {std::u16string(FileName), SysErrorMessage(error)})));
     }
     return handle;
-}
-
-// Bytes read, 0 at the end, -1 on an error.
-ssize_t ReadBlock(int Handle, std::vector<unsigned char>& Block) {
-    for (;;) {
-        const ssize_t count = read(Handle, Block.data(), Block.size());
-        if (count >= 0 || errno != EINTR)
-            return count;
-    }
 }
 
 bool Cancelled(const TFileHashProgress& OnProgress, int64_t Size, int64_t Done) {
@@ -108,7 +85,7 @@ bool FileHash(int32_t Kind, std::u16string_view FileName, std::u16string& Digest
 bool FileHashEx(int32_t Kind, std::u16string_view FileName, std::u16string& Digest,
                 const TFileHashProgress& OnProgress) {
     static constexpr size_t BlockSize = 1048576;
-    const TFileHandle file(OpenForHashing(FileName));
+    const KTPosix::TFdGuard file(OpenForHashing(FileName));
     struct stat info {};
     if (fstat(file.Get(), &info) != 0 || info.st_size <= 0)
         return false;
@@ -122,7 +99,7 @@ bool FileHashEx(int32_t Kind, std::u16string_view FileName, std::u16string& Dige
     std::vector<unsigned char> block(BlockSize);
     int64_t done = 0;
     for (;;) {
-        const ssize_t count = ReadBlock(file.Get(), block);
+        const ssize_t count = KTPosix::Read(file.Get(), block.data(), block.size());
         if (count < 0 || !hasher.Valid())
             return false;
         if (count == 0)

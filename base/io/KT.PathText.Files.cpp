@@ -18,9 +18,7 @@ using KTPosix::WriteAll;
 bool CopyData(int From, int To) {
     std::array<char, 65536> buffer;
     for (;;) {
-        const ssize_t count = read(From, buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR)
-            continue;
+        const ssize_t count = KTPosix::Read(From, buffer.data(), buffer.size());
         if (count < 0)
             return false;
         if (count == 0)
@@ -42,15 +40,6 @@ std::string TempTemplateBeside(const std::string& Target) {
     return folder + "." + Target.substr(folder.size(), 200) + ".XXXXXX";
 }
 
-// Makes the rename of an entry in Folder durable; failure only weakens durability.
-void SyncFolder(const std::string& Folder) {
-    const int fd = open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 // Source's data, mode and times into a new file beside Target, flushed, then renamed over Target.
 bool CopyOver(int Source, const struct stat& Info, const std::string& Target) {
     std::string temp = TempTemplateBeside(Target);
@@ -61,7 +50,7 @@ bool CopyOver(int Source, const struct stat& Info, const std::string& Target) {
     bool ok = CopyData(Source, out) && fchmod(out, Info.st_mode & 07777) == 0 && futimens(out, times) == 0 &&
               fsync(out) == 0;
     int error = errno;
-    if (close(out) != 0 && ok) {
+    if (KTPosix::Close(out) != 0 && ok) {
         ok = false;
         error = errno;
     }
@@ -74,7 +63,7 @@ bool CopyOver(int Source, const struct stat& Info, const std::string& Target) {
         errno = error;
         return false;
     }
-    SyncFolder(FolderOf(Target));
+    KTPosix::SyncFolder(FolderOf(Target));
     return true;
 }
 
@@ -90,13 +79,11 @@ bool MoveByCopy(const std::string& Source, const std::string& Target) {
         errno = EXDEV; // only regular files are copied between file systems
         return false;
     }
-    const int in = open(Source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = KTPosix::Open(Source.c_str(), O_RDONLY);
     if (in < 0)
         return false;
     const bool copied = CopyOver(in, info, Target);
-    const int error = errno;
-    close(in);
-    errno = error;
+    KTPosix::CloseKeepingErrno(in);
     return copied && unlink(Source.c_str()) == 0;
 }
 
@@ -123,7 +110,7 @@ bool DeleteFileProc(std::u16string_view Path) {
 
 void CloseHandleProc(int Handle) {
     if (Handle >= 0)
-        close(Handle);
+        KTPosix::Close(Handle);
 }
 
 void DoNothing() {}

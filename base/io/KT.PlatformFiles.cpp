@@ -40,38 +40,11 @@ constexpr std::array<uint32_t, 7> FoldingFileSystems = {
     0x517B,     // smb
 };
 
+using KTPosix::CloseKeepingErrno;
+using KTPosix::WriteAll;
+
 int OpenFile(const std::string& Path, int Flags, mode_t Mode = 0) {
-    int fd;
-    do
-        fd = open(Path.c_str(), Flags | O_CLOEXEC, Mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-void CloseKeepingErrno(int Fd) noexcept {
-    const int error = errno;
-    close(Fd);
-    errno = error;
-}
-
-flock WholeFile(short Type) {
-    flock lock{};
-    lock.l_type = Type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;
-    return lock;
-}
-
-bool TryLockWholeFile(int Fd, short Type) {
-    flock lock = WholeFile(Type);
-    return fcntl(Fd, F_OFD_SETLK, &lock) == 0;
-}
-
-// Another open description (or a process's record lock) holds a lock on the file.
-bool OthersHoldLock(int Fd) {
-    flock lock = WholeFile(F_WRLCK);
-    return fcntl(Fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    return KTPosix::Open(Path.c_str(), Flags, Mode);
 }
 
 // The descriptor still refers to the file at Path (a holder may have deleted it meanwhile).
@@ -90,13 +63,13 @@ int OpenLockFile(std::u16string_view Path, int Access, short LockType) {
         const int fd = OpenFile(path, Access | O_CREAT | O_NOCTTY, 0666);
         if (fd < 0)
             return InvalidHandleValue;
-        if (!TryLockWholeFile(fd, LockType)) {
+        if (!KTPosix::SetLock(fd, LockType)) {
             CloseKeepingErrno(fd);
             return InvalidHandleValue;
         }
         if (StillAtPath(fd, path))
             return fd;
-        close(fd);
+        KTPosix::Close(fd);
     }
     return InvalidHandleValue;
 }
@@ -121,15 +94,6 @@ std::string FolderOf(const std::string& Path) {
     const std::string trimmed = WithoutTrailingSlashes(Path);
     const size_t slash = trimmed.rfind('/');
     return slash == std::string::npos ? std::string() : trimmed.substr(0, slash + 1);
-}
-
-// Makes the rename of an entry in Folder durable; failure only weakens durability.
-void SyncFolder(const std::string& Folder) {
-    const int fd = OpenFile(Folder.empty() ? std::string(".") : Folder, O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
 }
 
 std::string RandomSuffix() {
@@ -158,23 +122,9 @@ std::string ResolveLink(const std::string& Path) {
 // ---- the folder's list of hidden names ----
 
 bool ReadWholeFile(const std::string& Path, std::string& Data) {
-    const int fd = OpenFile(Path, O_RDONLY | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    std::array<char, 4096> chunk;
-    for (;;) {
-        const ssize_t count = read(fd, chunk.data(), chunk.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            CloseKeepingErrno(fd);
-            return count == 0;
-        }
-        Data.append(chunk.data(), static_cast<size_t>(count));
-    }
+    const KTPosix::TFdGuard fd(OpenFile(Path, O_RDONLY | O_NOCTTY));
+    return fd.Get() >= 0 && KTPosix::ReadAll(fd.Get(), Data);
 }
-
-using KTPosix::WriteAll;
 
 // The lines as written (a missing list is empty); names compare without a trailing CR.
 std::vector<std::string> ReadHiddenList(const std::string& Folder) {
@@ -244,25 +194,24 @@ int OpenLockFileShared(std::u16string_view Path) {
 
 bool CloseAndDeleteLockFile(int Handle, std::u16string_view Path) {
     if (Handle >= 0)
-        close(Handle);
+        KTPosix::Close(Handle);
     // Only the holder of the write lock may delete: a file another process still holds stays.
     const std::string path = KTStr::ToUTF8(Path);
     const int fd = path.empty() ? -1 : OpenFile(path, O_RDWR | O_NOCTTY);
     if (fd < 0)
         return false;
-    const bool deleted = TryLockWholeFile(fd, F_WRLCK) && StillAtPath(fd, path) && unlink(path.c_str()) == 0;
+    const bool deleted = KTPosix::SetLock(fd, F_WRLCK) && StillAtPath(fd, path) && unlink(path.c_str()) == 0;
     CloseKeepingErrno(fd);
     return deleted;
 }
 
 bool IsFileLocked(std::u16string_view Path) {
     const std::string path = KTStr::ToUTF8(Path);
-    const int fd = path.empty() ? -1 : OpenFile(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
+    if (path.empty())
         return false;
-    const bool locked = OthersHoldLock(fd);
-    close(fd);
-    return locked;
+    // Any lock counts, a read lock too; a file this open cannot reach counts as free.
+    const int access = O_RDWR | O_NOCTTY | O_NONBLOCK;
+    return KTPosix::ProbeFileLock(path.c_str(), access, F_WRLCK) == KTPosix::TLockState::Held;
 }
 
 bool TryGetLastWriteTime(std::u16string_view Path, int64_t& Time) {
@@ -325,7 +274,7 @@ TFolderCaseSensitivity GetFolderCaseSensitivity(std::u16string_view Folder) {
     if (fd < 0)
         return TFolderCaseSensitivity::Unknown;
     const bool folds = FoldsNames(fd);
-    close(fd);
+    KTPosix::Close(fd);
     return folds ? TFolderCaseSensitivity::CaseInsensitive : TFolderCaseSensitivity::CaseSensitive;
 }
 
@@ -396,7 +345,7 @@ bool TReplaceFile::Commit() {
     // The data reaches the disk before the name points at it.
     bool ok = fsync(fd) == 0;
     int error = errno;
-    if (close(fd) != 0 && ok) {
+    if (KTPosix::Close(fd) != 0 && ok) {
         ok = false;
         error = errno;
     }
@@ -411,14 +360,14 @@ bool TReplaceFile::Commit() {
         errno = error;
         return false;
     }
-    SyncFolder(FolderOf(FTargetPath));
+    KTPosix::SyncFolder(FolderOf(FTargetPath));
     return true;
 }
 
 void TReplaceFile::Abandon() noexcept {
     const int error = errno;
     if (FHandle >= 0)
-        close(std::exchange(FHandle, InvalidHandleValue));
+        KTPosix::Close(std::exchange(FHandle, InvalidHandleValue));
     if (!FTempPath.empty())
         unlink(FTempPath.c_str());
     FTempPath.clear();

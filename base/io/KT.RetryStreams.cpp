@@ -1,6 +1,7 @@
 #include "base/io/KT.RetryStreams.h"
 
 #include "base/core/KT.Utf8.h"
+#include "base/io/KT.PosixIO.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -140,10 +141,7 @@ namespace {
 
 // Another process's exclusive lock-file lock makes the attempt fail, as a sharing violation would.
 void RaiseWhenLockedExclusively(int Handle, std::u16string_view FileName) {
-    struct flock lock {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    if (fcntl(Handle, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK)
+    if (KTPosix::OthersHoldLock(Handle, F_RDLCK))
         throw TraceRaise(EFOpenError(u"Cannot open file \"" + std::u16string(FileName) +
                                      u"\". The file is locked by another process"));
 }

@@ -1,6 +1,7 @@
 #include "base/io/KT.Streams.h"
 
 #include "base/core/KT.Utf8.h"
+#include "base/io/KT.PosixIO.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -382,13 +383,11 @@ THandleStream::TOpenedFile THandleStream::OpenFile(const std::u16string& FileNam
     flags |= Mode == TFileOpenMode::OpenRead ? O_RDONLY : O_RDWR;
     if (Mode == TFileOpenMode::Create)
         flags |= O_TRUNC;
-    do
-        opened.Handle = open(path.c_str(), flags);
-    while (opened.Handle < 0 && errno == EINTR);
+    opened.Handle = KTPosix::Open(path.c_str(), flags);
     if (opened.Handle < 0)
         RaiseFileError(Mode, FileName, errno);
     if (fstat(opened.Handle, &info) == 0 && S_ISDIR(info.st_mode)) {
-        close(opened.Handle);
+        KTPosix::Close(opened.Handle);
         RaiseFileError(Mode, FileName, EISDIR);
     }
     return opened;
@@ -401,7 +400,7 @@ void THandleStream::DoClose() {
         CommitOrAbandon();
         return;
     }
-    close(std::exchange(FHandle, InvalidHandleValue));
+    KTPosix::Close(std::exchange(FHandle, InvalidHandleValue));
 }
 
 void THandleStream::CommitOrAbandon() {
@@ -418,26 +417,22 @@ void THandleStream::CommitOrAbandon() {
 int64_t THandleStream::DoReadBytes(void* Buffer, int64_t Offset, int64_t Count) {
     if (Count <= 0 || FEOF || FHandle == InvalidHandleValue)
         return 0;
-    for (;;) {
-        const ssize_t got =
-            read(FHandle, At(Buffer, Offset), static_cast<size_t>(std::min(Count, MaxTransfer)));
-        if (got > 0)
-            return got;
-        if (got == 0) {
-            // The writer of a pipe or socket is gone; a regular file may still grow.
-            if (IsPipeOrSocket(FHandle))
-                FEOF = true;
-            return 0;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno == ECONNRESET) {
+    const ssize_t got =
+        KTPosix::Read(FHandle, At(Buffer, Offset), static_cast<size_t>(std::min(Count, MaxTransfer)));
+    if (got > 0)
+        return got;
+    if (got == 0) {
+        // The writer of a pipe or socket is gone; a regular file may still grow.
+        if (IsPipeOrSocket(FHandle))
             FEOF = true;
-            errno = 0;
-            return 0;
-        }
-        RaiseLastOSErrorTraced();
+        return 0;
     }
+    if (errno == ECONNRESET) {
+        FEOF = true;
+        errno = 0;
+        return 0;
+    }
+    RaiseLastOSErrorTraced();
 }
 
 void THandleStream::DoWriteBytes(const void* Buffer, int64_t Offset, int64_t Count) {
@@ -447,9 +442,8 @@ void THandleStream::DoWriteBytes(const void* Buffer, int64_t Offset, int64_t Cou
         RaiseStreamClosed(u"THandleStream.DoWriteBytes");
     const uint8_t* data = At(Buffer, Offset);
     while (Count > 0) {
-        const ssize_t written = write(FHandle, data, static_cast<size_t>(std::min(Count, MaxTransfer)));
-        if (written < 0 && errno == EINTR)
-            continue;
+        const ssize_t written =
+            KTPosix::Write(FHandle, data, static_cast<size_t>(std::min(Count, MaxTransfer)));
         if (written <= 0) {
             FWriteFailed = true;
             if (written < 0)

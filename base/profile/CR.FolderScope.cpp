@@ -7,6 +7,7 @@
 #include "base/core/KT.Str.h"
 #include "base/core/KT.Utf8.h"
 #include "base/files/KT.IPCLock.h"
+#include "base/io/KT.PosixIO.h"
 #include "base/profile/CR.AppPaths.h"
 
 #include <dirent.h>
@@ -50,7 +51,7 @@ std::vector<std::string> EntryNames(int FolderHandle) {
     DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
     if (!dir) {
         if (listing >= 0)
-            close(listing);
+            KTPosix::Close(listing);
         return names;
     }
     while (const dirent* entry = readdir(dir)) {
@@ -77,7 +78,7 @@ void RemoveEntries(int FolderHandle, int Depth) {
                        : openat(FolderHandle, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub >= 0) {
             RemoveEntries(sub, Depth - 1);
-            close(sub);
+            KTPosix::Close(sub);
         }
         unlinkat(FolderHandle, name.c_str(), AT_REMOVEDIR);
     }
@@ -93,14 +94,14 @@ bool EmptyFolderInside(const TFilePath& Folder, const TFilePath& Area) {
         return false;
     // Opened without following a final link (a trailing delimiter would make the system follow
     // it); the open folder is checked, so a swap after the check changes nothing.
-    const int handle = open(KTStr::ToUTF8(ExcludeTrailingDelim(Folder.Text())).c_str(),
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int handle = KTPosix::Open(KTStr::ToUTF8(ExcludeTrailingDelim(Folder.Text())).c_str(),
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (handle < 0)
         return false;
     const bool inside = StrictlyInside(PathOfHandle(handle), area);
     if (inside)
         RemoveEntries(handle, MaxEmptyDepth);
-    close(handle);
+    KTPosix::Close(handle);
     return inside;
 }
 

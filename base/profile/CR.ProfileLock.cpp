@@ -5,6 +5,7 @@
 #include "base/core/KT.PathText.h"
 #include "base/core/KT.Str.h"
 #include "base/files/KT.FileIO.h"
+#include "base/io/KT.PosixIO.h"
 #include "base/types/KT.TypeEx.h"
 
 #include <unistd.h>
@@ -190,5 +191,5 @@ void TGateFileLockMutex::WriteOpened(int Handle) {
 void TGateFileLockMutex::CloseFile(int Handle) noexcept {
     // The gate file stays: deleting it would let a program that opened it meanwhile hold a gate
     // that is no longer at the path.
-    close(Handle);
+    KTPosix::Close(Handle);
 }

@@ -6,6 +6,7 @@
 #include "base/core/KT.StringUtils.h"
 #include "base/core/KT.Utf8.h"
 #include "base/formats/KT.MemIniFile.h"
+#include "base/io/KT.PosixIO.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,12 +108,9 @@ uint32_t DosDateTime(time_t Time) {
 
 // Opens the file and answers its last-write DOS date-time; false when it cannot be opened.
 bool TryFileDosDate(const std::u16string& FileName, uint32_t& Date) {
-    const int fd = open(KTStr::ToUTF8(FileName).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    const KTPosix::TFdGuard fd(KTPosix::Open(KTStr::ToUTF8(FileName).c_str(), O_RDONLY));
     struct stat info {};
-    const bool ok = fstat(fd, &info) == 0;
-    close(fd);
+    const bool ok = fd.Get() >= 0 && fstat(fd.Get(), &info) == 0;
     Date = ok ? DosDateTime(info.st_mtime) : 0;
     return ok;
 }

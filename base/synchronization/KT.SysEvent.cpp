@@ -1,6 +1,7 @@
 #include "base/synchronization/KT.SysEvent.h"
 
 #include "base/core/KT.Exceptions.h"
+#include "base/io/KT.PosixIO.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -86,31 +87,19 @@ int CreateHandle(bool InitialSet) {
 
 void CloseHandle(int Handle) noexcept {
     if (Handle >= 0)
-        close(Handle);
+        KTPosix::Close(Handle);
 }
 
 bool SetHandle(int Handle) noexcept {
     const uint64_t one = 1;
-    for (;;) {
-        if (write(Handle, &one, sizeof one) == sizeof one)
-            return true;
-        if (errno == EAGAIN) // the counter is full: the event is set already
-            return true;
-        if (errno != EINTR)
-            return false;
-    }
+    // EAGAIN: the counter is full, so the event is set already.
+    return KTPosix::Write(Handle, &one, sizeof one) == sizeof one || errno == EAGAIN;
 }
 
 bool ResetHandle(int Handle) noexcept {
     uint64_t count = 0;
-    for (;;) {
-        if (read(Handle, &count, sizeof count) == sizeof count)
-            return true;
-        if (errno == EAGAIN)
-            return true;
-        if (errno != EINTR)
-            return false;
-    }
+    // EAGAIN: nothing to consume, the event is reset already.
+    return KTPosix::Read(Handle, &count, sizeof count) == sizeof count || errno == EAGAIN;
 }
 
 uint32_t WaitHandle(int Handle, int32_t TimeoutMS) noexcept {
@@ -125,9 +114,9 @@ uint32_t WaitAndConsume(int Handle, int32_t TimeoutMS) noexcept {
         if (result != WAIT_OBJECT_0)
             return result;
         uint64_t count = 0;
-        if (read(Handle, &count, sizeof count) == sizeof count)
+        if (KTPosix::Read(Handle, &count, sizeof count) == sizeof count)
             return WAIT_OBJECT_0;
-        if (errno != EAGAIN && errno != EINTR)
+        if (errno != EAGAIN)
             return WAIT_FAILED;
         // Another waiter took the signal first.
         if (deadline.Expired())

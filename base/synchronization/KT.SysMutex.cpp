@@ -2,6 +2,7 @@
 
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.Log.h"
+#include "base/io/KT.PosixIO.h"
 #include "base/synchronization/KT.SysEvent.h"
 
 #include <algorithm>
@@ -29,34 +30,24 @@ constexpr off_t ExistByte = 1;
 constexpr off_t GateByte = 2;
 constexpr char FilePrefix[] = "kt-mutex-";
 
-int ByteLock(int Fd, int Command, short Type, off_t Byte) noexcept {
-    struct flock lock {};
-    lock.l_type = Type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = Byte;
-    lock.l_len = 1;
-    int result;
-    do
-        result = fcntl(Fd, Command, &lock);
-    while (result == -1 && errno == EINTR && Command == F_OFD_SETLKW);
-    if (Command == F_OFD_GETLK && result == 0)
-        return lock.l_type == F_UNLCK ? 0 : 1;
-    return result;
+// A lock of one byte; false with errno.
+bool LockByte(int Fd, short Type, off_t Byte, bool Wait = false) noexcept {
+    return KTPosix::SetLock(Fd, Type, Wait, Byte, 1);
 }
 
 // Some other open description of the file holds the existence byte.
 bool OthersHoldIt(int Fd) noexcept {
-    return ByteLock(Fd, F_OFD_GETLK, F_WRLCK, ExistByte) == 1;
+    return KTPosix::OthersHoldLock(Fd, F_WRLCK, ExistByte, 1);
 }
 
 // WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED. Bounded waits poll, with pauses growing to 16 ms.
 uint32_t LockOwnerByte(int Fd, int32_t WaitTime) noexcept {
     if (WaitTime < 0)
-        return ByteLock(Fd, F_OFD_SETLKW, F_WRLCK, OwnerByte) == 0 ? WAIT_OBJECT_0 : WAIT_FAILED;
+        return LockByte(Fd, F_WRLCK, OwnerByte, true) ? WAIT_OBJECT_0 : WAIT_FAILED;
     const TWaitDeadline deadline(WaitTime);
     int32_t pause = 1;
     for (;;) {
-        if (ByteLock(Fd, F_OFD_SETLK, F_WRLCK, OwnerByte) == 0)
+        if (LockByte(Fd, F_WRLCK, OwnerByte))
             return WAIT_OBJECT_0;
         if (errno != EAGAIN && errno != EACCES)
             return WAIT_FAILED;
@@ -171,7 +162,7 @@ struct TThreadOwnerships {
     ~TThreadOwnerships() {
         for (const TFileKey& key : Keys)
             if (const int fd = Ownerships().Abandon(key, Thread); fd >= 0)
-                close(fd);
+                KTPosix::Close(fd);
     }
 };
 
@@ -189,7 +180,7 @@ protected:
     bool DoClose() override {
         if (FHandle < 0)
             return false;
-        close(FHandle);
+        KTPosix::Close(FHandle);
         FHandle = -1;
         return true;
     }
@@ -210,7 +201,7 @@ protected:
             return;
         ThreadOwnerships.Forget(FKey);
         WriteMark(fd, false);
-        close(fd); // drops the file lock
+        KTPosix::Close(fd); // drops the file lock
     }
 
 private:
@@ -223,7 +214,7 @@ private:
             return WAIT_FAILED;
         const uint32_t code = LockOwnerByte(fd, WaitTime);
         if (code != WAIT_OBJECT_0) {
-            close(fd);
+            KTPosix::Close(fd);
             return code;
         }
         const bool abandoned = ReadMark(fd);
@@ -237,9 +228,9 @@ private:
     // those of this process included.
     int OpenOwnerDescriptor() const {
         const std::string self = "/proc/self/fd/" + std::to_string(FHandle);
-        int fd = open(self.c_str(), O_RDWR | O_CLOEXEC);
+        int fd = KTPosix::Open(self.c_str(), O_RDWR);
         if (fd < 0 && !FPath.empty())
-            fd = open(FPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+            fd = KTPosix::Open(FPath.c_str(), O_RDWR | O_NOFOLLOW);
         return fd;
     }
 
@@ -252,7 +243,7 @@ private:
 // Every creator and opener takes the gate, so that "does it exist" and "now it exists" are one
 // step. The file gets its mark byte on creation.
 bool JoinUnderGate(int Fd, bool MustExist, bool& AlreadyExisted) {
-    if (ByteLock(Fd, F_OFD_SETLKW, F_WRLCK, GateByte) != 0)
+    if (!LockByte(Fd, F_WRLCK, GateByte, true))
         return false;
     AlreadyExisted = OthersHoldIt(Fd);
     bool joined = AlreadyExisted || !MustExist;
@@ -260,8 +251,8 @@ bool JoinUnderGate(int Fd, bool MustExist, bool& AlreadyExisted) {
     if (joined && fstat(Fd, &info) == 0 && info.st_size == 0)
         joined = ftruncate(Fd, 1) == 0;
     if (joined)
-        joined = ByteLock(Fd, F_OFD_SETLK, F_RDLCK, ExistByte) == 0;
-    ByteLock(Fd, F_OFD_SETLK, F_UNLCK, GateByte);
+        joined = LockByte(Fd, F_RDLCK, ExistByte);
+    LockByte(Fd, F_UNLCK, GateByte);
     return joined;
 }
 
@@ -278,14 +269,14 @@ std::shared_ptr<IktMutex> MakeMutex(const std::u16string& Name, bool MustExist) 
         if (folder.empty() || file.empty())
             return nullptr;
         path = folder + "/" + file;
-        fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (MustExist ? 0 : O_CREAT), 0600);
+        fd = KTPosix::Open(path.c_str(), O_RDWR | O_NOFOLLOW | (MustExist ? 0 : O_CREAT), 0600);
     }
     if (fd < 0)
         return nullptr;
     bool existed = false;
     struct stat info {};
     if (!JoinUnderGate(fd, MustExist, existed) || fstat(fd, &info) != 0) {
-        close(fd);
+        KTPosix::Close(fd);
         return nullptr;
     }
     auto mutex = std::make_shared<TktMutexLinux>(Name, path, fd, TFileKey{info.st_dev, info.st_ino});

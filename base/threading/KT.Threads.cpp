@@ -411,6 +411,8 @@ void TktThreadLoop::ExecuteBegin() {
     try {
         FOnExecuteBegin(this);
     } catch (...) {
+        // The loop runs on either way: a failing hook must not take the thread's work with it.
+        LogCurrentException(u"TktThreadLoop.ExecuteBegin", u"OnExecuteBegin raised", TLogSeverity::Error);
     }
 }
 
@@ -420,6 +422,8 @@ void TktThreadLoop::ExecuteEnd() {
     try {
         FOnExecuteEnd(this);
     } catch (...) {
+        // The loop runs on either way: a failing hook must not take the thread's work with it.
+        LogCurrentException(u"TktThreadLoop.ExecuteEnd", u"OnExecuteEnd raised", TLogSeverity::Error);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "base/core/KT.FormatSettings.h"
 #include "base/core/KT.NumText.h"
 #include "base/core/KT.Str.h"
+#include "base/core/KT.StringUtils.h"
 #include "base/core/KT.Utf8.h"
 #include "base/types/KT.TypeEx.h"
 #include "base/types/KT.Variant.h"
@@ -54,16 +55,6 @@ const std::u16string& StrOf(const void* Src) {
 }
 const TVariant& VarOf(const void* Src) {
     return *static_cast<const TVariant*>(Src);
-}
-
-std::u16string Quoted(std::u16string_view Text) {
-    std::u16string quoted = u"'";
-    for (char16_t c : Text) {
-        quoted += c;
-        if (c == u'\'')
-            quoted += c;
-    }
-    return quoted + u"'";
 }
 
 std::u16string DecimalText(int64_t V) {
@@ -467,7 +458,7 @@ bool DoTryToInt64(const void* Src, PTypeInfo SrcInfo, int64_t& Value, bool Raise
         if (TryStrToInt64(StrOf(Src), Value))
             return true;
         if (Raise)
-            RaiseConvertErrorFmt(u"%s is not a valid integer value", {Quoted(StrOf(Src))});
+            RaiseConvertErrorFmt(u"%s is not a valid integer value", {QuoteSingle(StrOf(Src))});
         return false;
     case tkVariant:
         if (!Raise)
@@ -502,7 +493,7 @@ bool DoTryStrToDouble(std::u16string_view Text, double& Value, PTypeInfo Target,
         if (Raise) {
             static constexpr std::u16string_view messages[] = {
                 u"%s is not a valid date and time", u"%s is not a valid date", u"%s is not a valid time"};
-            RaiseConvertErrorFmt(messages[static_cast<int>(temporal)], {Quoted(Text)});
+            RaiseConvertErrorFmt(messages[static_cast<int>(temporal)], {QuoteSingle(Text)});
         }
         return false;
     }

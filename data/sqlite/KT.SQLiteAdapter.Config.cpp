@@ -7,6 +7,7 @@
 #include "base/core/KT.Utf8.h"
 #include "base/files/KT.IPCLock.h"
 #include "base/formats/KT.Url.h"
+#include "base/io/KT.PosixIO.h"
 
 #include <sys/stat.h>
 
@@ -15,11 +16,6 @@
 namespace {
 
 constexpr std::u16string_view FileScheme = u"file:";
-
-bool IsUnreservedByte(unsigned char C) {
-    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '-' ||
-           C == '.' || C == '_' || C == '~';
-}
 
 std::u16string FolderOf(std::u16string_view Path) {
     const size_t slash = Path.find_last_of(u'/');
@@ -55,21 +51,11 @@ bool SQLiteFileExists(std::u16string_view FileName) {
 }
 
 std::u16string SQLiteFileUri(std::u16string_view Path, std::u16string_view Query) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     const std::string bytes = KTStr::ToUTF8(ExpandFullPath(Path));
     std::string uri = "file:";
     if (bytes.starts_with('/'))
         uri += "//";
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (IsUnreservedByte(byte) || byte == '/') {
-            uri += c;
-        } else {
-            uri += '%';
-            uri += Hex[byte >> 4];
-            uri += Hex[byte & 15];
-        }
-    }
+    uri += KTPosix::UriPathEscaped(bytes);
     std::u16string result = KTStr::FromUTF8(uri);
     if (!Query.empty())
         result.append(u"?").append(Query);

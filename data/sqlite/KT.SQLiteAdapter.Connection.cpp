@@ -271,6 +271,9 @@ bool TSQLiteConnection::OnAcquire(const std::shared_ptr<IWriteEventBuffer>& Even
         ExecSQL(u"SELECT 1;", nullptr, true);
         return true;
     } catch (...) {
+        // The pool discards the connection; the log keeps why.
+        LogCurrentException(u"TSQLiteConnection.OnAcquire", u"connection check failed",
+                            TLogSeverity::Warning);
         return false;
     }
 }
@@ -282,6 +285,9 @@ bool TSQLiteConnection::OnRelease() {
         try {
             ExecSQL(u"ROLLBACK;", nullptr, true);
         } catch (...) {
+            // The pool discards the connection; the log keeps why.
+            LogCurrentException(u"TSQLiteConnection.OnRelease", u"rollback of an open transaction failed",
+                                TLogSeverity::Warning);
             result = false;
         }
     }

@@ -4,6 +4,7 @@
 #include "base/core/KT.DateUtils.h"
 #include "base/core/KT.HighResTimer.h"
 #include "base/files/KT.FileSearch.h"
+#include "base/files/KT.IPCLock.h"
 #include "base/test/KT.TestTempFolder.h"
 #include "base/win/KT.ShortcutTargetWin.h"
 
@@ -205,6 +206,39 @@ TEST_F(KTFileDirUtils, FileInUseWhileAnotherOpenHoldsAWriteLock) {
     EXPECT_TRUE(IsFileInUse(FTemp.At16("f")));
     close(holder);
     EXPECT_FALSE(IsFileInUse(FTemp.At16("f")));
+}
+
+// The three questions share one probe and differ where their contracts do: a read lock makes a
+// lock file held but not a file in use.
+TEST_F(KTFileDirUtils, LockProbesDifferOnlyWhereTheirContractsDo) {
+    FTemp.Write("f", "x");
+    const std::u16string path = FTemp.At16("f");
+    struct TCase {
+        const char* Holder;
+        int (*Open)(std::u16string_view);
+        bool Held; // IsLockFileHeld and IsFileLocked
+        bool InUse;
+    };
+    const TCase cases[] = {
+        {"shared", OpenLockFileShared, true, false},
+        {"exclusive", OpenLockFileExclusive, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Holder);
+        const int holder = c.Open(path);
+        ASSERT_GE(holder, 0);
+        EXPECT_EQ(IsLockFileHeld(path), c.Held);
+        EXPECT_EQ(IsFileLocked(path), c.Held);
+        EXPECT_EQ(IsFileInUse(path), c.InUse);
+        close(holder);
+        EXPECT_FALSE(IsLockFileHeld(path));
+        EXPECT_FALSE(IsFileInUse(path));
+    }
+    if (geteuid() != 0) { // root reads every file
+        ASSERT_EQ(chmod(FTemp.At("f").c_str(), 0), 0);
+        EXPECT_TRUE(IsFileInUse(path));
+        EXPECT_FALSE(IsLockFileHeld(path));
+    }
 }
 
 // ---- Copy, move, delete, load, save ----

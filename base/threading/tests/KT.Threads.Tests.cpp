@@ -1,5 +1,6 @@
 #include "base/threading/KT.Threads.h"
 
+#include "base/core/KT.Exceptions.h"
 #include "base/synchronization/KT.Sync.h"
 #include "base/test/KT.TestSupport.h"
 #include "base/threading/KT.MainThread.h"
@@ -8,6 +9,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -130,6 +132,27 @@ TEST_F(KTThreads, LoopProcedureExceptionIsLoggedAndLoopGoesOn) {
     const auto texts = log.Texts();
     ASSERT_FALSE(texts.empty());
     EXPECT_NE(texts[0].find(u"TktThreadLoop.Execute: LoopProcedure exception"), std::u16string::npos);
+}
+
+TEST_F(KTThreads, RaisingBeginAndEndHooksAreLoggedAndTheLoopStillRuns) {
+    TLogCapture log;
+    auto loop = TktThread::New<TCountingLoop>(true);
+    loop->SetOnExecuteBegin([](TktThread*) { throw TraceRaise(EKTException(u"begin failed")); });
+    loop->SetOnExecuteEnd([](TktThread*) { throw TraceRaise(EKTException(u"end failed")); });
+    loop->UnPauseThread();
+    ASSERT_TRUE(loop->WaitForPause(Bound));
+    EXPECT_GE(loop->Passes, 1);
+    loop.reset();
+    const auto texts = log.Texts();
+    const auto logged = [&](std::u16string_view Text) {
+        return std::any_of(texts.begin(), texts.end(), [&](const std::u16string& Line) {
+            return Line.find(Text) != std::u16string::npos;
+        });
+    };
+    EXPECT_TRUE(logged(u"TktThreadLoop.ExecuteBegin: OnExecuteBegin raised"));
+    EXPECT_TRUE(logged(u"begin failed"));
+    EXPECT_TRUE(logged(u"TktThreadLoop.ExecuteEnd: OnExecuteEnd raised"));
+    EXPECT_TRUE(logged(u"end failed"));
 }
 
 TEST_F(KTThreads, WaitForPauseFailsOnExtraAbortOrTerminateEvenWhenPaused) {
