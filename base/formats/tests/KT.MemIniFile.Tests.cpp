@@ -4,6 +4,7 @@
 #include "base/core/KT.FormatSettings.h"
 #include "base/core/KT.Utf8.h"
 #include "base/io/KT.PlatformFiles.h"
+#include "base/test/KT.ChildProcess.h"
 #include "base/test/KT.TestTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -376,6 +377,32 @@ TEST_F(KTMemIniFile, LockedFileOpensOnceTheHolderLetsGo) {
     TktMemIniFile ini(IniPath());
     EXPECT_EQ(holder, -1);
     EXPECT_EQ(ini.ReadString(u"S", u"k", u""), u"v");
+}
+
+// The main program and the helper program share settings files: a save meets the file held by
+// the other process, retries, and succeeds once the other side lets go, without having replaced
+// the file under its holder.
+TEST_F(KTMemIniFile, SaveRetriesWhileASecondProcessHoldsTheFileThenSucceeds) {
+    FTemp.Write("s.ini", "[S]\r\nk=old\r\n");
+    TktMemIniFile ini(IniPath());
+    ini.WriteString(u"S", u"k", u"new");
+    TChildProcess holder(KT_MEMINIFILE_HOLDER, {FTemp.At("s.ini")});
+    ASSERT_TRUE(holder.Running());
+    ASSERT_EQ(holder.ReadLine(), "ready");
+    int pauses = 0;
+    std::string seenByHolder;
+    const TRetryScope retry(60000, [&](int32_t) {
+        if (++pauses != 2)
+            return;
+        holder.Send("release");
+        seenByHolder = holder.ReadLine();
+        EXPECT_EQ(holder.ReadLine(), "released");
+    });
+    ini.UpdateFile();
+    EXPECT_EQ(pauses, 2) << "two tries met the held file, the third saved";
+    EXPECT_EQ(seenByHolder, "unchanged");
+    EXPECT_EQ(holder.Finish(), 0);
+    EXPECT_EQ(TktMemIniFile(IniPath()).ReadString(u"S", u"k", u""), u"new");
 }
 
 TEST_F(KTMemIniFile, LockedFileRaisesAfterTheTimeOut) {
