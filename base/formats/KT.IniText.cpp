@@ -68,7 +68,7 @@ void CheckKey(std::u16string_view Key, bool HashStartsComment) {
     const std::u16string_view trimmed = Trim(Key);
     const char16_t first = trimmed.empty() ? u'\0' : trimmed.front();
     if (first == u'[' || first == u';' || (HashStartsComment && first == u'#'))
-        RaiseBadName(u"key", Key, u"it starts with \"[\", \";\" or \"#\"");
+        RaiseBadName(u"key", Key, Format(u"it starts with \"%s\"", {std::u16string(1, first)}));
 }
 
 std::u16string EncodeValue(std::u16string_view Value) {

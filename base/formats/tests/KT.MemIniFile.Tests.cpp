@@ -175,10 +175,18 @@ TEST_F(KTMemIniFile, KeysAndSectionNamesThatWouldInjectLinesAreRefused) {
     again.ReadSection(u"S", keys);
     EXPECT_EQ(keys, (TStrings{u"k", u"#hash", u"x]"}));
     EXPECT_EQ(again.ReadString(u"[S]", u"k", u""), u"4");
-    try {
-        ini.WriteString(u"S", u"a=b", u"");
-    } catch (const EIniError& e) {
-        EXPECT_EQ(e.Message(), u"Cannot write the key \"a=b\" to an INI file: it holds \"=\"");
+    const std::pair<const char16_t*, const char16_t*> messages[] = {
+        {u"a=b", u"Cannot write the key \"a=b\" to an INI file: it holds \"=\""},
+        {u" ;c", u"Cannot write the key \" ;c\" to an INI file: it starts with \";\""},
+        {u"a\nb", u"Cannot write the key \"a\nb\" to an INI file: it holds a line break"},
+    };
+    for (const auto& [key, message] : messages) {
+        try {
+            ini.WriteString(u"S", key, u"");
+            ADD_FAILURE() << "no error";
+        } catch (const EIniError& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
     }
 }
 
