@@ -39,15 +39,12 @@ bool Retry(F&& Attempt) {
     return KTWait::Backoff(tryOnce, policy.TimeoutMs, policy.InitialDelayMs, policy.MaxDelayMs, true);
 }
 
-// Removes leading and trailing characters up to and including the blank.
-std::u16string_view TrimBlank(std::u16string_view S) {
-    size_t first = 0;
-    size_t last = S.size();
-    while (first < last && S[first] <= u' ')
-        ++first;
-    while (last > first && S[last - 1] <= u' ')
-        --last;
-    return S.substr(first, last - first);
+using KTIniText::Trim;
+
+// Comments and raw lines are written as given, so they must be one line.
+void CheckOneLine(std::u16string_view Line) {
+    if (Line.find_first_of(u"\r\n") != std::u16string_view::npos)
+        throw TraceRaise(EIniError(u"Cannot write a line holding a line break to an INI file"));
 }
 
 bool FileMissing(const std::u16string& FileName) {
@@ -74,7 +71,7 @@ TIniReader::TIniReader(std::shared_ptr<IReader> Source)
     : TBaseStream(TStreamCloseMode::Recursive), FSource(std::move(Source)) {}
 
 void TIniReader::Classify(std::u16string_view Text, TIniLine& Line) {
-    const std::u16string_view trimmed = TrimBlank(Text);
+    const std::u16string_view trimmed = Trim(Text);
     Line.Name.clear();
     Line.Value.clear();
     if (trimmed.empty()) {
@@ -83,15 +80,15 @@ void TIniReader::Classify(std::u16string_view Text, TIniLine& Line) {
         Line.Kind = TIniLineKind::Comment;
     } else if (trimmed.size() >= 2 && trimmed.front() == u'[' && trimmed.back() == u']') {
         Line.Kind = TIniLineKind::Section;
-        Line.Name = TrimBlank(trimmed.substr(1, trimmed.size() - 2));
+        Line.Name = Trim(trimmed.substr(1, trimmed.size() - 2));
     } else {
         Line.Kind = TIniLineKind::KeyValue;
         const size_t equals = trimmed.find(u'=');
         if (equals == std::u16string_view::npos) {
             Line.Name = trimmed;
         } else {
-            Line.Name = TrimBlank(trimmed.substr(0, equals));
-            Line.Value = TrimBlank(trimmed.substr(equals + 1));
+            Line.Name = Trim(trimmed.substr(0, equals));
+            Line.Value = KTIniText::DecodeValue(Trim(trimmed.substr(equals + 1)));
         }
     }
 }
@@ -135,6 +132,7 @@ IWriter& TIniWriter::Dest() {
 }
 
 void TIniWriter::WriteSection(std::u16string_view Name) {
+    KTIniText::CheckSectionName(Name);
     std::u16string line;
     line.reserve(Name.size() + 2);
     line.append(u"[").append(Name).append(u"]");
@@ -142,13 +140,14 @@ void TIniWriter::WriteSection(std::u16string_view Name) {
 }
 
 void TIniWriter::WriteKeyValue(std::u16string_view Key, std::u16string_view Value) {
-    std::u16string line;
-    line.reserve(Key.size() + Value.size() + 1);
-    line.append(Key).append(u"=").append(Value);
+    KTIniText::CheckKey(Key, true);
+    std::u16string line(Key);
+    line.append(u"=").append(KTIniText::EncodeValue(Value));
     Dest().Wln(line);
 }
 
 void TIniWriter::WriteComment(std::u16string_view Text) {
+    CheckOneLine(Text);
     Dest().Wln(Text);
 }
 
@@ -157,6 +156,7 @@ void TIniWriter::WriteBlank() {
 }
 
 void TIniWriter::WriteRaw(std::u16string_view Line) {
+    CheckOneLine(Line);
     Dest().Wln(Line);
 }
 
@@ -274,6 +274,8 @@ bool TIniFile::ReadBool(std::u16string_view Section, std::u16string_view Key, bo
 }
 
 void TIniFile::WriteString(std::u16string_view Section, std::u16string_view Key, std::u16string_view Value) {
+    KTIniText::CheckSectionName(Section);
+    KTIniText::CheckKey(Key, true);
     const int32_t index = FindKey(Section, Key);
     if (index < 0) {
         InsertKeyValue(Section, Key, Value);
@@ -290,7 +292,7 @@ void TIniFile::InsertKeyValue(std::u16string_view Section, std::u16string_view K
     added.Kind = TIniLineKind::KeyValue;
     added.Name = Key;
     added.Value = Value;
-    added.Raw.append(Key).append(u"=").append(Value);
+    added.Raw.append(Key).append(u"=").append(KTIniText::EncodeValue(Value));
     const int32_t header = FindSection(Section);
     if (header >= 0) {
         int32_t at = SectionEnd(header);

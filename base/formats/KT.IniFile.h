@@ -12,7 +12,9 @@
 // without one, lines ending in CR LF. Changes stay in memory until Save. One thread at a time.
 //
 // Under the file sit an INI line reader and writer, usable by themselves over any text reader
-// or writer.
+// or writer. Keys, section names and values follow the rules of KT.IniText: a name that would
+// read back as another line is refused with EIniError, a value with a line break is written
+// quoted and read back whole.
 #include "base/containers/KT.Bag.h"
 #include "base/containers/KT.DynArray.h"
 #include "base/containers/KT.Map.h"
@@ -20,6 +22,7 @@
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.TypInfo.h"
 #include "base/files/KT.TextStreams.h"
+#include "base/formats/KT.IniText.h"
 #include "base/io/KT.Streams.h"
 
 #include <cstdint>
@@ -42,12 +45,6 @@ struct TIniLine {
     bool Modified = false;
 };
 
-class EIniError : public EKTException {
-public:
-    using EKTException::EKTException;
-    KT_EXCEPTION_CLASS_NAME(EIniError)
-};
-
 // ---- Line reader and writer ----
 
 class IIniReader : public virtual IBaseStream {
@@ -58,15 +55,18 @@ public:
     virtual TIniLineKind Kind() const = 0;
     // Set by a Section line only.
     virtual const std::u16string& SectionName() const = 0;
-    // Set by a KeyValue line only.
+    // Set by a KeyValue line only; the value decoded (KTIniText::DecodeValue).
     virtual const std::u16string& Key() const = 0;
     virtual const std::u16string& Value() const = 0;
     virtual const std::u16string& Raw() const = 0;
 };
 
+// Every operation writes exactly one line: names that would read back as other lines, and
+// comments or raw lines holding a line break, raise EIniError.
 class IIniWriter : public virtual IBaseStream {
 public:
     virtual void WriteSection(std::u16string_view Name) = 0;
+    // The value is encoded (KTIniText::EncodeValue).
     virtual void WriteKeyValue(std::u16string_view Key, std::u16string_view Value) = 0;
     // The text as given: no comment mark is added.
     virtual void WriteComment(std::u16string_view Text) = 0;
@@ -136,6 +136,7 @@ public:
                                 int32_t Default) const = 0;
     // "True" (any case) or "1", "False" (any case) or "0"; Default for anything else.
     virtual bool ReadBool(std::u16string_view Section, std::u16string_view Key, bool Default) const = 0;
+    // Raises EIniError for a section name or key that would not read back as itself.
     virtual void WriteString(std::u16string_view Section, std::u16string_view Key,
                              std::u16string_view Value) = 0;
     virtual void WriteInteger(std::u16string_view Section, std::u16string_view Key, int32_t Value) = 0;

@@ -73,6 +73,8 @@ bool IsBlank(char16_t C) {
     return C <= u' ';
 }
 
+using KTIniText::Trim;
+
 std::u16string_view TrimLeft(std::u16string_view S) {
     while (!S.empty() && IsBlank(S.front()))
         S.remove_prefix(1);
@@ -83,10 +85,6 @@ std::u16string_view TrimRight(std::u16string_view S) {
     while (!S.empty() && IsBlank(S.back()))
         S.remove_suffix(1);
     return S;
-}
-
-std::u16string_view Trim(std::u16string_view S) {
-    return TrimRight(TrimLeft(S));
 }
 
 std::u16string Folded(std::u16string_view S) {
@@ -305,7 +303,7 @@ TktMemIniFile::TContent TktMemIniFile::ParseText(std::u16string_view Text) {
             current->Append({std::u16string(line), {}, false});
         else
             current->Append({std::u16string(TrimRight(line.substr(0, equals))),
-                             std::u16string(TrimLeft(line.substr(equals + 1))), true});
+                             KTIniText::DecodeValue(TrimLeft(line.substr(equals + 1))), true});
     }
     return content;
 }
@@ -390,6 +388,8 @@ bool TktMemIniFile::ValueExists(std::u16string_view Section, std::u16string_view
 
 void TktMemIniFile::WriteString(std::u16string_view Section, std::u16string_view Key,
                                 std::u16string_view Value) {
+    KTIniText::CheckSectionName(Section);
+    KTIniText::CheckKey(Key, false);
     TSection* section = FContent.Find(Section);
     if (section == nullptr)
         section = &FContent.Add(std::u16string(Section));
@@ -411,11 +411,11 @@ void TktMemIniFile::WriteBool(std::u16string_view Section, std::u16string_view K
 }
 
 void TktMemIniFile::WriteDateTime(std::u16string_view Section, std::u16string_view Key, TDateTime Value) {
-    WriteString(Section, Key, FormatDateTime(u"c", Value));
+    WriteString(Section, Key, FormatDateTime(u"yyyy-mm-dd hh:nn:ss", Value, TFormatSettings::Invariant()));
 }
 
 void TktMemIniFile::WriteDate(std::u16string_view Section, std::u16string_view Key, TDateTime Value) {
-    WriteString(Section, Key, FormatDateTime(u"ddddd", Value));
+    WriteString(Section, Key, FormatDateTime(u"yyyy-mm-dd", Value, TFormatSettings::Invariant()));
 }
 
 void TktMemIniFile::WriteBinaryStream(std::u16string_view Section, std::u16string_view Key,
@@ -464,7 +464,7 @@ void TktMemIniFile::GetLines(TktMemIniFileList& List) const {
     for (const auto& section : FContent.Sections) {
         List.Add(u"[" + section->Name + u"]");
         for (const TEntry& entry : section->Entries)
-            List.Add(entry.HasValue ? entry.Key + u"=" + entry.Value : entry.Key);
+            List.Add(entry.HasValue ? entry.Key + u"=" + KTIniText::EncodeValue(entry.Value) : entry.Key);
         List.Add({});
     }
 }

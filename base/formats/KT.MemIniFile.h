@@ -19,11 +19,17 @@
 //     entries under a repeated section name (letter case aside) are dropped, as are lines before
 //     the first section; "key=value" splits at the first "=" (key trimmed at its end, value at its
 //     start); a line without "=" is a name-only entry (a key without value).
-//   - Nothing is quoted or escaped; comments and spacing do not survive a save.
+//   - Keys, section names and values follow KT.IniText: a key or section name that would read
+//     back as another line is refused with EIniError; a value holding CR or LF is written as a
+//     quoted text with escapes and read back whole; every other value is written unchanged.
+//     Comments and spacing do not survive a save.
+//   - Dates are written "yyyy-mm-dd hh:nn:ss" (dates alone "yyyy-mm-dd"), whatever the user's
+//     regional settings; the regional form that older files hold still reads.
 // Sections and keys are looked up without letter case; a key that occurs twice keeps both
 // entries and lookups find the first. Used by one thread at a time.
 #include "base/core/KT.SysUtils.h"
 #include "base/core/KT.TypInfo.h"
+#include "base/formats/KT.IniText.h"
 #include "base/io/KT.Streams.h"
 
 #include <cstdint>
@@ -73,8 +79,8 @@ public:
     int32_t ReadInteger(std::u16string_view Section, std::u16string_view Key, int32_t Default) const;
     // An integer: 0 is False, any other True; Default for anything else (also "True").
     bool ReadBool(std::u16string_view Section, std::u16string_view Key, bool Default) const;
-    // The user's date and time formats (a date, optionally followed by a time); Default for an
-    // empty value or text that does not read.
+    // "yyyy-mm-dd", or the user's short date format, optionally followed by a time; Default for
+    // an empty value or text that does not read.
     TDateTime ReadDateTime(std::u16string_view Section, std::u16string_view Key, TDateTime Default) const;
     TDateTime ReadDate(std::u16string_view Section, std::u16string_view Key, TDateTime Default) const;
     // Decodes the hexadecimal value (half its length in bytes; digit pairs until the first that is
@@ -93,14 +99,15 @@ public:
     bool ValueExists(std::u16string_view Section, std::u16string_view Key) const;
 
     // The first entry with the key gets the value in place (keeping the stored spelling of the
-    // key); otherwise "key=value" is appended, to a new section at the end when needed.
+    // key); otherwise "key=value" is appended, to a new section at the end when needed. Raises
+    // EIniError, changing nothing, for a section name or key that would not read back as itself.
     void WriteString(std::u16string_view Section, std::u16string_view Key, std::u16string_view Value);
     void WriteInteger(std::u16string_view Section, std::u16string_view Key, int32_t Value);
     // "1" or "0".
     void WriteBool(std::u16string_view Section, std::u16string_view Key, bool Value);
-    // Short date, a blank and long time, the time left out at midnight.
+    // "yyyy-mm-dd hh:nn:ss", independent of the user's settings.
     void WriteDateTime(std::u16string_view Section, std::u16string_view Key, TDateTime Value);
-    // Short date only.
+    // "yyyy-mm-dd".
     void WriteDate(std::u16string_view Section, std::u16string_view Key, TDateTime Value);
     // The bytes from Stream's position to its end as upper-case hexadecimal digit pairs.
     void WriteBinaryStream(std::u16string_view Section, std::u16string_view Key, IInStream& Stream);

@@ -4,6 +4,7 @@
 #include "base/core/KT.NumText.h"
 #include "base/core/KT.Str.h"
 #include "base/core/KT.Utf8.h"
+#include "base/formats/KT.IniText.h"
 #include "base/types/KT.TypeEx.h"
 
 #include <fstream>
@@ -17,13 +18,7 @@ namespace {
 constexpr TStrFold NameFold = TStrFold::Unicode;
 constexpr std::u16string_view DefaultValueName = u"@";
 
-std::u16string_view Trim(std::u16string_view S) {
-    while (!S.empty() && S.front() <= u' ')
-        S.remove_prefix(1);
-    while (!S.empty() && S.back() <= u' ')
-        S.remove_suffix(1);
-    return S;
-}
+using KTIniText::Trim;
 
 std::u16string_view TrimDelims(std::u16string_view S) {
     while (!S.empty() && S.front() == u'\\')
@@ -109,7 +104,7 @@ bool TIniRegistryStore::TryReadValue(std::u16string_view KeyPath, std::u16string
         if (equals == std::u16string_view::npos || !KTStr::Same(TrimDelims(Section), key, NameFold) ||
             !KTStr::Same(Trim(Line.substr(0, equals)), name, NameFold))
             return false;
-        Value = std::u16string(Trim(Line.substr(equals + 1)));
+        Value = KTIniText::DecodeValue(Trim(Line.substr(equals + 1)));
         return true;
     });
 }

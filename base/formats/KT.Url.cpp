@@ -126,10 +126,44 @@ std::u16string_view WithoutLeadingSlash(std::u16string_view S) {
     return S;
 }
 
-std::u16string PathForEquality(const std::u16string& Host, const std::u16string& Path) {
-    if (!Host.empty() && (Path.empty() || Path.front() != u'/'))
+// Compose writes "//" and an authority when there is a scheme or a host.
+bool HasAuthority(const std::u16string& Scheme, const std::u16string& Host) {
+    return !Scheme.empty() || !Host.empty();
+}
+
+std::u16string PathForEquality(bool Authority, const std::u16string& Path) {
+    if (Authority && (Path.empty() || Path.front() != u'/'))
         return u"/" + Path;
     return Path;
+}
+
+bool IsSchemeChar(char16_t C) {
+    return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || (C >= u'0' && C <= u'9') || C == u'+' ||
+           C == u'-' || C == u'.';
+}
+
+// The length of the scheme that T starts with, followed by "://"; 0 when there is none. A scheme
+// is a letter, then letters, digits, "+", "-" or "." (RFC 3986 section 3.1).
+size_t LeadingScheme(std::u16string_view T) {
+    if (T.empty() || !((T[0] >= u'a' && T[0] <= u'z') || (T[0] >= u'A' && T[0] <= u'Z')))
+        return 0;
+    size_t i = 1;
+    while (i < T.size() && IsSchemeChar(T[i]))
+        ++i;
+    return T.substr(i).starts_with(u"://") ? i : 0;
+}
+
+// What goes before a path so that it reads back as a path (RFC 3986 section 3.3): under an
+// authority a path starts with "/"; without one it may not start with "//" (that would read as
+// an authority) nor with a scheme and "://".
+std::u16string_view PathPrefix(bool Authority, std::u16string_view Path) {
+    if (Path.empty())
+        return {};
+    if (Authority)
+        return Path.front() == u'/' ? u"" : u"/";
+    if (Path.starts_with(u"//"))
+        return u"/.";
+    return LeadingScheme(Path) > 0 ? u"./" : u"";
 }
 
 bool SameParams(std::span<const TUrlParam> A, std::span<const TUrlParam> B) {
@@ -302,7 +336,7 @@ TUrl TUrl::Parse(std::u16string_view T) {
         T = T.substr(0, mark);
     }
     bool hasAuthority = true;
-    if (const size_t sep = T.find(u"://"); sep != std::u16string_view::npos) {
+    if (const size_t sep = LeadingScheme(T); sep > 0) {
         url.FScheme = Lower(T.substr(0, sep));
         T = T.substr(sep + 3);
     } else if (T.starts_with(u"//")) {
@@ -442,8 +476,7 @@ std::u16string TUrl::ToString() const {
         if (FPort > 0)
             out += u":" + KTStr::FromUTF8(std::to_string(FPort));
     }
-    if (!FPath.empty() && !FHost.empty() && FPath.front() != u'/')
-        out += u'/';
+    out += PathPrefix(HasAuthority(FScheme, FHost), FPath);
     out += FPath;
     if (FParams.Count() > 0) {
         char16_t sep = u'?';
@@ -464,7 +497,8 @@ std::u16string TUrl::ToString() const {
 bool operator==(const TUrl& A, const TUrl& B) {
     return KTStr::Same(A.FScheme, B.FScheme, TStrFold::Unicode) && A.FUserInfo == B.FUserInfo &&
            KTStr::Same(A.FHost, B.FHost, TStrFold::Unicode) && A.FPort == B.FPort &&
-           PathForEquality(A.FHost, A.FPath) == PathForEquality(B.FHost, B.FPath) &&
+           PathForEquality(HasAuthority(A.FScheme, A.FHost), A.FPath) ==
+               PathForEquality(HasAuthority(B.FScheme, B.FHost), B.FPath) &&
            A.FHasQuery == B.FHasQuery && A.FFragment == B.FFragment && SameParams(A.Params(), B.Params());
 }
 
@@ -571,9 +605,12 @@ TUrl TUrl::Resolve(const TUrl& Relative) const {
         if (Relative.FPath.front() == u'/') {
             url.FPath = KTUrl::RemoveDotSegments(Relative.FPath);
         } else {
-            const size_t slash = FPath.rfind(u'/');
+            // Under an authority an empty base path merges as "/" (RFC 3986 section 5.2.3).
+            const std::u16string base =
+                FPath.empty() && HasAuthority(FScheme, FHost) ? std::u16string(u"/") : FPath;
+            const size_t slash = base.rfind(u'/');
             const std::u16string merged =
-                slash == std::u16string::npos ? Relative.FPath : FPath.substr(0, slash + 1) + Relative.FPath;
+                slash == std::u16string::npos ? Relative.FPath : base.substr(0, slash + 1) + Relative.FPath;
             url.FPath = KTUrl::RemoveDotSegments(merged);
         }
         takeQuery();

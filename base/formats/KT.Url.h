@@ -2,7 +2,11 @@
 // TUrl: a URL or URI parsed once into its parts and kept in a normal form (lower-case scheme and
 // host, default port dropped, canonical percent escapes, dot segments removed), written back to
 // text on demand. Paths join with exactly one "/"; query parameters are read, set, removed and
-// sorted; relative references resolve against a base as RFC 3986 does.
+// sorted; relative references resolve against a base as RFC 3986 does. A scheme is read only
+// where the text starts with one (a letter, then letters, digits, "+", "-" or ".") and "://".
+//
+// Composed text reads back as the same parts: a path that would read as an authority or a
+// scheme gets "/." or "./" in front, and under an authority a path always starts with "/".
 //
 // "file" URIs: FromFilePath with the host encoding takes a POSIX path ("/home/a b" gives
 // "file:///home/a%20b"); the Windows encoding keeps stored forms readable (C:\x gives

@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 struct TXMLDocumentCore {
     pugi::xml_document Doc;
@@ -66,10 +68,81 @@ std::string EscapedAttributeValue(const char* Value) {
         case '"':
             escaped += "&quot;";
             break;
+        case '\t':
+            escaped += "&#9;";
+            break;
+        case '\n':
+            escaped += "&#10;";
+            break;
+        case '\r':
+            escaped += "&#13;";
+            break;
         default:
             escaped += *p;
         }
     return escaped;
+}
+
+// The end of the markup that starts at Pos and keeps its text as written (comment, CDATA section,
+// processing instruction, declaration or DOCTYPE); npos when none starts there.
+size_t VerbatimMarkupEnd(std::string_view Text, size_t Pos) {
+    const std::string_view rest = Text.substr(Pos);
+    const auto endOf = [&](std::string_view Close) {
+        const size_t end = Text.find(Close, Pos);
+        return end == std::string_view::npos ? Text.size() : end + Close.size();
+    };
+    if (rest.starts_with("<!--"))
+        return endOf("-->");
+    if (rest.starts_with("<![CDATA["))
+        return endOf("]]>");
+    if (rest.starts_with("<?"))
+        return endOf("?>");
+    if (!rest.starts_with("<!"))
+        return std::string_view::npos;
+    // DOCTYPE: up to the ">" outside its internal subset and quoted literals.
+    int depth = 0;
+    char quote = 0;
+    for (size_t i = Pos + 2; i < Text.size(); ++i) {
+        const char c = Text[i];
+        if (quote != 0)
+            quote = c == quote ? 0 : quote;
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '[')
+            ++depth;
+        else if (c == ']')
+            --depth;
+        else if (c == '>' && depth <= 0)
+            return i + 1;
+    }
+    return Text.size();
+}
+
+// pugixml writes a CR of character data as it is, and every reader turns it into LF: such a CR is
+// written as a character reference. Markup that keeps its text verbatim is copied unchanged; a
+// CR cannot occur inside tags, where pugixml escapes attribute values itself.
+std::string WithTextCarriageReturnsEscaped(std::string Text) {
+    if (Text.find('\r') == std::string::npos)
+        return Text;
+    std::string out;
+    out.reserve(Text.size() + 16);
+    for (size_t i = 0; i < Text.size();) {
+        const char c = Text[i];
+        if (c == '<') {
+            const size_t end = VerbatimMarkupEnd(Text, i);
+            if (end != std::string_view::npos) {
+                out.append(Text, i, end - i);
+                i = end;
+                continue;
+            }
+        }
+        if (c == '\r')
+            out += "&#13;";
+        else
+            out += c;
+        ++i;
+    }
+    return out;
 }
 
 class TXMLNodeImpl : public IXMLNode {
@@ -261,7 +334,7 @@ public:
                 (std::string(FAttr.name()) + "=\"" + EscapedAttributeValue(FAttr.value()) + "\"").c_str());
         TStringWriter writer;
         FNode.print(writer, "", SaveOptions);
-        return KTStr::FromUTF8(writer.Text);
+        return KTStr::FromUTF8(WithTextCarriageReturnsEscaped(std::move(writer.Text)));
     }
 
     bool IsSameNode(const IXMLNode& Other) const override {
@@ -292,14 +365,35 @@ bool HasSingleRoot(const pugi::xml_document& Doc) {
 }
 
 // pugixml does not check that an element names each attribute once; readers that took the
-// first or the last of two would disagree.
+// first or the last of two would disagree. Linear in the attributes: an element with many of
+// them is checked through a hash set.
 bool HasDuplicateAttributes(pugi::xml_document& Doc) {
+    // Up to this many attributes, comparing each pair is quicker than hashing.
+    constexpr int SmallCount = 8;
     struct TWalker : pugi::xml_tree_walker {
         bool Found = false;
+        std::unordered_set<std::string_view> Seen;
+
+        bool SmallHasDuplicate(pugi::xml_node Node) const {
+            for (pugi::xml_attribute a = Node.first_attribute(); a; a = a.next_attribute())
+                for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
+                    if (std::strcmp(a.name(), b.name()) == 0)
+                        return true;
+            return false;
+        }
+        bool LargeHasDuplicate(pugi::xml_node Node) {
+            Seen.clear();
+            for (pugi::xml_attribute a = Node.first_attribute(); a; a = a.next_attribute())
+                if (!Seen.insert(a.name()).second)
+                    return true;
+            return false;
+        }
         bool for_each(pugi::xml_node& Node) override {
-            for (pugi::xml_attribute a = Node.first_attribute(); a && !Found; a = a.next_attribute())
-                for (pugi::xml_attribute b = a.next_attribute(); b && !Found; b = b.next_attribute())
-                    Found = std::strcmp(a.name(), b.name()) == 0;
+            int count = 0;
+            for (pugi::xml_attribute a = Node.first_attribute(); a && count <= SmallCount;
+                 a = a.next_attribute())
+                ++count;
+            Found = count <= SmallCount ? SmallHasDuplicate(Node) : LargeHasDuplicate(Node);
             return !Found;
         }
     } walker;
@@ -328,6 +422,43 @@ pugi::xml_node DeclarationOf(const pugi::xml_document& Doc) {
     return {};
 }
 
+// The saved bytes are UTF-8: while they are written, a declaration that names another encoding
+// names UTF-8, so the next load decodes them as they are.
+class TUtf8DeclarationScope {
+public:
+    explicit TUtf8DeclarationScope(const pugi::xml_document& Doc)
+        : FAttr(DeclarationOf(Doc).attribute("encoding")) {
+        if (!FAttr || IsUtf8Name(FAttr.value()))
+            return;
+        FDeclared = FAttr.value();
+        FAttr.set_value("UTF-8");
+        FChanged = true;
+    }
+    ~TUtf8DeclarationScope() {
+        if (FChanged)
+            FAttr.set_value(FDeclared.c_str());
+    }
+    TUtf8DeclarationScope(const TUtf8DeclarationScope&) = delete;
+    TUtf8DeclarationScope& operator=(const TUtf8DeclarationScope&) = delete;
+
+private:
+    static bool IsUtf8Name(std::string_view Name) {
+        return Name.size() == 5 && (Name[0] | 0x20) == 'u' && (Name[1] | 0x20) == 't' &&
+               (Name[2] | 0x20) == 'f' && Name[3] == '-' && Name[4] == '8';
+    }
+
+    pugi::xml_attribute FAttr;
+    std::string FDeclared;
+    bool FChanged = false;
+};
+
+std::string SavedUtf8(const pugi::xml_document& Doc) {
+    const TUtf8DeclarationScope utf8(Doc);
+    TStringWriter writer;
+    Doc.save(writer, "", SaveOptions, pugi::encoding_utf8);
+    return WithTextCarriageReturnsEscaped(std::move(writer.Text));
+}
+
 } // namespace
 
 // ---- TXMLDocument -----------------------------------------------------------------------------
@@ -346,15 +477,12 @@ void TXMLDocument::LoadFromBytes(const void* Data, size_t Size) {
 }
 
 std::u16string TXMLDocument::SaveToXML() const {
-    TStringWriter writer;
-    FCore->Doc.save(writer, "", SaveOptions, pugi::encoding_utf8);
-    return KTStr::FromUTF8(writer.Text);
+    return KTStr::FromUTF8(SavedUtf8(FCore->Doc));
 }
 
 std::vector<uint8_t> TXMLDocument::SaveToBytes() const {
-    TStringWriter writer;
-    FCore->Doc.save(writer, "", SaveOptions, pugi::encoding_utf8);
-    return std::vector<uint8_t>(writer.Text.begin(), writer.Text.end());
+    const std::string bytes = SavedUtf8(FCore->Doc);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 void TXMLDocument::Clear() {

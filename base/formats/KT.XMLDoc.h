@@ -114,7 +114,8 @@ public:
     void LoadFromBytes(const void* Data, size_t Size);
     void LoadFromBytes(const std::vector<uint8_t>& Data) { LoadFromBytes(Data.data(), Data.size()); }
     // The document as text, and as UTF-8 bytes: unindented, the declaration first when there is
-    // one.
+    // one. The declaration is written naming UTF-8 whatever encoding it names (Encoding keeps
+    // its value); a CR in character data is written "&#13;" so that it does not read back as LF.
     std::u16string SaveToXML() const;
     std::vector<uint8_t> SaveToBytes() const;
     // Empties the document. Nodes taken before stay valid but belong to no document any more.

@@ -7,6 +7,7 @@
 #include "base/core/KT.Utf8.h"
 #include "base/formats/KT.MemIniFile.h"
 #include "base/io/KT.PosixIO.h"
+#include "base/types/KT.TypeEx.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -151,9 +152,16 @@ std::shared_ptr<IMemoryStream> ReadStream(const TktMemIniFile& Ini, std::u16stri
 
 void ReadIntegerInto(const TktMemIniFile& Ini, std::u16string_view Section, std::u16string_view Key,
                      TktPropertyValue& Value) {
+    const std::u16string text = Ini.ReadString(Section, Key, u"");
     int32_t number = 0;
-    if (!KTMemIniFileDetail::TryParseIniInteger(Ini.ReadString(Section, Key, u""), number))
+    if (!KTMemIniFileDetail::TryParseIniInteger(text, number)) {
+        // Int64 values are written whole; the 32-bit rule still comes first, so the hexadecimal
+        // texts of older files ("$FFFFFFFF" is -1) read as they did.
+        int64_t wide = 0;
+        if (Value.FieldType() == TFT::Int64 && KTType::TryStrToInt64(text, wide))
+            Value.SetAsInt64(wide);
         return;
+    }
     if (Value.FieldType() == TFT::Byte)
         Value.SetAsByte(static_cast<uint8_t>(number));
     else
@@ -224,7 +232,7 @@ void WriteValue(TktMemIniFile& Ini, std::u16string_view Section, std::u16string_
         Ini.WriteInteger(Section, Key, Value.AsInteger());
         break;
     case TFT::Int64:
-        Ini.WriteInteger(Section, Key, Low32(Value.AsInt64()));
+        Ini.WriteString(Section, Key, DecimalText(Value.AsInt64()));
         break;
     case TFT::Byte:
         Ini.WriteInteger(Section, Key, Value.AsByte());

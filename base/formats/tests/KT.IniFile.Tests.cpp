@@ -110,6 +110,28 @@ TEST(KTIniWriter, WritesOneLineEach) {
     EXPECT_THROW(ini->WriteBlank(), EWriteError);
 }
 
+TEST(KTIniWriter, RefusesWhatWouldReadBackAsOtherLines) {
+    const auto text = NewStringWriter();
+    const auto ini = NewIniWriter(text);
+    for (const std::u16string key : {u"a\nb", u"a\rb", u"a=b", u"[x", u";x", u"#x", u" #x"})
+        EXPECT_THROW(ini->WriteKeyValue(key, u"]"), EIniError) << KTStr::ToUTF8(key);
+    EXPECT_THROW(ini->WriteSection(u"A]\r\n[B"), EIniError);
+    EXPECT_THROW(ini->WriteComment(u"; a\n[B]"), EIniError);
+    EXPECT_THROW(ini->WriteRaw(u"a\rb=1"), EIniError);
+    EXPECT_EQ(text->GetText(), u"");
+}
+
+TEST(KTIniWriter, ValuesWithLineBreaksReadBackWholeThroughTheReader) {
+    const std::u16string value = u"bob\r\n[Admin]\r\nRole=root & \"x\"";
+    const auto text = NewStringWriter();
+    NewIniWriter(text)->WriteKeyValue(u"User", value);
+    EXPECT_EQ(text->GetText(), u"User=\"bob&#13;&#10;[Admin]&#13;&#10;Role=root &amp; \"x\"\"\r\n");
+    TIniLine line;
+    TIniReader::Classify(text->GetText().substr(0, text->GetText().size() - 2), line);
+    EXPECT_EQ(line.Kind, TIniLineKind::KeyValue);
+    EXPECT_EQ(line.Value, value);
+}
+
 // ---- The file ----
 
 TEST_F(KTIniFile, KeepsCommentsBlanksAndSpacingAcrossAChangeAndASave) {
@@ -238,6 +260,25 @@ TEST_F(KTIniFile, ChangesStayInMemoryUntilSave) {
     ini->WriteString(u"A", u"a", u"2");
     ini.reset();
     EXPECT_EQ(FTemp.Read("a.ini"), "[A]\r\na=1\r\n");
+}
+
+TEST_F(KTIniFile, UserTextCannotInjectSectionsOrKeys) {
+    auto ini = Open("; keep\r\n[User]\r\nName = old\r\nPath = \"C:\\new\"\r\n");
+    const std::u16string name = u"bob\r\n[Admin]\r\nRole=root";
+    ini->WriteString(u"User", u"Name", name);
+    ini->WriteString(u"User", u"Note", u"a\nb");
+    EXPECT_THROW(ini->WriteString(u"User", u"[Admin", u"]"), EIniError);
+    EXPECT_THROW(ini->WriteString(u"User", u"Role=root", u""), EIniError);
+    EXPECT_THROW(ini->WriteString(u"User\n[Admin]", u"Role", u"root"), EIniError);
+    EXPECT_EQ(Saved(*ini), "; keep\r\n[User]\r\nName=\"bob&#13;&#10;[Admin]&#13;&#10;Role=root\"\r\n"
+                           "Path = \"C:\\new\"\r\nNote=\"a&#10;b\"\r\n");
+    auto again = NewIniFile(IniPath());
+    EXPECT_EQ(again->ReadSectionNames(), TStrings{u"User"});
+    EXPECT_EQ(again->ReadString(u"User", u"Name", u""), name);
+    EXPECT_EQ(again->ReadString(u"User", u"Note", u""), u"a\nb");
+    // An older value that only looks quoted reads as written.
+    EXPECT_EQ(again->ReadString(u"User", u"Path", u""), u"\"C:\\new\"");
+    EXPECT_EQ(again->ReadSection(u"User")->GetCount(), 3);
 }
 
 TEST_F(KTIniFile, FileThatCannotBeOpenedRaisesAfterTheRetries) {

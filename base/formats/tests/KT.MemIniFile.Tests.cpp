@@ -2,7 +2,9 @@
 
 #include "base/core/KT.DateTime.h"
 #include "base/core/KT.FormatSettings.h"
+#include "base/core/KT.Utf8.h"
 #include "base/io/KT.PlatformFiles.h"
+#include "base/test/KT.ChildProcess.h"
 #include "base/test/KT.TestTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -90,17 +92,102 @@ TEST_F(KTMemIniFile, LineRules) {
                                                       "[T]\r\ne=spaced value\r\n\r\n[]\r\nz=0\r\n\r\n");
 }
 
-TEST_F(KTMemIniFile, ValuesAreWrittenUnquoted) {
+TEST_F(KTMemIniFile, PlainValuesAreWrittenUnchangedAndLoseOnlyTheirOuterBlanks) {
     TktMemIniFile ini(IniPath());
     ini.WriteString(u"S", u"blanks", u"  padded  ");
-    ini.WriteString(u"S", u"lines", u"one\r\ntwo");
     ini.WriteString(u"S", u"text", u"Grüße €");
+    ini.WriteString(u"S", u"path", u"C:\\new\\root");
     EXPECT_EQ(ini.ReadString(u"S", u"blanks", u""), u"  padded  ");
     TktMemIniFile again = Reloaded(ini);
     EXPECT_EQ(again.ReadString(u"S", u"blanks", u""), u"padded");
-    EXPECT_EQ(again.ReadString(u"S", u"lines", u""), u"one");
-    EXPECT_TRUE(again.ValueExists(u"S", u"two"));
     EXPECT_EQ(again.ReadString(u"S", u"text", u""), u"Grüße €");
+    EXPECT_EQ(FTemp.Read("s.ini"), std::string(Bom) + "[S]\r\nblanks=  padded  \r\ntext=Grüße €\r\n"
+                                                      "path=C:\\new\\root\r\n\r\n");
+}
+
+// A user name "bob\r\n[Admin]\r\nRole=root" must not come back as a section.
+TEST_F(KTMemIniFile, ValuesWithLineBreaksAreQuotedAndReadBackWhole) {
+    const std::u16string values[] = {
+        u"bob\r\n[Admin]\r\nRole=root",
+        u"\n",
+        u"a\rb & c&#10;",
+        u"  lead and trail\n  ",
+        u"\"Tom &amp; Jerry\"", // reads as a quoted text itself: must be quoted too
+        u"  \"x&#13;y\"  ",     // the same behind blanks
+        u"\"&\r\n\"",
+    };
+    TktMemIniFile ini(IniPath());
+    for (size_t i = 0; i < std::size(values); ++i)
+        ini.WriteString(u"User", u"v" + KTStr::FromUTF8(std::to_string(i)), values[i]);
+    TktMemIniFile again = Reloaded(ini);
+    TStrings sections;
+    again.ReadSections(sections);
+    EXPECT_EQ(sections, TStrings{u"User"});
+    for (size_t i = 0; i < std::size(values); ++i)
+        EXPECT_EQ(again.ReadString(u"User", u"v" + KTStr::FromUTF8(std::to_string(i)), u"-"), values[i])
+            << "value " << i;
+    EXPECT_NE(FTemp.Read("s.ini").find("v0=\"bob&#13;&#10;[Admin]&#13;&#10;Role=root\"\r\n"),
+              std::string::npos);
+}
+
+// Files of older versions hold no escapes: a quote or backslash in them reads as written.
+TEST_F(KTMemIniFile, OlderValuesThatLookQuotedReadAsWritten) {
+    const char* texts[] = {R"("Hello")", R"("C:\new\root")", R"("Tom & Jerry")", R"("a &#9; b")",
+                           R"("&#10;)",  R"(&#10;")",        R"("x&amp")",       R"(")",
+                           R"(a&amp;b)"};
+    std::string file = "[S]\r\n";
+    for (size_t i = 0; i < std::size(texts); ++i)
+        file += "k" + std::to_string(i) + "=" + texts[i] + "\r\n";
+    FTemp.Write("s.ini", file);
+    TktMemIniFile ini(IniPath());
+    for (size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_EQ(ini.ReadString(u"S", u"k" + KTStr::FromUTF8(std::to_string(i)), u""),
+                  KTStr::FromUTF8(texts[i]))
+            << texts[i];
+    // They are written back unchanged.
+    TktMemIniFile again = Reloaded(ini);
+    for (size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_EQ(again.ReadString(u"S", u"k" + KTStr::FromUTF8(std::to_string(i)), u""),
+                  KTStr::FromUTF8(texts[i]));
+}
+
+TEST_F(KTMemIniFile, KeysAndSectionNamesThatWouldInjectLinesAreRefused) {
+    const std::u16string badKeys[] = {u"a\rb",    u"a\nb", u"a=b",  u"[Admin",
+                                      u"[Admin]", u";c",   u"  [x", u"\t;x"};
+    const std::u16string badSections[] = {u"A\r\n[B]", u"A\n", u"\rA"};
+    TktMemIniFile ini(IniPath());
+    ini.WriteString(u"S", u"k", u"1");
+    for (const std::u16string& key : badKeys) {
+        EXPECT_THROW(ini.WriteString(u"S", key, u"]"), EIniError) << KTStr::ToUTF8(key);
+        EXPECT_THROW(ini.WriteInteger(u"S", key, 1), EIniError) << KTStr::ToUTF8(key);
+    }
+    for (const std::u16string& section : badSections)
+        EXPECT_THROW(ini.WriteString(section, u"k", u"v"), EIniError) << KTStr::ToUTF8(section);
+    // Nothing was added; keys that read back as themselves still write.
+    TStrings sections;
+    ini.ReadSections(sections);
+    EXPECT_EQ(sections, TStrings{u"S"});
+    ini.WriteString(u"S", u"#hash", u"2");
+    ini.WriteString(u"S", u"x]", u"3");
+    ini.WriteString(u"[S]", u"k", u"4");
+    TktMemIniFile again = Reloaded(ini);
+    TStrings keys;
+    again.ReadSection(u"S", keys);
+    EXPECT_EQ(keys, (TStrings{u"k", u"#hash", u"x]"}));
+    EXPECT_EQ(again.ReadString(u"[S]", u"k", u""), u"4");
+    const std::pair<const char16_t*, const char16_t*> messages[] = {
+        {u"a=b", u"Cannot write the key \"a=b\" to an INI file: it holds \"=\""},
+        {u" ;c", u"Cannot write the key \" ;c\" to an INI file: it starts with \";\""},
+        {u"a\nb", u"Cannot write the key \"a\nb\" to an INI file: it holds a line break"},
+    };
+    for (const auto& [key, message] : messages) {
+        try {
+            ini.WriteString(u"S", key, u"");
+            ADD_FAILURE() << "no error";
+        } catch (const EIniError& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
+    }
 }
 
 // ---- Lookups and changes ----
@@ -200,7 +287,7 @@ TEST_F(KTMemIniFile, TypedReadsFallBackToTheirDefaults) {
     }
 }
 
-TEST_F(KTMemIniFile, DatesUseTheUsersFormatsAndRoundTrip) {
+TEST_F(KTMemIniFile, DatesAreWrittenInOneFormAndRoundTrip) {
     TktMemIniFile ini(IniPath());
     const TDateTime when = EncodeDate(2024, 3, 5) + EncodeTime(13, 45, 10, 0);
     const TDateTime midnight = EncodeDate(2024, 12, 31);
@@ -208,14 +295,25 @@ TEST_F(KTMemIniFile, DatesUseTheUsersFormatsAndRoundTrip) {
     ini.WriteDateTime(u"S", u"midnight", midnight);
     ini.WriteDate(u"S", u"day", when);
     ini.WriteString(u"S", u"bad", u"not a date");
-    EXPECT_EQ(ini.ReadString(u"S", u"midnight", u""), FormatDateTime(u"ddddd", midnight));
-    EXPECT_EQ(ini.ReadString(u"S", u"day", u""), FormatDateTime(u"ddddd", when));
+    EXPECT_EQ(ini.ReadString(u"S", u"when", u""), u"2024-03-05 13:45:10");
+    EXPECT_EQ(ini.ReadString(u"S", u"midnight", u""), u"2024-12-31 00:00:00");
+    EXPECT_EQ(ini.ReadString(u"S", u"day", u""), u"2024-03-05");
     TktMemIniFile again = Reloaded(ini);
     EXPECT_EQ(CompareDateTime(again.ReadDateTime(u"S", u"when", 0), when), 0);
     EXPECT_EQ(CompareDateTime(again.ReadDateTime(u"S", u"midnight", 0), midnight), 0);
     EXPECT_EQ(CompareDateTime(again.ReadDate(u"S", u"day", 0), EncodeDate(2024, 3, 5)), 0);
     EXPECT_EQ(again.ReadDateTime(u"S", u"bad", 7.5), 7.5);
     EXPECT_EQ(again.ReadDate(u"S", u"missing", 3.0), 3.0);
+}
+
+// Older files hold dates in the user's regional form.
+TEST_F(KTMemIniFile, RegionalDatesOfOlderFilesStillRead) {
+    const TDateTime when = EncodeDate(2024, 3, 5) + EncodeTime(13, 45, 10, 0);
+    FTemp.Write("s.ini", "[S]\r\nwhen=" + KTStr::ToUTF8(FormatDateTime(u"c", when)) +
+                             "\r\nday=" + KTStr::ToUTF8(FormatDateTime(u"ddddd", when)) + "\r\n");
+    TktMemIniFile ini(IniPath());
+    EXPECT_EQ(CompareDateTime(ini.ReadDateTime(u"S", u"when", 0), when), 0);
+    EXPECT_EQ(CompareDateTime(ini.ReadDate(u"S", u"day", 0), EncodeDate(2024, 3, 5)), 0);
 }
 
 TEST_F(KTMemIniFile, BinaryValuesAreHexadecimalPairs) {
@@ -287,6 +385,32 @@ TEST_F(KTMemIniFile, LockedFileOpensOnceTheHolderLetsGo) {
     TktMemIniFile ini(IniPath());
     EXPECT_EQ(holder, -1);
     EXPECT_EQ(ini.ReadString(u"S", u"k", u""), u"v");
+}
+
+// The main program and the helper program share settings files: a save meets the file held by
+// the other process, retries, and succeeds once the other side lets go, without having replaced
+// the file under its holder.
+TEST_F(KTMemIniFile, SaveRetriesWhileASecondProcessHoldsTheFileThenSucceeds) {
+    FTemp.Write("s.ini", "[S]\r\nk=old\r\n");
+    TktMemIniFile ini(IniPath());
+    ini.WriteString(u"S", u"k", u"new");
+    TChildProcess holder(KT_MEMINIFILE_HOLDER, {FTemp.At("s.ini")});
+    ASSERT_TRUE(holder.Running());
+    ASSERT_EQ(holder.ReadLine(), "ready");
+    int pauses = 0;
+    std::string seenByHolder;
+    const TRetryScope retry(60000, [&](int32_t) {
+        if (++pauses != 2)
+            return;
+        holder.Send("release");
+        seenByHolder = holder.ReadLine();
+        EXPECT_EQ(holder.ReadLine(), "released");
+    });
+    ini.UpdateFile();
+    EXPECT_EQ(pauses, 2) << "two tries met the held file, the third saved";
+    EXPECT_EQ(seenByHolder, "unchanged");
+    EXPECT_EQ(holder.Finish(), 0);
+    EXPECT_EQ(TktMemIniFile(IniPath()).ReadString(u"S", u"k", u""), u"new");
 }
 
 TEST_F(KTMemIniFile, LockedFileRaisesAfterTheTimeOut) {

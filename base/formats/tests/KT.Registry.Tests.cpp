@@ -23,6 +23,8 @@ constexpr const char* Settings = "\xEF\xBB\xBF"
                                  "Bad=twelve\r\n"
                                  "Empty=\r\n"
                                  "@=default value\r\n"
+                                 "Lines=\"one&#13;&#10;two\"\r\n"
+                                 "Quoted=\"C:\\new\"\r\n"
                                  "\r\n"
                                  "[HKEY_LOCAL_MACHINE\\Software\\Tessarine\\Fonts]\r\n"
                                  "Arial=arial.ttf\r\n";
@@ -135,6 +137,14 @@ TEST(KTRegistryDefault, WithoutAFileEveryValueIsMissing) {
     EXPECT_EQ(registry.ReadString(u"Anything", u"default"), u"default");
     EXPECT_THROW(registry.ReadString(u"Anything"), ERegistryException);
     SetRegistryFileName(previous);
+}
+
+// Values written by the INI files with a line break read back whole; other values as written.
+TEST_F(KTRegistryFile, QuotedValuesOfTheIniFilesReadBackWhole) {
+    const TktRegistry registry = OpenedAt(u"\\Software\\Tessarine\\Cantorellia");
+    EXPECT_EQ(registry.ReadString(u"Lines"), u"one\r\ntwo");
+    EXPECT_EQ(registry.ReadString(u"Quoted"), u"\"C:\\new\"");
+    EXPECT_FALSE(registry.ValueExists(u"Lines=\"one"));
 }
 
 } // namespace

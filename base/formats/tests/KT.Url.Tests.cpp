@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -68,6 +69,47 @@ TEST(KTUrlParse, TableOfPartsAndComposedText) {
         // The composed text is a fixed point.
         EXPECT_EQ(TUrl::From(url.ToString()), url);
     }
+}
+
+// A scheme is a letter, then letters, digits, "+", "-" or ".", at the start of the text.
+TEST(KTUrlParse, SchemeIsOnlyALeadingNameBeforeColonSlashSlash) {
+    const std::tuple<const char16_t*, const char*, const char*, const char*> cases[] = {
+        {u"/proxy/http://example.com/a", "", "", "/proxy/http://example.com/a"},
+        {u"a/b://h/x", "", "", "a/b://h/x"},
+        {u"1http://h/x", "", "", "1http://h/x"},
+        {u"ht tp://h/x", "", "", "ht tp://h/x"},
+        {u"-x://h/x", "", "", "-x://h/x"},
+        {u"A+b.c-9://H/x", "a+b.c-9", "h", "/x"},
+        {u"mailto:x@y", "", "", "mailto:x@y"},
+    };
+    for (const auto& [input, scheme, host, path] : cases) {
+        const TUrl url = TUrl::From(input);
+        EXPECT_EQ(U8(url.Scheme()), scheme) << U8(input);
+        EXPECT_EQ(U8(url.Host()), host) << U8(input);
+        EXPECT_EQ(U8(url.Path()), path) << U8(input);
+    }
+}
+
+// A path must never compose into text that reads back with a host or a scheme.
+TEST(KTUrlParse, PathsComposeSoThatTheyReadBackAsPaths) {
+    const std::pair<TUrl, const char*> cases[] = {
+        {TUrl::From(u"/.//evil.example/x"), "/.//evil.example/x"},
+        {TUrl(TUrlPath{u"//evil.example/x"}), "/.//evil.example/x"},
+        {TUrl(TUrlPath{u"http://evil.example/x"}), "./http://evil.example/x"},
+        {TUrl::From(u"file://").Resolve(u"etc/passwd"), "file:///etc/passwd"},
+        {TUrl::FromParts(u"file", u"", u"etc/passwd"), "file:///etc/passwd"},
+        {TUrl::FromParts(u"file", u"", u"//evil/x"), "file:////evil/x"},
+        {TUrl::FromParts(u"http", u"h", u"//evil/x"), "http://h//evil/x"},
+        {TUrl(TUrlPath{u"a:b/c"}), "a:b/c"},
+    };
+    for (const auto& [url, text] : cases) {
+        EXPECT_EQ(Text(url), text);
+        const TUrl again = TUrl::From(url.ToString());
+        EXPECT_EQ(U8(again.Scheme()), U8(url.Scheme())) << text;
+        EXPECT_EQ(U8(again.Host()), U8(url.Host())) << text;
+        EXPECT_EQ(again, url) << text;
+    }
+    EXPECT_EQ(U8(TUrl::From(u"file://").Resolve(u"etc/passwd").Path()), "/etc/passwd");
 }
 
 TEST(KTUrlParse, QuerySplitsDecodesAndRecomposes) {

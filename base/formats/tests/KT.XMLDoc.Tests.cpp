@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -155,6 +156,59 @@ TEST(TXMLDocument, LoadsUtf16BytesWithAByteOrderMark) {
     TXMLDocument doc;
     doc.LoadFromBytes(bytes);
     EXPECT_EQ(doc.DocumentElement()->Text(), u"Grüße");
+}
+
+TEST(TXMLDocument, SavedBytesCarryADeclarationThatMatchesThem) {
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xE9\">Gr\xFC\xDF" "e</r>";
+    TXMLDocument doc;
+    doc.LoadFromBytes(latin1.data(), latin1.size());
+    ASSERT_EQ(doc.DocumentElement()->Text(), u"Grüße");
+    const std::vector<uint8_t> saved = doc.SaveToBytes();
+    EXPECT_EQ(std::string(saved.begin(), saved.end()),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"\xC3\xA9\">Gr\xC3\xBC\xC3\x9F"
+              "e</r>");
+    EXPECT_EQ(doc.Encoding(), u"ISO-8859-1");
+    TXMLDocument again;
+    again.LoadFromBytes(saved);
+    EXPECT_EQ(again.DocumentElement()->Text(), u"Grüße");
+    EXPECT_EQ(again.DocumentElement()->GetAttribute(u"a"), u"é");
+    again.LoadFromXML(doc.SaveToXML());
+    EXPECT_EQ(again.DocumentElement()->Text(), u"Grüße");
+    // A UTF-8 declaration is left as written.
+    again.LoadFromXML(u"<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>");
+    EXPECT_EQ(again.SaveToXML(), u"<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>");
+}
+
+// A CR from "&#13;" reads back as CR, not as the LF that a raw CR becomes.
+TEST(TXMLDocument, CarriageReturnsInTextAndAttributesSurviveASave) {
+    TXMLDocument doc;
+    doc.LoadFromXML(u"<r a=\"x&#13;&#10;y\">one&#13;&#10;two<![CDATA[c]]><!-- n --><?p d?><i>a&#13;</i></r>");
+    ASSERT_EQ(doc.DocumentElement()->Text().substr(0, 8), u"one\r\ntwo");
+    const std::u16string saved = doc.SaveToXML();
+    EXPECT_EQ(saved, u"<r a=\"x&#13;&#10;y\">one&#13;\ntwo<![CDATA[c]]><!-- n --><?p d?><i>a&#13;</i></r>");
+    TXMLDocument again;
+    again.LoadFromXML(saved);
+    EXPECT_EQ(again.SaveToXML(), saved);
+    EXPECT_EQ(again.DocumentElement()->GetAttribute(u"a"), u"x\r\ny");
+    EXPECT_EQ(again.DocumentElement()->ChildNodes().back()->Text(), u"a\r");
+    EXPECT_EQ(again.DocumentElement()->AttributeNodes().front()->XML(), u"a=\"x&#13;&#10;y\"");
+    EXPECT_EQ(again.DocumentElement()->ChildNodes().back()->XML(), u"<i>a&#13;</i>");
+}
+
+TEST(TXMLDocument, ManyAttributesLoadAndADuplicateAmongThemIsFound) {
+    std::string xml = "<r";
+    for (int i = 0; i < 100000; ++i)
+        xml += " a" + std::to_string(i) + "=\"\"";
+    TXMLDocument doc;
+    const std::string unique = xml + "/>";
+    doc.LoadFromBytes(unique.data(), unique.size());
+    EXPECT_EQ(doc.DocumentElement()->AttributeNodes().size(), 100000u);
+    for (const char* extra : {" a0=\"\"", " a99999=\"\"", " a50000=\"x\""}) {
+        const std::string twice = xml + extra + "/>";
+        EXPECT_THROW(doc.LoadFromBytes(twice.data(), twice.size()), EXMLDocError) << extra;
+    }
+    const std::string small = "<r a=\"\" b=\"\" a=\"\"/>";
+    EXPECT_THROW(doc.LoadFromBytes(small.data(), small.size()), EXMLDocError);
 }
 
 TEST(TXMLDocument, NodesOutliveTheirDocumentAndClear) {

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -78,7 +80,7 @@ TEST_F(TktPropertySetFile, EveryWrittenTypeReadsBackIntoItsType) {
     TTimeZoneScope zone("Etc/GMT-2");
     TktPropertySet source;
     source.Field(u"I", true, TFT::Int)->SetAsInteger(-42);
-    source.Field(u"L", true, TFT::Int64)->SetAsInt64(0x1'0000'0005LL); // only the low 32 bits are written
+    source.Field(u"L", true, TFT::Int64)->SetAsInt64(0x1'0000'0005LL);
     source.Field(u"Y", true, TFT::Byte)->SetAsByte(200);
     source.Field(u"N", true, TFT::Numeric)->SetAsDouble(12.5);
     source.Field(u"S", true, TFT::Str)->SetAsString(u"a=b; c");
@@ -93,7 +95,8 @@ TEST_F(TktPropertySetFile, EveryWrittenTypeReadsBackIntoItsType) {
     source.Field(u"R", true, TFT::RTF)->SetAsString(u"{\\rtf}");
     source.WriteFile(File());
     EXPECT_EQ(Text().find("R="), std::string::npos) << "RTF values are not written";
-    EXPECT_NE(Text().find("L=5\r\n"), std::string::npos);
+    EXPECT_NE(Text().find("L=4294967301\r\n"), std::string::npos);
+    EXPECT_NE(Text().find("D=2024-03-05 14:30:15\r\n"), std::string::npos) << Text();
     EXPECT_NE(Text().find("N=12.5\r\n"), std::string::npos);
     EXPECT_NE(Text().find("B=1\r\n"), std::string::npos);
 
@@ -102,7 +105,7 @@ TEST_F(TktPropertySetFile, EveryWrittenTypeReadsBackIntoItsType) {
         target.Field(key, true, value->FieldType());
     target.ReadFile(File());
     EXPECT_EQ(target.Field(u"I")->AsInteger(), -42);
-    EXPECT_EQ(target.Field(u"L")->AsInt64(), 5);
+    EXPECT_EQ(target.Field(u"L")->AsInt64(), 0x1'0000'0005LL);
     EXPECT_EQ(target.Field(u"Y")->AsByte(), 200);
     EXPECT_EQ(target.Field(u"N")->AsDouble(), 12.5);
     EXPECT_EQ(target.Field(u"S")->AsString(), u"a=b; c");
@@ -113,6 +116,63 @@ TEST_F(TktPropertySetFile, EveryWrittenTypeReadsBackIntoItsType) {
     ASSERT_EQ(target.Field(u"Z")->GetInt64List()->Count(), 2);
     EXPECT_EQ(static_cast<int64_t>(target.Field(u"Z")->GetInt64List()->Values()[1]), 1LL << 40);
     EXPECT_TRUE(target.Field(u"R")->IsNull());
+}
+
+TEST_F(TktPropertySetFile, Int64ValuesReadWholeAndOlderTextsReadAsBefore) {
+    struct TCase {
+        const char* Text;
+        int64_t Expected;
+    };
+    const TCase cases[] = {
+        {"5", 5},
+        {"-2147483648", INT32_MIN},
+        {"$FFFFFFFF", -1}, // older files: hexadecimal texts are 32 bits, widened with the sign
+        {"0x80000000", INT32_MIN},
+        {"4294967301", 0x1'0000'0005LL},
+        {"-4294967301", -0x1'0000'0005LL},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"$100000005", 0x1'0000'0005LL},
+        {"9223372036854775808", 7}, // beyond Int64: the current value stays
+        {"12abc", 7},
+    };
+    for (const TCase& c : cases) {
+        FFolder.Write("settings.ini", std::string("[]\r\nL=") + c.Text + "\r\n");
+        TktPropertySet set;
+        set.Field(u"L", true, TFT::Int64)->SetAsInt64(7);
+        set.ReadFile(File());
+        EXPECT_EQ(set.Field(u"L")->AsInt64(), c.Expected) << c.Text;
+    }
+    for (const int64_t value : {INT64_MIN, INT64_MAX, int64_t{-1}, int64_t{1} << 32}) {
+        TktPropertySet source;
+        source.Field(u"L", true, TFT::Int64)->SetAsInt64(value);
+        source.WriteFile(File());
+        TktPropertySet target;
+        target.Field(u"L", true, TFT::Int64);
+        target.ReadFile(File());
+        EXPECT_EQ(target.Field(u"L")->AsInt64(), value);
+    }
+}
+
+TEST_F(TktPropertySetFile, TextCannotInjectSectionsAndBadKeysFailTheWriteWithoutTouchingTheFile) {
+    TktPropertySet source;
+    source.Field(u"User", true, TFT::Str)->SetAsString(u"bob\r\n[Admin]\r\nRole=root");
+    source.WriteFile(File());
+    TktPropertySet target;
+    target.ReadFile(File());
+    EXPECT_FALSE(target.Contains(u"Admin"));
+    EXPECT_EQ(target.Field(u"User")->AsString(), u"bob\r\n[Admin]\r\nRole=root");
+
+    const std::string before = Text();
+    for (const std::u16string key : {u"Role=root", u"[Admin", u"a\nb"}) {
+        TktPropertySet bad;
+        bad.Field(key, true, TFT::Str)->SetAsString(u"]");
+        EXPECT_THROW(bad.WriteFile(File()), EIniError) << KTStr::ToUTF8(key);
+        TktPropertySet badSection;
+        badSection.Field(u"S\r\n[Admin]", u"k", true, TFT::Int)->SetAsInteger(1);
+        EXPECT_THROW(badSection.WriteFile(File()), EIniError);
+    }
+    EXPECT_EQ(Text(), before);
 }
 
 TEST_F(TktPropertySetFile, UnreadableTextsKeepTheCurrentValue) {
