@@ -1,10 +1,12 @@
 #include "base/core/KT.Format.h"
 
+#include "base/core/KT.Exceptions.h"
 #include "base/core/KT.Utf8.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 
 TVarRec::TVarRec(std::string_view s) : FKind(TKind::Str), FOwned(KTStr::FromUTF8(s)), FOwnsStr(true) {
     FStr = FOwned;
@@ -34,9 +36,18 @@ namespace {
 
 std::u16string Widen(std::string_view s) { return std::u16string(s.begin(), s.end()); }
 
+// Float precisions stop here, as the run-time library's do: a double has no more digits to show.
+constexpr int MaxFloatPrecision = 18;
+// Widths, precisions and indexes larger than this are refused, whether written or taken from "*".
+constexpr int64_t MaxSpecifierNumber = 1'000'000;
+
+// The buffer holds every fixed text of a finite double with MaxFloatPrecision digits (at most 309
+// integer digits) and every scientific one.
 std::u16string ToChars(double v, std::chars_format fmt, int precision) {
     char buffer[400];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, v, fmt, precision);
+    if (result.ec != std::errc())
+        RaiseInternalError(u"Format", u"number text does not fit its buffer");
     return Widen(std::string_view(buffer, result.ptr - buffer));
 }
 
@@ -100,13 +111,13 @@ std::u16string FloatText(char16_t type, double v, int precision) {
         return NonFinite(v);
     switch (type) {
     case u'e':
-        return ScientificText(v, precision < 0 ? 15 : precision);
+        return ScientificText(v, precision < 0 ? 15 : std::min(precision, MaxFloatPrecision));
     case u'f':
-        return FixedText(v, precision < 0 ? 2 : std::min(precision, 18));
+        return FixedText(v, precision < 0 ? 2 : std::min(precision, MaxFloatPrecision));
     case u'g':
         return GeneralText(v, precision < 0 ? 15 : precision);
     default:
-        return NumberText(v, precision < 0 ? 2 : std::min(precision, 18));
+        return NumberText(v, precision < 0 ? 2 : std::min(precision, MaxFloatPrecision));
     }
 }
 
@@ -185,27 +196,34 @@ private:
 
     bool AtEnd(size_t i) const { return i >= FFmt.size(); }
 
-    // Reads a number or "*" at i; -1 when neither is there.
+    // Reads a number or "*" at i; -1 when neither is there. Either way it lies in
+    // 0..MaxSpecifierNumber, so that no width or precision can ask for gigabytes of padding.
     int ReadNumber(size_t& i) {
         if (AtEnd(i))
             RaiseInvalid(FFmt);
         if (FFmt[i] == u'*') {
             ++i;
-            const TVarRec& a = NextArg();
-            if (a.Kind() != TVarRec::TKind::Int && a.Kind() != TVarRec::TKind::UInt)
-                RaiseInvalid(FFmt);
-            return static_cast<int>(a.AsInt());
+            return StarNumber(NextArg());
         }
         if (FFmt[i] < u'0' || FFmt[i] > u'9')
             return -1;
         int64_t n = 0;
         while (!AtEnd(i) && FFmt[i] >= u'0' && FFmt[i] <= u'9') {
             n = n * 10 + (FFmt[i] - u'0');
-            if (n > 1'000'000)
+            if (n > MaxSpecifierNumber)
                 RaiseInvalid(FFmt);
             ++i;
         }
         return static_cast<int>(n);
+    }
+
+    int StarNumber(const TVarRec& a) const {
+        const bool inRange =
+            (a.Kind() == TVarRec::TKind::Int && a.AsInt() >= 0 && a.AsInt() <= MaxSpecifierNumber) ||
+            (a.Kind() == TVarRec::TKind::UInt && a.AsUInt() <= uint64_t(MaxSpecifierNumber));
+        if (!inRange)
+            RaiseInvalid(FFmt);
+        return static_cast<int>(a.AsInt());
     }
 
     size_t Specifier(size_t i, std::u16string& out) {

@@ -6,9 +6,10 @@
 // A specifier is "%" [index ":"] ["-"] [width] ["." precision] type, where index, width and
 // precision may be "*" (taken from the next argument). Types: d (signed decimal), u (unsigned),
 // x (upper-case hexadecimal), e, f, g, n (floats; n adds thousands separators), p (pointer) and
-// s (string or character). A type that does not fit its argument, or a missing argument, raises
-// EConvertError. Floats always use "." as the decimal separator and "," to group thousands, so
-// the text does not depend on the process locale.
+// s (string or character). A type that does not fit its argument, a missing argument, or an index,
+// width or precision outside 0..1,000,000 (written or taken from "*") raises EConvertError. The
+// precision of e, f and n stops at 18 digits. Floats always use "." as the decimal separator and ","
+// to group thousands, so the text does not depend on the process locale.
 #include "base/core/KT.SysUtils.h"
 
 #include <concepts>

@@ -10,8 +10,8 @@
 
 namespace {
 
-// Exponents written with more digits than this stop growing; the value is then far outside
-// every supported range anyway.
+// A written exponent stops growing once it exceeds this plus the number of mantissa digits: the
+// point shift of the digits (at most their count) can then no longer bring it back into range.
 constexpr int64_t ExponentSaturation = 1600;
 // Beyond this many decimal places from the point, a double is infinite or zero.
 constexpr int64_t DecimalRangeLimit = 400;
@@ -29,7 +29,8 @@ int32_t ClampToInt32(int64_t Value) {
 }
 
 // Reads "e" [sign] digits at Pos; False when the exponent has no digit.
-bool ParseExponent(std::u16string_view Text, size_t& Pos, int64_t& Exponent) {
+bool ParseExponent(std::u16string_view Text, size_t& Pos, int64_t MantissaDigits, int64_t& Exponent) {
+    const int64_t saturation = ExponentSaturation + MantissaDigits;
     Exponent = 0;
     if (Pos >= Text.size() || (Text[Pos] != u'e' && Text[Pos] != u'E'))
         return true;
@@ -39,7 +40,7 @@ bool ParseExponent(std::u16string_view Text, size_t& Pos, int64_t& Exponent) {
         negative = Text[Pos++] == u'-';
     const size_t first = Pos;
     for (; Pos < Text.size() && IsAsciiDigit(Text[Pos]); ++Pos)
-        if (Exponent <= ExponentSaturation)
+        if (Exponent <= saturation)
             Exponent = Exponent * 10 + (Text[Pos] - u'0');
     if (Pos == first)
         return false;
@@ -155,7 +156,7 @@ bool ParseDecimalText(std::u16string_view Text, bool& Negative, std::string& Dig
         Negative = Text[pos++] == u'-';
 
     int64_t exponent = 0;
-    bool anyDigit = false;
+    int64_t digitCount = 0;
     bool afterPoint = false;
     for (; pos < Text.size(); ++pos) {
         const char16_t c = Text[pos];
@@ -165,14 +166,14 @@ bool ParseDecimalText(std::u16string_view Text, bool& Negative, std::string& Dig
         }
         if (!IsAsciiDigit(c))
             break;
-        anyDigit = true;
+        ++digitCount;
         if (afterPoint)
             --exponent;
         if (c != u'0' || !Digits.empty())
             Digits += static_cast<char>(c);
     }
     int64_t written = 0;
-    if (!anyDigit || !ParseExponent(Text, pos, written) || pos != Text.size()) {
+    if (digitCount == 0 || !ParseExponent(Text, pos, digitCount, written) || pos != Text.size()) {
         Negative = false;
         Digits.clear();
         return false;

@@ -11,8 +11,9 @@
 #include <string_view>
 
 // Parses the decimal syntax above into a sign, the significant digits (ASCII, without leading and
-// trailing zeros; empty for zero) and a decimal exponent: value = Digits x 10^Exponent. Exponents
-// written with more than four digits saturate instead of overflowing.
+// trailing zeros; empty for zero) and a decimal exponent: value = Digits x 10^Exponent. A written
+// exponent saturates instead of overflowing once it exceeds 1600 plus the number of mantissa
+// digits, so that no run of digits can shift a saturated exponent back into the double range.
 bool ParseDecimalText(std::u16string_view Text, bool& Negative, std::string& Digits, int32_t& Exponent);
 
 // The correctly rounded double (round half to even); "-0" gives negative zero, magnitudes beyond

@@ -205,47 +205,17 @@ bool SamePath(std::u16string_view A, std::u16string_view B, TStrFold Fold) {
     return lengthA == lengthB && KTStr::CompareLen(A.data(), lengthA, B.data(), lengthB, Fold) == 0;
 }
 
-bool IsNormalPath(std::u16string_view Path, TPathEncoding Encoding, char16_t Delim) {
-    const TDelims d = DelimsOf(Encoding, u"IsNormalPath");
-    if (Path.empty() || Path == u".")
-        return true;
-    if (Delim == 0)
-        Delim = d.Default();
-    if (StartsWithTwoDelims(Path, d))
-        return false;
-    size_t end = Path.size();
-    if (d.IsDelim(Path.back())) {
-        if (TrimmedPathLength(Path, Encoding) == static_cast<int32_t>(Path.size()))
-            return false; // the root's own delimiter
-        if (Path.size() >= 2 && d.IsDelim(Path[Path.size() - 2]))
-            return false;
-        --end;
-    }
-    size_t segmentStart = 0;
-    for (size_t i = 0; i <= end; ++i) {
-        if (i < end && !d.IsDelim(Path[i]))
-            continue;
-        if (i < end && (Path[i] != Delim || (i > 0 && d.IsDelim(Path[i - 1]))))
-            return false;
-        if (Path.substr(segmentStart, i - segmentStart) == u".")
-            return false;
-        segmentStart = i + 1;
-    }
-    return true;
-}
+namespace {
 
-std::u16string NormalizePath(std::u16string_view Path, TPathEncoding Encoding, char16_t Delim) {
-    const TDelims d = DelimsOf(Encoding, u"NormalizePath");
-    if (Delim == 0)
-        Delim = d.Default();
-    if (Path.empty() || IsNormalPath(Path, Encoding, Delim))
-        return std::u16string(Path);
+// NormalizePath without its shortcut through IsNormalPath.
+std::u16string NormalizedText(std::u16string_view Path, const TDelims& D, TPathEncoding Encoding,
+                              char16_t Delim) {
     // Only Windows has UNC roots; a POSIX "//" is just "/".
-    const bool unc = d.Windows && StartsWithTwoDelims(Path, d);
+    const bool unc = D.Windows && StartsWithTwoDelims(Path, D);
     if (unc && Delim != u'\\')
         return std::u16string(Path);
     bool endsWithDelim = false;
-    const std::u16string unified = UnifyDelims(Path, d, Delim, unc, endsWithDelim);
+    const std::u16string unified = UnifyDelims(Path, D, Delim, unc, endsWithDelim);
     std::u16string root, rest;
     SplitRoot(unified, root, rest, Encoding);
     const std::u16string body = JoinedSegments(rest, Delim);
@@ -255,6 +225,52 @@ std::u16string NormalizePath(std::u16string_view Path, TPathEncoding Encoding, c
     if (endsWithDelim && !body.empty())
         result += Delim;
     return result;
+}
+
+// Delimiters only Delim, never two in a row, no segment ".", at most one trailing delimiter.
+// Segments are split at delimiters alone, so "C:." is one segment, as normalisation keeps it.
+bool HasNormalSegments(std::u16string_view Path, const TDelims& D, char16_t Delim) {
+    size_t end = Path.size();
+    if (D.IsDelim(Path.back()))
+        --end;
+    size_t segmentStart = 0;
+    for (size_t i = 0; i <= end; ++i) {
+        if (i < end && !D.IsDelim(Path[i]))
+            continue;
+        if (i < Path.size() && (Path[i] != Delim || (i > 0 && D.IsDelim(Path[i - 1]))))
+            return false;
+        if (Path.substr(segmentStart, i - segmentStart) == u".")
+            return false;
+        segmentStart = i + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsNormalPath(std::u16string_view Path, TPathEncoding Encoding, char16_t Delim) {
+    const TDelims d = DelimsOf(Encoding, u"IsNormalPath");
+    if (Path.empty() || Path == u".")
+        return true;
+    if (Delim == 0)
+        Delim = d.Default();
+    if (StartsWithTwoDelims(Path, d)) {
+        // A UNC root keeps its own spelling; rare enough to compare with the rebuilt text. A POSIX
+        // "//" becomes "/".
+        return d.Windows && NormalizedText(Path, d, Encoding, Delim) == Path;
+    }
+    if (d.IsDelim(Path.back()) && TrimmedPathLength(Path, Encoding) == static_cast<int32_t>(Path.size()))
+        return Path.back() == Delim; // a root alone, such as "/" or a drive's root
+    return HasNormalSegments(Path, d, Delim);
+}
+
+std::u16string NormalizePath(std::u16string_view Path, TPathEncoding Encoding, char16_t Delim) {
+    const TDelims d = DelimsOf(Encoding, u"NormalizePath");
+    if (Delim == 0)
+        Delim = d.Default();
+    if (Path.empty() || IsNormalPath(Path, Encoding, Delim))
+        return std::u16string(Path);
+    return NormalizedText(Path, d, Encoding, Delim);
 }
 
 std::u16string ToSlashPath(std::u16string_view Path, bool DriveAsFolder) {
@@ -360,21 +376,32 @@ std::u16string ExcludeTrailingDelim(std::u16string_view Path, TPathEncoding Enco
 bool MakeRelativePath(std::u16string_view Base, std::u16string_view Path, std::u16string& Relative,
                       TStrFold Fold, TPathEncoding Encoding) {
     const TDelims d = DelimsOf(Encoding, u"MakeRelativePath");
-    const std::u16string base = ExcludeTrailingDelim(Base, Encoding);
-    if (KTStr::StartsWith(Path, base, Fold)) {
-        if (Path.size() == base.size()) {
-            Relative = u".";
-            return true;
-        }
-        if (d.IsDelim(Path[base.size()])) {
-            Relative = Path.substr(base.size() + 1);
-            if (Relative.empty())
-                Relative = u"."; // the base itself, written with its trailing delimiter
-            return true;
-        }
-    }
+    // A root keeps its delimiter: "/" is no empty base.
+    const std::u16string_view base = Base.substr(0, static_cast<size_t>(TrimmedPathLength(Base, Encoding)));
     Relative = Path;
-    return false;
+    if (base.empty()) {
+        // The current folder: it holds every relative path and no rooted one.
+        std::u16string root, rest;
+        SplitRoot(Path, root, rest, Encoding);
+        if (!root.empty())
+            return false;
+        if (Path.empty())
+            Relative = u".";
+        return true;
+    }
+    if (!KTStr::StartsWith(Path, base, Fold))
+        return false;
+    if (Path.size() == base.size()) {
+        Relative = u".";
+        return true;
+    }
+    const bool baseEndsWithDelim = d.IsDelim(base.back());
+    if (!baseEndsWithDelim && !d.IsDelim(Path[base.size()]))
+        return false; // the base ends inside a name of Path
+    Relative = Path.substr(base.size() + (baseEndsWithDelim ? 0 : 1));
+    if (Relative.empty())
+        Relative = u"."; // the base itself, written with its trailing delimiter
+    return true;
 }
 
 std::u16string RelativePathFrom(std::u16string_view Base, std::u16string_view Path) {

@@ -97,8 +97,10 @@ std::u16string ExpandFullPath(std::u16string_view Path);
 std::u16string ExpandPathFrom(std::u16string_view Base, std::u16string_view Path);
 
 // True with the text after Base (or "." when equal) when Path equals Base less one trailing
-// delimiter or continues it with a delimiter; otherwise False with Path itself. By text alone:
-// ".." segments in Path are not resolved, so this is no test that Path stays inside Base.
+// delimiter or continues it with a delimiter; otherwise False with Path itself. A root base ("/",
+// C:\, \\server\share\) keeps its delimiter and holds every path under it; an empty base is the
+// current folder and holds every relative path, no rooted one. By text alone: ".." segments in
+// Path are not resolved, so this is no test that Path stays inside Base.
 bool MakeRelativePath(std::u16string_view Base, std::u16string_view Path, std::u16string& Relative,
                       TStrFold Fold, TPathEncoding Encoding = TPathEncoding::Host);
 // The relative text of MakeRelativePath under the host fold.

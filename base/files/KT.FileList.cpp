@@ -253,31 +253,54 @@ void WithFinalProgress(TktFileList& List, F&& Body) {
     List.SetProgress(100);
 }
 
+[[noreturn]] void RaiseTransferFailed(std::u16string_view Context, std::u16string_view Verb,
+                                      const std::vector<std::u16string>& Failed) {
+    RaiseKTErrorCtx(Context, u"%d of the files could not be %s, the first: '%s'",
+                    {static_cast<int64_t>(Failed.size()), Verb, Failed.front()});
+}
+
 } // namespace
 
+// Tries every file, whatever failed before it. Progress counts only what was done, so that it
+// reaches 100 only when nothing failed. Answers the names that failed.
+std::vector<std::u16string> TktFileList::TransferEach(const TTransfer& Transfer) {
+    StartProgress();
+    std::vector<std::u16string> failed;
+    for (int32_t i = 0; i < Count(); ++i) {
+        const TktFileListObject item = *FFileList[static_cast<size_t>(i)];
+        if (!item.IsFolder()) {
+            SetProgressFileName(item.FullName);
+            if (!Transfer(item))
+                failed.push_back(item.FullName);
+        }
+        SetProgress(PercentOf(int64_t{i} + 1 - static_cast<int64_t>(failed.size()), Count()));
+    }
+    return failed;
+}
+
+// After a move or rename the list keeps only the files that failed, so the caller can see them.
+void TktFileList::KeepOnly(const std::vector<std::u16string>& Failed) {
+    std::erase_if(FFileList, [&Failed](const std::unique_ptr<TktFileListObject>& Item) {
+        return Item->IsFolder() || std::find(Failed.begin(), Failed.end(), Item->FullName) == Failed.end();
+    });
+}
+
+// A failed file raises at the end, after all others were tried; its target stays as it was.
 void TktFileList::TransferFilesTo(std::u16string_view DestPath, bool Move) {
     const std::u16string dest = IncludeTrailingDelim(DestPath);
-    StartProgress();
-    WithFinalProgress(*this, [&] {
-        for (int32_t i = 0; i < Count(); ++i) {
-            const TktFileListObject item = *FFileList[static_cast<size_t>(i)];
-            if (!item.IsFolder()) {
-                SetProgressFileName(item.FullName);
-                const std::u16string target = dest + item.RelativeName();
-                ForceDirectories(FolderPart(target));
-                if (Move) {
-                    MoveFileReplacing(item.FullName, target);
-                } else {
-                    SetFileAttributes(target, faNormal);
-                    RemoveFile(target);
-                    CopyFileWithProgress(item.FullName, target);
-                }
-            }
-            SetProgress(PercentOf(int64_t{i} + 1, Count()));
-        }
-        if (Move)
-            Clear();
+    const std::vector<std::u16string> failed = TransferEach([&](const TktFileListObject& Item) {
+        const std::u16string target = dest + Item.RelativeName();
+        // Both replace the target only once the new file is complete: the copy writes a temporary
+        // file beside it and renames that over it.
+        return ForceDirectories(FolderPart(target)) && (Move ? MoveFileReplacing(Item.FullName, target)
+                                                             : CopyFileWithProgress(Item.FullName, target));
     });
+    if (Move)
+        KeepOnly(failed);
+    if (!failed.empty())
+        RaiseTransferFailed(Move ? u"TktFileList.MoveFilesTo" : u"TktFileList.CopyFilesTo",
+                            Move ? u"moved" : u"copied", failed);
+    SetProgress(100);
 }
 
 void TktFileList::CopyFilesTo(std::u16string_view DestPath) {
@@ -289,18 +312,13 @@ void TktFileList::MoveFilesTo(std::u16string_view DestPath) {
 }
 
 void TktFileList::RenameFilesTo(std::u16string_view NewExt) {
-    StartProgress();
-    WithFinalProgress(*this, [&] {
-        for (int32_t i = 0; i < Count(); ++i) {
-            const TktFileListObject item = *FFileList[static_cast<size_t>(i)];
-            if (!item.IsFolder()) {
-                SetProgressFileName(item.FullName);
-                MoveFileReplacing(item.FullName, StripExt(item.FullName) + std::u16string(NewExt));
-            }
-            SetProgress(PercentOf(int64_t{i} + 1, Count()));
-        }
-        Clear();
+    const std::vector<std::u16string> failed = TransferEach([&](const TktFileListObject& Item) {
+        return MoveFileReplacing(Item.FullName, StripExt(Item.FullName) + std::u16string(NewExt));
     });
+    KeepOnly(failed);
+    if (!failed.empty())
+        RaiseTransferFailed(u"TktFileList.RenameFilesTo", u"renamed", failed);
+    SetProgress(100);
 }
 
 void TktFileList::DeleteAllFiles() {

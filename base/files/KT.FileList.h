@@ -74,12 +74,14 @@ public:
     void Sort();
 
     // Copies every file (folders are skipped) to DestPath plus its path relative to its source,
-    // creating folders as needed. Failed files are skipped without a report.
+    // creating folders as needed. A target is replaced only by a complete copy. When any file
+    // failed, the others are still tried, then EKTException names the count and the first that
+    // failed, and Progress stays below 100.
     void CopyFilesTo(std::u16string_view DestPath);
-    // The same, moving the files (replacing targets); the list is cleared afterwards.
+    // The same, moving the files (replacing targets); the list keeps only the files that failed.
     void MoveFilesTo(std::u16string_view DestPath);
     // Gives every file the extension NewExt (with its "." as the caller writes it), replacing
-    // files of the new names; the list is cleared afterwards.
+    // files of the new names; failures as above, and the list keeps only the files that failed.
     void RenameFilesTo(std::u16string_view NewExt);
     // Sorts, then removes from the last entry to the first while not Cancelled: folders only when
     // empty, files. Removed entries leave the list; those that could not be removed stay.
@@ -118,7 +120,10 @@ private:
     void CheckIndex(int32_t Index) const;
     // Clears the progress texts without an event and sets Progress to 0.
     void StartProgress();
-    // Copies or moves every file below DestPath; Progress is 100 at the end, also on an exception.
+    using TTransfer = std::function<bool(const TktFileListObject& Item)>;
+    std::vector<std::u16string> TransferEach(const TTransfer& Transfer);
+    void KeepOnly(const std::vector<std::u16string>& Failed);
+    // Copies or moves every file below DestPath.
     void TransferFilesTo(std::u16string_view DestPath, bool Move);
 
     std::vector<std::unique_ptr<TktFileListObject>> FFileList;

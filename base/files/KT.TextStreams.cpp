@@ -21,78 +21,86 @@ constexpr int32_t ReadToEndChunk = 4096;
     RaiseKTErrorCtxMsg(Context, u"operation failed - stream is closed");
 }
 
-// The most bytes one character takes, as the platform counts them.
-int32_t MaxBytesPerChar(TTextEncoding Encoding) {
-    switch (Encoding) {
-    case TTextEncoding::UTF8:
-        return 6;
-    case TTextEncoding::UTF16LE:
-    case TTextEncoding::UTF16BE:
-        return 4;
-    case TTextEncoding::Ansi:
+// The length of the well-formed UTF-8 sequence at the start of Bytes (Count > 0); 0 when Bytes end
+// inside a sequence that is well-formed so far; -1 when it is ill-formed (a stray byte, a missing
+// continuation, an overlong form, a surrogate or a value above U+10FFFF).
+int32_t UTF8SequenceAt(const uint8_t* Bytes, int32_t Count) {
+    const uint8_t lead = Bytes[0];
+    if (lead < 0x80)
+        return 1;
+    int32_t length = 0;
+    uint8_t low = 0x80;  // range of the second byte, narrowed where the
+    uint8_t high = 0xBF; // lead alone would allow an overlong form or a surrogate
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return -1;
+    }
+    for (int32_t k = 1; k < length; ++k) {
+        if (k >= Count)
+            return 0;
+        if (Bytes[k] < (k == 1 ? low : 0x80) || Bytes[k] > (k == 1 ? high : 0xBF))
+            return -1;
+    }
+    return length;
+}
+
+// Writes the UTF-16 units of the well-formed sequence of Length bytes; answers their count.
+int32_t PutUTF8Sequence(const uint8_t* Bytes, int32_t Length, char16_t* Out) {
+    char32_t cp = Length == 1 ? Bytes[0] : Bytes[0] & (0x7F >> Length);
+    for (int32_t k = 1; k < Length; ++k)
+        cp = (cp << 6) | (Bytes[k] & 0x3F);
+    if (cp < 0x10000) {
+        Out[0] = static_cast<char16_t>(cp);
         return 1;
     }
-    RaiseUnhandledCase(u"MaxBytesPerChar", Encoding);
+    Out[0] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+    Out[1] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    return 2;
 }
 
-bool IsHighSurrogate(char16_t C) {
-    return C >= 0xD800 && C <= 0xDBFF;
-}
+// What one decoding step made of a run of bytes.
+struct TDecoded {
+    int32_t Chars = 0; // characters written
+    int32_t Bytes = 0; // bytes they took
+    // Decoding stopped at bytes that no continuation can make valid.
+    bool Invalid = false;
+};
 
-// Length of the UTF-8 sequence that starts with Lead and the smallest code point it may carry
-// (smaller ones are overlong); 0 for a byte that cannot start one.
-int32_t SequenceLength(uint8_t Lead, char32_t& Min) {
-    if (Lead < 0x80)
-        return Min = 0, 1;
-    if (Lead >= 0xC2 && Lead <= 0xDF)
-        return Min = 0x80, 2;
-    if (Lead >= 0xE0 && Lead <= 0xEF)
-        return Min = 0x800, 3;
-    if (Lead >= 0xF0 && Lead <= 0xF4)
-        return Min = 0x10000, 4;
-    return 0;
-}
-
-// Strict decoding: -1 unless Bytes are complete, well-formed UTF-8.
-int32_t DecodeUTF8(const uint8_t* Bytes, int32_t Count, char16_t* Out) {
-    int32_t n = 0;
-    for (int32_t i = 0; i < Count;) {
-        char32_t min = 0;
-        const int32_t len = SequenceLength(Bytes[i], min);
-        if (len == 0 || len > Count - i)
-            return -1;
-        char32_t cp = len == 1 ? Bytes[i] : Bytes[i] & (0x7F >> len);
-        for (int32_t k = 1; k < len; ++k) {
-            if ((Bytes[i + k] & 0xC0) != 0x80)
-                return -1;
-            cp = (cp << 6) | (Bytes[i + k] & 0x3F);
+// The whole sequences from the start; stops before an ill-formed one and before a sequence cut by
+// the end of Bytes, which may yet be completed by the next bytes.
+TDecoded DecodeUTF8(const uint8_t* Bytes, int32_t Count, char16_t* Out) {
+    TDecoded d;
+    while (d.Bytes < Count) {
+        const int32_t length = UTF8SequenceAt(Bytes + d.Bytes, Count - d.Bytes);
+        if (length <= 0) {
+            d.Invalid = length < 0;
+            break;
         }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return -1;
-        if (cp >= 0x10000) {
-            Out[n++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            Out[n++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            Out[n++] = static_cast<char16_t>(cp);
-        }
-        i += len;
+        d.Chars += PutUTF8Sequence(Bytes + d.Bytes, length, Out + d.Chars);
+        d.Bytes += length;
     }
-    return n;
+    return d;
 }
 
-// Code units pass as they are; -1 for an odd count or a pair cut after its first half.
-int32_t DecodeUTF16(const uint8_t* Bytes, int32_t Count, char16_t* Out, bool BigEndian) {
-    if (Count % 2 != 0)
-        return -1;
-    const int32_t n = Count / 2;
-    for (int32_t i = 0; i < n; ++i) {
-        const uint8_t lo = Bytes[2 * i + (BigEndian ? 1 : 0)];
-        const uint8_t hi = Bytes[2 * i + (BigEndian ? 0 : 1)];
-        Out[i] = static_cast<char16_t>(lo | (hi << 8));
+// Code units pass as they are, lone surrogates included, so a pair cut between two reads comes
+// out the same as a whole one; an odd last byte waits for its partner.
+TDecoded DecodeUTF16(const uint8_t* Bytes, int32_t Count, char16_t* Out, bool BigEndian) {
+    TDecoded d;
+    for (; d.Bytes + 1 < Count; d.Bytes += 2) {
+        const uint8_t lo = Bytes[d.Bytes + (BigEndian ? 1 : 0)];
+        const uint8_t hi = Bytes[d.Bytes + (BigEndian ? 0 : 1)];
+        Out[d.Chars++] = static_cast<char16_t>(lo | (hi << 8));
     }
-    if (n > 0 && IsHighSurrogate(Out[n - 1]))
-        return -1;
-    return n;
+    return d;
 }
 
 class TAnsiConverter {
@@ -130,9 +138,8 @@ private:
     UConverter* FConverter = nullptr;
 };
 
-// Characters decoded into Out (room for Count characters), or -1 when the bytes are not complete,
-// valid text of the encoding.
-int32_t DecodeBytes(TTextEncoding Encoding, const uint8_t* Bytes, int32_t Count, char16_t* Out) {
+// Out has room for Count characters: no encoding makes more units than bytes.
+TDecoded DecodeBytes(TTextEncoding Encoding, const uint8_t* Bytes, int32_t Count, char16_t* Out) {
     switch (Encoding) {
     case TTextEncoding::UTF8:
         return DecodeUTF8(Bytes, Count, Out);
@@ -140,8 +147,10 @@ int32_t DecodeBytes(TTextEncoding Encoding, const uint8_t* Bytes, int32_t Count,
         return DecodeUTF16(Bytes, Count, Out, false);
     case TTextEncoding::UTF16BE:
         return DecodeUTF16(Bytes, Count, Out, true);
-    case TTextEncoding::Ansi:
-        return TAnsiConverter().Decode(Bytes, Count, Out, Count);
+    case TTextEncoding::Ansi: {
+        const int32_t chars = TAnsiConverter().Decode(Bytes, Count, Out, Count);
+        return chars < 0 ? TDecoded{0, 0, true} : TDecoded{chars, Count, false};
+    }
     }
     RaiseUnhandledCase(u"TStreamReader.FillBuffer", Encoding);
 }
@@ -325,66 +334,61 @@ void TStreamReader::DoDispose() {
     FStream.reset();
 }
 
+// Decodes the same characters however the stream splits its bytes: bytes are kept back only
+// while they may still become a byte order mark or complete a character, and ill-formed bytes
+// raise once the characters before them have been delivered.
 void TStreamReader::FillBuffer() {
     FPos = 0;
     FSize = 0;
-    while (FSize == 0 && FStream) {
-        uint8_t* bytes = FByteBuff.data();
-        const int64_t got =
-            FStream->ReadOnce(bytes + FBytePos, static_cast<int64_t>(FByteBuff.size()) - FBytePos);
-        if (got <= 0) {
-            // The end: bytes of an unfinished character are dropped.
+    if (!FStream)
+        return;
+    DecodeKept(false);
+    while (FSize == 0) {
+        const auto room = static_cast<int64_t>(FByteBuff.size()) - FBytePos;
+        const int64_t got = FStream->ReadOnce(FByteBuff.data() + FBytePos, room);
+        const bool atEnd = got <= 0;
+        if (!atEnd)
+            FBytePos += static_cast<int32_t>(got);
+        DecodeKept(atEnd);
+        if (atEnd) {
+            // What is left is the start of a character that the text never finished.
             FBytePos = 0;
             return;
         }
-        const auto available = static_cast<int32_t>(FBytePos + got);
-        FBytePos = 0;
-        int32_t start = 0;
-        if (FDetectBOM) {
-            start = DetectBOM(bytes, available);
-            FDetectBOM = false;
-        }
-        const int32_t used = DecodeAvailable(bytes + start, available - start);
-        const int32_t kept = available - start - used;
-        std::memmove(bytes, bytes + start + used, static_cast<size_t>(kept));
-        FBytePos = kept;
     }
 }
 
-int32_t TStreamReader::DetectBOM(const uint8_t* Bytes, int32_t Count) {
+void TStreamReader::DecodeKept(bool AtEnd) {
+    uint8_t* bytes = FByteBuff.data();
+    int32_t start = 0;
+    if (FDetectBOM) {
+        start = DetectBOM(bytes, FBytePos, AtEnd);
+        if (start < 0)
+            return;
+        FDetectBOM = false;
+    }
+    const TDecoded d = DecodeBytes(FEncoding, bytes + start, FBytePos - start, FBuff.data());
+    if (d.Chars == 0 && d.Invalid)
+        RaiseInvalidData();
+    FSize = d.Chars;
+    FBytePos -= start + d.Bytes;
+    std::memmove(bytes, bytes + start + d.Bytes, static_cast<size_t>(FBytePos));
+}
+
+int32_t TStreamReader::DetectBOM(const uint8_t* Bytes, int32_t Count, bool AtEnd) {
     for (const TBOM& bom : BOMs) {
         const auto len = static_cast<int32_t>(bom.Bytes.size());
-        if (Count >= len && std::memcmp(Bytes, bom.Bytes.data(), bom.Bytes.size()) == 0) {
+        const auto compared = static_cast<size_t>(std::min(Count, len));
+        if (std::memcmp(Bytes, bom.Bytes.data(), compared) != 0)
+            continue;
+        if (Count >= len) {
             FEncoding = bom.Encoding;
             return len;
         }
+        if (!AtEnd)
+            return -1; // the start of a mark: its next bytes decide
     }
     return 0;
-}
-
-// The longest prefix within the last MaxBytesPerChar bytes that decodes whole; bytes before that
-// window must decode, or the data is invalid.
-int32_t TStreamReader::DecodeAvailable(const uint8_t* Bytes, int32_t Count) {
-    const int32_t maxBytes = MaxBytesPerChar(FEncoding);
-    int32_t count = Count;
-    while (count > 0 && Count - count < maxBytes) {
-        const int32_t chars = DecodeBytes(FEncoding, Bytes, count, FBuff.data());
-        if (chars > 0) {
-            FSize = chars;
-            return count;
-        }
-        --count;
-    }
-    if (count == 0) {
-        if (Count >= maxBytes)
-            RaiseInvalidData();
-        return 0;
-    }
-    const int32_t chars = DecodeBytes(FEncoding, Bytes, count, FBuff.data());
-    if (chars <= 0)
-        RaiseInvalidData();
-    FSize = chars;
-    return count;
 }
 
 // ---- THandleReader, TFileReader ----

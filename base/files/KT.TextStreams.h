@@ -3,7 +3,11 @@
 // encode text into bytes, or collect text in a string.
 //
 // A reader detects a byte order mark on its first fill (UTF-8, UTF-16 LE or BE), which overrides
-// the encoding it was made with. Lines end at CR LF, LF or CR. Writers end lines with CR LF and
+// the encoding it was made with. A reader decodes the same text however the stream splits its
+// bytes: bytes that are not valid in the encoding raise EReadError ("invalid data") once the
+// characters before them have been read, wherever they stand; only a character that the end of
+// the text cuts short is dropped. UTF-16 code units pass as they are, lone surrogates included.
+// Lines end at CR LF, LF or CR. Writers end lines with CR LF and
 // never write a byte order mark. Like every stream layer, a reader or writer closed in Recursive
 // mode closes the stream below it; file readers and writers own their file.
 //
@@ -170,10 +174,11 @@ protected:
 
 private:
     // Answers the number of bytes of the mark at Bytes (0 when there is none) and switches the
-    // encoding to the one it names.
-    int32_t DetectBOM(const uint8_t* Bytes, int32_t Count);
-    // Decodes a prefix of Bytes into FBuff; answers the bytes used (0: wait for more).
-    int32_t DecodeAvailable(const uint8_t* Bytes, int32_t Count);
+    // encoding to the one it names; -1 while Bytes are the start of a mark and more may come.
+    int32_t DetectBOM(const uint8_t* Bytes, int32_t Count, bool AtEnd);
+    // Decodes the whole characters at the start of the FBytePos kept bytes into FBuff and keeps
+    // the rest. Ill-formed bytes with no character before them raise EReadError.
+    void DecodeKept(bool AtEnd);
 };
 
 class THandleReader : public TStreamReader, public virtual IHandleReader {

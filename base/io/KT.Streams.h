@@ -328,7 +328,8 @@ public:
     // 0 in this class.
     int64_t GetSize() override { return 0; }
     int64_t GetAvailable() override;
-    bool Eof() override { return GetAvailable() == 0; }
+    // Also past the end, where a read gives nothing either.
+    bool Eof() override { return GetAvailable() <= 0; }
     void SetPosition(int64_t Position) override;
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
     void Rewind() override;

@@ -43,7 +43,11 @@ TVersionInfo BuildVersionInfo() {
     return info;
 }
 
-int32_t PartToInt(std::u16string_view Part) {
+// A number n packs as n + 2 into 16 bits, so the largest part is 65533; a larger or negative one
+// would wrap onto another version ("1.65534" onto "1.A").
+constexpr int64_t MaxVersionNumber = 0xFFFF - 2;
+
+uint16_t PartToField(std::u16string_view Part) {
     const std::u16string part = Trimmed(Part);
     if (part.empty() || part == u"A")
         return 0;
@@ -53,7 +57,9 @@ int32_t PartToInt(std::u16string_view Part) {
     if (!KTType::TryStrToInt64(part, value) || value < std::numeric_limits<int32_t>::min() ||
         value > std::numeric_limits<int32_t>::max())
         RaiseConvertErrorFmt(u"'%s' is not a valid integer value", {part});
-    return static_cast<int32_t>(value + 2);
+    if (value < 0 || value > MaxVersionNumber)
+        RaiseConvertErrorFmt(u"'%s' is not a valid version part (0 to %d)", {part, MaxVersionNumber});
+    return static_cast<uint16_t>(value + 2);
 }
 
 std::vector<std::u16string_view> SplitAtDots(std::u16string_view Text) {
@@ -102,9 +108,9 @@ uint64_t VersionToInt64(std::u16string_view Version) {
     const auto parts = SplitAtDots(Version);
     uint64_t result = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
-        const int32_t value = PartToInt(parts[i]); // every part must read, even those ignored
+        const uint16_t field = PartToField(parts[i]); // every part must read, even those ignored
         if (i < 4)
-            result |= uint64_t{static_cast<uint16_t>(value)} << (48 - 16 * i);
+            result |= uint64_t{field} << (48 - 16 * i);
     }
     return result;
 }

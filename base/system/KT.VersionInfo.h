@@ -29,9 +29,10 @@ const TVersionInfo& AppVersionInfo();
 // The start-up completion of the program's record described above.
 TVersionInfo CompleteAppVersionInfo(TVersionInfo Info);
 
-// Up to four dot-separated parts in 16-bit fields from the top: "A" is 0, "B" 1, a number n is
-// n + 2, an empty part 0; further parts are ignored. Any part that is none of these raises
-// EConvertError.
+// Up to four dot-separated parts in 16-bit fields from the top: "A" is 0, "B" 1, a number n of
+// 0..65533 is n + 2, an empty part 0; further parts are ignored. Any part that is none of these
+// (a number outside 0..65533 included, which would wrap onto another version) raises
+// EConvertError, and so does CompareVersions.
 uint64_t VersionToInt64(std::u16string_view Version);
 // 1 when A is newer, -1 when B is newer, 0 when equal, compared on the number of parts both have
 // (1.4.0.5 equals 1.4).

@@ -3,6 +3,7 @@
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.Log.h"
 #include "base/synchronization/KT.Sync.h"
+#include "base/synchronization/KT.SysEvent.h"
 
 #include <algorithm>
 #include <mutex>
@@ -12,9 +13,11 @@ namespace {
 constexpr int32_t MainThreadSliceMS = 1000;
 constexpr int32_t QueuePauseWaitMS = 1000;
 
-// Waits without limit until Event or Abort (may be nullptr) is set. The main thread waits in
-// slices and serves its queue meanwhile, so that work it is waiting for may itself need it.
-void WaitForEither(const std::shared_ptr<IktEventObj>& Event, const std::shared_ptr<IktEventObj>& Abort) {
+// Waits until Event or Abort (may be nullptr) is set, at most TimeoutMS (negative: no limit);
+// false when the time ran out. The main thread waits in slices and serves its queue meanwhile, so
+// that work it is waiting for may itself need it.
+bool WaitForEither(const std::shared_ptr<IktEventObj>& Event, const std::shared_ptr<IktEventObj>& Abort,
+                   int32_t TimeoutMS = -1) {
     const bool onMain = TThread::IsMainThread();
     std::shared_ptr<IktEventObj> events[3];
     uint32_t count = 0;
@@ -24,15 +27,20 @@ void WaitForEither(const std::shared_ptr<IktEventObj>& Event, const std::shared_
     const uint32_t awaited = count;
     if (onMain)
         events[count++] = GlobalSyncEvent();
+    const TWaitDeadline deadline(TimeoutMS);
     for (;;) {
-        const uint32_t result =
-            TktEventObj::WaitForMultipleObjects(count, events, false, onMain ? MainThreadSliceMS : -1);
+        int32_t slice = deadline.RemainingMS();
+        if (onMain && (slice < 0 || slice > MainThreadSliceMS))
+            slice = MainThreadSliceMS;
+        const uint32_t result = TktEventObj::WaitForMultipleObjects(count, events, false, slice);
         if (result == WAIT_FAILED)
             throw TraceRaise(EThread(u"TktThreadMsg.WaitFor: wait failed"));
         if (result < WAIT_OBJECT_0 + awaited)
-            return;
+            return true;
         if (onMain && GlobalSyncEvent()->IsSet())
             CheckSynchronize(0);
+        if (deadline.Expired())
+            return false;
     }
 }
 
@@ -187,8 +195,11 @@ bool TktThreadQueue::Enqueue(TktThreadQueueMsg Msg) {
 std::shared_ptr<IktThreadQueueHandle> TktThreadQueue::AddCallBack(std::function<void()> CallBack) {
     std::shared_ptr<IktThreadQueueHandle> handle =
         std::make_shared<TktThreadQueueHandle>(std::move(CallBack));
-    Enqueue({ThreadQueueCallBackMsgID, TVariant(handle)});
-    return handle;
+    if (Enqueue({ThreadQueueCallBackMsgID, TVariant(handle)}))
+        return handle;
+    KTLog::ErrorFmt(u"TktThreadQueue.AddCallBack",
+                    u"the queue is full (%d messages); the procedure will not run", {QueueCapacity});
+    return nullptr;
 }
 
 bool TktThreadQueue::TryTake(TktThreadQueueMsg& Msg) {
@@ -240,98 +251,134 @@ void TktThreadQueue::HandleMessage(const TktThreadQueueMsg& Msg) {
 
 // ---- TktThreadTimer ----------------------------------------------------------------------------
 
-TktThreadTimer::TktThreadTimer()
-    : FChangeEvent(TktEventObj::Create(false)), FThreadDone(TktEventObj::Create(true)) {}
+struct TktThreadTimer::TState {
+    TktCriticalSection Lock;
+    // The timer while it lives; cleared by its destruction, so a late tick has nobody to call for.
+    TktThreadTimer* Timer = nullptr;
+    TktThreadMsg* Thread = nullptr; // frees itself when it ends
+    bool Enabled = false;
+    int32_t Interval = 1000;
+    int32_t DestroyWaitMS = DefaultDestroyWaitMS;
+    TktTimerEvent OnTimer;
+    std::shared_ptr<IktEventObj> ChangeEvent = TktEventObj::Create(false);
+    std::shared_ptr<IktEventObj> ThreadDone = TktEventObj::Create(true);
+
+    // Under the lock. The thread and its loop are made once and kept while the timer is disabled.
+    static void StartLoop(const std::shared_ptr<TState>& State);
+    void TimerLoop();
+    void Tick();
+};
+
+TktThreadTimer::TktThreadTimer() : FState(std::make_shared<TState>()) {
+    FState->Timer = this;
+}
 
 TktThreadTimer::~TktThreadTimer() {
     try {
-        SetEnabled(false);
+        int32_t waitMS;
         {
-            std::lock_guard lock(FLock);
-            if (FThread)
-                FThread->Terminate();
+            std::lock_guard lock(FState->Lock);
+            FState->Timer = nullptr;
+            FState->Enabled = false;
+            FState->ChangeEvent->SetEvent();
+            if (FState->Thread)
+                FState->Thread->Terminate();
+            waitMS = TThread::IsMainThread() ? FState->DestroyWaitMS : -1;
         }
-        WaitForEither(FThreadDone, nullptr);
+        if (!WaitForEither(FState->ThreadDone, nullptr, waitMS))
+            KTLog::ErrorFmt(u"TktThreadTimer.Destroy",
+                            u"OnTimer did not return within %d ms; the timer thread ends by itself",
+                            {waitMS});
     } catch (...) {
         LogCurrentException(u"TktThreadTimer.Destroy", u"ending the timer thread", TLogSeverity::Error);
     }
 }
 
 bool TktThreadTimer::Enabled() {
-    std::lock_guard lock(FLock);
-    return FEnabled;
+    std::lock_guard lock(FState->Lock);
+    return FState->Enabled;
 }
 
 void TktThreadTimer::SetEnabled(bool Value) {
-    std::lock_guard lock(FLock);
-    if (FEnabled == Value)
+    std::lock_guard lock(FState->Lock);
+    if (FState->Enabled == Value)
         return;
-    FEnabled = Value;
+    FState->Enabled = Value;
     if (Value) {
-        FThreadDone->ResetEvent();
-        StartLoop();
+        FState->ThreadDone->ResetEvent();
+        TState::StartLoop(FState);
     }
-    FChangeEvent->SetEvent();
+    FState->ChangeEvent->SetEvent();
 }
 
 int32_t TktThreadTimer::Interval() {
-    std::lock_guard lock(FLock);
-    return FInterval;
+    std::lock_guard lock(FState->Lock);
+    return FState->Interval;
 }
 
 void TktThreadTimer::SetInterval(int32_t Value) {
-    std::lock_guard lock(FLock);
-    if (FInterval == Value)
+    std::lock_guard lock(FState->Lock);
+    if (FState->Interval == Value)
         return;
-    FInterval = Value;
-    if (FEnabled)
-        FChangeEvent->SetEvent();
+    FState->Interval = Value;
+    if (FState->Enabled)
+        FState->ChangeEvent->SetEvent();
 }
 
 TktTimerEvent TktThreadTimer::OnTimer() {
-    std::lock_guard lock(FLock);
-    return FOnTimer;
+    std::lock_guard lock(FState->Lock);
+    return FState->OnTimer;
 }
 
 void TktThreadTimer::SetOnTimer(TktTimerEvent Value) {
-    std::lock_guard lock(FLock);
-    FOnTimer = std::move(Value);
+    std::lock_guard lock(FState->Lock);
+    FState->OnTimer = std::move(Value);
 }
 
-// Under the lock. The thread and its loop are made once and kept while the timer is disabled.
-void TktThreadTimer::StartLoop() {
-    if (FThread)
+int32_t TktThreadTimer::DestroyWaitMS() {
+    std::lock_guard lock(FState->Lock);
+    return FState->DestroyWaitMS;
+}
+
+void TktThreadTimer::SetDestroyWaitMS(int32_t Value) {
+    std::lock_guard lock(FState->Lock);
+    FState->DestroyWaitMS = Value;
+}
+
+void TktThreadTimer::TState::StartLoop(const std::shared_ptr<TState>& State) {
+    if (State->Thread)
         return;
     TktThreadPtr<TktThreadMsg> thread = TktThread::New<TktThreadMsg>();
     thread->SetName(u"ThreadTimer");
     thread->SetFreeOnTerminate(true);
-    // Runs whenever the thread ends, also when the loop never got to run.
-    thread->SetOnExecuteEnd([this, done = FThreadDone](TktThread*) {
+    // Runs whenever the thread ends, also when the loop never got to run. The thread keeps the
+    // state alive until then.
+    thread->SetOnExecuteEnd([State](TktThread*) {
         {
-            std::lock_guard lock(FLock);
-            FThread = nullptr;
+            std::lock_guard lock(State->Lock);
+            State->Thread = nullptr;
         }
-        done->SetEvent(); // the timer may be freed from here on
+        State->ThreadDone->SetEvent(); // the timer may be freed from here on
     });
-    FThread = thread.release();
-    FThread->RunNoWait(TThreadMethod::Of<&TktThreadTimer::TimerLoop>(this), false);
+    State->Thread = thread.release();
+    State->Thread->RunNoWait(TThreadMethod::Of<&TState::TimerLoop>(State.get()), false);
 }
 
-void TktThreadTimer::TimerLoop() {
+void TktThreadTimer::TState::TimerLoop() {
     TktThreadMsg* thread;
     {
-        std::lock_guard lock(FLock);
-        thread = FThread;
+        std::lock_guard lock(Lock);
+        thread = Thread;
     }
-    const std::shared_ptr<IktEventObj> events[2] = {FChangeEvent, thread->AbortEvent()};
+    const std::shared_ptr<IktEventObj> events[2] = {ChangeEvent, thread->AbortEvent()};
     while (!thread->AbortThread()) {
         int32_t interval;
         bool enabled;
         {
-            std::lock_guard lock(FLock);
-            interval = FInterval;
-            enabled = FEnabled;
-            FChangeEvent->ResetEvent();
+            std::lock_guard lock(Lock);
+            interval = Interval;
+            enabled = Enabled;
+            ChangeEvent->ResetEvent();
         }
         const int32_t wait = enabled && interval > 0 ? interval : -1;
         const uint32_t result = TktEventObj::WaitForMultipleObjects(2, events, false, wait);
@@ -342,17 +389,19 @@ void TktThreadTimer::TimerLoop() {
     }
 }
 
-void TktThreadTimer::Tick() {
+void TktThreadTimer::TState::Tick() {
     TktTimerEvent onTimer;
+    TktThreadTimer* sender;
     {
-        std::lock_guard lock(FLock);
-        if (FEnabled)
-            onTimer = FOnTimer;
+        std::lock_guard lock(Lock);
+        sender = Timer;
+        if (Enabled && sender)
+            onTimer = OnTimer;
     }
     if (!onTimer)
         return;
     try {
-        onTimer(this);
+        onTimer(sender);
     } catch (...) {
         // One failing tick must not stop the timer for good.
         LogCurrentException(u"TktThreadTimer.OnTimer", u"exception in timer callback", TLogSeverity::Error);

@@ -3,7 +3,8 @@
 // - TktThreadMsg runs queued method calls one after another, with or without the caller waiting;
 //   a "unique" call replaces a queued call of the same method (compared by code, not by object).
 // - TktThreadQueue is a bounded work queue (250 messages) served by its own thread; AddCallBack
-//   queues a procedure and returns a handle that withdraws it (Disconnect).
+//   queues a procedure and returns a handle that withdraws it (Disconnect), or no handle when the
+//   queue is full.
 // - TktThreadTimer ticks on its own "ThreadTimer" thread, at a fixed delay after each callback.
 //
 // Make the thread classes with TktThread::New<T>() and end them through the returned pointer.
@@ -115,8 +116,8 @@ public:
 
     // False when the queue already holds 250 messages.
     bool Enqueue(TktThreadQueueMsg Msg);
-    // Queues CallBack behind a handle and returns the handle; with a full queue the procedure never
-    // runs (the handle is returned all the same).
+    // Queues CallBack behind a handle and returns the handle. A full queue refuses it: the error
+    // is logged and the result is empty, since the procedure will never run.
     std::shared_ptr<IktThreadQueueHandle> AddCallBack(std::function<void()> CallBack);
 
 protected:
@@ -149,9 +150,14 @@ using TktTimerEvent = std::function<void(TktThreadTimer* Sender)>;
 // logged and the timer goes on ticking.
 class TktThreadTimer {
 public:
+    // How long destruction on the main thread waits for an OnTimer in progress.
+    static constexpr int32_t DefaultDestroyWaitMS = 5000;
+
     TktThreadTimer();
-    // Ends the thread and waits for it without limit (on the main thread serving its queue). Never
-    // destroy a timer from its own OnTimer.
+    // Ends the thread and waits for it: on the main thread (serving its queue) at most
+    // DestroyWaitMS, after which the thread is left to end by itself and the error logged (an
+    // OnTimer still running must not use its Sender then); on other threads without limit.
+    // Never destroy a timer from its own OnTimer.
     ~TktThreadTimer();
     TktThreadTimer(const TktThreadTimer&) = delete;
     TktThreadTimer& operator=(const TktThreadTimer&) = delete;
@@ -162,17 +168,12 @@ public:
     void SetInterval(int32_t Value);
     TktTimerEvent OnTimer();
     void SetOnTimer(TktTimerEvent Value);
+    int32_t DestroyWaitMS();
+    void SetDestroyWaitMS(int32_t Value);
 
 private:
-    void StartLoop();
-    void TimerLoop();
-    void Tick();
+    // Shared with the timer thread, which may outlive the timer once destruction stopped waiting.
+    struct TState;
 
-    TktThreadMsg* FThread = nullptr; // frees itself when it ends
-    bool FEnabled = false;
-    int32_t FInterval = 1000;
-    TktTimerEvent FOnTimer;
-    TktCriticalSection FLock;
-    std::shared_ptr<IktEventObj> FChangeEvent;
-    std::shared_ptr<IktEventObj> FThreadDone;
+    std::shared_ptr<TState> FState;
 };

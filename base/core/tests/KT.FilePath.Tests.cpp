@@ -238,6 +238,12 @@ TEST(KTFilePathRelative, RelativeToNeedsAWholeSegmentPrefix) {
     EXPECT_EQ(relative.Text(), u"b");
     EXPECT_FALSE(TFilePath(u"/A/b").TryRelativeTo(u"/a", relative));
     EXPECT_EQ(relative.Text(), u"/A/b");
+    // The empty path is the current folder: no prefix of a rooted path, as StartsWith has it.
+    EXPECT_FALSE(TFilePath(u"/a").TryRelativeTo(TFilePath(), relative));
+    EXPECT_EQ(relative.Text(), u"/a");
+    EXPECT_FALSE(TFilePath(u"/a").StartsWith(TFilePath()));
+    EXPECT_TRUE(TFilePath(u"a/b").TryRelativeTo(TFilePath(), relative));
+    EXPECT_EQ(relative.Text(), u"a/b");
 }
 
 TEST(KTFilePathDerived, AsDirAndWithFileName) {

@@ -55,6 +55,37 @@ TEST(Format, FloatFormsIgnoreTheProcessLocale) {
     EXPECT_EQ(Format(u"%f", {-std::numeric_limits<double>::infinity()}), u"-INF");
 }
 
+TEST(Format, LongFloatPrecisionsStopAtEighteenDigits) {
+    // A precision of 395 or more once overran the text buffer and returned unwritten bytes.
+    for (const char16_t* fmt : {u"%.394e", u"%.395e", u"%.1000000e"})
+        EXPECT_EQ(Format(fmt, {-1.0 / 3}), u"-3.33333333333333315E-001") << Show(fmt);
+    EXPECT_EQ(Format(u"%.1000000f", {1e308}), Format(u"%.18f", {1e308}));
+    EXPECT_EQ(Format(u"%.1000000n", {-1e308}), Format(u"%.18n", {-1e308}));
+    EXPECT_EQ(Format(u"%*.*e", {30, 1000, 5e-324}), u"      4.94065645841246544E-324");
+}
+
+TEST(Format, StarNumbersAreCappedLikeWrittenOnes) {
+    EXPECT_EQ(Format(u"%*d", {1000000, 7}).size(), 1000000u);
+    EXPECT_EQ(Format(u"%.*s", {uint32_t(2), u"abc"}), u"ab");
+    struct TCase {
+        const char16_t* Fmt;
+        TVarRec Star;
+    };
+    const TCase refused[] = {
+        {u"%*d", 1000001},
+        {u"%*d", 2000000000},
+        {u"%*d", int64_t(4294967296 + 3)}, // would truncate to 3
+        {u"%*d", std::numeric_limits<uint64_t>::max()},
+        {u"%*d", -5},
+        {u"%.*d", -1},
+        {u"%*:d", -1},
+        {u"%*:d", int64_t(1) << 40},
+    };
+    for (const TCase& c : refused)
+        EXPECT_THROW(Format(c.Fmt, {c.Star, 7}), EConvertError) << Show(c.Fmt);
+    EXPECT_THROW(Format(u"%1000001d", {7}), EConvertError);
+}
+
 TEST(Format, StringArgumentsOfEveryForm) {
     std::u16string owned = u"x";
     EXPECT_EQ(Format(u"%s%s%s%s", {owned, u'y', "z\xC3\xA4", 'w'}), u"xyz\u00E4w");

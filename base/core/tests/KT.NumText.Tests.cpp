@@ -98,6 +98,28 @@ TEST(KTNumTextFloat, ReachesInfinityZeroAndSubnormals) {
     EXPECT_EQ(Parsed(u"0." + std::u16string(500, u'0') + u"1e510"), 1e9);
 }
 
+TEST(KTNumTextFloat, SaturatedExponentsStayOutOfRangeWhateverTheDigits) {
+    // Once the exponent saturated at a fixed 1600, 2,000 fractional zeros made 1e20000 read as 0.1.
+    const std::u16string zeros(2000, u'0');
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct TCase {
+        std::u16string Text;
+        double Value;
+    };
+    for (const TCase& c : std::vector<TCase>{{u"0." + zeros + u"1e20000", infinity},
+                                             {u"-0." + zeros + u"1e99999999999", -infinity},
+                                             {u"0." + zeros + u"1e2001", 1.0},
+                                             {u"1" + zeros + u"e-20000", 0.0},
+                                             {u"1" + zeros + u"e-2000", 1.0},
+                                             {u"1." + zeros + u"e-20000", 0.0}}) {
+        EXPECT_EQ(Parsed(c.Text), c.Value) << U8(c.Text.substr(c.Text.size() - 12));
+    }
+    int64_t units = 0;
+    EXPECT_FALSE(TryTextToCurrency(u"0." + zeros + u"1e20000", units));
+    EXPECT_TRUE(TryTextToCurrency(u"1" + zeros + u"e-20000", units));
+    EXPECT_EQ(units, 0);
+}
+
 TEST(KTNumTextFloat, TextToFloatRaisesTheConversionError) {
     EXPECT_EQ(TextToFloat(u"12.25"), 12.25);
     try {

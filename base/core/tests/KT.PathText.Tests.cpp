@@ -153,10 +153,39 @@ TEST(KTPathTextNormalize, IsStableAndAgreesWithIsNormalPath) {
                 c = Alphabet[random() % 7];
             const std::u16string normal = NormalizePath(path, encoding);
             ASSERT_EQ(NormalizePath(normal, encoding), normal) << U8(path);
-            if (IsNormalPath(path, encoding)) {
-                ASSERT_EQ(normal, path);
-            }
+            ASSERT_TRUE(IsNormalPath(normal, encoding)) << U8(normal);
+            // The shortcut makes "normal == path" hold for every path IsNormalPath accepts; the
+            // other direction is what can fail.
+            ASSERT_EQ(IsNormalPath(path, encoding), normal == path) << U8(path);
         }
+    }
+}
+
+TEST(KTPathTextNormalize, RootsThatNormalizeToThemselvesAreNormal) {
+    struct TCase {
+        std::u16string Path;
+        TPathEncoding Encoding;
+        char16_t Delim;
+        bool Normal;
+    };
+    for (auto& c : std::vector<TCase>{{u"/", Host, 0, true},
+                                      {u"\\", Windows, 0, true},
+                                      {u"/", Windows, 0, false},
+                                      {u"/", Windows, u'/', true},
+                                      {u"C:\\", Windows, 0, true},
+                                      {u"C:/", Windows, 0, false},
+                                      {u"C:", Windows, 0, true},
+                                      {u"\\\\srv\\share\\", Windows, 0, true},
+                                      {u"\\\\srv\\share", Windows, 0, true},
+                                      {u"\\\\srv\\share\\a\\", Windows, 0, true},
+                                      {u"\\\\srv\\\\share", Windows, 0, false},
+                                      {u"//srv/share/", Windows, u'/', true},
+                                      {u"a/", Windows, 0, false},
+                                      {u"a\\/", Windows, 0, false},
+                                      {u"//", Host, 0, false},
+                                      {u"/a/", Host, 0, true}}) {
+        EXPECT_EQ(IsNormalPath(c.Path, c.Encoding, c.Delim), c.Normal) << U8(c.Path);
+        EXPECT_EQ(NormalizePath(c.Path, c.Encoding, c.Delim) == c.Path, c.Normal) << U8(c.Path);
     }
 }
 
@@ -220,7 +249,21 @@ TEST(KTPathTextRelative, MakeRelativePathNeedsAWholeSegmentPrefix) {
                                       {u"/A", u"/a/b", TStrFold::Unicode, Host, true, u"b"},
                                       {u"/a", u"/a\\b", HostPathFold, Host, false, u"/a\\b"},
                                       {u"C:\\a\\", u"C:\\a\\b\\c", HostPathFold, Windows, true, u"b\\c"},
-                                      {u"C:\\a", u"C:\\ab", HostPathFold, Windows, false, u"C:\\ab"}}) {
+                                      {u"C:\\a", u"C:\\ab", HostPathFold, Windows, false, u"C:\\ab"},
+                                      // A root base keeps its delimiter; an empty base holds only
+                                      // relative paths.
+                                      {u"", u"/a", HostPathFold, Host, false, u"/a"},
+                                      {u"", u"a/b", HostPathFold, Host, true, u"a/b"},
+                                      {u"", u"", HostPathFold, Host, true, u"."},
+                                      {u"/", u"", HostPathFold, Host, false, u""},
+                                      {u"/", u"a", HostPathFold, Host, false, u"a"},
+                                      {u"/", u"/", HostPathFold, Host, true, u"."},
+                                      {u"", u"\\a", HostPathFold, Windows, false, u"\\a"},
+                                      {u"", u"C:a", HostPathFold, Windows, false, u"C:a"},
+                                      {u"\\", u"\\a\\b", HostPathFold, Windows, true, u"a\\b"},
+                                      {u"\\", u"C:\\a", HostPathFold, Windows, false, u"C:\\a"},
+                                      {u"C:\\", u"C:\\a\\b", HostPathFold, Windows, true, u"a\\b"},
+                                      {u"\\\\s\\sh\\", u"\\\\s\\sh\\x", HostPathFold, Windows, true, u"x"}}) {
         std::u16string relative;
         EXPECT_EQ(MakeRelativePath(c.Base, c.Path, relative, c.Fold, c.Encoding), c.Inside) << U8(c.Path);
         EXPECT_EQ(relative, c.Relative) << U8(c.Path);

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,47 @@ TEST_F(KTFileList, MoveAndRenameClearTheList) {
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(FTemp.Read("dest/a.bak"), "alpha");
     EXPECT_FALSE(FTemp.Exists("dest/a.txt"));
+}
+
+// A source that vanished after the gathering makes its copy, move or rename fail.
+TEST_F(KTFileList, FailedTransfersRaiseKeepTheirTargetAndNeverReachFullProgress) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TktFileList&)> Transfer;
+        const char* Target; // of the vanished a.txt, which holds "old" before and after
+        const char* Done;   // b.txt's target
+        bool ListKeepsOnlyTheFailed;
+    };
+    const TCase cases[] = {
+        {"copy", [&](TktFileList& L) { L.CopyFilesTo(FTemp.At16("dest")); }, "dest/a.txt", "dest/b.txt",
+         false},
+        {"move", [&](TktFileList& L) { L.MoveFilesTo(FTemp.At16("dest")); }, "dest/a.txt", "dest/b.txt",
+         true},
+        {"rename", [](TktFileList& L) { L.RenameFilesTo(u".bak"); }, "src/a.bak", "src/b.bak", true},
+    };
+    for (const TCase& c : cases) {
+        FTemp.Write("src/a.txt", "alpha");
+        FTemp.Write("src/b.txt", "beta");
+        FTemp.Write(c.Target, "old");
+        TktFileList list;
+        list.AddSource(FTemp.At16("src/*.txt"), faAnyFile, false);
+        list.Sort();
+        ASSERT_EQ(unlink(FTemp.At("src/a.txt").c_str()), 0);
+        try {
+            c.Transfer(list);
+            ADD_FAILURE() << c.Name << ": no error";
+        } catch (const EKTException& e) {
+            EXPECT_NE(e.Message().find(u"1 of the files could not be"), std::u16string::npos) << c.Name;
+            EXPECT_NE(e.Message().find(FTemp.At16("src/a.txt")), std::u16string::npos) << c.Name;
+        }
+        EXPECT_EQ(FTemp.Read(c.Target), "old") << c.Name;
+        EXPECT_EQ(FTemp.Read(c.Done), "beta") << c.Name;
+        EXPECT_EQ(list.Progress(), 50) << c.Name;
+        EXPECT_EQ(Names(list), (c.ListKeepsOnlyTheFailed ? TNames{"a.txt"} : TNames{"a.txt", "b.txt"}))
+            << c.Name;
+        for (const char* name : {"src", "dest"})
+            std::filesystem::remove_all(FTemp.At(name));
+    }
 }
 
 TEST_F(KTFileList, DeleteAllFilesRemovesContentBeforeFolders) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,44 @@ std::vector<std::u16string> AllLines(IReader& Reader) {
 
 std::string ReadAllUTF8(std::string_view Bytes) {
     return KTStr::ToUTF8(ReaderOver(Bytes)->ReadToEnd());
+}
+
+// Gives its bytes 1, 2, 3 ... Cycle, 1, 2 ... at a time, so that every split of the text over the
+// reader's fills comes up.
+class TTrickleStream : public TStreamImpl {
+public:
+    TTrickleStream(std::string_view Bytes, int64_t Cycle)
+        : TStreamImpl(TStreamCloseMode::Recursive), FBytes(Bytes), FCycle(Cycle) {}
+
+protected:
+    int64_t DoReadBytes(void* Buffer, int64_t Offset, int64_t Count) override {
+        FNext = FNext % FCycle + 1;
+        const int64_t n = std::min({Count, FNext, static_cast<int64_t>(FBytes.size() - FPos)});
+        std::memcpy(static_cast<char*>(Buffer) + Offset, FBytes.data() + FPos, static_cast<size_t>(n));
+        FPos += static_cast<size_t>(n);
+        return n;
+    }
+    void DoWriteBytes(const void*, int64_t, int64_t) override { RaiseWriteError(); }
+
+private:
+    std::string FBytes;
+    int64_t FCycle;
+    int64_t FNext = 0;
+    size_t FPos = 0;
+};
+
+// What a reader gives character by character: the text, then "!" when it raised invalid data.
+std::u16string ReadEachChar(const std::shared_ptr<IInStream>& Stream, TTextEncoding Encoding) {
+    const auto r = KT::MakeShared<TStreamReader>(Stream, TStreamCloseMode::Recursive, Encoding);
+    std::u16string text;
+    try {
+        for (char16_t c; r->ReadChar(c);)
+            text += c;
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), u"TStreamReader.FillBuffer: invalid data");
+        text += u'!';
+    }
+    return text;
 }
 
 // ---- Reading ----
@@ -128,6 +168,63 @@ TEST(TextStreamsReader, InvalidBytesRaiseInvalidData) {
             EXPECT_EQ(e.Message(), u"TStreamReader.FillBuffer: invalid data");
         }
     }
+}
+
+TEST(TextStreamsReader, DecodesTheSameWhereverTheReadsSplitTheBytes) {
+    struct TCase {
+        std::string Bytes;
+        TTextEncoding Encoding;
+        std::u16string Expected; // "!": invalid data raised after the text before it
+    };
+    using enum TTextEncoding;
+    const std::string units = std::string("a\0\0\xD8\0\xD8", 6); // a, two lone high surrogates
+    const TCase cases[] = {
+        {"abc\xFF"
+         "de",
+         UTF8, u"abc!"}, // was "abc", the rest dropped without a word
+        {"abc\xFF", UTF8, u"abc!"},
+        {"\xFF", UTF8, u"!"},
+        {"ab\xE2\x82", UTF8, u"ab"}, // cut by the end: dropped
+        {"ab\xE2\x82"
+         "c",
+         UTF8, u"ab!"},               // cut by a byte that continues nothing
+        {"ab\xE0\x80", UTF8, u"ab!"}, // overlong already at its second byte
+        {"ab\xED\xA0", UTF8, u"ab!"}, // a surrogate already at its second byte
+        {"ab\xF4\x90", UTF8, u"ab!"}, // above U+10FFFF already at its second byte
+        {"x\xF0\x9F\x98\x80y\xC3\xA9", UTF8, u"x\U0001F600y\u00E9"},
+        {"\xEF\xBB\xBF"
+         "a",
+         UTF8, u"a"},
+        {"\xEF\xBB", UTF8, u""},
+        {"\xEF\xBB"
+         "a",
+         UTF8, u"!"},
+        {"\xFE", UTF8, u"!"},
+        {"\xFF\xFE" + units, UTF8, u"a\xD800\xD800"},
+        {"\xFF\xFE" + units + "b", UTF8, u"a\xD800\xD800"},
+        {units + units, UTF16LE,
+         u"a\xD800\xD800"
+         u"a\xD800\xD800"},
+        {std::string("\xFE\xFF\0a\xD8\x3D\xDE\x00", 8), UTF8, u"a\U0001F600"},
+        {"\x80\xE9x", Ansi, u"\u20AC\u00E9x"},
+    };
+    for (const TCase& c : cases) {
+        const std::string shown = "case of " + std::to_string(c.Bytes.size()) + " bytes: " + c.Bytes;
+        const auto whole = NewMemoryStream(TBytes(c.Bytes.begin(), c.Bytes.end()));
+        EXPECT_EQ(KTStr::ToUTF8(ReadEachChar(whole, c.Encoding)), KTStr::ToUTF8(c.Expected)) << shown;
+        for (int64_t cycle = 1; cycle <= 5; ++cycle)
+            EXPECT_EQ(KTStr::ToUTF8(ReadEachChar(KT::MakeShared<TTrickleStream>(c.Bytes, cycle), c.Encoding)),
+                      KTStr::ToUTF8(c.Expected))
+                << shown << ", reads of up to " << cycle;
+    }
+}
+
+TEST(TextStreamsReader, InvalidBytesAtAFillBoundaryRaiseWithTheLinesBeforeThem) {
+    const std::string first = std::string(Chunk - 2, 'a') + "\n";
+    const auto r = ReaderOver(first + "\xFF" + "tail");
+    EXPECT_EQ(r->ReadLn().size(), Chunk - 2);
+    EXPECT_THROW(r->ReadLn(), EReadError);
+    EXPECT_THROW(r->ReadLn(), EReadError); // the reader stays at the bad bytes
 }
 
 TEST(TextStreamsReader, AnsiDecodesWindows1252) {

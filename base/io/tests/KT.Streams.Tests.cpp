@@ -231,7 +231,7 @@ TEST(KTStreamsMemory, PositionSizeAndGaps) {
     EXPECT_EQ(m->GetAvailable(), 2);
     EXPECT_EQ(m->Skip(5), 5);
     EXPECT_EQ(m->GetAvailable(), -3);
-    EXPECT_FALSE(m->Eof());
+    EXPECT_TRUE(m->Eof()); // past the end is at the end: nothing more can be read
     EXPECT_EQ(m->ReadOnce(int64_t{4}).size(), 0u);
     m->WriteByte('z'); // the gap fills with zero bytes
     EXPECT_EQ(TBytes(m->Bytes().begin(), m->Bytes().end()),
@@ -297,13 +297,15 @@ TEST_F(KTStreamsFiles, ReadingAnInt32WithTwoBytesLeftRaises) {
     EXPECT_THROW(s->ReadInt32(), EReadError);
 }
 
-TEST_F(KTStreamsFiles, SkipPastTheEndCountsInFullAndLeavesEofFalse) {
+TEST_F(KTStreamsFiles, SkipPastTheEndCountsInFullAndAnswersEof) {
     Write(At("f"), "abcd");
     auto s = Open("f", TFileOpenMode::OpenRead);
     EXPECT_EQ(s->GetSize(), 4);
     EXPECT_EQ(s->Skip(10), 10);
-    EXPECT_FALSE(s->Eof());
+    EXPECT_TRUE(s->Eof());
     EXPECT_EQ(s->GetAvailable(), -6);
+    s->SetPosition(3);
+    EXPECT_FALSE(s->Eof());
     s->SetPosition(4);
     EXPECT_TRUE(s->Eof());
     EXPECT_EQ(s->ReadOnce(int64_t{1}).size(), 0u);

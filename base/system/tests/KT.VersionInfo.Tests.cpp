@@ -52,6 +52,24 @@ TEST(VersionInfo, APartThatIsNoNumberRaisesAConversionError) {
     EXPECT_THROW(CompareVersions(u"1.x", u"1.0"), EConvertError);
 }
 
+TEST(VersionInfo, PartsThatWouldWrapTheirFieldAreRefused) {
+    EXPECT_EQ(VersionToInt64(u"65533.0"), (uint64_t{0xFFFF} << 48) | (uint64_t{2} << 32));
+    // 65534 + 2 once wrapped to 0: "1.65534" packed as "1.A" and compared older than "1.1".
+    for (std::u16string_view version :
+         {u"1.65534", u"1.65535", u"1.70000", u"-1", u"1.-2", u"1.2.3.4.65534", u"2147483647"}) {
+        try {
+            VersionToInt64(version);
+            ADD_FAILURE() << KTStr::ToUTF8(version);
+        } catch (const EConvertError& e) {
+            EXPECT_NE(e.Message().find(u"is not a valid version part (0 to 65533)"), std::u16string::npos)
+                << KTStr::ToUTF8(e.Message());
+        }
+    }
+    EXPECT_THROW(CompareVersions(u"1.65534", u"1.1"), EConvertError);
+    EXPECT_THROW(CompareVersions(u"1.1", u"1.-1"), EConvertError);
+    EXPECT_EQ(CompareVersions(u"1.65533", u"1.1"), 1);
+}
+
 TEST(VersionInfo, ProgramRecordTakesTheFileVersionWithoutAFinalZero) {
     struct TCase {
         std::u16string_view FileVersion, ProductBuild, Expected;

@@ -229,7 +229,12 @@ TEST_F(KTThreadMsg, QueueRefusesThe251stMessage) {
     for (int i = 0; i < TktThreadQueue::QueueCapacity; ++i)
         ASSERT_TRUE(queue->Enqueue({2, TVariant(i)})) << i;
     EXPECT_FALSE(queue->Enqueue({2, TVariant(-1)}));
-    EXPECT_NE(queue->AddCallBack([&log] { log.Add("late"); }), nullptr);
+    {
+        TLogCapture capture;
+        // No handle: the caller must know that its procedure will never run.
+        EXPECT_EQ(queue->AddCallBack([&log] { log.Add("late"); }), nullptr);
+        EXPECT_TRUE(LogHas(capture, u"TktThreadQueue.AddCallBack: the queue is full (250 messages)"));
+    }
 
     gate->SetEvent();
     ASSERT_TRUE(log.AwaitCount(TktThreadQueue::QueueCapacity));
@@ -366,11 +371,48 @@ TEST_F(KTThreadMsg, IntervalChangeRestartsALongWait) {
     EXPECT_TRUE(log.AwaitCount(1));
 }
 
+int64_t MillisecondsSince(std::chrono::steady_clock::time_point Start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start)
+        .count();
+}
+
 TEST_F(KTThreadMsg, TimerNeverEnabledIsDestroyedAtOnce) {
     auto timer = std::make_unique<TktThreadTimer>();
-    timer->SetInterval(10);
-    timer.reset(); // would hang if it waited for a thread
-    SUCCEED();
+    timer->SetInterval(60000);
+    const auto start = std::chrono::steady_clock::now();
+    timer.reset();
+    // Far below both the interval and the bounded wait for a thread that is not there.
+    EXPECT_LT(MillisecondsSince(start), TktThreadTimer::DefaultDestroyWaitMS / 2);
+}
+
+TEST_F(KTThreadMsg, DestroyingATimerOnTheMainThreadStopsWaitingForABlockedOnTimer) {
+    TLogCapture capture;
+    auto running = TktEventObj::Create(false);
+    auto gate = TktEventObj::Create(false);
+    auto released = TktEventObj::Create(false);
+    // Signals when the timer thread let go of the callback, that is of the timer's state.
+    struct TSignalOnRelease {
+        std::shared_ptr<IktEventObj> Event;
+        ~TSignalOnRelease() { Event->SetEvent(); }
+    };
+    auto sentinel = std::make_shared<TSignalOnRelease>();
+    sentinel->Event = released;
+    auto timer = std::make_unique<TktThreadTimer>();
+    timer->SetDestroyWaitMS(100);
+    timer->SetOnTimer([running, gate, sentinel](TktThreadTimer*) {
+        running->SetEvent();
+        gate->WaitForSet(Bound);
+    });
+    sentinel.reset();
+    timer->SetInterval(1);
+    timer->SetEnabled(true);
+    ASSERT_TRUE(running->WaitForSet(Bound));
+    const auto start = std::chrono::steady_clock::now();
+    timer.reset(); // once blocked until the callback returned
+    EXPECT_LT(MillisecondsSince(start), Bound / 2);
+    EXPECT_TRUE(LogHas(capture, u"OnTimer did not return within 100 ms"));
+    gate->SetEvent();
+    EXPECT_TRUE(released->WaitForSet(Bound));
 }
 
 TEST_F(KTThreadMsg, FailingOnTimerIsLoggedAndTheTimerGoesOn) {
