@@ -75,7 +75,7 @@ TEST_F(SQLiteStatements, DeclaredTypesDecideTheFieldKinds) {
         {u"REAL", TFieldKind::String},       {u"", TFieldKind::String},
         {u"INTEGER NOT", TFieldKind::String}};
     for (const auto& [declared, kind] : cases)
-        EXPECT_EQ(DeclTypeToFieldKind(declared), kind) << KTStr::ToUTF8(declared);
+        EXPECT_EQ(FieldKindOfDeclaredType(declared), kind) << KTStr::ToUTF8(declared);
 }
 
 TEST_F(SQLiteStatements, ValuesReadByTheirFieldKinds) {
