@@ -245,3 +245,25 @@ TEST_F(SchemaDeclarations, TwoConnectionsCreatingOneFileRunTheDeclarationOnce) {
     EXPECT_TRUE(secondDone.get()); // raises "table bible already exists" if it ran the declaration
     EXPECT_TRUE(Engine->GetDDL(second) == schema);
 }
+
+// An archive's main.db may carry any schema text, also one that hides a second statement behind the
+// first. Its schema is read back and compared with the declaration; only the declaration is run.
+TEST_F(SchemaDeclarations, AStoredSchemaIsComparedNeverRun) {
+    auto archive = Create(u"PresDocument");
+    Exec(*archive, u"insert into presentation (presentation_uid) values ('kept')");
+    Exec(*archive, u"PRAGMA writable_schema = ON");
+    Exec(*archive,
+         u"update sqlite_master set sql = 'CREATE TABLE info (rowid integer PRIMARY KEY NOT NULL UNIQUE, "
+         u"version text, version_min text); DELETE FROM presentation' where name = 'info'");
+    Exec(*archive, u"PRAGMA writable_schema = OFF");
+    archive->Close(true);
+
+    const TDbDDL stored = Engine->GetDDL(archive);
+    EXPECT_FALSE(stored == PresDocument_DDL());
+    EXPECT_NE(StatementOf(stored, TDDLKind::Entity, u"info").Def.find(u"DELETE FROM"), std::u16string::npos);
+    EXPECT_EQ(Int(*archive, u"select count(*) from presentation"), 1);
+
+    auto copy = SourceOn("copy.db");
+    Engine->InitIfEmpty(copy, PresDocument_DDL());
+    EXPECT_TRUE(Engine->GetDDL(copy) == PresDocument_DDL());
+}
