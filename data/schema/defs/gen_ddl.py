@@ -145,7 +145,26 @@ def statements_of(description):
         else:
             raise DescriptionError("statement is no table, index or trigger: %r" % stmt)
     check_names(result)
+    check_references(description["statements"])
     return result
+
+
+def check_references(statements):
+    """Index columns, foreign-key columns and foreign-key targets name what the schema declares."""
+    columns = {}
+    for stmt in statements:
+        if "table" in stmt and "index" not in stmt:
+            columns[stmt["table"]] = {column_parts(c)[0] for c in stmt["columns"]}
+    for stmt in statements:
+        if "index" in stmt and "lines" not in stmt:
+            for column in stmt["columns"]:
+                if column.strip('"') not in columns.get(stmt["on"], set()) | {"rowid"}:
+                    raise DescriptionError("index %s: %s is no column of %s" % (stmt["index"], column, stmt["on"]))
+        for key in stmt.get("foreignKeys", []):
+            if key["column"] not in columns[stmt["table"]]:
+                raise DescriptionError("%s: foreign key on %s, which is no column" % (stmt["table"], key["column"]))
+            if key["references"] not in columns:
+                raise DescriptionError("%s: foreign key to %s, which is no table" % (stmt["table"], key["references"]))
 
 
 def check_names(statements):
