@@ -46,6 +46,23 @@ constexpr TSchemaCounts Counts[] = {{u"Alerts", 4, 2, 0},
                                     {u"Updates2", 1, 0, 0},
                                     {u"Users", 1, 1, 0}};
 
+const TSchemaCounts& CountsOf(std::u16string_view Name) {
+    for (const TSchemaCounts& counts : Counts)
+        if (counts.Name == Name)
+            return counts;
+    ADD_FAILURE() << "no counts of " << KTStr::ToUTF8(Name);
+    return Counts[0];
+}
+
+// Objects of a type in a database's schema table, without SQLite's own (the sequence table and the
+// automatic indexes of UNIQUE columns).
+int64_t StoredCount(IDataSource& Source, std::u16string_view Type) {
+    return Source
+        .FetchValue(RawRead(u"select count(*) from sqlite_master where type = '" + std::u16string(Type) +
+                            u"' and name not like 'sqlite\\_%' escape '\\'"))
+        .AsInt64Or(-1);
+}
+
 int CountOf(const TDbDDL& Schema, TDDLKind Kind) {
     int count = 0;
     for (const TDDLStatement& statement : Schema.Statements)
@@ -131,6 +148,10 @@ TEST_F(SchemaDeclarations, EveryDatabaseReadsBackEqualToItsDeclaration) {
             ExpectSameFields(declared.Statements[i], stored.Statements[i]);
         }
         EXPECT_EQ(Text(*source, u"PRAGMA synchronous"), u"2");
+        const TSchemaCounts& expected = CountsOf(unit.Name);
+        EXPECT_EQ(StoredCount(*source, u"table"), expected.Tables);
+        EXPECT_EQ(StoredCount(*source, u"index"), expected.Indexes);
+        EXPECT_EQ(StoredCount(*source, u"trigger"), expected.Triggers);
     }
 }
 
