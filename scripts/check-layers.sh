@@ -7,7 +7,8 @@
 # the nearest folder above it that the table names (base/core/tools is base/core); a file whose
 # folders are all missing from the table fails. A folder's tests (<folder>/tests and below) may
 # also use the tests folder itself and the shared test support of their top folder (data/test
-# for data/) and of base (base/test), with everything those may use.
+# for data/) and of base (base/test), with everything those may use. A tests folder with a row of
+# its own may reach further: data/schema/tests creates real databases through the SQLite engine.
 #
 # Usage: scripts/check-layers.sh [root]   (root: the tree to check; the repository by default)
 set -euo pipefail
@@ -37,6 +38,7 @@ data/schema              data/core
 data/models              data/core
 data/access              data/models base/i18n
 data/sqlite              data/access data/schema
+data/schema/tests        data/sqlite
 data/test                data/core base/test
 app                      base/system
 bench                    base/threading data/sqlite

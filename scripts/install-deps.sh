@@ -22,6 +22,7 @@ PACKAGES=(
   uuid-dev
   zlib1g-dev
   pkg-config
+  python3
 )
 
 missing=()

@@ -11,6 +11,12 @@
 enum class TFieldKind : uint8_t { Unknown, Boolean, Byte, Integer, Int64, Float, DateTime, String, Blob };
 KT_ENUM_INFO("KT.DataDefs", TFieldKind, Unknown, Boolean, Byte, Integer, Int64, Float, DateTime, String, Blob)
 
+// The kind of a declared column type (the whole type after upper-casing A-Z): INT8 and BYTE Byte;
+// INT16 and INT32 Integer; INTEGER, INT64 and DATETIME Int64; DOUBLE Float; BOOLEAN Boolean;
+// BLOB, INT32A, INT64A, JPEG, BMP, PNG and IMG Blob; anything else String. Schema declarations
+// and the columns read back from a database both take their kinds from here.
+TFieldKind FieldKindOfDeclaredType(std::u16string_view DeclType);
+
 enum class TFieldAttr : uint8_t { Required, Unique, HasDefault, PrimaryKey, Identity, Generated };
 KT_ENUM_INFO("KT.DataDefs", TFieldAttr, Required, Unique, HasDefault, PrimaryKey, Identity, Generated)
 using TFieldAttrSet = TFlags<TFieldAttr>;

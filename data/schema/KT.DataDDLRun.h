@@ -9,5 +9,7 @@
 
 // Runs the text of every statement of Schema, first to last, as a raw write through Source. It
 // opens no transaction and takes no lock of its own: the caller provides both. The first failing
-// statement raises and none after it runs.
+// statement raises and none after it runs. Schema is one of the program's own declarations: a
+// schema read back from a database (an archive's main.db) may hide further statements in its texts,
+// so it is compared with a declaration, never run.
 void RunDDL(const std::shared_ptr<IDataSource>& Source, const TDbDDL& Schema);

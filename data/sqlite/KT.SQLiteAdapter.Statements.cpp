@@ -21,14 +21,6 @@ bool IsBlankChar(char16_t C) {
     return C == u' ' || C == u'\t' || C == u'\r' || C == u'\n';
 }
 
-std::u16string AsciiUpper(std::u16string_view Text) {
-    std::u16string result(Text);
-    for (char16_t& c : result)
-        if (c >= u'a' && c <= u'z')
-            c = static_cast<char16_t>(c - 32);
-    return result;
-}
-
 std::u16string AsciiLower(const char16_t* Text) {
     std::u16string result = Text ? std::u16string(Text) : std::u16string();
     std::transform(result.begin(), result.end(), result.begin(), FoldAsciiChar);
@@ -130,21 +122,6 @@ int BindSQLiteValue(sqlite3_stmt* Stmt, int Index, TFieldKind Kind, const TValue
         RaiseSQLiteMsg(u"datetime is not supported", SQL);
     }
     RaiseUnhandledCase(BindMethod, Kind);
-}
-
-TFieldKind DeclTypeToFieldKind(std::u16string_view DeclType) {
-    static const std::pair<std::u16string_view, TFieldKind> Kinds[] = {
-        {u"INT8", TFieldKind::Byte},      {u"BYTE", TFieldKind::Byte},     {u"INT16", TFieldKind::Integer},
-        {u"INT32", TFieldKind::Integer},  {u"INTEGER", TFieldKind::Int64}, {u"INT64", TFieldKind::Int64},
-        {u"DATETIME", TFieldKind::Int64}, {u"DOUBLE", TFieldKind::Float},  {u"BOOLEAN", TFieldKind::Boolean},
-        {u"BLOB", TFieldKind::Blob},      {u"INT32A", TFieldKind::Blob},   {u"INT64A", TFieldKind::Blob},
-        {u"JPEG", TFieldKind::Blob},      {u"BMP", TFieldKind::Blob},      {u"PNG", TFieldKind::Blob},
-        {u"IMG", TFieldKind::Blob}};
-    const std::u16string upper = AsciiUpper(DeclType);
-    for (const auto& [word, kind] : Kinds)
-        if (upper == word)
-            return kind;
-    return TFieldKind::String;
 }
 
 // ---- Statement helpers ------------------------------------------------------------------------
@@ -286,7 +263,7 @@ void TSQLiteConnection::DoReadFields(sqlite3* DB, sqlite3_stmt* Stmt, std::u16st
             AsciiLower(static_cast<const char16_t*>(sq().sqlite3_column_name16(Stmt, i)));
         const auto* declared = static_cast<const char16_t*>(sq().sqlite3_column_decltype16(Stmt, i));
         const std::u16string nativeType = declared ? std::u16string(declared) : std::u16string();
-        Fields.Add(name, DeclTypeToFieldKind(nativeType), nativeType);
+        Fields.Add(name, FieldKindOfDeclaredType(nativeType), nativeType);
         if (Fields.Count() != i + 1)
             RaiseInternalError(u"DoReadFields", u"data row fields are not parallel to selected columns");
     }

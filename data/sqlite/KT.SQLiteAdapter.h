@@ -380,10 +380,6 @@ void VacuumSource(const std::shared_ptr<IDataSource>& Source);
 
 // ---- Connection -------------------------------------------------------------------------------
 
-// The kind of a declared column type (whole words after upper-casing A-Z): INT8 and BYTE Byte;
-// INT16 and INT32 Integer; INTEGER, INT64 and DATETIME Int64; DOUBLE Float; BOOLEAN Boolean;
-// BLOB, INT32A, INT64A, JPEG, BMP, PNG and IMG Blob; anything else String.
-TFieldKind DeclTypeToFieldKind(std::u16string_view DeclType);
 // Binds Value at Index by Kind (Boolean, Byte, Integer, Int64, Float, String or Blob); an empty
 // text or byte array is bound as a zero-length value, never as NULL. Without Copy, text and bytes
 // are referred to, so Value must outlive the statement's use of them. Returns SQLite's result.

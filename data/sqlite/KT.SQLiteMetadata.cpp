@@ -17,7 +17,7 @@ TFieldDef FieldDefOf(IDataObj& Column, int32_t PKCount) {
     TFieldDef def;
     def.Name = Column.GetByName(u"name").GetAsString();
     def.NativeType = Column.GetByName(u"type").GetAsString();
-    def.Kind = DeclTypeToFieldKind(def.NativeType);
+    def.Kind = FieldKindOfDeclaredType(def.NativeType);
     def.DefaultExpr = Column.GetByName(u"dflt_value").GetAsString();
     const bool primaryKey = Column.GetByName(u"pk").GetAsInt64() != 0;
     if (Column.GetByName(u"notnull").GetAsInt64() != 0)

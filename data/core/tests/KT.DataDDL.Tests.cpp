@@ -90,4 +90,19 @@ TEST(DbDDL, FindEntityFindsTablesOnly) {
     EXPECT_TRUE(found.Def.empty());
 }
 
+TEST(FieldKindOfDeclaredType, WholeTypesAfterUpperCasing) {
+    const std::pair<std::u16string_view, TFieldKind> cases[] = {
+        {u"int8", TFieldKind::Byte},          {u"BYTE", TFieldKind::Byte},
+        {u"Int32", TFieldKind::Integer},      {u"INTEGER", TFieldKind::Int64},
+        {u"datetime", TFieldKind::Int64},     {u"DOUBLE", TFieldKind::Float},
+        {u"boolean", TFieldKind::Boolean},    {u"png", TFieldKind::Blob},
+        {u"INT64A", TFieldKind::Blob},        {u"INT", TFieldKind::String},
+        {u"REAL", TFieldKind::String},        {u"", TFieldKind::String},
+        {u"INTEGER NOT", TFieldKind::String}, {u"Int64", TFieldKind::Int64},
+        {u"img", TFieldKind::Blob},           {u"INT32A", TFieldKind::Blob},
+        {u"rtf", TFieldKind::String}};
+    for (const auto& [declared, kind] : cases)
+        EXPECT_EQ(FieldKindOfDeclaredType(declared), kind) << KTStr::ToUTF8(declared);
+}
+
 } // namespace

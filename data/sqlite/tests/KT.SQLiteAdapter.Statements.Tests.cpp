@@ -62,19 +62,6 @@ TEST_F(SQLiteStatements, EmptyTextAndBytesAreBoundAsZeroLengthValues) {
     EXPECT_TRUE(rows[0].GetValuePtr(1)->IsSet());
 }
 
-TEST_F(SQLiteStatements, DeclaredTypesDecideTheFieldKinds) {
-    const std::pair<std::u16string_view, TFieldKind> cases[] = {
-        {u"int8", TFieldKind::Byte},         {u"BYTE", TFieldKind::Byte},
-        {u"Int32", TFieldKind::Integer},     {u"INTEGER", TFieldKind::Int64},
-        {u"datetime", TFieldKind::Int64},    {u"DOUBLE", TFieldKind::Float},
-        {u"boolean", TFieldKind::Boolean},   {u"png", TFieldKind::Blob},
-        {u"INT64A", TFieldKind::Blob},       {u"INT", TFieldKind::String},
-        {u"REAL", TFieldKind::String},       {u"", TFieldKind::String},
-        {u"INTEGER NOT", TFieldKind::String}};
-    for (const auto& [declared, kind] : cases)
-        EXPECT_EQ(DeclTypeToFieldKind(declared), kind) << KTStr::ToUTF8(declared);
-}
-
 TEST_F(SQLiteStatements, ValuesReadByTheirFieldKinds) {
     auto conn = Open(ConfigOf("r.db"));
     conn->ExecSQL(u"create table t (b boolean, i int32, d datetime, f double, x blob)");

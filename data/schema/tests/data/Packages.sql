@@ -1,0 +1,4 @@
+CREATE TABLE package (
+"rowid"  integer PRIMARY KEY NOT NULL UNIQUE
+, status integer, remind_date datetime);
+
