@@ -28,10 +28,13 @@ base/debug               base/files
 base/formats             base/files
 base/system              base/formats
 base/i18n                base/system
-graphics/bitmap          base/synchronization
+graphics/bitmap          base/synchronization base/io
 base/settings            base/system graphics/bitmap
 base/profile             base/i18n
 base/test                base/profile base/settings
+graphics/geometry        base/system
+graphics/helpers         base/system graphics/bitmap
+graphics/polygons        graphics/geometry graphics/helpers
 data/core                base/system base/debug
 data/schema              data/core
 data/models              data/core

@@ -22,6 +22,16 @@ PACKAGES=(
   uuid-dev
   zlib1g-dev
   pkg-config
+  qt6-base-dev
+  libagg-dev
+  librsvg2-dev
+  libcairo2-dev
+  libgif-dev
+  libtiff-dev
+  libavcodec-dev
+  libavformat-dev
+  libavutil-dev
+  libswscale-dev
 )
 
 missing=()

@@ -169,12 +169,11 @@ void TktBitmap::SetBasicState(const TBasicState& State) {
 
 bool TktBitmap::LoadFromBytes(std::span<const uint8_t> Bytes) {
     const std::u16string Type = KTBitmapCodecs::GetImageType(Bytes);
-    TBitmapSurface Decoded;
-    if (Type.empty() || !KTBitmapCodecs::Decode(KTBitmapCodecs::CodecOfExtension(Type), Bytes, Decoded))
+    if (Type.empty())
         return false;
-    PremultiplyBitmapData(TktBitmapData(Decoded));
     std::lock_guard Guard(FMonitor);
-    Assign(std::move(Decoded));
+    if (!DecodeInto(Type, Bytes))
+        return false;
     FLoadDataType = Type;
     return true;
 }
