@@ -1,5 +1,5 @@
 // TktBitmap: loading and saving through streams and files, and image blocks.
-#include "base/core/KT.FilePath.h"
+#include "base/core/KT.Disposable.h"
 #include "base/core/KT.Format.h"
 #include "graphics/bitmap/KT.Bitmap.h"
 #include "graphics/bitmap/KT.BitmapCodecs.h"
@@ -64,14 +64,14 @@ bool TktBitmap::LoadFromStream(IRandomInStream& Stream) {
 
 bool TktBitmap::LoadFromFile(std::u16string_view AFileName) {
     std::lock_guard Guard(FMonitor);
-    THandleStream File(AFileName, TFileOpenMode::OpenRead);
-    std::u16string Type = DetectType(File);
+    const auto File = KT::MakeUnique<THandleStream>(AFileName, TFileOpenMode::OpenRead);
+    std::u16string Type = DetectType(*File);
     if (Type.empty())
         Type = ExtensionOf(AFileName);
     FLoadDataType = Type;
     if (Type.empty())
         return false;
-    if (!DecodeInto(Type, ReadRest(File)))
+    if (!DecodeInto(Type, ReadRest(*File)))
         throw TraceRaise(
             EBitmapLoadingFailed(Format(SBitmapLoadingFailedNamed, {std::u16string(AFileName)})));
     FLoadDataType = Type;
@@ -90,9 +90,9 @@ void TktBitmap::SaveToStream(IOutStream& Stream, std::u16string_view Extension) 
 
 void TktBitmap::SaveToFile(std::u16string_view AFileName) const {
     const std::vector<uint8_t> Bytes = SaveToBytes(ExtensionOf(AFileName));
-    THandleStream File(AFileName, TFileOpenMode::Create);
-    File.WriteBytes(Bytes);
-    File.Close();
+    const auto File = KT::MakeUnique<THandleStream>(AFileName, TFileOpenMode::Create);
+    File->WriteBytes(Bytes);
+    File->Close();
 }
 
 void TktBitmap::ReadData(IRandomInStream& Stream) {
