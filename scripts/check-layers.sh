@@ -35,6 +35,7 @@ base/test                base/profile base/settings
 graphics/geometry        base/system
 graphics/helpers         base/system graphics/bitmap
 graphics/polygons        graphics/geometry graphics/helpers
+graphics/media           graphics/bitmap base/system
 data/core                base/system base/debug
 data/schema              data/core
 data/models              data/core
@@ -42,7 +43,7 @@ data/access              data/models base/i18n
 data/sqlite              data/access data/schema
 data/test                data/core base/test
 app                      base/system
-bench                    base/threading data/sqlite
+bench                    base/threading data/sqlite graphics/media
 TABLE
 
 
