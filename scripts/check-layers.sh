@@ -37,6 +37,7 @@ graphics/helpers         base/system graphics/bitmap
 graphics/polygons        graphics/geometry graphics/helpers
 graphics/media           graphics/bitmap base/system
 graphics/svg             graphics/bitmap base/system
+graphics/canvas          graphics/bitmap base/system
 data/core                base/system base/debug
 data/schema              data/core
 data/models              data/core

@@ -10,6 +10,7 @@ namespace {
 // Null stands for TktBitmap until a class is registered.
 std::atomic<const TktBitmapClass*> GSafeBitmapClass{nullptr};
 std::atomic<const TktBitmapClass*> GLocalBitmapClass{nullptr};
+std::atomic<const TktCanvasClass*> GDefaultCanvasClass{nullptr};
 
 const TktBitmapClass& RegisteredOr(const std::atomic<const TktBitmapClass*>& Slot) {
     const TktBitmapClass* Class = Slot.load(std::memory_order_acquire);
@@ -64,6 +65,19 @@ std::unique_ptr<TktBitmap> TktBitmap::CreateSameBitmap(const TktBitmap& aBitmap)
 
 std::unique_ptr<TktBitmap> TktBitmap::CreateSameClass(int32_t AWidth, int32_t AHeight) const {
     return ClassType().Create(AWidth, AHeight);
+}
+
+void TktBitmap::SetDefaultCanvasClass(const TktCanvasClass* CanvasClass) {
+    GDefaultCanvasClass.store(CanvasClass, std::memory_order_release);
+}
+
+const TktCanvasClass* TktBitmap::DefaultCanvasClass() {
+    return GDefaultCanvasClass.load(std::memory_order_acquire);
+}
+
+std::unique_ptr<TktCanvas> TktBitmap::Canvas() {
+    const TktCanvasClass* Class = CanvasClass();
+    return Class != nullptr ? Class->CreateCanvas(*this) : nullptr;
 }
 
 std::u16string TktBitmap::LoadDataType() const {

@@ -13,6 +13,7 @@
 #include "base/io/KT.Streams.h"
 #include "base/synchronization/KT.Sync.h"
 #include "graphics/bitmap/KT.BitmapTypes.h"
+#include "graphics/bitmap/KT.Canvas.h"
 
 #include <cstdint>
 #include <memory>
@@ -94,6 +95,14 @@ public:
     std::unique_ptr<TktBitmap> CreateSameClass(int32_t AWidth, int32_t AHeight) const;
 
     TktBitmapType BitmapType() const noexcept { return FBitmapType; }
+
+    // The canvas class of user-interface bitmaps, registered by the user-interface layer.
+    static void SetDefaultCanvasClass(const TktCanvasClass* CanvasClass);
+    static const TktCanvasClass* DefaultCanvasClass();
+    // This object's canvas class (the default unless a subclass carries its own); may be null.
+    virtual const TktCanvasClass* CanvasClass() const { return DefaultCanvasClass(); }
+    // A canvas on this bitmap, or null when no canvas class is registered.
+    std::unique_ptr<TktCanvas> Canvas();
     // The image format of the last load (".png", ".jpg", ...), empty when unknown.
     std::u16string LoadDataType() const;
     TMonitorLock& Monitor() const noexcept { return FMonitor; }
