@@ -38,6 +38,7 @@ graphics/polygons        graphics/geometry graphics/helpers
 graphics/media           graphics/bitmap base/system
 graphics/svg             graphics/bitmap base/system
 graphics/canvas          graphics/bitmap base/system
+graphics/gdi             graphics/canvas graphics/helpers
 data/core                base/system base/debug
 data/schema              data/core
 data/models              data/core
