@@ -161,33 +161,33 @@ void TVCLBitmap::DrawLine(TAlphaColor Color, int32_t x0, int32_t y0, int32_t x1,
 
 void TVCLBitmap::DrawRectangle(TAlphaColor BorderColor, TAlphaColor FillColor, const TRect& R,
                                float LineWidth, float CornerRadius) {
-    if (R.Width() == 0 || R.Height() == 0)
-        return;
-    if (!DrawsIntoPixels()) {
-        QPainter Painter(&FImage);
-        Painter.setPen(QtColorOf(BorderColor));
-        Painter.setBrush(QtColorOf(FillColor));
-        Painter.drawRect(QRect(R.Left, R.Top, R.Width() - 1, R.Height() - 1));
-        return;
-    }
-    DrawMapped([&](const TktBitmapData& D) {
+    DrawShape(BorderColor, FillColor, R, false, [&](const TktBitmapData& D) {
         KTBitmapDataDraw::DrawRectangle(D, BorderColor, FillColor, R, LineWidth, CornerRadius);
     });
 }
 
 void TVCLBitmap::DrawCircle(TAlphaColor BorderColor, TAlphaColor FillColor, const TRect& R, float LineWidth) {
-    if (R.Width() == 0 || R.Height() == 0)
-        return;
-    if (!DrawsIntoPixels()) {
-        QPainter Painter(&FImage);
-        Painter.setPen(QtColorOf(BorderColor));
-        Painter.setBrush(QtColorOf(FillColor));
-        Painter.drawEllipse(QRect(R.Left, R.Top, R.Width() - 1, R.Height() - 1));
-        return;
-    }
-    DrawMapped([&](const TktBitmapData& D) {
+    DrawShape(BorderColor, FillColor, R, true, [&](const TktBitmapData& D) {
         KTBitmapDataDraw::DrawCircle(D, BorderColor, FillColor, R, LineWidth);
     });
+}
+
+// Pixels of 8 and 32 bits get the anti-aliased shape at their origin; others the painter's at R
+// (line width and corner radius are not used there).
+template <class F>
+void TVCLBitmap::DrawShape(TAlphaColor BorderColor, TAlphaColor FillColor, const TRect& R, bool Ellipse,
+                           F&& DrawPixels) {
+    if (R.Width() == 0 || R.Height() == 0)
+        return;
+    if (DrawsIntoPixels()) {
+        DrawMapped(DrawPixels);
+        return;
+    }
+    QPainter Painter(&FImage);
+    Painter.setPen(QtColorOf(BorderColor));
+    Painter.setBrush(QtColorOf(FillColor));
+    const QRect Box(R.Left, R.Top, R.Width() - 1, R.Height() - 1);
+    Ellipse ? Painter.drawEllipse(Box) : Painter.drawRect(Box);
 }
 
 void TVCLBitmap::DrawPolygon(TAlphaColor BorderColor, TAlphaColor FillColor,

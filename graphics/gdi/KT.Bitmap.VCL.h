@@ -76,6 +76,9 @@ private:
     bool DrawsIntoPixels() const noexcept { return FPixelFormat != TVCLPixelFormat::pf24bit; }
     template <class F>
     void DrawMapped(F&& Draw);
+    template <class F>
+    void DrawShape(TAlphaColor BorderColor, TAlphaColor FillColor, const TRect& R, bool Ellipse,
+                   F&& DrawPixels);
 
     QImage FImage;
     TVCLPixelFormat FPixelFormat = TVCLPixelFormat::pf32bit;
