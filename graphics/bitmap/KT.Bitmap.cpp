@@ -120,6 +120,14 @@ bool TktBitmap::Map([[maybe_unused]] TMapAccess Access, TktBitmapData& Data) {
     return true;
 }
 
+TAlphaColor TktBitmap::GetPixel(int32_t X, int32_t Y) const {
+    std::lock_guard Guard(FMonitor);
+    if (X < 0 || Y < 0 || X >= Width() || Y >= Height())
+        return 0;
+    return PixelToAlphaColor(
+        FSurface.ScanLine(Y) + static_cast<ptrdiff_t>(X) * PixelFormatBytes(PixelFormat()), PixelFormat());
+}
+
 void TktBitmap::Unmap(TktBitmapData& Data) {
     std::lock_guard Guard(FMonitor);
     PixelsChanged();

@@ -125,6 +125,8 @@ public:
     // which refreshes the cached facts. Takes no lock: callers lock when others may replace the image.
     bool Map(TMapAccess Access, TktBitmapData& Data);
     void Unmap(TktBitmapData& Data);
+    // One pixel as held (premultiplied); 0 outside the pixels.
+    TAlphaColor GetPixel(int32_t X, int32_t Y) const;
 
     // ---- Copies ----
     // Copies the pixels and size, the load format and the cached facts (not the kind). A subclass

@@ -33,13 +33,7 @@ std::unique_ptr<TktBitmap> Picture(int32_t W, int32_t H, TktBitmapType Kind = Tk
 }
 
 TAlphaColor At(TktBitmap& B, int32_t X, int32_t Y) {
-    TktBitmapData D;
-    if (!B.Map(TMapAccess::Read, D))
-        return 0;
-    D.DataPtrSetLineToXY(X, Y);
-    const TAlphaColor C = PixelToAlphaColor(D.Pixel, D.PixelFormat());
-    B.Unmap(D);
-    return C;
+    return B.GetPixel(X, Y);
 }
 
 // EXIF turns portrait photos by quarter turns: sizes swap exactly and no pixel moves by half.

@@ -8,13 +8,7 @@
 namespace {
 
 TAlphaColor At(TktBitmap& B, int32_t X, int32_t Y) {
-    TktBitmapData D;
-    if (!B.Map(TMapAccess::Read, D))
-        return 0;
-    D.DataPtrSetLineToXY(X, Y);
-    const TAlphaColor C = PixelToAlphaColor(D.Pixel, D.PixelFormat());
-    B.Unmap(D);
-    return C;
+    return B.GetPixel(X, Y);
 }
 
 class SoftwareCanvasBitmaps : public ::testing::Test {

@@ -15,13 +15,7 @@ extern "C" {
 namespace {
 
 TAlphaColor At(TktBitmap& B, int32_t X, int32_t Y) {
-    TktBitmapData D;
-    if (!B.Map(TMapAccess::Read, D))
-        return 0;
-    D.DataPtrSetLineToXY(X, Y);
-    const TAlphaColor C = PixelToAlphaColor(D.Pixel, D.PixelFormat());
-    B.Unmap(D);
-    return C;
+    return B.GetPixel(X, Y);
 }
 
 // A W x H picture of B, G, R(, A) pixels: colour (B 200, G 100, R 50) in the colour half and red

@@ -19,13 +19,7 @@ void Load(TktSVGImage& Image, const std::string& Text) {
 }
 
 TAlphaColor At(TktBitmap& B, int32_t X, int32_t Y) {
-    TktBitmapData D;
-    if (!B.Map(TMapAccess::Read, D))
-        return 0;
-    D.DataPtrSetLineToXY(X, Y);
-    const TAlphaColor C = PixelToAlphaColor(D.Pixel, D.PixelFormat());
-    B.Unmap(D);
-    return C;
+    return B.GetPixel(X, Y);
 }
 
 TEST(SVGImage, SavingWritesTheLoadedTextUnchanged) {
