@@ -254,6 +254,19 @@ TEST(BitmapFormats, LargePicturesLoadScaledToTheLimit) {
     EXPECT_EQ(B.Width(), TBitmapSurface::MaxLoadSize);
     EXPECT_EQ(B.Height(), 9);
     EXPECT_EQ(At(B, 4000, 4), 0xFF336699u);
+
+    // JPEG decodes at a fraction of its size: 17000 wide is 8500 at a half, 4250 at a quarter.
+    TBitmapSurface Wider;
+    Wider.SetSize(17000, 16, TPixelFormat::BGRA);
+    TktBitmapData(Wider).Clear(0xFF808080);
+    TBytes Jpeg;
+    ASSERT_TRUE(KTBitmapCodecs::EncodeJPEG(Wider, Jpeg));
+    TBitmapSurface Half;
+    ASSERT_TRUE(KTBitmapCodecs::DecodeJPEG(Jpeg, Half));
+    EXPECT_EQ(Half.Width(), 4250);
+    ASSERT_TRUE(B.LoadFromBytes(Jpeg));
+    EXPECT_EQ(B.Width(), 4250);
+    EXPECT_EQ(B.Height(), 4);
 }
 
 // ---- Image blocks ----
