@@ -1,5 +1,7 @@
 #include "graphics/canvas/KT.Agg2DBase.h"
 
+#include "graphics/bitmap/KT.Bitmap.h"
+
 #include <agg_conv_stroke.h>
 #include <agg_ellipse.h>
 #include <agg_path_storage.h>
@@ -170,6 +172,18 @@ void AttachTo(const TktBitmapData& Data, TktAgg2DBase& Agg) {
     uint8_t* Lowest =
         Data.Pitch < 0 ? Data.Data + static_cast<ptrdiff_t>(Data.Pitch) * (Data.Height - 1) : Data.Data;
     Agg.Attach(Lowest, Data.Width, Data.Height, Data.Pitch);
+}
+
+TktBitmapAggMapping::TktBitmapAggMapping(TktBitmap& Bitmap, TMapAccess Access) : FBitmap(Bitmap) {
+    if (!FBitmap.Map(Access, FData))
+        return;
+    FAgg = std::make_unique<TktAgg2DBase>(AggLayoutOf(FData.PixelFormat()));
+    AttachTo(FData, *FAgg);
+}
+
+TktBitmapAggMapping::~TktBitmapAggMapping() {
+    if (FAgg)
+        FBitmap.Unmap(FData);
 }
 
 namespace KTBitmapDataDraw {

@@ -49,6 +49,27 @@ private:
 // A renderer attached to the pixels of Data.
 void AttachTo(const TktBitmapData& Data, TktAgg2DBase& Agg);
 
+class TktBitmap;
+
+// A bitmap's pixels mapped with a renderer attached until destruction, which unmaps them (the
+// bitmap's facts are refreshed then). Takes no lock: callers that share the bitmap lock it.
+// Draw many shapes through one mapping rather than one helper call each.
+class TktBitmapAggMapping {
+public:
+    TktBitmapAggMapping(TktBitmap& Bitmap, TMapAccess Access);
+    ~TktBitmapAggMapping();
+    TktBitmapAggMapping(const TktBitmapAggMapping&) = delete;
+    TktBitmapAggMapping& operator=(const TktBitmapAggMapping&) = delete;
+
+    // Null when the bitmap has no pixels.
+    TktAgg2DBase* Agg() noexcept { return FAgg.get(); }
+
+private:
+    TktBitmap& FBitmap;
+    TktBitmapData FData;
+    std::unique_ptr<TktAgg2DBase> FAgg;
+};
+
 namespace KTBitmapDataDraw {
 void DrawLine(const TktBitmapData& Data, TAlphaColor Color, float x0, float y0, float x1, float y1);
 void DrawRectangle(const TktBitmapData& Data, TAlphaColor BorderColor, TAlphaColor FillColor, const TRect& R,

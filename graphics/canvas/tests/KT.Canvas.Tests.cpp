@@ -66,6 +66,25 @@ TEST_F(SoftwareCanvasBitmaps, CanvasDrawsThroughItsMatrixWithOpacity) {
     EXPECT_FALSE(Empty.Canvas()->BeginScene());
 }
 
+TEST(BitmapAggMapping, ShapesDrawIntoTheBitmapAndRefreshItsFacts) {
+    TktBitmap B(10, 10);
+    B.Clear(0xFF000000);
+    B.SetWantIsTransparent(true);
+    {
+        TktBitmapAggMapping Map(B, TMapAccess::ReadWrite);
+        ASSERT_NE(Map.Agg(), nullptr);
+        Map.Agg()->DrawRectangle(0, 0x80FFFFFF, {0, 0, 4, 4}, 0, 0);
+        Map.Agg()->DrawLine(0xFFFF0000, 0, 8, 9, 8, 1);
+    }
+    EXPECT_EQ(At(B, 2, 2) >> 24, 0xFFu);
+    EXPECT_EQ(At(B, 2, 2) & 0xFF, 0x80u);
+    EXPECT_EQ((At(B, 5, 8) >> 16) & 0xFF, 0xFFu);
+    EXPECT_FALSE(B.IsTransparent());
+    TktBitmap Empty;
+    TktBitmapAggMapping None(Empty, TMapAccess::Write);
+    EXPECT_EQ(None.Agg(), nullptr);
+}
+
 TEST(BitmapDataDraw, ShapesDrawAtTheOriginOfThePixels) {
     std::vector<uint8_t> Pixels(60 * 40 * 4, 0);
     const TktBitmapData D(Pixels.data(), 240, 60, 40, TPixelFormat::BGRA);

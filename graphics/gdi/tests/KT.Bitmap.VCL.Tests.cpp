@@ -1,5 +1,7 @@
 #include "graphics/gdi/KT.Bitmap.VCL.h"
 
+#include "graphics/gdi/tests/KT.LockProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -17,17 +19,6 @@ TAlphaColor At(TVCLBitmap& B, int32_t X, int32_t Y) {
     return C;
 }
 
-bool LockFreeOnAnotherThread(TVCLBitmap& B) {
-    return std::async(std::launch::async,
-                      [&] {
-                          if (!B.Monitor().TryEnter())
-                              return false;
-                          B.Monitor().Leave();
-                          return true;
-                      })
-        .get();
-}
-
 // A drawing call between a caller's own Map and Unmap maps and unmaps one level of its own.
 TEST(VCLBitmap, DrawingInsideACallersMappingKeepsItOpenAndLeavesNoLockHeld) {
     TVCLBitmap B;
@@ -37,13 +28,13 @@ TEST(VCLBitmap, DrawingInsideACallersMappingKeepsItOpenAndLeavesNoLockHeld) {
     B.DrawLine(0xFFFF0000, 0, 5, 19, 5);
     B.Clear(0xFF00FF00);
     EXPECT_TRUE(B.Mapped());
-    EXPECT_FALSE(LockFreeOnAnotherThread(B));
+    EXPECT_FALSE(LockFreeOnAnotherThread(B.Monitor()));
     B.Unmap(Outer);
     EXPECT_FALSE(B.Mapped());
-    EXPECT_TRUE(LockFreeOnAnotherThread(B));
+    EXPECT_TRUE(LockFreeOnAnotherThread(B.Monitor()));
     // A second Unmap does nothing.
     B.Unmap(Outer);
-    EXPECT_TRUE(LockFreeOnAnotherThread(B));
+    EXPECT_TRUE(LockFreeOnAnotherThread(B.Monitor()));
 }
 
 TEST(VCLBitmap, FormatsAndEmptyMappings) {
@@ -62,7 +53,7 @@ TEST(VCLBitmap, FormatsAndEmptyMappings) {
         EXPECT_EQ(E.Message(), u"Invalid bitmap data.");
     }
     EXPECT_FALSE(B.Mapped());
-    EXPECT_TRUE(LockFreeOnAnotherThread(B));
+    EXPECT_TRUE(LockFreeOnAnotherThread(B.Monitor()));
 }
 
 TEST(VCLBitmap, ClearsAreTransparentBlackOrPremultiplied) {

@@ -1,5 +1,7 @@
 #include "graphics/gdi/KT.Bitmap.VCLMap.h"
 
+#include "graphics/gdi/tests/KT.LockProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -10,17 +12,6 @@ TAlphaColor At(TktBitmap& B, int32_t X, int32_t Y) {
     return B.GetPixel(X, Y);
 }
 
-bool LockFree(TktBitmap& B) {
-    return std::async(std::launch::async,
-                      [&] {
-                          if (!B.Monitor().TryEnter())
-                              return false;
-                          B.Monitor().Leave();
-                          return true;
-                      })
-        .get();
-}
-
 TEST(VCLBitmapMapping, ReadWriteMappingsCopyBackAndHoldTheLockUntilClosed) {
     TktBitmap B(8, 4);
     B.Clear(0xFF0000FF);
@@ -28,9 +19,9 @@ TEST(VCLBitmapMapping, ReadWriteMappingsCopyBackAndHoldTheLockUntilClosed) {
         TktVCLBitmapMapping Map(B, TMapAccess::ReadWrite);
         EXPECT_EQ(Map.VCLBitmap().Image().pixel(3, 3), 0xFF0000FFu);
         Map.VCLBitmap().ClearRect({0, 0, 2, 2}, 0xFFFF0000);
-        EXPECT_FALSE(LockFree(B));
+        EXPECT_FALSE(LockFreeOnAnotherThread(B.Monitor()));
     }
-    EXPECT_TRUE(LockFree(B));
+    EXPECT_TRUE(LockFreeOnAnotherThread(B.Monitor()));
     EXPECT_EQ(At(B, 1, 1), 0xFFFF0000u);
     EXPECT_EQ(At(B, 5, 1), 0xFF0000FFu);
 
@@ -41,7 +32,7 @@ TEST(VCLBitmapMapping, ReadWriteMappingsCopyBackAndHoldTheLockUntilClosed) {
     Write.Close();
     Write.Close();
     EXPECT_EQ(At(B, 5, 1), 0u);
-    EXPECT_TRUE(LockFree(B));
+    EXPECT_TRUE(LockFreeOnAnotherThread(B.Monitor()));
 }
 
 TEST(GUICanvas, UserInterfaceBitmapsDrawThroughThePainter) {
