@@ -20,7 +20,8 @@ struct TMemoryReader {
 int ReadMemory(GifFileType* Gif, GifByteType* Buffer, int Count) {
     auto* R = static_cast<TMemoryReader*>(Gif->UserData);
     const size_t N = std::min(static_cast<size_t>(std::max(Count, 0)), R->Bytes.size() - R->Position);
-    std::memcpy(Buffer, R->Bytes.data() + R->Position, N);
+    if (N > 0)
+        std::memcpy(Buffer, R->Bytes.data() + R->Position, N);
     R->Position += N;
     return static_cast<int>(N);
 }

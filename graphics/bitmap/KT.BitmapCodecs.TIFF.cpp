@@ -30,7 +30,7 @@ TTiffMemory& MemoryOf(thandle_t H) {
 
 tmsize_t ReadProc(thandle_t H, void* Buffer, tmsize_t Count) {
     TTiffMemory& M = MemoryOf(H);
-    if (Count < 0 || M.Position >= M.Size())
+    if (Count <= 0 || M.Position >= M.Size())
         return 0;
     const size_t N = std::min(static_cast<size_t>(Count), M.Size() - static_cast<size_t>(M.Position));
     std::memcpy(Buffer, M.Data() + M.Position, N);
@@ -42,6 +42,8 @@ tmsize_t WriteProc(thandle_t H, void* Buffer, tmsize_t Count) {
     TTiffMemory& M = MemoryOf(H);
     if (!M.Writing || Count < 0)
         return -1;
+    if (Count == 0)
+        return 0;
     const size_t End = static_cast<size_t>(M.Position) + static_cast<size_t>(Count);
     if (End > M.Out.size())
         M.Out.resize(End);

@@ -39,7 +39,8 @@ bool Encode(TBitmapCodec Codec, const TBitmapSurface& Surface, std::vector<uint8
 bool DecodePNG(std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
 bool EncodePNG(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
 // Baseline and progressive JPEG in gray, YCbCr, RGB or CMYK; data damaged in its entropy-coded
-// part counts as corrupt. Pictures above TBitmapSurface::MaxLoadSize decode at 1/2, 1/4 or 1/8. Written at quality 90 with a JFIF header; alpha is dropped.
+// part counts as corrupt. Pictures above TBitmapSurface::MaxLoadSize decode at 1/2, 1/4 or 1/8. Written at
+// quality 90 with a JFIF header; alpha is dropped.
 bool DecodeJPEG(std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
 bool EncodeJPEG(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
 // Uncompressed 24-bit and 32-bit BMP (32-bit also with the standard bit-field masks); other

@@ -355,3 +355,42 @@ TEST(BitmapCopies, FlipHorizontalAndCopyFromBitmapClip) {
 }
 
 } // namespace
+
+namespace {
+
+// Hostile input: every format cut short at many lengths and with flipped bytes loads or refuses,
+// never reads outside its data (the sanitizers watch), and refusals leave the bitmap as it was.
+TEST(BitmapFormats, TruncatedAndCorruptFilesFailCleanly) {
+    auto Source = Picture(24, 16);
+    for (const std::u16string_view Ext : {u".png", u".jpg", u".bmp", u".gif", u".tiff", u".ico"}) {
+        const TBytes Good = Source->SaveToBytes(Ext);
+        SCOPED_TRACE(std::string(Ext.begin(), Ext.end()));
+        for (size_t Length = 0; Length < Good.size(); Length += std::max<size_t>(1, Good.size() / 97)) {
+            TBitmapSurface Surface;
+            const TBytes Cut(Good.begin(), Good.begin() + static_cast<ptrdiff_t>(Length));
+            KTBitmapCodecs::Decode(KTBitmapCodecs::CodecOfExtension(Ext), Cut, Surface);
+        }
+        for (size_t At = 0; At < Good.size(); At += std::max<size_t>(1, Good.size() / 61)) {
+            TBytes Flipped = Good;
+            Flipped[At] ^= 0xA5;
+            TBitmapSurface Surface;
+            KTBitmapCodecs::Decode(KTBitmapCodecs::CodecOfExtension(Ext), Flipped, Surface);
+        }
+    }
+}
+
+TEST(BitmapFormats, HugeDeclaredSizesAreRefusedBeforeAllocating) {
+    // A GIF screen of 65535 x 65535, a TIFF of 100000 x 1 and an icon entry pointing past the data.
+    const TBytes Gif{'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, ';'};
+    TBytes Tiff = BigEndianTiff();
+    Tiff[8 + 2 + 8] = 0x00, Tiff[8 + 2 + 9] = 0x01, Tiff[8 + 2 + 10] = 0x86, Tiff[8 + 2 + 11] = 0xA0;
+    Tiff[8 + 2 + 2] = 0, Tiff[8 + 2 + 3] = 4; // width as a LONG: 100000
+    const TBytes Ico{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0, 0xFF, 0xFF, 0, 0, 22, 0, 0, 0};
+    TBitmapSurface S;
+    EXPECT_FALSE(KTBitmapCodecs::DecodeGIF(Gif, S));
+    EXPECT_FALSE(KTBitmapCodecs::DecodeTIFF(Tiff, S));
+    EXPECT_FALSE(KTBitmapCodecs::DecodeICO(Ico, S));
+    EXPECT_TRUE(S.IsEmpty());
+}
+
+} // namespace

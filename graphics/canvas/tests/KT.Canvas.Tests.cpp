@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,6 +34,30 @@ TEST_F(SoftwareCanvasBitmaps, SafeAndLocalKindsAreAggBitmapsThroughResizesAndThu
     EXPECT_NE(dynamic_cast<TktBitmapAgg*>(Thumb.get()), nullptr);
     EXPECT_EQ(Thumb->BitmapType(), TktBitmapType::btGUI);
     EXPECT_EQ(TktBitmap::CreateBitmap(TktBitmapType::btGUI)->CanvasClass(), TktBitmap::DefaultCanvasClass());
+}
+
+TEST_F(SoftwareCanvasBitmaps, RotateResizeThumbnailAndDrawOnAWorkerThread) {
+    std::unique_ptr<TktBitmap> Thumb, Turned;
+    std::thread Worker([&] {
+        auto B = TktBitmap::CreateBitmap(TktBitmapType::btSafe, 40, 20);
+        B->Clear(0xFF00FF00);
+        B->Rotate(90);
+        B->Resize(10, 20);
+        Thumb = B->CreateThumbnail(5, 10, TktResampleQuality::rqHigh);
+        Turned = TktBitmap::CreateBitmap(TktBitmapType::btSafe, 10, 10);
+        auto Canvas = Turned->Canvas();
+        if (Canvas->BeginScene()) {
+            Canvas->Clear(0);
+            Canvas->DrawBitmap(*B, {0, 0, 10, 20}, {0, 0, 10, 10}, 1, false);
+            Canvas->EndScene();
+        }
+    });
+    Worker.join();
+    ASSERT_TRUE(Thumb && Turned);
+    EXPECT_NE(dynamic_cast<TktBitmapAgg*>(Thumb.get()), nullptr);
+    EXPECT_EQ(Thumb->Width(), 5);
+    EXPECT_EQ(At(*Thumb, 2, 5), 0xFF00FF00u);
+    EXPECT_EQ(At(*Turned, 5, 5), 0xFF00FF00u);
 }
 
 TEST_F(SoftwareCanvasBitmaps, AssigningToAPlainBitmapTakesPixelsFormatAndFacts) {
