@@ -35,7 +35,8 @@ bool Decode(TBitmapCodec Codec, std::span<const uint8_t> Bytes, TBitmapSurface& 
 // False when the surface cannot be encoded or encoding fails.
 bool Encode(TBitmapCodec Codec, const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
 
-// Any PNG; written as 8-bit RGB, or RGBA when some pixel is not opaque.
+// Any PNG; written as 8-bit RGB, or RGBA when some pixel is not opaque. Non-interlaced pictures
+// above TBitmapSurface::MaxLoadSize decode scaled down to it, row by row.
 bool DecodePNG(std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
 bool EncodePNG(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
 // Baseline and progressive JPEG in gray, YCbCr, RGB or CMYK; data damaged in its entropy-coded

@@ -113,6 +113,11 @@ std::unique_ptr<TktCanvas> TktAggCanvasClass::CreateCanvas(TktBitmap& Target) co
     return std::make_unique<TktAggCanvas>(Target);
 }
 
+TRectF MaxBitmapRect() {
+    constexpr auto M = static_cast<float>(TBitmapSurface::MaxLoadSize);
+    return {0, 0, M, M};
+}
+
 void InitSoftwareCanvasBitmaps() {
     TktBitmap::SetSafeBitmapClass(TktBitmapClassOf<TktBitmapAgg>::Instance());
     TktBitmap::SetLocalBitmapClass(TktBitmapClassOf<TktBitmapAgg>::Instance());

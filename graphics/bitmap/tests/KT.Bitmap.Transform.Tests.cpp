@@ -249,11 +249,28 @@ TEST(BitmapFormats, LargePicturesLoadScaledToTheLimit) {
     TktBitmapData(Wide).Clear(0xFF336699);
     TBytes Png;
     ASSERT_TRUE(KTBitmapCodecs::EncodePNG(Wide, Png));
+    TBitmapSurface Decoded;
+    ASSERT_TRUE(KTBitmapCodecs::DecodePNG(Png, Decoded));
+    EXPECT_EQ(Decoded.Width(), TBitmapSurface::MaxLoadSize);
     TktBitmap B;
     ASSERT_TRUE(B.LoadFromBytes(Png));
     EXPECT_EQ(B.Width(), TBitmapSurface::MaxLoadSize);
     EXPECT_EQ(B.Height(), 9);
     EXPECT_EQ(At(B, 4000, 4), 0xFF336699u);
+
+    // Averaging weighs colour by alpha: transparent red beside opaque blue never turns purple.
+    TBitmapSurface Mixed;
+    Mixed.SetSize(9000, 2, TPixelFormat::BGRA);
+    for (int32_t X = 0; X < 9000; ++X)
+        for (int32_t Y = 0; Y < 2; ++Y)
+            AlphaColorToPixel(X % 2 ? 0x00FF0000u : 0xFF0000FFu, Mixed.ScanLine(Y) + X * 4,
+                              TPixelFormat::BGRA);
+    TBytes MixedPng;
+    ASSERT_TRUE(KTBitmapCodecs::EncodePNG(Mixed, MixedPng));
+    TBitmapSurface Scaled;
+    ASSERT_TRUE(KTBitmapCodecs::DecodePNG(MixedPng, Scaled));
+    for (int32_t X = 0; X < Scaled.Width(); ++X)
+        ASSERT_EQ(Scaled.ScanLine(0)[X * 4 + 2], 0) << X;
 
     // JPEG decodes at a fraction of its size: 17000 wide is 8500 at a half, 4250 at a quarter.
     TBitmapSurface Wider;
