@@ -110,8 +110,8 @@ uint32_t TktAgg2DBase::ColorToAggColor(TAlphaColor Color) noexcept {
     return (Color & 0xFF00FF00u) | (Color & 0xFF) << 16 | (Color >> 16 & 0xFF);
 }
 
-uint32_t TktAgg2DBase::ColorToAggColor(uint32_t GdiColor, uint8_t Alpha) noexcept {
-    return static_cast<uint32_t>(Alpha) << 24 | (GdiColor & 0xFFFFFF);
+uint32_t TktAgg2DBase::ColorToAggColor(TColor GdiColor, uint8_t Alpha) noexcept {
+    return static_cast<uint32_t>(Alpha) << 24 | (static_cast<uint32_t>(GdiColor) & 0xFFFFFF);
 }
 
 void TktAgg2DBase::DrawLine(TAlphaColor Color, float x0, float y0, float x1, float y1, float LineWidth) {

@@ -4,6 +4,7 @@
 // mapped pixels, each of which attaches a renderer for one shape.
 #include "base/system/KT.Geometry.h"
 #include "graphics/bitmap/KT.BitmapTypes.h"
+#include "graphics/bitmap/KT.Colors.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,8 +28,8 @@ public:
 
     // Straight $AARRGGBB to the renderer's colour: bytes R, G, B, A in memory.
     static uint32_t ColorToAggColor(TAlphaColor Color) noexcept;
-    // A GDI colour ($00BBGGRR) with the alpha given.
-    static uint32_t ColorToAggColor(uint32_t GdiColor, uint8_t Alpha) noexcept;
+    // A platform colour ($00BBGGRR) with the alpha given.
+    static uint32_t ColorToAggColor(TColor GdiColor, uint8_t Alpha) noexcept;
 
     // Shapes stroke with LineWidth (nothing for 0) and fill with FillColor (nothing for alpha 0).
     void DrawLine(TAlphaColor Color, float x0, float y0, float x1, float y1, float LineWidth);

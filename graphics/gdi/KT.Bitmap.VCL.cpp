@@ -28,7 +28,7 @@ QColor QtColorOf(TAlphaColor C) {
                   static_cast<int>(C & 0xFF), static_cast<int>(C >> 24));
 }
 
-TAlphaColor GdiToAlphaColor(uint32_t GdiColor, uint8_t Alpha) {
+TAlphaColor GdiToAlphaColor(TColor GdiColor, uint8_t Alpha) {
     return static_cast<TAlphaColor>(Alpha) << 24 | (ColorToAlphaColorEx(GdiColor) & 0xFFFFFF);
 }
 
@@ -113,11 +113,11 @@ void TVCLBitmap::Clear(TAlphaColor AColor) {
     ClearRect({0, 0, Width(), Height()}, AColor);
 }
 
-void TVCLBitmap::Clear(uint32_t GdiColor, uint8_t Alpha) {
+void TVCLBitmap::Clear(TColor GdiColor, uint8_t Alpha) {
     Clear(GdiToAlphaColor(GdiColor, Alpha));
 }
 
-void TVCLBitmap::ClearRect(const TRect& ARect, uint32_t GdiColor, uint8_t Alpha) {
+void TVCLBitmap::ClearRect(const TRect& ARect, TColor GdiColor, uint8_t Alpha) {
     ClearRect(ARect, GdiToAlphaColor(GdiColor, Alpha));
 }
 

@@ -8,6 +8,7 @@
 #include "base/synchronization/KT.Sync.h"
 #include "base/system/KT.Geometry.h"
 #include "graphics/bitmap/KT.Bitmap.h"
+#include "graphics/bitmap/KT.Colors.h"
 
 #include <QImage>
 
@@ -49,9 +50,9 @@ public:
     void Clear() { Clear(TAlphaColor{0}); }
     void Clear(TAlphaColor AColor);
     // A GDI colour with the alpha given.
-    void Clear(uint32_t GdiColor, uint8_t Alpha);
+    void Clear(TColor GdiColor, uint8_t Alpha);
     void ClearRect(const TRect& ARect, TAlphaColor AColor);
-    void ClearRect(const TRect& ARect, uint32_t GdiColor, uint8_t Alpha);
+    void ClearRect(const TRect& ARect, TColor GdiColor, uint8_t Alpha);
 
     void DrawLine(TAlphaColor Color, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     // 8-bit and 32-bit pixels get R's size at the origin; others R itself through the painter.

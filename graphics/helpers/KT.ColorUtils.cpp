@@ -10,22 +10,6 @@ float InterpolateSingle(float A, float B, float T) noexcept {
     return A + (B - A) * T;
 }
 
-TAlphaColor ColorToAlphaColorEx(TColor Color) noexcept {
-    if (Color == clNone)
-        return 0;
-    if (Color == clDefault)
-        return 1;
-    return 0xFF000000u | (Color & 0xFF) << 16 | (Color & 0xFF00) | (Color >> 16 & 0xFF);
-}
-
-TColor AlphaColorToColorEx(TAlphaColor Color) noexcept {
-    if (Color == 0)
-        return clNone;
-    if (Color == 1)
-        return clDefault;
-    return (Color & 0xFF) << 16 | (Color & 0xFF00) | (Color >> 16 & 0xFF);
-}
-
 TAlphaColor BlendAlphaColors(TAlphaColor C1, TAlphaColor C2, int32_t Weight) noexcept {
     TAlphaColor Result = 0;
     for (int Shift = 0; Shift < 32; Shift += 8) {

@@ -42,7 +42,7 @@ TEST(ColorUtils, SpecialColoursSurviveAndBlendsFollowTheWeight) {
     EXPECT_EQ(AlphaColorToColorEx(0), clNone);
     EXPECT_EQ(AlphaColorToColorEx(1), clDefault);
     EXPECT_EQ(ColorToAlphaColorEx(0x000000FF), 0xFFFF0000u);
-    EXPECT_EQ(AlphaColorToColorEx(0x80FF0000u), 0x000000FFu);
+    EXPECT_EQ(AlphaColorToColorEx(0x80FF0000u), 0x000000FF);
 
     const TAlphaColor C1 = 0xFF102030, C2 = 0x00F0E0D0;
     EXPECT_EQ(BlendAlphaColors(C1, C2, 0), C1);
@@ -50,7 +50,7 @@ TEST(ColorUtils, SpecialColoursSurviveAndBlendsFollowTheWeight) {
     // Channels moving down shift arithmetically: 0xFF + ((128 * -255) >> 8) = 0xFF - 128.
     EXPECT_EQ(BlendAlphaColors(C1, C2, 128), 0x7F808080u);
     EXPECT_EQ(BlendAlphaColorsF(C1, C2, 1), C1);
-    EXPECT_EQ(BlendColors(0x0000FF, 0xFF0000, 256), 0xFF0000u);
+    EXPECT_EQ(BlendColors(0x0000FF, 0xFF0000, 256), 0xFF0000);
     EXPECT_EQ(InterpolateInt(0, 5, 0.5), 2);
     EXPECT_EQ(InterpolateInt(0, 3, 0.5), 2);
     EXPECT_FLOAT_EQ(InterpolateSingle(1, 3, 0.25f), 1.5f);
