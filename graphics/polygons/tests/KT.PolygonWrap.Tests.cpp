@@ -132,17 +132,21 @@ TEST(PolygonWrap, RingsHolesAndSeparateFillRegions) {
     EXPECT_GT(Two.size(), RingRects.size());
 }
 
-// Where x + 1e-4 rounds back to x in single precision, a search that only adds 1e-4 never moves.
-TEST(PolygonWrap, FitSearchAdvancesAtLargeCoordinates) {
+// Where x + 1e-4 rounds back to x in single precision, a search that only adds 1e-4 never moves:
+// the short vertical edge on the left side, wholly inside the band at y 40.625, sits at the
+// entry point of its line and stops the span there.
+TEST(PolygonWrap, FitSearchAdvancesPastAShortEdgeAtLargeCoordinates) {
     EXPECT_GT(AdvancedX(4096.0f), 4096.0f);
     EXPECT_GT(AdvancedX(1.0f), 1.0f);
-    // A notch whose short vertical edge sits at the entry point of the line, far right.
-    const float X = 4000;
-    const TPolygon Notched{{X, 0},      {X + 200, 0}, {X + 200, 100}, {X, 100}, {X, 52},
-                           {X + 1, 52}, {X + 1, 48},  {X, 48},        {X, 0}};
-    TktPolygonWrap Wrap({Notched});
-    const std::vector<TRectF> Rects = Wrap.GetAllFitRects(10, 150);
-    EXPECT_FALSE(Rects.empty());
+    for (const float X : {0.0f, 4000.0f}) {
+        SCOPED_TRACE(X);
+        const TPolygon Notched{{X, 0}, {X + 200, 0}, {X + 200, 100}, {X, 100}, {X, 44}, {X, 42}, {X, 0}};
+        const std::vector<TRectF> Rects = TktPolygonWrap({Notched}).GetAllFitRects(10, 150);
+        ASSERT_GE(Rects.size(), 5u);
+        EXPECT_NEAR(Rects[4].Top, 40.625f, 1e-3);
+        EXPECT_GT(Rects[4].Left, X);
+        EXPECT_NEAR(Rects[4].Right, X + 200, 1e-2);
+    }
 }
 
 } // namespace
