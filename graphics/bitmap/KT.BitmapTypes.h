@@ -144,6 +144,10 @@ public:
 // refuses a format or size.
 bool CopyOrResampleBitmapData(const TktBitmapData& Dest, const TktBitmapData& Src,
                               TktResampleQuality Quality);
+// The same at rqLow.
+inline bool CopyBitmapData(const TktBitmapData& Dest, const TktBitmapData& Src) {
+    return CopyOrResampleBitmapData(Dest, Src, TktResampleQuality::rqLow);
+}
 // An anti-aliased line into 32-bit RGBA or BGRA data (other formats get only green), the end point
 // excluded; Color is $00RRGGBB, Alpha the line's opacity.
 void DrawAntialiasedLine(const TktBitmapData& Data, TAlphaColor Color, uint8_t Alpha, int32_t x0, int32_t y0,

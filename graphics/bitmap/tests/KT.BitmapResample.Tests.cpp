@@ -135,3 +135,30 @@ TEST(BitmapData, FlipAndWalkingPointers) {
 }
 
 } // namespace
+
+namespace {
+
+// A texture lock as other objects expose their pixels.
+class TFakeLock final : public IktBitmapDataSource {
+public:
+    std::vector<uint8_t> Pixels = std::vector<uint8_t>(6 * 4 * 4, 0x42);
+    void GetBitmapData(void*& Data, int32_t& Pitch, int32_t& Width, int32_t& Height,
+                       TPixelFormat& Format) override {
+        Data = Pixels.data(), Pitch = 24, Width = 5, Height = 4, Format = TPixelFormat::BGRA;
+    }
+};
+
+TEST(BitmapData, ASourceGivesItsLockedPixels) {
+    TFakeLock Lock;
+    const TktBitmapData D(Lock);
+    EXPECT_EQ(D.Data, Lock.Pixels.data());
+    EXPECT_EQ(D.Pitch, 24);
+    EXPECT_EQ(D.Width, 5);
+    EXPECT_EQ(D.BytesPerPixel, 4);
+    EXPECT_EQ(D.Pixel, D.Data);
+    std::vector<uint8_t> Copy(5 * 4 * 4);
+    EXPECT_TRUE(CopyBitmapData(TktBitmapData(Copy.data(), 20, 5, 4, TPixelFormat::BGRA), D));
+    EXPECT_EQ(Copy, std::vector<uint8_t>(80, 0x42));
+}
+
+} // namespace
