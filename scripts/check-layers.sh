@@ -29,10 +29,17 @@ base/debug               base/files
 base/formats             base/files
 base/system              base/formats
 base/i18n                base/system
-graphics/bitmap          base/synchronization
+graphics/bitmap          base/synchronization base/io
 base/settings            base/system graphics/bitmap
 base/profile             base/i18n
 base/test                base/profile base/settings
+graphics/geometry        base/system
+graphics/helpers         base/system graphics/bitmap
+graphics/polygons        graphics/geometry graphics/helpers
+graphics/media           graphics/bitmap base/system
+graphics/svg             graphics/bitmap base/system
+graphics/canvas          graphics/bitmap base/system
+graphics/gdi             graphics/canvas graphics/helpers
 data/core                base/system base/debug
 data/schema              data/core
 data/models              data/core
@@ -41,7 +48,7 @@ data/sqlite              data/access data/schema
 data/schema/tests        data/sqlite
 data/test                data/core base/test
 app                      base/system
-bench                    base/threading data/sqlite
+bench                    base/threading data/sqlite graphics/media
 TABLE
 
 

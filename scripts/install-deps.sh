@@ -23,6 +23,16 @@ PACKAGES=(
   zlib1g-dev
   pkg-config
   python3
+  qt6-base-dev
+  libagg-dev
+  librsvg2-dev
+  libcairo2-dev
+  libgif-dev
+  libtiff-dev
+  libavcodec-dev
+  libavformat-dev
+  libavutil-dev
+  libswscale-dev
 )
 
 missing=()

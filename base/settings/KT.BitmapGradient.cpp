@@ -5,16 +5,6 @@
 #include <cstring>
 #include <numbers>
 
-TAlphaColor ColorToAlphaColorEx(TColor Color) noexcept {
-    if (Color == clNone)
-        return 0;
-    if (Color == clDefault)
-        return 1;
-    const auto C = static_cast<uint32_t>(Color);
-    const uint32_t Red = C & 0xFF, Green = (C >> 8) & 0xFF, Blue = (C >> 16) & 0xFF;
-    return 0xFF000000u | (Red << 16) | (Green << 8) | Blue;
-}
-
 TktGradientRamp TktGradientColor::Ramp() const noexcept {
     if (FRampOrd < 0 || FRampOrd > static_cast<int32_t>(TktGradientRamp::grSinRev))
         return TktGradientRamp::grLinear;

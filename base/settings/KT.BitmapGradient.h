@@ -5,6 +5,7 @@
 #include "base/system/KT.Geometry.h"
 #include "graphics/bitmap/KT.Bitmap.h"
 #include "graphics/bitmap/KT.BitmapTypes.h"
+#include "graphics/bitmap/KT.Colors.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,14 +13,6 @@
 
 enum class TktGradientRamp : int32_t { grLinear, grSin, grSinRev };
 KT_ENUM_INFO("KT.BitmapGradient", TktGradientRamp, grLinear, grSin, grSinRev)
-
-// A platform colour: blue, green, red in the low bytes ($00BBGGRR), or one of the two constants.
-using TColor = int32_t;
-inline constexpr TColor clNone = 0x1FFFFFFF;
-inline constexpr TColor clDefault = 0x20000000;
-
-// An opaque alpha colour; clNone and clDefault become the alpha colours 0 and 1.
-TAlphaColor ColorToAlphaColorEx(TColor Color) noexcept;
 
 // One band of a gradient, between two fractions (0 to 1) of its length.
 class TktGradientColor {

@@ -10,6 +10,7 @@ namespace {
 // Null stands for TktBitmap until a class is registered.
 std::atomic<const TktBitmapClass*> GSafeBitmapClass{nullptr};
 std::atomic<const TktBitmapClass*> GLocalBitmapClass{nullptr};
+std::atomic<const TktCanvasClass*> GDefaultCanvasClass{nullptr};
 
 const TktBitmapClass& RegisteredOr(const std::atomic<const TktBitmapClass*>& Slot) {
     const TktBitmapClass* Class = Slot.load(std::memory_order_acquire);
@@ -66,6 +67,19 @@ std::unique_ptr<TktBitmap> TktBitmap::CreateSameClass(int32_t AWidth, int32_t AH
     return ClassType().Create(AWidth, AHeight);
 }
 
+void TktBitmap::SetDefaultCanvasClass(const TktCanvasClass* CanvasClass) {
+    GDefaultCanvasClass.store(CanvasClass, std::memory_order_release);
+}
+
+const TktCanvasClass* TktBitmap::DefaultCanvasClass() {
+    return GDefaultCanvasClass.load(std::memory_order_acquire);
+}
+
+std::unique_ptr<TktCanvas> TktBitmap::Canvas() {
+    const TktCanvasClass* Class = CanvasClass();
+    return Class != nullptr ? Class->CreateCanvas(*this) : nullptr;
+}
+
 std::u16string TktBitmap::LoadDataType() const {
     std::lock_guard Guard(FMonitor);
     return FLoadDataType;
@@ -104,6 +118,14 @@ bool TktBitmap::Map([[maybe_unused]] TMapAccess Access, TktBitmapData& Data) {
         return false;
     Data = TktBitmapData(FSurface);
     return true;
+}
+
+TAlphaColor TktBitmap::GetPixel(int32_t X, int32_t Y) const {
+    std::lock_guard Guard(FMonitor);
+    if (X < 0 || Y < 0 || X >= Width() || Y >= Height())
+        return 0;
+    return PixelToAlphaColor(
+        FSurface.ScanLine(Y) + static_cast<ptrdiff_t>(X) * PixelFormatBytes(PixelFormat()), PixelFormat());
 }
 
 void TktBitmap::Unmap(TktBitmapData& Data) {
@@ -169,12 +191,11 @@ void TktBitmap::SetBasicState(const TBasicState& State) {
 
 bool TktBitmap::LoadFromBytes(std::span<const uint8_t> Bytes) {
     const std::u16string Type = KTBitmapCodecs::GetImageType(Bytes);
-    TBitmapSurface Decoded;
-    if (Type.empty() || !KTBitmapCodecs::Decode(KTBitmapCodecs::CodecOfExtension(Type), Bytes, Decoded))
+    if (Type.empty())
         return false;
-    PremultiplyBitmapData(TktBitmapData(Decoded));
     std::lock_guard Guard(FMonitor);
-    Assign(std::move(Decoded));
+    if (!DecodeInto(Type, Bytes))
+        return false;
     FLoadDataType = Type;
     return true;
 }

@@ -10,8 +10,10 @@
 // Each bitmap has its own re-entrant lock, its monitor: operations that replace or read the whole
 // image hold it.
 #include "base/core/KT.Exceptions.h"
+#include "base/io/KT.Streams.h"
 #include "base/synchronization/KT.Sync.h"
 #include "graphics/bitmap/KT.BitmapTypes.h"
+#include "graphics/bitmap/KT.Canvas.h"
 
 #include <cstdint>
 #include <memory>
@@ -80,6 +82,10 @@ public:
     // A new empty bitmap of the class registered for the kind (btGUI: TktBitmap), owned by the caller.
     static std::unique_ptr<TktBitmap> CreateBitmap(TktBitmapType aType);
     static std::unique_ptr<TktBitmap> CreateBitmap(TktBitmapType aType, int32_t aWidth, int32_t aHeight);
+    // Loaded as LoadFromStream and LoadFromFile do (an unknown format leaves the bitmap empty).
+    static std::unique_ptr<TktBitmap> CreateBitmapFromStream(TktBitmapType aType, IRandomInStream& aStream);
+    static std::unique_ptr<TktBitmap> CreateBitmapFromFile(TktBitmapType aType,
+                                                           std::u16string_view aFileName);
     // An empty bitmap of the same kind.
     static std::unique_ptr<TktBitmap> CreateSameBitmap(const TktBitmap& aBitmap);
 
@@ -89,6 +95,14 @@ public:
     std::unique_ptr<TktBitmap> CreateSameClass(int32_t AWidth, int32_t AHeight) const;
 
     TktBitmapType BitmapType() const noexcept { return FBitmapType; }
+
+    // The canvas class of user-interface bitmaps, registered by the user-interface layer.
+    static void SetDefaultCanvasClass(const TktCanvasClass* CanvasClass);
+    static const TktCanvasClass* DefaultCanvasClass();
+    // This object's canvas class (the default unless a subclass carries its own); may be null.
+    virtual const TktCanvasClass* CanvasClass() const { return DefaultCanvasClass(); }
+    // A canvas on this bitmap, or null when no canvas class is registered.
+    std::unique_ptr<TktCanvas> Canvas();
     // The image format of the last load (".png", ".jpg", ...), empty when unknown.
     std::u16string LoadDataType() const;
     TMonitorLock& Monitor() const noexcept { return FMonitor; }
@@ -111,6 +125,8 @@ public:
     // which refreshes the cached facts. Takes no lock: callers lock when others may replace the image.
     bool Map(TMapAccess Access, TktBitmapData& Data);
     void Unmap(TktBitmapData& Data);
+    // One pixel as held (premultiplied); 0 outside the pixels.
+    TAlphaColor GetPixel(int32_t X, int32_t Y) const;
 
     // ---- Copies ----
     // Copies the pixels and size, the load format and the cached facts (not the kind). A subclass
@@ -133,6 +149,41 @@ public:
     std::vector<uint8_t> SaveToBytes(std::u16string_view Extension) const;
     // In the load format, or as PNG when that is unknown.
     std::vector<uint8_t> SaveToBytes() const;
+
+    // The format detected from the stream's next bytes (position kept): false when there is
+    // none. Otherwise decodes the rest of the stream; corrupt or truncated data raises
+    // EBitmapLoadingFailed "Loading bitmap failed." with the pixels kept.
+    bool LoadFromStream(IRandomInStream& Stream);
+    // Under the monitor. The format from the signature, else from the name's extension; false
+    // when neither gives one. Corrupt data raises "Loading bitmap failed (<name>).".
+    bool LoadFromFile(std::u16string_view AFileName);
+    void SaveToStream(IOutStream& Stream) const;
+    void SaveToStream(IOutStream& Stream, std::u16string_view Extension) const;
+    // Encoded by the name's extension, written beside the file and renamed over it.
+    void SaveToFile(std::u16string_view AFileName) const;
+    // One image block: a little-endian 32-bit length and that many bytes. A negative length, one
+    // past the stream's end or bytes that do not decode raise "Loading bitmap failed."; the stream
+    // is left at the block's end (at most the stream's end) in every case.
+    void ReadData(IRandomInStream& Stream);
+
+    // ---- Resampling and rotation ----
+    // A bitmap of this class resampled to the size; its kind is btGUI. Under the monitor.
+    std::unique_ptr<TktBitmap> CreateThumbnail(int32_t AWidth, int32_t AHeight,
+                                               TktResampleQuality ResampleQuality) const;
+    // An empty bitmap only takes the size; otherwise resampled at rqHigh.
+    void Resize(int32_t AWidth, int32_t AHeight);
+    // Fitted into the box keeping the aspect (aspects equal to one decimal take the whole box).
+    void ResizeMaintainScale(int32_t AWidth, int32_t AHeight);
+    // Src's pixels copied or resampled into this bitmap's current size; nothing when either is empty.
+    void ResampleBitmap(const TktBitmap& Src, TktResampleQuality ResampleQuality);
+    // Turns the picture by Angle degrees clockwise on the screen into the bounding size; corners
+    // outside the picture are transparent. Multiples of 90 move pixels exactly.
+    void Rotate(double Angle);
+    void FlipHorizontal();
+    // Src's rectangle [SrcLeft, SrcRight) x [SrcTop, SrcBottom) copied to (DestX, DestY), clipped
+    // to both bitmaps and converted when formats differ.
+    void CopyFromBitmap(const TktBitmap& Src, int32_t SrcLeft, int32_t SrcTop, int32_t SrcRight,
+                        int32_t SrcBottom, int32_t DestX, int32_t DestY);
 
     // ---- Cached facts ----
     // Want flags: recompute the fact whenever the pixels change. Without them a change only drops
@@ -167,6 +218,9 @@ private:
     void RefreshIsTransparent();
     void RefreshLuminaceCoverage();
     TBitmapSurface StraightBGRACopy() const;
+    // Decodes into the bitmap, scaled down to the load limit; false when the bytes do not decode.
+    bool DecodeInto(std::u16string_view Type, std::span<const uint8_t> Bytes);
+    void ReplacePixels(TBitmapSurface&& Pixels);
 
     TktBitmapType FBitmapType = TktBitmapType::btGUI;
     std::u16string FLoadDataType;

@@ -224,8 +224,17 @@ bool DecodeJPEG(std::span<const uint8_t> Bytes, TBitmapSurface& Surface) {
     TJpegDecoder Decoder;
     if (!ReadJpegHeader(Decoder, Bytes.data(), Bytes.size()))
         return false;
-    const JDIMENSION Width = Decoder.Info.image_width;
-    const JDIMENSION Height = Decoder.Info.image_height;
+    // Pictures above the load limit decode scaled by 1/2, 1/4 or 1/8 before any pixel is held.
+    const auto Above = [](JDIMENSION Side, unsigned Denom) {
+        return (Side + Denom - 1) / Denom > TBitmapSurface::MaxLoadSize;
+    };
+    unsigned Denom = 1;
+    while (Denom < 8 && (Above(Decoder.Info.image_width, Denom) || Above(Decoder.Info.image_height, Denom)))
+        Denom *= 2;
+    Decoder.Info.scale_num = 1;
+    Decoder.Info.scale_denom = Denom;
+    const JDIMENSION Width = (Decoder.Info.image_width + Denom - 1) / Denom;
+    const JDIMENSION Height = (Decoder.Info.image_height + Denom - 1) / Denom;
     TBitmapSurface Result;
     if (Width > TBitmapSurface::MaxBitmapSize || Height > TBitmapSurface::MaxBitmapSize ||
         !Result.TrySetSize(static_cast<int32_t>(Width), static_cast<int32_t>(Height), TPixelFormat::BGRA) ||

@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -111,6 +112,77 @@ bool ReadRows(png_structp Png, png_bytepp Rows) {
     return true;
 }
 
+// The size a picture keeps when it loads: fitted within the load limit, at least 1 x 1.
+void LoadSize(png_uint_32 Width, png_uint_32 Height, int32_t& W, int32_t& H) {
+    const double Scale = std::min({1.0, static_cast<double>(TBitmapSurface::MaxLoadSize) / Width,
+                                   static_cast<double>(TBitmapSurface::MaxLoadSize) / Height});
+    W = std::max(1, static_cast<int32_t>(Width * Scale));
+    H = std::max(1, static_cast<int32_t>(Height * Scale));
+}
+
+// Buffers of the scaled read, made before libpng may jump.
+struct TScaledRead {
+    png_uint_32 Width, Height;
+    png_bytep Row;    // one source row
+    uint64_t* Sums;   // per target pixel of the band: colour times alpha (3), alpha
+    uint32_t* CountX; // source pixels per target column
+    TBitmapSurface* Result;
+};
+
+// Averages a finished band of source rows into target row Y (alpha-weighted colour).
+void WriteBand(TScaledRead& S, int32_t Y, uint32_t Rows) {
+    uint8_t* Out = S.Result->ScanLine(Y);
+    for (int32_t X = 0; X < S.Result->Width(); ++X, Out += 4) {
+        uint64_t* Sum = S.Sums + static_cast<size_t>(X) * 4;
+        const uint64_t N = static_cast<uint64_t>(S.CountX[X]) * Rows;
+        for (int C = 0; C < 3; ++C)
+            Out[C] = static_cast<uint8_t>(Sum[3] == 0 ? 0 : (Sum[C] + Sum[3] / 2) / Sum[3]);
+        Out[3] = static_cast<uint8_t>((Sum[3] + N / 2) / N);
+        Sum[0] = Sum[1] = Sum[2] = Sum[3] = 0;
+    }
+}
+
+// Non-interlaced rows read one at a time and box-filtered into the smaller result, so the full
+// picture is never held.
+bool ReadRowsScaled(png_structp Png, TScaledRead& S) {
+    if (setjmp(png_jmpbuf(Png)))
+        return false;
+    const auto TW = static_cast<uint64_t>(S.Result->Width()), TH = static_cast<uint64_t>(S.Result->Height());
+    uint32_t BandRows = 0;
+    for (png_uint_32 Y = 0; Y < S.Height; ++Y) {
+        png_read_row(Png, S.Row, nullptr);
+        for (png_uint_32 X = 0; X < S.Width; ++X) {
+            const png_bytep P = S.Row + static_cast<size_t>(X) * 4;
+            uint64_t* Sum = S.Sums + static_cast<size_t>(X * TW / S.Width) * 4;
+            for (int C = 0; C < 3; ++C)
+                Sum[C] += static_cast<uint64_t>(P[C]) * P[3];
+            Sum[3] += P[3];
+        }
+        ++BandRows;
+        const uint64_t Band = Y * TH / S.Height;
+        if (Y + 1 == S.Height || (Y + 1) * TH / S.Height != Band) {
+            WriteBand(S, static_cast<int32_t>(Band), BandRows);
+            BandRows = 0;
+        }
+    }
+    png_read_end(Png, nullptr);
+    return true;
+}
+
+bool DecodeScaled(png_structp Png, png_uint_32 Width, png_uint_32 Height, TBitmapSurface& Result) {
+    int32_t W = 0, H = 0;
+    LoadSize(Width, Height, W, H);
+    if (!Result.TrySetSize(W, H, TPixelFormat::BGRA))
+        return false;
+    std::vector<uint8_t> Row(static_cast<size_t>(Width) * 4);
+    std::vector<uint64_t> Sums(static_cast<size_t>(W) * 4);
+    std::vector<uint32_t> CountX(static_cast<size_t>(W));
+    for (png_uint_32 X = 0; X < Width; ++X)
+        ++CountX[static_cast<size_t>(static_cast<uint64_t>(X) * W / Width)];
+    TScaledRead S{Width, Height, Row.data(), Sums.data(), CountX.data(), &Result};
+    return ReadRowsScaled(Png, S);
+}
+
 bool WriteImage(png_structp Png, png_infop Info, png_uint_32 Width, png_uint_32 Height, bool Opaque,
                 png_bytepp Rows) {
     if (setjmp(png_jmpbuf(Png)))
@@ -150,8 +222,18 @@ bool DecodePNG(std::span<const uint8_t> Bytes, TBitmapSurface& Surface) {
     const png_uint_32 Width = png_get_image_width(Reader.Png, Reader.Info);
     const png_uint_32 Height = png_get_image_height(Reader.Png, Reader.Info);
     TBitmapSurface Result;
-    if (Width > TBitmapSurface::MaxBitmapSize || Height > TBitmapSurface::MaxBitmapSize ||
-        !Result.TrySetSize(static_cast<int32_t>(Width), static_cast<int32_t>(Height), TPixelFormat::BGRA))
+    if (Width > TBitmapSurface::MaxBitmapSize || Height > TBitmapSurface::MaxBitmapSize)
+        return false;
+    // Above the load limit, pictures that come row by row load scaled down without ever being
+    // held whole; interlaced ones need every pass of the whole picture.
+    const bool Large = Width > TBitmapSurface::MaxLoadSize || Height > TBitmapSurface::MaxLoadSize;
+    if (Large && png_get_interlace_type(Reader.Png, Reader.Info) == PNG_INTERLACE_NONE) {
+        if (!DecodeScaled(Reader.Png, Width, Height, Result))
+            return false;
+        Surface = std::move(Result);
+        return true;
+    }
+    if (!Result.TrySetSize(static_cast<int32_t>(Width), static_cast<int32_t>(Height), TPixelFormat::BGRA))
         return false;
     std::vector<png_bytep> Rows = RowPointers(Result);
     if (!ReadRows(Reader.Png, Rows.data()))

@@ -37,13 +37,17 @@ struct TExtensionCodec {
     TBitmapCodec Codec;
 };
 
-constexpr std::array<TExtensionCodec, 6> Extensions{{
+constexpr std::array<TExtensionCodec, 10> Extensions{{
     {u".png", TBitmapCodec::PNG},
     {u".jpg", TBitmapCodec::JPEG},
     {u".jpeg", TBitmapCodec::JPEG},
     {u".jpe", TBitmapCodec::JPEG},
     {u".bmp", TBitmapCodec::BMP},
     {u".dib", TBitmapCodec::BMP},
+    {u".gif", TBitmapCodec::GIF},
+    {u".tif", TBitmapCodec::TIFF},
+    {u".tiff", TBitmapCodec::TIFF},
+    {u".ico", TBitmapCodec::ICO},
 }};
 
 } // namespace
@@ -72,6 +76,12 @@ bool Decode(TBitmapCodec Codec, std::span<const uint8_t> Bytes, TBitmapSurface& 
         return DecodeJPEG(Bytes, Surface);
     case TBitmapCodec::BMP:
         return DecodeBMP(Bytes, Surface);
+    case TBitmapCodec::GIF:
+        return DecodeGIF(Bytes, Surface);
+    case TBitmapCodec::TIFF:
+        return DecodeTIFF(Bytes, Surface);
+    case TBitmapCodec::ICO:
+        return DecodeICO(Bytes, Surface);
     case TBitmapCodec::None:
         break;
     }
@@ -86,6 +96,12 @@ bool Encode(TBitmapCodec Codec, const TBitmapSurface& Surface, std::vector<uint8
         return EncodeJPEG(Surface, Bytes);
     case TBitmapCodec::BMP:
         return EncodeBMP(Surface, Bytes);
+    case TBitmapCodec::GIF:
+        return EncodeGIF(Surface, Bytes);
+    case TBitmapCodec::TIFF:
+        return EncodeTIFF(Surface, Bytes);
+    case TBitmapCodec::ICO:
+        return EncodeICO(Surface, Bytes);
     case TBitmapCodec::None:
         break;
     }

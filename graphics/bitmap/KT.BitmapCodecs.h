@@ -12,17 +12,18 @@
 #include <string_view>
 #include <vector>
 
-enum class TBitmapCodec : uint8_t { None, PNG, JPEG, BMP };
-KT_ENUM_INFO("KT.BitmapCodecs", TBitmapCodec, None, PNG, JPEG, BMP)
+enum class TBitmapCodec : uint8_t { None, PNG, JPEG, BMP, GIF, TIFF, ICO };
+KT_ENUM_INFO("KT.BitmapCodecs", TBitmapCodec, None, PNG, JPEG, BMP, GIF, TIFF, ICO)
 
 namespace KTBitmapCodecs {
 
-// The image format of data by its first four bytes: ".gif", ".bmp", ".png", ".tiff", ".jpg" (only
-// with a JFIF or Exif segment first), or empty when none matches or there are fewer bytes.
+// The image format of data by its first four bytes: ".gif", ".bmp", ".png", ".tiff" (either byte
+// order), ".jpg" (whatever marker follows the start of image), or empty when none matches or
+// there are fewer bytes. Icons have no signature: they are known by their extension.
 std::u16string GetImageType(std::span<const uint8_t> Bytes);
 
 // The codec for a format name or file extension, letter case ignored: ".png"; ".jpg", ".jpeg",
-// ".jpe"; ".bmp", ".dib". None for any other (".gif" and ".tiff" have no codec here).
+// ".jpe"; ".bmp", ".dib"; ".gif"; ".tif", ".tiff"; ".ico". None for any other.
 TBitmapCodec CodecOfExtension(std::u16string_view Extension);
 
 // Encoders take non-empty BGRA surfaces only.
@@ -34,11 +35,13 @@ bool Decode(TBitmapCodec Codec, std::span<const uint8_t> Bytes, TBitmapSurface& 
 // False when the surface cannot be encoded or encoding fails.
 bool Encode(TBitmapCodec Codec, const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
 
-// Any PNG; written as 8-bit RGB, or RGBA when some pixel is not opaque.
+// Any PNG; written as 8-bit RGB, or RGBA when some pixel is not opaque. Non-interlaced pictures
+// above TBitmapSurface::MaxLoadSize decode scaled down to it, row by row.
 bool DecodePNG(std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
 bool EncodePNG(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
 // Baseline and progressive JPEG in gray, YCbCr, RGB or CMYK; data damaged in its entropy-coded
-// part counts as corrupt. Written at quality 90 with a JFIF header; alpha is dropped.
+// part counts as corrupt. Pictures above TBitmapSurface::MaxLoadSize decode at 1/2, 1/4 or 1/8. Written at
+// quality 90 with a JFIF header; alpha is dropped.
 bool DecodeJPEG(std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
 bool EncodeJPEG(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
 // Uncompressed 24-bit and 32-bit BMP (32-bit also with the standard bit-field masks); other
@@ -46,5 +49,16 @@ bool EncodeJPEG(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
 // 32-bit with an alpha mask.
 bool DecodeBMP(std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
 bool EncodeBMP(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
+// The first frame placed on the logical screen; written quantised to 255 colours, pixels with
+// alpha below 128 transparent.
+bool DecodeGIF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
+bool EncodeGIF(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
+// Both byte orders, the first directory; written as deflated 8-bit RGBA.
+bool DecodeTIFF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
+bool EncodeTIFF(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
+// The largest entry (PNG, or a 24-bit or 32-bit DIB with its mask); written as one PNG entry of at
+// most 256 x 256.
+bool DecodeICO(std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
+bool EncodeICO(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
 
 } // namespace KTBitmapCodecs

@@ -264,12 +264,21 @@ void TktBitmapData::DataPtrAdvLine() noexcept {
     Pixel = Line;
 }
 
-void TktBitmapData::Clear(TAlphaColor AColor) noexcept {
-    FillRows(0, 0, Width, Height, AColor);
+TktBitmapData::TktBitmapData(IktBitmapDataSource& Source) {
+    void* P = nullptr;
+    TPixelFormat Format = TPixelFormat::None;
+    Source.GetBitmapData(P, Pitch, Width, Height, Format);
+    Data = static_cast<uint8_t*>(P);
+    SetPixelFormat(Format);
+    DataPtrResetToTop();
 }
 
-void TktBitmapData::FillRows(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
-                             TAlphaColor AColor) noexcept {
+void TktBitmapData::Clear(TAlphaColor AColor) noexcept {
+    ClearRect(0, 0, Width, Height, AColor);
+}
+
+void TktBitmapData::ClearRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                              TAlphaColor AColor) noexcept {
     Left = std::max(Left, 0);
     Top = std::max(Top, 0);
     Right = std::max(std::min(Right, Width), Left);

@@ -26,6 +26,18 @@ KT_ENUM_INFO("KT.BitmapTypes", TMapAccess, Read, Write, ReadWrite)
 enum class TktResampleQuality : uint8_t { rqLow, rqMedium, rqHigh };
 KT_ENUM_INFO("KT.BitmapTypes", TktResampleQuality, rqLow, rqMedium, rqHigh)
 
+// Where a video picture carries its alpha: in its own pixels, in its lower half, or its right half.
+enum class TktVideoAlphaChannelMode : uint8_t { acmAuto, acmTopToBottom, acmSideBySide };
+KT_ENUM_INFO("KT.BitmapTypes", TktVideoAlphaChannelMode, acmAuto, acmTopToBottom, acmSideBySide)
+
+// The pixels of a locked object (a texture lock).
+class IktBitmapDataSource {
+public:
+    virtual ~IktBitmapDataSource() = default;
+    virtual void GetBitmapData(void*& Data, int32_t& Pitch, int32_t& Width, int32_t& Height,
+                               TPixelFormat& PixelFormat) = 0;
+};
+
 // Bytes of one pixel; 0 for None.
 int32_t PixelFormatBytes(TPixelFormat Format) noexcept;
 // Raw pixel to colour and back; None reads as 0 and writes nothing.
@@ -44,6 +56,8 @@ class TBitmapSurface {
 public:
     // The largest side a bitmap may have; larger images are refused when decoded.
     static constexpr int32_t MaxBitmapSize = 32768;
+    // The largest side of a loaded image: larger pictures are scaled down while loading.
+    static constexpr int32_t MaxLoadSize = 8192;
 
     TBitmapSurface() = default;
     TBitmapSurface(const TBitmapSurface& Other);
@@ -100,6 +114,7 @@ public:
     TktBitmapData() = default;
     TktBitmapData(void* AData, int32_t APitch, int32_t AWidth, int32_t AHeight, TPixelFormat APixelFormat);
     explicit TktBitmapData(TBitmapSurface& Source);
+    explicit TktBitmapData(IktBitmapDataSource& Source);
     static TktBitmapData CreateBGR(void* AData, int32_t APitch, int32_t AWidth, int32_t AHeight);
 
     TPixelFormat PixelFormat() const noexcept { return FPixelFormat; }
@@ -120,10 +135,23 @@ public:
 
     // Fills every pixel with the colour, premultiplied and converted to the format.
     void Clear(TAlphaColor AColor = 0) noexcept;
-
-private:
-    void FillRows(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, TAlphaColor AColor) noexcept;
+    // The same inside the rectangle clipped to the pixels; nothing when that is empty.
+    void ClearRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, TAlphaColor AColor) noexcept;
 };
+
+// Copies Src into Dest, or resamples it when sizes or formats differ (point sampling at rqLow,
+// fast bilinear at rqMedium, bicubic at rqHigh). False, with Dest untouched, when the scaler
+// refuses a format or size.
+bool CopyOrResampleBitmapData(const TktBitmapData& Dest, const TktBitmapData& Src,
+                              TktResampleQuality Quality);
+// The same at rqLow.
+inline bool CopyBitmapData(const TktBitmapData& Dest, const TktBitmapData& Src) {
+    return CopyOrResampleBitmapData(Dest, Src, TktResampleQuality::rqLow);
+}
+// An anti-aliased line into 32-bit RGBA or BGRA data (other formats get only green), the end point
+// excluded; Color is $00RRGGBB, Alpha the line's opacity.
+void DrawAntialiasedLine(const TktBitmapData& Data, TAlphaColor Color, uint8_t Alpha, int32_t x0, int32_t y0,
+                         int32_t x1, int32_t y1) noexcept;
 
 // Whether any pixel's alpha is below 255; only RGBA and BGRA data can be transparent.
 bool HasTransparentPixels(const TktBitmapData& Data) noexcept;

@@ -166,7 +166,7 @@ TEST(BitmapSaving, ExtensionLetterCaseDoesNotMatterAndDefaultsFollowTheLoad) {
 
 TEST(BitmapSaving, FailureRaisesSavingFailed) {
     const auto Source = Picture(2, 2, Gradient);
-    for (const std::u16string_view Extension : {u".gif", u".tiff", u".txt", u""}) {
+    for (const std::u16string_view Extension : {u".psd", u".txt", u""}) {
         try {
             Source->SaveToBytes(Extension);
             ADD_FAILURE() << "no exception";
@@ -219,8 +219,8 @@ TEST_F(BitmapLoading, UnknownTruncatedOrCorruptInputAnswersFalseAndChangesNothin
         {"empty", {}},
         {"three bytes", {0x89, 'P', 'N'}},
         {"text", {'h', 'e', 'l', 'l', 'o'}},
-        {"gif without decoder", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}},
-        {"tiff without decoder", {0x49, 0x49, 0x2A, 0x00, 8, 0, 0, 0}},
+        {"gif without its image", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}},
+        {"tiff without its directory", {0x49, 0x49, 0x2A, 0x00, 8, 0, 0, 0}},
         {"jpeg with a broken first segment", BrokenJpeg},
         {"truncated png", TBytes(Png.begin(), Png.begin() + static_cast<ptrdiff_t>(Png.size() / 2))},
         {"png with bad checksum", BadChecksum},

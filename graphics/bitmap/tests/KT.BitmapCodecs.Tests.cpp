@@ -155,7 +155,7 @@ TEST(BitmapCodecsDetection, TakesTheFormatFromTheFirstFourBytes) {
         {{0xFF, 0xD8, 0xFF, 0xE1, 0x00}, u".jpg"},
         {{0xFF, 0xD8, 0xFF, 0xDB}, u".jpg"}, // straight into its tables, no JFIF or Exif segment
         {{0xFF, 0xD8, 0xFF, 0xEE}, u".jpg"}, // Adobe segment first
-        {{'B', 'M', 0}, u""},            // fewer than four bytes
+        {{'B', 'M', 0}, u""},                // fewer than four bytes
         {{}, u""},
         {{'h', 'e', 'l', 'l', 'o'}, u""},
     };
@@ -169,7 +169,9 @@ TEST(BitmapCodecsDetection, ChoosesTheCodecByExtensionWithoutLetterCase) {
     EXPECT_EQ(KTBitmapCodecs::CodecOfExtension(u".Jpeg"), TBitmapCodec::JPEG);
     EXPECT_EQ(KTBitmapCodecs::CodecOfExtension(u".jpg"), TBitmapCodec::JPEG);
     EXPECT_EQ(KTBitmapCodecs::CodecOfExtension(u".bmp"), TBitmapCodec::BMP);
-    EXPECT_EQ(KTBitmapCodecs::CodecOfExtension(u".gif"), TBitmapCodec::None);
+    EXPECT_EQ(KTBitmapCodecs::CodecOfExtension(u".gif"), TBitmapCodec::GIF);
+    EXPECT_EQ(KTBitmapCodecs::CodecOfExtension(u".TIF"), TBitmapCodec::TIFF);
+    EXPECT_EQ(KTBitmapCodecs::CodecOfExtension(u".ico"), TBitmapCodec::ICO);
     EXPECT_EQ(KTBitmapCodecs::CodecOfExtension(u"png"), TBitmapCodec::None);
     EXPECT_EQ(KTBitmapCodecs::CodecOfExtension(u""), TBitmapCodec::None);
 }

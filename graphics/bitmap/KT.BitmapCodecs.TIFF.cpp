@@ -1,0 +1,164 @@
+// TIFF through libtiff over memory: both byte orders, any layout libtiff's RGBA reader takes
+// (first directory). Written as 8-bit RGBA with unassociated alpha, deflate-compressed.
+#include "graphics/bitmap/KT.BitmapCodecs.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace KTBitmapCodecs {
+
+namespace {
+
+// Memory file for libtiff's client interface; a reader never grows.
+struct TTiffMemory {
+    std::vector<uint8_t> Out;
+    std::span<const uint8_t> In;
+    bool Writing = false;
+    toff_t Position = 0;
+
+    size_t Size() const { return Writing ? Out.size() : In.size(); }
+    const uint8_t* Data() const { return Writing ? Out.data() : In.data(); }
+};
+
+TTiffMemory& MemoryOf(thandle_t H) {
+    return *static_cast<TTiffMemory*>(H);
+}
+
+tmsize_t ReadProc(thandle_t H, void* Buffer, tmsize_t Count) {
+    TTiffMemory& M = MemoryOf(H);
+    if (Count <= 0 || M.Position >= M.Size())
+        return 0;
+    const size_t N = std::min(static_cast<size_t>(Count), M.Size() - static_cast<size_t>(M.Position));
+    std::memcpy(Buffer, M.Data() + M.Position, N);
+    M.Position += N;
+    return static_cast<tmsize_t>(N);
+}
+
+tmsize_t WriteProc(thandle_t H, void* Buffer, tmsize_t Count) {
+    TTiffMemory& M = MemoryOf(H);
+    if (!M.Writing || Count < 0)
+        return -1;
+    if (Count == 0)
+        return 0;
+    const size_t End = static_cast<size_t>(M.Position) + static_cast<size_t>(Count);
+    if (End > M.Out.size())
+        M.Out.resize(End);
+    std::memcpy(M.Out.data() + M.Position, Buffer, static_cast<size_t>(Count));
+    M.Position = End;
+    return Count;
+}
+
+toff_t SeekProc(thandle_t H, toff_t Offset, int Whence) {
+    TTiffMemory& M = MemoryOf(H);
+    const int64_t Base = Whence == SEEK_CUR   ? static_cast<int64_t>(M.Position)
+                         : Whence == SEEK_END ? static_cast<int64_t>(M.Size())
+                                              : 0;
+    const int64_t Target = Base + static_cast<int64_t>(Offset);
+    if (Target < 0)
+        return static_cast<toff_t>(-1);
+    M.Position = static_cast<toff_t>(Target);
+    return M.Position;
+}
+
+int CloseProc(thandle_t) {
+    return 0;
+}
+
+toff_t SizeProc(thandle_t H) {
+    return MemoryOf(H).Size();
+}
+
+int MapProc(thandle_t, void**, toff_t*) {
+    return 0;
+}
+
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+struct TCloseTiff {
+    void operator()(TIFF* T) const noexcept { TIFFClose(T); }
+};
+
+// libtiff reports through process-wide handlers: silenced once, failures come back as results.
+void SilenceLibtiff() {
+    static std::once_flag Once;
+    std::call_once(Once, [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+    });
+}
+
+std::unique_ptr<TIFF, TCloseTiff> OpenTiff(TTiffMemory& M, const char* Mode) {
+    SilenceLibtiff();
+    return std::unique_ptr<TIFF, TCloseTiff>(TIFFClientOpen("memory", Mode, &M, ReadProc, WriteProc, SeekProc,
+                                                            CloseProc, SizeProc, MapProc, UnmapProc));
+}
+
+} // namespace
+
+bool DecodeTIFF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface) {
+    TTiffMemory M;
+    M.In = Bytes;
+    auto Tiff = OpenTiff(M, "rm");
+    uint32_t Width = 0, Height = 0;
+    if (!Tiff || !TIFFGetField(Tiff.get(), TIFFTAG_IMAGEWIDTH, &Width) ||
+        !TIFFGetField(Tiff.get(), TIFFTAG_IMAGELENGTH, &Height) || Width == 0 || Height == 0 ||
+        Width > TBitmapSurface::MaxBitmapSize || Height > TBitmapSurface::MaxBitmapSize)
+        return false;
+    TBitmapSurface Result;
+    if (!Result.TrySetSize(static_cast<int32_t>(Width), static_cast<int32_t>(Height), TPixelFormat::BGRA))
+        return false;
+    // The RGBA reader gives R, G, B, A bytes with associated (premultiplied) alpha; codecs hand
+    // out straight BGRA.
+    auto* Pixels = reinterpret_cast<uint32_t*>(Result.Bits());
+    if (!TIFFReadRGBAImageOriented(Tiff.get(), Width, Height, Pixels, ORIENTATION_TOPLEFT, 0))
+        return false;
+    for (size_t I = 0; I < static_cast<size_t>(Width) * Height; ++I) {
+        uint8_t* P = Result.Bits() + I * 4;
+        std::swap(P[0], P[2]);
+        AlphaColorToPixel(UnpremultiplyAlpha(PixelToAlphaColor(P, TPixelFormat::BGRA)), P,
+                          TPixelFormat::BGRA);
+    }
+    Surface = std::move(Result);
+    return true;
+}
+
+bool EncodeTIFF(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes) {
+    if (!CanEncode(Surface))
+        return false;
+    TTiffMemory M;
+    M.Writing = true;
+    {
+        auto Tiff = OpenTiff(M, "w");
+        if (!Tiff)
+            return false;
+        TIFF* T = Tiff.get();
+        const uint16_t Extra[1] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(T, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(Surface.Width()));
+        TIFFSetField(T, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(Surface.Height()));
+        TIFFSetField(T, TIFFTAG_SAMPLESPERPIXEL, 4);
+        TIFFSetField(T, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(T, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(T, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(T, TIFFTAG_EXTRASAMPLES, 1, Extra);
+        TIFFSetField(T, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        TIFFSetField(T, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(T, 0));
+        std::vector<uint8_t> Row(static_cast<size_t>(Surface.Width()) * 4);
+        for (int32_t Y = 0; Y < Surface.Height(); ++Y) {
+            const uint8_t* Src = Surface.ScanLine(Y);
+            for (size_t X = 0; X < Row.size(); X += 4)
+                Row[X] = Src[X + 2], Row[X + 1] = Src[X + 1], Row[X + 2] = Src[X], Row[X + 3] = Src[X + 3];
+            if (TIFFWriteScanline(T, Row.data(), static_cast<uint32_t>(Y), 0) < 0)
+                return false;
+        }
+        if (!TIFFWriteDirectory(T))
+            return false;
+    }
+    Bytes = std::move(M.Out);
+    return true;
+}
+
+} // namespace KTBitmapCodecs

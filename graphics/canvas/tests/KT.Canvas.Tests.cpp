@@ -1,0 +1,139 @@
+#include "graphics/canvas/KT.Agg2DBase.h"
+#include "graphics/canvas/KT.Bitmap.Agg.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+TAlphaColor At(TktBitmap& B, int32_t X, int32_t Y) {
+    return B.GetPixel(X, Y);
+}
+
+class SoftwareCanvasBitmaps : public ::testing::Test {
+protected:
+    void SetUp() override { InitSoftwareCanvasBitmaps(); }
+    void TearDown() override {
+        TktBitmap::SetSafeBitmapClass(TktBitmapClassOf<TktBitmap>::Instance());
+        TktBitmap::SetLocalBitmapClass(TktBitmapClassOf<TktBitmap>::Instance());
+    }
+};
+
+TEST_F(SoftwareCanvasBitmaps, SafeAndLocalKindsAreAggBitmapsThroughResizesAndThumbnails) {
+    auto Safe = TktBitmap::CreateBitmap(TktBitmapType::btSafe, 64, 32);
+    ASSERT_NE(dynamic_cast<TktBitmapAgg*>(Safe.get()), nullptr);
+    EXPECT_EQ(Safe->Width(), 64);
+    EXPECT_EQ(Safe->CanvasClass(), &TktAggCanvasClass::Instance());
+    Safe->Resize(10, 10);
+    EXPECT_EQ(Safe->CanvasClass(), &TktAggCanvasClass::Instance());
+    auto Local = TktBitmap::CreateBitmap(TktBitmapType::btLocal);
+    EXPECT_EQ(TktBitmap::CreateSameBitmap(*Local)->BitmapType(), TktBitmapType::btLocal);
+    const auto Thumb = Safe->CreateThumbnail(4, 4, TktResampleQuality::rqLow);
+    EXPECT_NE(dynamic_cast<TktBitmapAgg*>(Thumb.get()), nullptr);
+    EXPECT_EQ(Thumb->BitmapType(), TktBitmapType::btGUI);
+    EXPECT_EQ(TktBitmap::CreateBitmap(TktBitmapType::btGUI)->CanvasClass(), TktBitmap::DefaultCanvasClass());
+}
+
+TEST_F(SoftwareCanvasBitmaps, RotateResizeThumbnailAndDrawOnAWorkerThread) {
+    std::unique_ptr<TktBitmap> Thumb, Turned;
+    std::thread Worker([&] {
+        auto B = TktBitmap::CreateBitmap(TktBitmapType::btSafe, 40, 20);
+        B->Clear(0xFF00FF00);
+        B->Rotate(90);
+        B->Resize(10, 20);
+        Thumb = B->CreateThumbnail(5, 10, TktResampleQuality::rqHigh);
+        Turned = TktBitmap::CreateBitmap(TktBitmapType::btSafe, 10, 10);
+        auto Canvas = Turned->Canvas();
+        if (Canvas->BeginScene()) {
+            Canvas->Clear(0);
+            Canvas->DrawBitmap(*B, {0, 0, 10, 20}, {0, 0, 10, 10}, 1, false);
+            Canvas->EndScene();
+        }
+    });
+    Worker.join();
+    ASSERT_TRUE(Thumb && Turned);
+    EXPECT_NE(dynamic_cast<TktBitmapAgg*>(Thumb.get()), nullptr);
+    EXPECT_EQ(Thumb->Width(), 5);
+    EXPECT_EQ(At(*Thumb, 2, 5), 0xFF00FF00u);
+    EXPECT_EQ(At(*Turned, 5, 5), 0xFF00FF00u);
+}
+
+TEST_F(SoftwareCanvasBitmaps, AssigningToAPlainBitmapTakesPixelsFormatAndFacts) {
+    auto Agg = TktBitmap::CreateBitmap(TktBitmapType::btSafe, 4, 4);
+    Agg->Clear(0x80FF0000);
+    Agg->SetWantLuminaceCoverage(true);
+    TktBitmap Plain;
+    Plain.Assign(*Agg);
+    EXPECT_EQ(At(Plain, 1, 1), PremultiplyAlpha(0x80FF0000));
+    EXPECT_TRUE(Plain.IsTransparent());
+    EXPECT_TRUE(Plain.WantLuminaceCoverage());
+}
+
+TEST_F(SoftwareCanvasBitmaps, CanvasDrawsThroughItsMatrixWithOpacity) {
+    auto Source = TktBitmap::CreateBitmap(TktBitmapType::btLocal, 4, 2);
+    Source->Clear(0xFF00FF00);
+    auto Target = TktBitmap::CreateBitmap(TktBitmapType::btLocal, 10, 10);
+    auto Canvas = Target->Canvas();
+    ASSERT_TRUE(Canvas);
+    ASSERT_TRUE(Canvas->BeginScene());
+    Canvas->Clear(0);
+    // A quarter turn clockwise, then moved right by 2: the 4 x 2 picture covers x 0..2, y 0..4.
+    Canvas->SetMatrix({0, 1, -1, 0, 2, 0});
+    Canvas->DrawBitmap(*Source, {0, 0, 4, 2}, {0, 0, 4, 2}, 0.5f, true);
+    Canvas->EndScene();
+    EXPECT_EQ(At(*Target, 1, 3), 0x80008000u);
+    EXPECT_EQ(At(*Target, 1, 5), 0u);
+    EXPECT_EQ(At(*Target, 3, 1), 0u);
+    // An empty target has no scene.
+    TktBitmapAgg Empty;
+    EXPECT_FALSE(Empty.Canvas()->BeginScene());
+}
+
+TEST(BitmapAggMapping, ShapesDrawIntoTheBitmapAndRefreshItsFacts) {
+    TktBitmap B(10, 10);
+    B.Clear(0xFF000000);
+    B.SetWantIsTransparent(true);
+    {
+        TktBitmapAggMapping Map(B, TMapAccess::ReadWrite);
+        ASSERT_NE(Map.Agg(), nullptr);
+        Map.Agg()->DrawRectangle(0, 0x80FFFFFF, {0, 0, 4, 4}, 0, 0);
+        Map.Agg()->DrawLine(0xFFFF0000, 0, 8, 9, 8, 1);
+    }
+    EXPECT_EQ(At(B, 2, 2) >> 24, 0xFFu);
+    EXPECT_EQ(At(B, 2, 2) & 0xFF, 0x80u);
+    EXPECT_EQ((At(B, 5, 8) >> 16) & 0xFF, 0xFFu);
+    EXPECT_FALSE(B.IsTransparent());
+    TktBitmap Empty;
+    TktBitmapAggMapping None(Empty, TMapAccess::Write);
+    EXPECT_EQ(None.Agg(), nullptr);
+}
+
+TEST(BitmapDataDraw, ShapesDrawAtTheOriginOfThePixels) {
+    std::vector<uint8_t> Pixels(60 * 40 * 4, 0);
+    const TktBitmapData D(Pixels.data(), 240, 60, 40, TPixelFormat::BGRA);
+    // R's size drawn at (0, 0): 40 x 20 filled.
+    KTBitmapDataDraw::DrawRectangle(D, 0xFF0000FF, 0xFFFF0000, {10, 10, 50, 30}, 0, 0);
+    const auto Pixel = [&](int X, int Y) {
+        return PixelToAlphaColor(&Pixels[static_cast<size_t>(Y) * 240 + X * 4], TPixelFormat::BGRA);
+    };
+    EXPECT_EQ(Pixel(1, 1), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(39, 19), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(45, 25), 0u);
+    KTBitmapDataDraw::DrawLine(D, 0xFF00FF00, 0, 35, 59, 35);
+    EXPECT_EQ(Pixel(30, 35) >> 8 & 0xFF, 0xFFu);
+    std::vector<uint8_t> Gray(20 * 20, 0);
+    KTBitmapDataDraw::DrawCircle(TktBitmapData(Gray.data(), 20, 20, 20, TPixelFormat::A), 0, 0xFFFFFFFF,
+                                 {0, 0, 20, 20}, 0);
+    EXPECT_EQ(Gray[10 * 20 + 10], 255);
+    EXPECT_EQ(Gray[0], 0);
+    std::vector<uint8_t> Rgba(20 * 20 * 4, 0);
+    KTBitmapDataDraw::DrawPolygon(TktBitmapData(Rgba.data(), 80, 20, 20, TPixelFormat::RGBA), 0, 0xFFFF0000,
+                                  {{0, 0}, {20, 0}, {0, 20}}, 0);
+    EXPECT_EQ(Rgba[(2 * 20 + 2) * 4], 255); // red first in RGBA
+    EXPECT_EQ(Rgba[(18 * 20 + 18) * 4 + 3], 0);
+    EXPECT_EQ(TktAgg2DBase::ColorToAggColor(0x80112233u), 0x80332211u);
+}
+
+} // namespace

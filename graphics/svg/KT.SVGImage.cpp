@@ -1,0 +1,203 @@
+#include "graphics/svg/KT.SVGImage.h"
+
+#include "base/core/KT.Disposable.h"
+#include "base/core/KT.Utf8.h"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+struct TktSVGImage::THandle {
+    RsvgHandle* Handle = nullptr;
+    ~THandle() {
+        if (Handle != nullptr)
+            g_object_unref(Handle);
+    }
+};
+
+namespace {
+
+std::string RootSelector(const std::u16string& Id) {
+    return Id.empty() ? std::string() : "#" + KTStr::ToUTF8(Id);
+}
+
+} // namespace
+
+TktSVGImage::TktSVGImage() = default;
+TktSVGImage::~TktSVGImage() = default;
+
+std::vector<std::u16string> TktSVGImage::SVG() const {
+    std::vector<std::u16string> Lines;
+    size_t Start = 0;
+    while (Start < FText.size()) {
+        size_t End = FText.find('\n', Start);
+        if (End == std::string::npos)
+            End = FText.size();
+        std::string Line = FText.substr(Start, End - Start);
+        if (!Line.empty() && Line.back() == '\r')
+            Line.pop_back();
+        Lines.push_back(KTStr::FromUTF8(Line));
+        Start = End + 1;
+    }
+    return Lines;
+}
+
+void TktSVGImage::SetSVG(const std::vector<std::u16string>& Lines) {
+    FText.clear();
+    for (const std::u16string& Line : Lines)
+        FText += KTStr::ToUTF8(Line) + "\n";
+    FNeedsParsing = true;
+}
+
+void TktSVGImage::SetRootID(const std::u16string& Value) {
+    if (Value == FRootID)
+        return;
+    FRootID = Value;
+    FNeedsParsing = true;
+}
+
+void TktSVGImage::LoadFromFile(std::u16string_view FileName) {
+    const auto File = KT::MakeUnique<THandleStream>(FileName, TFileOpenMode::OpenRead);
+    LoadFromStream(*File);
+}
+
+void TktSVGImage::LoadFromStream(IInStream& Stream) {
+    std::string Text;
+    for (TBytes Chunk = Stream.ReadOnce(1 << 16); !Chunk.empty(); Chunk = Stream.ReadOnce(1 << 16))
+        Text.append(Chunk.begin(), Chunk.end());
+    FText = std::move(Text);
+    FNeedsParsing = true;
+}
+
+void TktSVGImage::SaveToStream(IOutStream& Stream) const {
+    Stream.WriteString(std::string_view(FText));
+}
+
+void TktSVGImage::Assign(const TktSVGImage& Source) {
+    if (&Source == this)
+        return;
+    FText = Source.FText;
+    FRootID = Source.FRootID;
+    FNeedsParsing = true;
+}
+
+void TktSVGImage::EnsureParsed() {
+    if (!FNeedsParsing)
+        return;
+    FNeedsParsing = false;
+    FHandle.reset();
+    GError* Error = nullptr;
+    // From memory, without a base file: references to other files or URLs cannot resolve.
+    RsvgHandle* Handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(FText.data()), FText.size(), &Error);
+    if (Error != nullptr)
+        g_error_free(Error);
+    if (Handle == nullptr)
+        return;
+    FHandle = std::make_unique<THandle>();
+    FHandle->Handle = Handle;
+    rsvg_handle_set_dpi(Handle, 96);
+}
+
+double TktSVGImage::AspectRatio() {
+    EnsureParsed();
+    double W = 0, H = 0;
+    if (!FHandle || !rsvg_handle_get_intrinsic_size_in_pixels(FHandle->Handle, &W, &H) || H == 0) {
+        const TRectF Box = ViewBox();
+        return Box.Height() == 0 ? 0 : Box.Width() / Box.Height();
+    }
+    return W / H;
+}
+
+bool TktSVGImage::Empty() {
+    TRectF Rect;
+    return !SourceRect(Rect) || Rect.Width() <= 0 || Rect.Height() <= 0;
+}
+
+TRectF TktSVGImage::ViewBox() {
+    EnsureParsed();
+    if (!FHandle)
+        return {};
+    gboolean HasWidth = false, HasHeight = false, HasViewBox = false;
+    RsvgLength Width{}, Height{};
+    RsvgRectangle Box{};
+    rsvg_handle_get_intrinsic_dimensions(FHandle->Handle, &HasWidth, &Width, &HasHeight, &Height, &HasViewBox,
+                                         &Box);
+    if (HasViewBox)
+        return {static_cast<float>(Box.x), static_cast<float>(Box.y), static_cast<float>(Box.x + Box.width),
+                static_cast<float>(Box.y + Box.height)};
+    double W = 0, H = 0;
+    rsvg_handle_get_intrinsic_size_in_pixels(FHandle->Handle, &W, &H);
+    return {0, 0, static_cast<float>(W), static_cast<float>(H)};
+}
+
+int32_t TktSVGImage::Width() {
+    const TRectF B = ViewBox();
+    return static_cast<int32_t>(std::nearbyint(B.Right) - std::nearbyint(B.Left));
+}
+
+int32_t TktSVGImage::Height() {
+    const TRectF B = ViewBox();
+    return static_cast<int32_t>(std::nearbyint(B.Bottom) - std::nearbyint(B.Top));
+}
+
+TPointF TktSVGImage::Size() {
+    return {static_cast<float>(Width()), static_cast<float>(Height())};
+}
+
+bool TktSVGImage::SourceRect(TRectF& Rect) {
+    EnsureParsed();
+    if (!FHandle)
+        return false;
+    if (FRootID.empty()) {
+        Rect = ViewBox();
+        return true;
+    }
+    const std::string Id = RootSelector(FRootID);
+    RsvgRectangle Ink{}, Logical{};
+    if (!rsvg_handle_has_sub(FHandle->Handle, Id.c_str()) ||
+        !rsvg_handle_get_geometry_for_element(FHandle->Handle, Id.c_str(), &Ink, &Logical, nullptr))
+        return false;
+    Rect = {static_cast<float>(Ink.x), static_cast<float>(Ink.y), static_cast<float>(Ink.x + Ink.width),
+            static_cast<float>(Ink.y + Ink.height)};
+    return true;
+}
+
+void TktSVGImage::RenderToBitmap(TktBitmap& Bitmap, int32_t AWidth, int32_t AHeight, bool MaintainAspect) {
+    std::lock_guard Guard(Bitmap.Monitor());
+    Bitmap.SetSize(AWidth, AHeight, TPixelFormat::BGRA);
+    Bitmap.Clear(0);
+    TRectF Source;
+    if (AWidth == 0 || AHeight == 0 || !SourceRect(Source) || Source.Width() <= 0 || Source.Height() <= 0)
+        return;
+    TktBitmapData D;
+    if (!Bitmap.Map(TMapAccess::Write, D))
+        return;
+    cairo_surface_t* Surface =
+        cairo_image_surface_create_for_data(D.Data, CAIRO_FORMAT_ARGB32, D.Width, D.Height, D.Pitch);
+    cairo_t* Cr = cairo_create(Surface);
+    // The placement is ours, so the document's preserveAspectRatio cannot change it.
+    double SX = AWidth / Source.Width(), SY = AHeight / Source.Height();
+    if (MaintainAspect)
+        SX = SY = std::min(SX, SY);
+    cairo_translate(Cr, (AWidth - Source.Width() * SX) / 2, (AHeight - Source.Height() * SY) / 2);
+    cairo_scale(Cr, SX, SY);
+    const RsvgRectangle Viewport{0, 0, Source.Width(), Source.Height()};
+    GError* Error = nullptr;
+    if (FRootID.empty()) {
+        cairo_translate(Cr, -Source.Left, -Source.Top);
+        const RsvgRectangle Whole{Source.Left, Source.Top, Source.Width(), Source.Height()};
+        rsvg_handle_render_document(FHandle->Handle, Cr, &Whole, &Error);
+    } else {
+        rsvg_handle_render_element(FHandle->Handle, Cr, RootSelector(FRootID).c_str(), &Viewport, &Error);
+    }
+    if (Error != nullptr)
+        g_error_free(Error);
+    cairo_destroy(Cr);
+    cairo_surface_flush(Surface);
+    cairo_surface_destroy(Surface);
+    Bitmap.Unmap(D);
+}

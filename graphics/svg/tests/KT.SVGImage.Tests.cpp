@@ -1,0 +1,118 @@
+#include "base/core/KT.Disposable.h"
+#include "base/test/KT.TestTempFolder.h"
+#include "graphics/svg/KT.SVGImage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string Square =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="50" height="50" viewBox="0 0 10 10" preserveAspectRatio="none">
+  <rect width="10" height="10" fill="#ff0000"/>
+  <g id="corner"><rect x="0" y="0" width="2" height="4" fill="#0000ff"/></g>
+</svg>
+)";
+
+void Load(TktSVGImage& Image, const std::string& Text) {
+    const auto Stream = KT::MakeUnique<TMemoryStream>(TBytes(Text.begin(), Text.end()));
+    Image.LoadFromStream(*Stream);
+}
+
+TAlphaColor At(TktBitmap& B, int32_t X, int32_t Y) {
+    return B.GetPixel(X, Y);
+}
+
+TEST(SVGImage, SavingWritesTheLoadedTextUnchanged) {
+    TktSVGImage Image;
+    const std::string Text = "<svg xmlns=\"http://www.w3.org/2000/svg\">\r\n<!-- \xC3\xA9 -->\n</svg>";
+    Load(Image, Text);
+    const auto Out = KT::MakeUnique<TMemoryStream>();
+    Image.SaveToStream(*Out);
+    EXPECT_EQ(std::string(Out->Bytes().begin(), Out->Bytes().end()), Text);
+    TktSVGImage Copy;
+    Copy.Assign(Image);
+    EXPECT_EQ(Copy.SVG(), Image.SVG());
+    EXPECT_EQ(Image.SVG().size(), 3u);
+}
+
+TEST(SVGImage, FittedCentredOrStretchedWhateverTheDocumentAsks) {
+    TktSVGImage Image;
+    Load(Image, Square);
+    TktBitmap Fitted;
+    Image.RenderToBitmap(Fitted, 200, 100, true);
+    ASSERT_EQ(Fitted.Width(), 200);
+    EXPECT_EQ(At(Fitted, 10, 50), 0u); // transparent side
+    EXPECT_EQ(At(Fitted, 190, 50), 0u);
+    EXPECT_EQ(At(Fitted, 100, 50), 0xFFFF0000u);
+    EXPECT_EQ(At(Fitted, 55, 5), 0xFF0000FFu); // the corner group starts at x = 50
+    TktBitmap Stretched;
+    Image.RenderToBitmap(Stretched, 200, 100, false);
+    EXPECT_EQ(At(Stretched, 10, 50), 0xFFFF0000u);
+    EXPECT_EQ(At(Stretched, 35, 35), 0xFF0000FFu); // 2 x 4 units at 20 x 10 pixels a unit
+    EXPECT_EQ(At(Stretched, 45, 35), 0xFFFF0000u);
+}
+
+TEST(SVGImage, ARootIdDrawsOnlyThatElement) {
+    TktSVGImage Image;
+    Load(Image, Square);
+    Image.SetRootID(u"corner");
+    TktBitmap B;
+    Image.RenderToBitmap(B, 100, 100, true);
+    // The 2 x 4 group centred: 50 x 100 pixels of blue, no red anywhere.
+    EXPECT_EQ(At(B, 50, 50), 0xFF0000FFu);
+    EXPECT_EQ(At(B, 10, 50), 0u);
+    EXPECT_FALSE(Image.NeedsParsing());
+    Image.SetRootID(u"corner");
+    EXPECT_FALSE(Image.NeedsParsing());
+    Image.SetRootID(u"missing");
+    EXPECT_TRUE(Image.Empty());
+}
+
+TEST(SVGImage, SizesFromTheRootWithoutAViewBox) {
+    TktSVGImage Image;
+    Load(
+        Image,
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="150"><rect width="1" height="1"/></svg>)");
+    const TRectF Box = Image.ViewBox();
+    EXPECT_EQ(Box, (TRectF{0, 0, 300, 150}));
+    EXPECT_EQ(Image.Width(), 300);
+    EXPECT_EQ(Image.Height(), 150);
+    EXPECT_DOUBLE_EQ(Image.AspectRatio(), 2);
+    TktBitmap B;
+    Image.RenderToBitmap(B, 0, 40, true);
+    EXPECT_EQ(B.Width(), 0);
+    EXPECT_EQ(B.Height(), 40);
+}
+
+TEST(SVGImage, RefusedDocumentsAreEmptyAndDrawNothing) {
+    for (const std::string& Text :
+         {std::string("<svg><rect"), std::string("not svg at all"), std::string()}) {
+        TktSVGImage Image;
+        Load(Image, Text);
+        EXPECT_TRUE(Image.Empty());
+        EXPECT_EQ(Image.Width(), 0);
+        EXPECT_EQ(Image.AspectRatio(), 0);
+        TktBitmap B;
+        Image.RenderToBitmap(B, 20, 10, true);
+        EXPECT_EQ(B.Width(), 20);
+        EXPECT_EQ(At(B, 5, 5), 0u);
+    }
+}
+
+TEST(SVGImage, DocumentsPullInNoOtherFile) {
+    TTestTempFolder Folder;
+    TktBitmap Red(4, 4);
+    Red.Clear(0xFFFF0000);
+    Red.SaveToFile(Folder.At16("red.png"));
+    TktSVGImage Image;
+    Load(
+        Image,
+        R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="10" height="10">)"
+        R"(<image width="10" height="10" xlink:href="file://)" +
+            Folder.At("red.png") + R"("/><image width="10" height="10" href="red.png"/></svg>)");
+    TktBitmap B;
+    Image.RenderToBitmap(B, 10, 10, true);
+    EXPECT_EQ(At(B, 5, 5), 0u);
+}
+
+} // namespace
