@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the layering of the includes, builds the Debug configuration
-# with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test through CTest.
+# with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test through CTest (the
+# fuzz targets replay their seed corpora among them).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh

@@ -40,6 +40,7 @@ data/sqlite              data/access data/schema
 data/test                data/core base/test
 app                      base/system
 bench                    base/threading data/sqlite
+fuzz                     base/settings
 TABLE
 
 
