@@ -1,9 +1,10 @@
 // Data sets filled from outside text: a table with a column of every type takes each part of
 // the input as the text of one column, in turn, over a few records, and every column is read
-// back in every form. A Str column gives its text back whole; every column's text, stored
+// back in every form. A Str column gives its (valid UTF-8) text back whole; every column's text, stored
 // again, gives the same text; sorting and locating work on what was stored.
 #include "fuzz/KT.Fuzz.h"
 
+#include "base/core/KT.Utf8.h"
 #include "base/settings/KT.DataSet.h"
 
 namespace {
@@ -37,7 +38,8 @@ void CheckTextStable(TktField& Field) {
 void Store(TktField& Field, std::string_view Text) {
     if (!KTFuzz::Refusable([&] { Field.SetAsUTF8String(Text); }))
         return;
-    if (Field.FieldType() == TktFieldType::Str)
+    // A Str value is kept as NUL-terminated UTF-8: other text is not kept as it was, by design.
+    if (Field.FieldType() == TktFieldType::Str && KTStr::IsValidUTF8(Text) && Text.find('\0') == Text.npos)
         KT_FUZZ_CHECK(Field.AsUTF8String() == Text);
     ReadEveryForm(Field);
     CheckTextStable(Field);
