@@ -48,7 +48,9 @@ constexpr int MaxFd = 1 << 16;
 std::atomic<bool> gIsEventFd[MaxFd];
 char gSyncAddress[MaxFd];
 
-bool IsEventFd(int Fd) { return Fd >= 0 && Fd < MaxFd && gIsEventFd[Fd].load(std::memory_order_relaxed); }
+bool IsEventFd(int Fd) {
+    return Fd >= 0 && Fd < MaxFd && gIsEventFd[Fd].load(std::memory_order_relaxed);
+}
 
 // The next definition after this program's: ThreadSanitizer's interceptor.
 template <class F>
