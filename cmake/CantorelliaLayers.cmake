@@ -3,6 +3,16 @@
 # executable named <library>_tests. Which folders a layer may use is fixed in
 # scripts/check-layers.sh; the libraries a layer links here must agree with it.
 
+# cr_fuzz_instrument(<target>)
+# Under CR_FUZZ, g++ calls a coverage hook at every basic block of the target's code, which feeds
+# afl++ (fuzz/engine). Only the layers and the fuzz targets are instrumented: build tools and
+# helper programs have no hook to call.
+function(cr_fuzz_instrument TARGET)
+  if(CR_FUZZ)
+    target_compile_options(${TARGET} PRIVATE -fsanitize-coverage=trace-pc)
+  endif()
+endfunction()
+
 # cr_layer(<name> [DEPS <layers below>...] [PRIVATE <libraries>...])
 # The library of every .cpp in the calling folder; header-only folders give an interface library.
 function(cr_layer NAME)
@@ -11,6 +21,7 @@ function(cr_layer NAME)
   if(sources)
     add_library(${NAME} STATIC ${sources})
     target_link_libraries(${NAME} PUBLIC ${LAYER_DEPS} PRIVATE ${LAYER_PRIVATE})
+    cr_fuzz_instrument(${NAME})
   else()
     add_library(${NAME} INTERFACE)
     target_link_libraries(${NAME} INTERFACE ${LAYER_DEPS})
@@ -27,5 +38,9 @@ function(cr_layer_tests LAYER)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   add_executable(${LAYER}_tests ${sources})
   target_link_libraries(${LAYER}_tests PRIVATE ${LAYER} ${TESTS_LIBS} base_test GTest::gtest GTest::gmock)
-  gtest_discover_tests(${LAYER}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  if(CR_TSAN)
+    target_link_libraries(${LAYER}_tests PRIVATE base_test_tsan)
+  endif()
+  # The label names the executable, so that a run can pick the tests of a few.
+  gtest_discover_tests(${LAYER}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${LAYER}_tests)
 endfunction()

@@ -49,6 +49,7 @@ data/schema/tests        data/sqlite
 data/test                data/core base/test
 app                      base/system
 bench                    base/threading data/sqlite graphics/media
+fuzz                     base/settings
 TABLE
 
 

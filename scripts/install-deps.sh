@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those dpkg does not report as installed.
+# With --fuzz also those that fuzzing needs (scripts/fuzz.sh); the test command does not.
 set -euo pipefail
 
 PACKAGES=(
@@ -34,6 +35,14 @@ PACKAGES=(
   libavutil-dev
   libswscale-dev
 )
+
+# afl++: the fuzzing engine of the fuzz targets.
+FUZZ_PACKAGES=(
+  afl++
+)
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=("${FUZZ_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,4 +1,5 @@
 #include "base/core/KT.Exceptions.h"
+#include "base/core/KT.Types.h"
 #include "base/synchronization/KT.Sync.h"
 #include "base/test/KT.TestSupport.h"
 #include "base/threading/KT.MainThread.h"
@@ -83,7 +84,9 @@ TEST_F(KTMainThread, QueueOnTheMainThreadRunsAtOnceButForceQueueWaitsForThePass)
 }
 
 TEST_F(KTMainThread, DelayedRequestIsSkippedUntilItFallsDue) {
-    const auto start = std::chrono::steady_clock::now();
+    // The queue counts whole milliseconds of this tick: measured in finer time, a request queued
+    // late in one millisecond falls due up to a millisecond before 100 ms have passed.
+    const uint64_t start = GetTickCount64();
     TThread::ForceQueue(
         nullptr, [&] { Note("late"); }, 100);
     EXPECT_FALSE(CheckSynchronize(0));
@@ -92,7 +95,7 @@ TEST_F(KTMainThread, DelayedRequestIsSkippedUntilItFallsDue) {
     EXPECT_GT(due, 0);
     EXPECT_LE(due, 100);
     EXPECT_TRUE(ServeUntil([&] { return !Log().empty(); }));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+    EXPECT_GE(GetTickCount64() - start, 100u);
     EXPECT_EQ(TThread::NextDueDelay(), -1);
 }
 

@@ -249,11 +249,13 @@ TEST_F(KTThreads, ThreadThatOutlivesItsLimitIsDetachedAndFreesItselfLater) {
 }
 
 TEST_F(KTThreads, DestroyNoWaitWithoutLimitWaitsForTheEnd) {
-    auto loop = TktThread::New<TCountingLoop>(false);
+    // Created suspended: the first pass reads Gate, so it is set before the thread runs.
+    auto loop = TktThread::New<TCountingLoop>(true);
     auto gate = TktEventObj::Create(false);
     auto destroyed = TktEventObj::Create(false);
     loop->Gate = gate;
     loop->Destroyed = destroyed;
+    loop->UnPauseThread();
     ASSERT_TRUE(loop->InPass->WaitForSet(Bound));
     std::thread opener([terminate = loop->TerminateEvent(), gate] {
         if (terminate->WaitForSet(Bound)) // DestroyNoWait has asked the loop to end

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Fuzzes one target of fuzz/ with afl++ for a bounded time. Builds build/fuzz (instrumented for
+# afl++, with AddressSanitizer and UndefinedBehaviorSanitizer), starts from the target's seed
+# corpus and leaves afl++'s queue, crashes and hangs in build/fuzz/out/<target>/default/.
+# A crash or hang found there is replayed by the test build's fuzz_<target> given the file.
+#
+# Usage: scripts/fuzz.sh <target> [seconds, 300 by default]   (e.g. scripts/fuzz.sh XMLDoc 120)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+target=${1:?usage: scripts/fuzz.sh <target> [seconds]}
+seconds=${2:-300}
+[ -d "fuzz/corpus/$target" ] || { echo "no seed corpus fuzz/corpus/$target" >&2; exit 2; }
+
+bash scripts/install-deps.sh --fuzz
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCR_SANITIZE=ON -DCR_FUZZ=ON \
+      -DCR_BUILD_TESTS=OFF -DCR_BUILD_BENCH=OFF
+cmake --build build/fuzz --target "fuzz_$target"
+
+out="build/fuzz/out/$target"
+mkdir -p "$out" build/fuzz/tmp
+export TMPDIR="$PWD/build/fuzz/tmp"
+export AFL_SKIP_CPUFREQ=1 AFL_NO_UI=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_AFFINITY=1
+export ASAN_OPTIONS="abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=1"
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:symbolize=0"
+# Resume an earlier run's queue when there is one.
+input="fuzz/corpus/$target"
+[ -d "$out/default/queue" ] && input=-
+afl-fuzz -m none -t 2000 -V "$seconds" -i "$input" -o "$out" -- "build/fuzz/fuzz/fuzz_$target"
+echo "crashes: $(find "$out/default/crashes" -name 'id:*' | wc -l), hangs: $(find "$out/default/hangs" -name 'id:*' | wc -l)"
