@@ -19,9 +19,5 @@ TSAN_TESTS=(base_synchronization_tests base_threading_tests base_containers_test
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCR_TSAN=ON -DCR_BUILD_BENCH=OFF
 cmake --build build/tsan --target "${TSAN_TESTS[@]}"
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1"
-# Known fault, fix pending (it fails about one run in seven here, and now and then in the main
-# suite): a pool worker cancelled by ShutdownNow before its thread runs never runs the work that
-# would count it out, so the pool size stays 1.
-TSAN_KNOWN_FAULTS='^KTAsync_Stress\.ProducersCancellationTimeoutsAndShutdownWithWorkQueued$'
 ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" \
-      -L "^($(IFS='|'; echo "${TSAN_TESTS[*]}"))\$" -E "$TSAN_KNOWN_FAULTS"
+      -L "^($(IFS='|'; echo "${TSAN_TESTS[*]}"))\$"

@@ -27,12 +27,16 @@ std::u16string SameDelims(std::u16string_view Path, TPathEncoding Encoding) {
 }
 
 // A path relative to Base is Base's text continued: Base less its trailing delimiter, a
-// delimiter, and the relative text.
+// delimiter, and the relative text. The empty base is the current folder: it holds the relative
+// paths as they are and no rooted one.
 void CheckRelative(std::u16string_view Base, std::u16string_view Path, TPathEncoding Encoding) {
     std::u16string relative;
     if (!MakeRelativePath(Base, Path, relative, TStrFold::None, Encoding) || relative == u".")
         return;
-    KT_FUZZ_CHECK(!Base.empty());
+    if (Base.empty()) {
+        KT_FUZZ_CHECK(IsRelativePath(Path, Encoding) && relative == Path);
+        return;
+    }
     const int32_t kept = TrimmedPathLength(Base, Encoding);
     KT_FUZZ_CHECK(SameDelims(Path.substr(0, kept), Encoding) == SameDelims(Base.substr(0, kept), Encoding));
     KT_FUZZ_CHECK(Path.ends_with(relative));

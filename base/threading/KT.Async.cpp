@@ -2,6 +2,7 @@
 
 #include "base/core/KT.Intf.h"
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -151,10 +152,22 @@ TFuture TThreadPool::Future() {
     return TFuture{SharedThis<IThreadPool>()};
 }
 
+// A spawned worker's share of the alive count, given back exactly once: by the worker's loop
+// when it ends, or by the pool when a shutdown cancelled the worker before its loop began (its
+// task then never runs its work, so nothing else would lower the count or run the first task).
+struct TThreadPool::TWorkerClaim {
+    ITaskPtr InitialTask;
+    std::atomic<bool> Taken{false};
+
+    bool Take() { return !Taken.exchange(true, std::memory_order_acq_rel); }
+};
+
 void TThreadPool::PruneEndedWorkers() {
     for (int32_t i = FWorkers.Count() - 1; i >= 0; --i)
-        if (FWorkers.GetItemValue(i)->GetStatus() == TTaskStatus::Success)
+        if (FWorkers.GetItemValue(i)->GetStatus() == TTaskStatus::Success) {
             FWorkers.Delete(i);
+            FClaims.erase(FClaims.begin() + i);
+        }
 }
 
 bool TThreadPool::TrySpawnWorker(const ITaskPtr& InitialTask) {
@@ -163,6 +176,7 @@ bool TThreadPool::TrySpawnWorker(const ITaskPtr& InitialTask) {
     int32_t old = 0;
     if (!FCells.AliveCount->TryIncIf(0, FMaxThreads - 1, old))
         return false;
+    std::shared_ptr<TWorkerClaim> claim;
     FWorkersLock.BeginWrite();
     try {
         if (FCells.ShutdownFlag->Value()) {
@@ -172,14 +186,19 @@ bool TThreadPool::TrySpawnWorker(const ITaskPtr& InitialTask) {
         }
         PruneEndedWorkers();
         const std::u16string name = WorkerName(FDebugName, ++FNextWorkerID);
+        claim = std::make_shared<TWorkerClaim>();
+        claim->InitialTask = InitialTask;
         IThreadPtr worker =
-            NewThread(name, [name, state = FState, InitialTask](const IOneTimeEventPtr& CancelEvent) {
-                WorkerLoop(name, state, InitialTask, CancelEvent);
+            NewThread(name, [name, state = FState, claim](const IOneTimeEventPtr& CancelEvent) {
+                if (claim->Take())
+                    WorkerLoop(name, state, claim->InitialTask, CancelEvent);
             });
         FWorkers.Add(worker);
+        FClaims.push_back(claim);
         worker->Start();
     } catch (...) {
-        FCells.AliveCount->Dec();
+        if (!claim || claim->Take()) // a worker that failed to start never runs its loop
+            FCells.AliveCount->Dec();
         FWorkersLock.EndWrite();
         throw;
     }
@@ -232,12 +251,25 @@ void TThreadPool::RunWorkerTask(const std::u16string& WorkerName, TPoolState& St
     RunTask(Task);
 }
 
-std::vector<IThreadPtr> TThreadPool::TakeWorkers() {
+std::vector<IThreadPtr> TThreadPool::TakeWorkers(TWorkerClaims* Claims) {
     FWorkersLock.BeginWrite();
     std::vector<IThreadPtr> workers(FWorkers.begin(), FWorkers.end());
     FWorkers.Clear();
+    if (Claims)
+        *Claims = std::move(FClaims);
+    FClaims.clear();
     FWorkersLock.EndWrite();
     return workers;
+}
+
+// After the workers were cancelled: a worker whose loop had not begun never runs it.
+void TThreadPool::GiveBackUnstarted(const TWorkerClaims& Claims) {
+    for (const auto& claim : Claims)
+        if (claim->Take()) {
+            FCells.AliveCount->Dec();
+            if (claim->InitialTask)
+                claim->InitialTask->Cancel();
+        }
 }
 
 // Idle workers otherwise notice a shutdown only at the end of their current poll.
@@ -262,9 +294,11 @@ void TThreadPool::ShutdownNow(int32_t TimeoutMS) {
     for (const ITaskPtr& task : FCells.Queue->Drain())
         if (task)
             task->Cancel();
-    std::vector<IThreadPtr> workers = TakeWorkers();
+    TWorkerClaims claims;
+    std::vector<IThreadPtr> workers = TakeWorkers(&claims);
     for (const IThreadPtr& worker : workers)
         worker->Cancel();
+    GiveBackUnstarted(claims);
     WakeIdleWorkers(workers.size());
     if (!WaitForWorkers(workers, TimeoutMS))
         DetachWorkers(workers);

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 enum class TRejectionPolicy : uint8_t { CallerRuns, Abort, Discard };
 KT_ENUM_INFO("KT.Async", TRejectionPolicy, CallerRuns, Abort, Discard)
@@ -121,9 +122,13 @@ protected:
     void DoDispose() override;
 
 private:
+    struct TWorkerClaim;
+    using TWorkerClaims = std::vector<std::shared_ptr<TWorkerClaim>>;
+
     bool TrySpawnWorker(const ITaskPtr& InitialTask);
     void PruneEndedWorkers();
-    std::vector<IThreadPtr> TakeWorkers();
+    std::vector<IThreadPtr> TakeWorkers(TWorkerClaims* Claims = nullptr);
+    void GiveBackUnstarted(const TWorkerClaims& Claims);
     void WakeIdleWorkers(size_t Count);
     void Reject(const ITaskPtr& Task);
     static bool WaitForWorkers(const std::vector<IThreadPtr>& Workers, int32_t TimeoutMS);
@@ -139,6 +144,7 @@ private:
     int32_t FMaxThreads;
     TRejectionPolicy FRejectionPolicy;
     TArrayBuilder<IThreadPtr> FWorkers; // under FWorkersLock
+    TWorkerClaims FClaims;              // under FWorkersLock, one per entry of FWorkers
     TRWLock FWorkersLock;
 };
 

@@ -132,6 +132,19 @@ TEST(KTAsync_Pool, ShutdownNowCancelsQueuedTasksAndLetsRunningOnesFinish) {
     EXPECT_EQ(pool->GetPoolSize(), 0);
 }
 
+// A worker cancelled before its loop began (its thread not yet running) must still give back its
+// place in the pool size and cancel the task it was spawned for. Whether the thread has begun is
+// up to the scheduler, so the race is tried many times; no run may leave a worker counted.
+TEST(KTAsync_Pool, ShutdownNowBeforeAWorkerStartsLeavesNoWorkerCounted) {
+    for (int i = 0; i < 200; ++i) {
+        IThreadPoolPtr pool = TThreadPool::New(u"KTTest", 1, 1, 4, TRejectionPolicy::Abort);
+        ITaskPtr task = pool->Run([](const IOneTimeEventPtr&) {});
+        pool->ShutdownNow(Bound);
+        ASSERT_EQ(pool->GetPoolSize(), 0) << "run " << i;
+        ASSERT_TRUE(task->WaitFor(Bound)) << "run " << i;
+    }
+}
+
 TEST(KTAsync_Pool, ContinuationsRunFirstOnTheCompletingWorkerThenThroughTheQueue) {
     IThreadPoolPtr pool = TThreadPool::New(u"KTTest", 2, 2, 8, TRejectionPolicy::Abort);
     auto priorThread = std::make_shared<std::atomic<uint32_t>>(0);
