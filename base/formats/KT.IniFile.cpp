@@ -132,7 +132,8 @@ IWriter& TIniWriter::Dest() {
 }
 
 void TIniWriter::WriteSection(std::u16string_view Name) {
-    KTIniText::CheckSectionName(Name);
+    // "[]" reads back as a header with the empty name.
+    KTIniText::CheckSectionName(Name, true);
     std::u16string line;
     line.reserve(Name.size() + 2);
     line.append(u"[").append(Name).append(u"]");
@@ -274,7 +275,7 @@ bool TIniFile::ReadBool(std::u16string_view Section, std::u16string_view Key, bo
 }
 
 void TIniFile::WriteString(std::u16string_view Section, std::u16string_view Key, std::u16string_view Value) {
-    KTIniText::CheckSectionName(Section);
+    KTIniText::CheckSectionName(Section, false);
     KTIniText::CheckKey(Key, true);
     const int32_t index = FindKey(Section, Key);
     if (index < 0) {

@@ -3,7 +3,7 @@
 // key and value, comment, blank) and only values the program changes are written anew, so
 // comments, blank lines, spacing and order survive a change and a save. Sections and keys are
 // looked up without letter case (full Unicode folding); the first header of a name and the first
-// occurrence of a key win.
+// occurrence of a key win. Keys before the first header and under "[]" are kept but not looked up.
 //
 // The main program and the helper program share such files, so opening and saving retry with a
 // back-off (10 ms doubling to 1000 ms, with jitter) for up to 4000 ms before raising EIniError.
@@ -136,7 +136,8 @@ public:
                                 int32_t Default) const = 0;
     // "True" (any case) or "1", "False" (any case) or "0"; Default for anything else.
     virtual bool ReadBool(std::u16string_view Section, std::u16string_view Key, bool Default) const = 0;
-    // Raises EIniError for a section name or key that would not read back as itself.
+    // Raises EIniError for a section name or key that would not read back as itself, the empty
+    // section name among them.
     virtual void WriteString(std::u16string_view Section, std::u16string_view Key,
                              std::u16string_view Value) = 0;
     virtual void WriteInteger(std::u16string_view Section, std::u16string_view Key, int32_t Value) = 0;

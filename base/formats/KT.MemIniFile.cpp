@@ -388,7 +388,7 @@ bool TktMemIniFile::ValueExists(std::u16string_view Section, std::u16string_view
 
 void TktMemIniFile::WriteString(std::u16string_view Section, std::u16string_view Key,
                                 std::u16string_view Value) {
-    KTIniText::CheckSectionName(Section);
+    KTIniText::CheckSectionName(Section, true);
     KTIniText::CheckKey(Key, false);
     TSection* section = FContent.Find(Section);
     if (section == nullptr)

@@ -198,6 +198,16 @@ TEST_F(KTIniFile, RepeatedHeadersAndKeysBeforeAnyHeaderAreNotIndexed) {
     EXPECT_TRUE(ini->SectionExists(u""));
 }
 
+// Keys under "[]" are not looked up, so a key written there could never be read.
+TEST_F(KTIniFile, WritingToTheEmptySectionNameIsRefused) {
+    for (const std::string text : {"", "[]\r\nnameless=1\r\n"}) {
+        auto ini = Open(text);
+        EXPECT_THROW(ini->WriteString(u"", u"K", u"v"), EIniError) << text;
+        EXPECT_THROW(ini->WriteString(u"", u"nameless", u"2"), EIniError) << text;
+        EXPECT_EQ(Saved(*ini), text);
+    }
+}
+
 TEST_F(KTIniFile, ReadSectionTakesTheLastValueOfAKeyUpToTheNextHeader) {
     auto ini = Open("[Main]\na=1\n; c\nA=2\nb=3\n[Next]\nc=4\n[main]\nd=5\n");
     const auto bag = ini->ReadSection(u"MAIN");
