@@ -9,7 +9,9 @@
 // back-off (10 ms doubling to 1000 ms, with jitter) for up to 4000 ms before raising EIniError.
 // A save writes a temporary file beside the target, flushes it to disk and renames it over the
 // target. Files are read as UTF-8 unless a byte order mark says otherwise and written as UTF-8
-// without one, lines ending in CR LF. Changes stay in memory until Save. One thread at a time.
+// without one, lines ending in CR LF; only text that itself starts with U+FEFF gets a mark before
+// it, so that the character is not read as the mark. Changes stay in memory until Save. One
+// thread at a time.
 //
 // Under the file sit an INI line reader and writer, usable by themselves over any text reader
 // or writer. Keys, section names and values follow the rules of KT.IniText: a name that would
@@ -186,6 +188,7 @@ private:
 
     void Load();
     void WriteLines(IIniWriter& Writer) const;
+    bool TextStartsWithMarkChar() const;
     void RebuildIndex();
     // The line index of the section header or of the key; -1 when not indexed.
     int32_t FindSection(std::u16string_view Section) const;

@@ -265,6 +265,19 @@ TEST_F(KTIniFile, SaveDropsTheByteOrderMarkAndKeepsUnchangedRawText) {
     EXPECT_EQ(Saved(*ini), "[Ä]\r\nk = ü\r\n");
 }
 
+// The first U+FEFF of the text is the file's mark; a second one is a character of the first line.
+TEST_F(KTIniFile, TextStartingWithTheMarkCharacterReadsBackAfterSave) {
+    const std::string utf16 = std::string("\xFF\xFE\xFF\xFE[\0S\0]\0\n\0", 12);
+    for (const std::string& text : {utf16, std::string(Bom) + Bom + "[S]\n"}) {
+        auto ini = Open(text);
+        EXPECT_EQ(Saved(*ini), std::string(Bom) + Bom + "[S]\r\n");
+        const auto again = KT::MakeShared<TIniFile>(IniPath());
+        ASSERT_EQ(again->Lines().size(), 1u);
+        EXPECT_EQ(again->Lines()[0].Raw, u"\uFEFF[S]");
+        EXPECT_TRUE(again->ReadSectionNames().empty());
+    }
+}
+
 TEST_F(KTIniFile, ChangesStayInMemoryUntilSave) {
     auto ini = Open("[A]\r\na=1\r\n");
     ini->WriteString(u"A", u"a", u"2");
