@@ -41,6 +41,8 @@ bool Retry(F&& Attempt) {
 
 using KTIniText::Trim;
 
+constexpr char16_t ByteOrderMark = u'\uFEFF';
+
 // Comments and raw lines are written as given, so they must be one line.
 void CheckOneLine(std::u16string_view Line) {
     if (Line.find_first_of(u"\r\n") != std::u16string_view::npos)
@@ -132,7 +134,8 @@ IWriter& TIniWriter::Dest() {
 }
 
 void TIniWriter::WriteSection(std::u16string_view Name) {
-    KTIniText::CheckSectionName(Name);
+    // "[]" reads back as a header with the empty name.
+    KTIniText::CheckSectionName(Name, true);
     std::u16string line;
     line.reserve(Name.size() + 2);
     line.append(u"[").append(Name).append(u"]");
@@ -274,7 +277,7 @@ bool TIniFile::ReadBool(std::u16string_view Section, std::u16string_view Key, bo
 }
 
 void TIniFile::WriteString(std::u16string_view Section, std::u16string_view Key, std::u16string_view Value) {
-    KTIniText::CheckSectionName(Section);
+    KTIniText::CheckSectionName(Section, false);
     KTIniText::CheckKey(Key, true);
     const int32_t index = FindKey(Section, Key);
     if (index < 0) {
@@ -366,10 +369,18 @@ void TIniFile::WriteLines(IIniWriter& Writer) const {
     }
 }
 
+// Reading skips one leading U+FEFF as a byte order mark. The first line is never modified: it
+// comes before any header, where keys are not looked up.
+bool TIniFile::TextStartsWithMarkChar() const {
+    return FLines.Count() > 0 && FLines.GetItemPtr(0)->Raw.starts_with(ByteOrderMark);
+}
+
 void TIniFile::Save() {
     std::shared_ptr<IFileWriter> file;
     if (!Retry([&] { file = NewFileWriter(FFileName); }))
         throw TraceRaise(EIniError(Format(u"Cannot write file: %s", {FFileName})));
+    if (TextStartsWithMarkChar())
+        file->Wrt(std::u16string_view(&ByteOrderMark, 1));
     const auto writer = NewIniWriter(file);
     WriteLines(*writer);
     file->Flush();

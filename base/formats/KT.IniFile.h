@@ -3,13 +3,15 @@
 // key and value, comment, blank) and only values the program changes are written anew, so
 // comments, blank lines, spacing and order survive a change and a save. Sections and keys are
 // looked up without letter case (full Unicode folding); the first header of a name and the first
-// occurrence of a key win.
+// occurrence of a key win. Keys before the first header and under "[]" are kept but not looked up.
 //
 // The main program and the helper program share such files, so opening and saving retry with a
 // back-off (10 ms doubling to 1000 ms, with jitter) for up to 4000 ms before raising EIniError.
 // A save writes a temporary file beside the target, flushes it to disk and renames it over the
 // target. Files are read as UTF-8 unless a byte order mark says otherwise and written as UTF-8
-// without one, lines ending in CR LF. Changes stay in memory until Save. One thread at a time.
+// without one, lines ending in CR LF; only text that itself starts with U+FEFF gets a mark before
+// it, so that the character is not read as the mark. Changes stay in memory until Save. One
+// thread at a time.
 //
 // Under the file sit an INI line reader and writer, usable by themselves over any text reader
 // or writer. Keys, section names and values follow the rules of KT.IniText: a name that would
@@ -136,7 +138,8 @@ public:
                                 int32_t Default) const = 0;
     // "True" (any case) or "1", "False" (any case) or "0"; Default for anything else.
     virtual bool ReadBool(std::u16string_view Section, std::u16string_view Key, bool Default) const = 0;
-    // Raises EIniError for a section name or key that would not read back as itself.
+    // Raises EIniError for a section name or key that would not read back as itself, the empty
+    // section name among them.
     virtual void WriteString(std::u16string_view Section, std::u16string_view Key,
                              std::u16string_view Value) = 0;
     virtual void WriteInteger(std::u16string_view Section, std::u16string_view Key, int32_t Value) = 0;
@@ -185,6 +188,7 @@ private:
 
     void Load();
     void WriteLines(IIniWriter& Writer) const;
+    bool TextStartsWithMarkChar() const;
     void RebuildIndex();
     // The line index of the section header or of the key; -1 when not indexed.
     int32_t FindSection(std::u16string_view Section) const;

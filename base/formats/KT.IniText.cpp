@@ -55,9 +55,11 @@ std::u16string_view Trim(std::u16string_view S) {
     return S;
 }
 
-void CheckSectionName(std::u16string_view Name) {
+void CheckSectionName(std::u16string_view Name, bool EmptyNameHoldsKeys) {
     if (HasLineBreak(Name))
         RaiseBadName(u"section name", Name, u"it holds a line break");
+    if (Name.empty() && !EmptyNameHoldsKeys)
+        RaiseBadName(u"section name", Name, u"keys under an empty section name are not read");
 }
 
 void CheckKey(std::u16string_view Key, bool HashStartsComment) {

@@ -2,9 +2,10 @@
 // The text rules that keep one INI line one entry, shared by the line-by-line INI file and the
 // in-memory one.
 //
-// Names: a section name may not hold a line break; a key may not hold a line break or "=" and may
-// not start with "[" or ";" (nor "#" where "#" starts a comment). Such names would read back as
-// other sections or keys, so writing them raises EIniError.
+// Names: a section name may not hold a line break, nor be empty where keys under "[]" are not
+// looked up; a key may not hold a line break or "=" and may not start with "[" or ";" (nor "#"
+// where "#" starts a comment). Such names would not read back as themselves, so writing them
+// raises EIniError.
 //
 // Values: a value without a line break is written as it is, which is how every older file was
 // written. A value holding CR or LF is written quoted, with XML's character references: `"`, the
@@ -32,7 +33,7 @@ namespace KTIniText {
 std::u16string_view Trim(std::u16string_view S);
 
 // Raise EIniError for a name that would not read back as itself.
-void CheckSectionName(std::u16string_view Name);
+void CheckSectionName(std::u16string_view Name, bool EmptyNameHoldsKeys);
 void CheckKey(std::u16string_view Key, bool HashStartsComment);
 
 // The value as it is written after "key=".

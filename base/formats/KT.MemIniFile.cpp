@@ -87,10 +87,10 @@ std::u16string_view TrimRight(std::u16string_view S) {
     return S;
 }
 
-std::u16string Folded(std::u16string_view S) {
+std::u16string Folded(std::u16string_view S, TStrFold Fold) {
     std::u16string folded(S);
     for (char16_t& c : folded)
-        c = FoldUnicodeChar(c);
+        c = FoldChar(c, Fold);
     return folded;
 }
 
@@ -226,7 +226,7 @@ void TktMemIniFileList::SaveToFile(const std::u16string& FileName) const {
 // ---- Sections and entries ---------------------------------------------------------------------
 
 const TktMemIniFile::TEntry* TktMemIniFile::TSection::Find(std::u16string_view Key) const {
-    const auto found = KeyIndex.find(Folded(Key));
+    const auto found = KeyIndex.find(Folded(Key, Fold));
     return found == KeyIndex.end() ? nullptr : &Entries[found->second];
 }
 
@@ -235,7 +235,7 @@ TktMemIniFile::TEntry* TktMemIniFile::TSection::Find(std::u16string_view Key) {
 }
 
 void TktMemIniFile::TSection::Append(TEntry Entry) {
-    KeyIndex.try_emplace(Folded(Entry.Key), Entries.size());
+    KeyIndex.try_emplace(Folded(Entry.Key, Fold), Entries.size());
     Entries.push_back(std::move(Entry));
 }
 
@@ -243,48 +243,51 @@ void TktMemIniFile::TSection::Remove(size_t Position) {
     Entries.erase(Entries.begin() + static_cast<ptrdiff_t>(Position));
     KeyIndex.clear();
     for (size_t i = 0; i < Entries.size(); ++i)
-        KeyIndex.try_emplace(Folded(Entries[i].Key), i);
+        KeyIndex.try_emplace(Folded(Entries[i].Key, Fold), i);
 }
 
 TktMemIniFile::TSection* TktMemIniFile::TContent::Find(std::u16string_view Name) const {
-    const auto found = SectionIndex.find(Folded(Name));
+    const auto found = SectionIndex.find(Folded(Name, Fold));
     return found == SectionIndex.end() ? nullptr : found->second;
 }
 
 TktMemIniFile::TSection& TktMemIniFile::TContent::Add(std::u16string Name) {
     auto section = std::make_unique<TSection>();
     section->Name = std::move(Name);
+    section->Fold = Fold;
     TSection& added = *section;
-    SectionIndex.emplace(Folded(added.Name), &added);
+    SectionIndex.emplace(Folded(added.Name, Fold), &added);
     Sections.push_back(std::move(section));
     return added;
 }
 
 // ---- Loading ----------------------------------------------------------------------------------
 
-TktMemIniFile::TktMemIniFile(std::u16string FileName) : FFileName(std::move(FileName)) {
+TktMemIniFile::TktMemIniFile(std::u16string FileName, TStrFold NameFold)
+    : FFileName(std::move(FileName)), FNameFold(NameFold) {
     LoadFile();
 }
 
 void TktMemIniFile::LoadFile() {
-    RunWithRetries([this] { FContent = ReadContent(FFileName); });
+    RunWithRetries([this] { FContent = ReadContent(FFileName, FNameFold); });
 }
 
-TktMemIniFile::TContent TktMemIniFile::ReadContent(const std::u16string& FileName) {
+TktMemIniFile::TContent TktMemIniFile::ReadContent(const std::u16string& FileName, TStrFold Fold) {
     std::string bytes;
     if (!ReadFileBytes(FileName, bytes))
-        return {};
+        return ParseText({}, Fold);
     std::string_view text = bytes;
     if (text.starts_with(Utf8Bom))
         text.remove_prefix(Utf8Bom.size());
     if (!KTStr::IsValidUTF8(text))
         throw TraceRaise(
             EEncodingError(Format(u"Cannot read file \"%s\": the text is not valid UTF-8", {FileName})));
-    return ParseText(KTStr::FromUTF8(text));
+    return ParseText(KTStr::FromUTF8(text), Fold);
 }
 
-TktMemIniFile::TContent TktMemIniFile::ParseText(std::u16string_view Text) {
+TktMemIniFile::TContent TktMemIniFile::ParseText(std::u16string_view Text, TStrFold Fold) {
     TContent content;
+    content.Fold = Fold;
     // nullptr before the first section and under a repeated section name: such lines are dropped.
     TSection* current = nullptr;
     for (const std::u16string& raw : SplitLines(Text, false)) {
@@ -388,7 +391,7 @@ bool TktMemIniFile::ValueExists(std::u16string_view Section, std::u16string_view
 
 void TktMemIniFile::WriteString(std::u16string_view Section, std::u16string_view Key,
                                 std::u16string_view Value) {
-    KTIniText::CheckSectionName(Section);
+    KTIniText::CheckSectionName(Section, true);
     KTIniText::CheckKey(Key, false);
     TSection* section = FContent.Find(Section);
     if (section == nullptr)
@@ -439,7 +442,7 @@ void TktMemIniFile::EraseSection(std::u16string_view Section) {
     TSection* section = FContent.Find(Section);
     if (section == nullptr)
         return;
-    FContent.SectionIndex.erase(Folded(section->Name));
+    FContent.SectionIndex.erase(Folded(section->Name, FNameFold));
     std::erase_if(FContent.Sections, [section](const auto& item) { return item.get() == section; });
     FModified = true;
 }
@@ -455,6 +458,7 @@ void TktMemIniFile::DeleteKey(std::u16string_view Section, std::u16string_view K
 
 void TktMemIniFile::Clear() {
     FContent = TContent();
+    FContent.Fold = FNameFold;
     FModified = true;
 }
 

@@ -25,8 +25,11 @@
 //     Comments and spacing do not survive a save.
 //   - Dates are written "yyyy-mm-dd hh:nn:ss" (dates alone "yyyy-mm-dd"), whatever the user's
 //     regional settings; the regional form that older files hold still reads.
-// Sections and keys are looked up without letter case; a key that occurs twice keeps both
-// entries and lookups find the first. Used by one thread at a time.
+// Sections and keys are looked up without letter case unless the file is opened with another
+// fold (TStrFold::None compares them exactly, for callers whose names differ in case alone); a
+// key that occurs twice keeps both entries and lookups find the first. Used by one thread at a
+// time.
+#include "base/core/KT.Str.h"
 #include "base/core/KT.SysUtils.h"
 #include "base/core/KT.TypInfo.h"
 #include "base/formats/KT.IniText.h"
@@ -62,8 +65,8 @@ class TktMemIniFile {
 public:
     // Loads the file (with retries); a missing file gives an empty object, created by the first
     // UpdateFile. Every file is UTF-8: the system's code page is UTF-8 as well, so there is no
-    // other encoding to choose.
-    explicit TktMemIniFile(std::u16string FileName);
+    // other encoding to choose. Section names and keys compare under NameFold.
+    explicit TktMemIniFile(std::u16string FileName, TStrFold NameFold = TStrFold::Unicode);
     TktMemIniFile(const TktMemIniFile&) = delete;
     TktMemIniFile& operator=(const TktMemIniFile&) = delete;
 
@@ -132,6 +135,7 @@ private:
     struct TSection {
         std::u16string Name;
         std::vector<TEntry> Entries;
+        TStrFold Fold = TStrFold::Unicode;
         // Folded key -> position of the first entry with that key.
         std::unordered_map<std::u16string, size_t> KeyIndex;
 
@@ -143,6 +147,7 @@ private:
     // The parsed content of a file.
     struct TContent {
         std::vector<std::unique_ptr<TSection>> Sections;
+        TStrFold Fold = TStrFold::Unicode;
         // Folded name -> section.
         std::unordered_map<std::u16string, TSection*> SectionIndex;
 
@@ -151,11 +156,12 @@ private:
     };
 
     void LoadFile();
-    static TContent ReadContent(const std::u16string& FileName);
-    static TContent ParseText(std::u16string_view Text);
+    static TContent ReadContent(const std::u16string& FileName, TStrFold Fold);
+    static TContent ParseText(std::u16string_view Text, TStrFold Fold);
     const TEntry* FindEntry(std::u16string_view Section, std::u16string_view Key) const;
 
     std::u16string FFileName;
+    TStrFold FNameFold;
     TContent FContent;
     bool FModified = false;
 };

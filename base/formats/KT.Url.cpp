@@ -126,11 +126,6 @@ std::u16string_view WithoutLeadingSlash(std::u16string_view S) {
     return S;
 }
 
-// Compose writes "//" and an authority when there is a scheme or a host.
-bool HasAuthority(const std::u16string& Scheme, const std::u16string& Host) {
-    return !Scheme.empty() || !Host.empty();
-}
-
 std::u16string PathForEquality(bool Authority, const std::u16string& Path) {
     if (Authority && (Path.empty() || Path.front() != u'/'))
         return u"/" + Path;
@@ -465,7 +460,7 @@ std::u16string TUrl::ToString() const {
     std::u16string out;
     if (!FScheme.empty())
         out += FScheme + u":";
-    if (!FScheme.empty() || !FHost.empty()) {
+    if (HasAuthority()) {
         out += u"//";
         if (!FUserInfo.empty())
             out += FUserInfo + u"@";
@@ -476,7 +471,7 @@ std::u16string TUrl::ToString() const {
         if (FPort > 0)
             out += u":" + KTStr::FromUTF8(std::to_string(FPort));
     }
-    out += PathPrefix(HasAuthority(FScheme, FHost), FPath);
+    out += PathPrefix(HasAuthority(), FPath);
     out += FPath;
     if (FParams.Count() > 0) {
         char16_t sep = u'?';
@@ -497,8 +492,7 @@ std::u16string TUrl::ToString() const {
 bool operator==(const TUrl& A, const TUrl& B) {
     return KTStr::Same(A.FScheme, B.FScheme, TStrFold::Unicode) && A.FUserInfo == B.FUserInfo &&
            KTStr::Same(A.FHost, B.FHost, TStrFold::Unicode) && A.FPort == B.FPort &&
-           PathForEquality(HasAuthority(A.FScheme, A.FHost), A.FPath) ==
-               PathForEquality(HasAuthority(B.FScheme, B.FHost), B.FPath) &&
+           PathForEquality(A.HasAuthority(), A.FPath) == PathForEquality(B.HasAuthority(), B.FPath) &&
            A.FHasQuery == B.FHasQuery && A.FFragment == B.FFragment && SameParams(A.Params(), B.Params());
 }
 
@@ -577,6 +571,12 @@ TUrl TUrl::Resolve(std::u16string_view Relative) const {
     return Resolve(Parse(Relative));
 }
 
+// An empty host is a valid authority after user info or before a port ("//user@", RFC 3986
+// section 3.2), so either one is written with "//" too.
+bool TUrl::HasAuthority() const noexcept {
+    return !FScheme.empty() || !FUserInfo.empty() || !FHost.empty() || FPort > 0;
+}
+
 bool TUrl::IsEmpty() const noexcept {
     return FScheme.empty() && FUserInfo.empty() && FHost.empty() && FPath.empty() && FParams.Count() == 0 &&
            !FHasQuery && FFragment.empty();
@@ -595,7 +595,7 @@ TUrl TUrl::Resolve(const TUrl& Relative) const {
         url.FParams = Relative.FParams;
         url.FHasQuery = Relative.FHasQuery;
     };
-    if (!Relative.FHost.empty()) {
+    if (Relative.HasAuthority()) {
         url.FUserInfo = Relative.FUserInfo;
         url.FHost = Relative.FHost;
         url.FPort = Relative.FPort;
@@ -606,8 +606,7 @@ TUrl TUrl::Resolve(const TUrl& Relative) const {
             url.FPath = KTUrl::RemoveDotSegments(Relative.FPath);
         } else {
             // Under an authority an empty base path merges as "/" (RFC 3986 section 5.2.3).
-            const std::u16string base =
-                FPath.empty() && HasAuthority(FScheme, FHost) ? std::u16string(u"/") : FPath;
+            const std::u16string base = FPath.empty() && HasAuthority() ? std::u16string(u"/") : FPath;
             const size_t slash = base.rfind(u'/');
             const std::u16string merged =
                 slash == std::u16string::npos ? Relative.FPath : base.substr(0, slash + 1) + Relative.FPath;

@@ -6,7 +6,8 @@
 // where the text starts with one (a letter, then letters, digits, "+", "-" or ".") and "://".
 //
 // Composed text reads back as the same parts: a path that would read as an authority or a
-// scheme gets "/." or "./" in front, and under an authority a path always starts with "/".
+// scheme gets "/." or "./" in front, under an authority a path always starts with "/", and an
+// authority with user info or a port but an empty host is written too ("//user@").
 //
 // "file" URIs: FromFilePath with the host encoding takes a POSIX path ("/home/a b" gives
 // "file:///home/a%20b"); the Windows encoding keeps stored forms readable (C:\x gives
@@ -145,6 +146,8 @@ public:
 
 private:
     static TUrl Parse(std::u16string_view Text);
+    // Whether the text has "//" and an authority: a scheme or any authority part is set.
+    bool HasAuthority() const noexcept;
     bool IsEmpty() const noexcept;
     int32_t FindParam(std::u16string_view Name, bool Last) const;
 

@@ -639,7 +639,7 @@ void TktPropertySet::ReadEntry(const TktMemIniFile& Ini, const std::u16string& S
 
 void TktPropertySet::ReadFile(const std::u16string& FileName) {
     {
-        TktMemIniFile ini(FileName);
+        TktMemIniFile ini(FileName, TStrFold::None);
         std::vector<std::u16string> sections;
         ini.ReadSections(sections);
         for (const auto& section : sections) {
@@ -672,7 +672,7 @@ void TktPropertySet::WriteFile(const std::u16string& FileName) {
 
 void TktPropertySet::WriteFileSection(const std::u16string& FileName, const std::u16string& Section) {
     {
-        TktMemIniFile ini(FileName);
+        TktMemIniFile ini(FileName, TStrFold::None);
         if (Section.empty())
             ini.Clear();
         else

@@ -2,14 +2,15 @@
 // Property sets: the settings tree of the system. A TktPropertySet maps keys (compared exactly,
 // letter case matters) to typed values (TktPropertyValue); a PropSet value holds a nested set.
 //
-// File form: a UTF-8 INI file (TktMemIniFile). The empty-named section "[]" holds the top-level
-// values that are not sets; every nested set is a section named by its own key, at any depth, so
-// sets deeper than one level come back one level up when read. Reading merges the file into the
-// set: existing values are read by their type, unknown keys become Str values. Writing replaces
-// the set's own sections and keeps the file's other sections. Int64 values are written whole,
-// dates as "yyyy-mm-dd hh:nn:ss" in local time; a key or nested-set key that the INI file
-// refuses (a line break, "=", a leading "[" or ";") fails the write with EIniError before the
-// file is touched.
+// File form: a UTF-8 INI file (TktMemIniFile) whose section names and keys compare exactly, as
+// the set's keys do, so keys that differ in letter case alone stay apart. The empty-named section
+// "[]" holds the top-level values that are not sets; every nested set is a section named by its
+// own key, at any depth, so sets deeper than one level come back one level up when read. Reading
+// merges the file into the set: existing values are read by their type, unknown keys become Str
+// values. Writing replaces the set's own sections and keeps the file's other sections. Int64
+// values are written whole, dates as "yyyy-mm-dd hh:nn:ss" in local time; a key or nested-set key
+// that the INI file refuses (a line break, "=", a leading "[" or ";") fails the write with
+// EIniError before the file is touched.
 #include "base/settings/KT.Fields.h"
 #include "base/types/KT.Variant.h"
 

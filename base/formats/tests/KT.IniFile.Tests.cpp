@@ -198,6 +198,16 @@ TEST_F(KTIniFile, RepeatedHeadersAndKeysBeforeAnyHeaderAreNotIndexed) {
     EXPECT_TRUE(ini->SectionExists(u""));
 }
 
+// Keys under "[]" are not looked up, so a key written there could never be read.
+TEST_F(KTIniFile, WritingToTheEmptySectionNameIsRefused) {
+    for (const std::string text : {"", "[]\r\nnameless=1\r\n"}) {
+        auto ini = Open(text);
+        EXPECT_THROW(ini->WriteString(u"", u"K", u"v"), EIniError) << text;
+        EXPECT_THROW(ini->WriteString(u"", u"nameless", u"2"), EIniError) << text;
+        EXPECT_EQ(Saved(*ini), text);
+    }
+}
+
 TEST_F(KTIniFile, ReadSectionTakesTheLastValueOfAKeyUpToTheNextHeader) {
     auto ini = Open("[Main]\na=1\n; c\nA=2\nb=3\n[Next]\nc=4\n[main]\nd=5\n");
     const auto bag = ini->ReadSection(u"MAIN");
@@ -253,6 +263,19 @@ TEST_F(KTIniFile, SaveDropsTheByteOrderMarkAndKeepsUnchangedRawText) {
     auto ini = Open(std::string(Bom) + "[Ä]\nk = ü\n");
     EXPECT_EQ(ini->ReadString(u"ä", u"K", u""), u"ü");
     EXPECT_EQ(Saved(*ini), "[Ä]\r\nk = ü\r\n");
+}
+
+// The first U+FEFF of the text is the file's mark; a second one is a character of the first line.
+TEST_F(KTIniFile, TextStartingWithTheMarkCharacterReadsBackAfterSave) {
+    const std::string utf16 = std::string("\xFF\xFE\xFF\xFE[\0S\0]\0\n\0", 12);
+    for (const std::string& text : {utf16, std::string(Bom) + Bom + "[S]\n"}) {
+        auto ini = Open(text);
+        EXPECT_EQ(Saved(*ini), std::string(Bom) + Bom + "[S]\r\n");
+        const auto again = KT::MakeShared<TIniFile>(IniPath());
+        ASSERT_EQ(again->Lines().size(), 1u);
+        EXPECT_EQ(again->Lines()[0].Raw, u"\uFEFF[S]");
+        EXPECT_TRUE(again->ReadSectionNames().empty());
+    }
 }
 
 TEST_F(KTIniFile, ChangesStayInMemoryUntilSave) {

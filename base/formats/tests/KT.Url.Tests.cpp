@@ -112,6 +112,24 @@ TEST(KTUrlParse, PathsComposeSoThatTheyReadBackAsPaths) {
     EXPECT_EQ(U8(TUrl::From(u"file://").Resolve(u"etc/passwd").Path()), "/etc/passwd");
 }
 
+// "//user@" is an authority with an empty host: user info and port are kept in the text.
+TEST(KTUrlParse, AuthorityWithAnEmptyHostReadsBackWithItsUserInfoAndPort) {
+    const std::pair<TUrl, const char*> cases[] = {
+        {TUrl::From(u"//0@"), "//0@"},
+        {TUrl::From(u"//u:pw@:8080/p"), "//u:pw@:8080/p"},
+        {TUrl::From(u"//:8080"), "//:8080"},
+        {TUrl::From(u"//u@").Add(u"x"), "//u@/x"},
+        {TUrl::From(u"http://h/a").Resolve(u"//u@/b"), "http://u@/b"},
+    };
+    for (const auto& [url, text] : cases) {
+        EXPECT_EQ(Text(url), text);
+        const TUrl again = TUrl::From(url.ToString());
+        EXPECT_EQ(U8(again.UserInfo()), U8(url.UserInfo())) << text;
+        EXPECT_EQ(again.Port(), url.Port()) << text;
+        EXPECT_EQ(again, url) << text;
+    }
+}
+
 TEST(KTUrlParse, QuerySplitsDecodesAndRecomposes) {
     const TUrl url = TUrl::From(u"http://h/p?a=1&&b&c=x=y&q=a+b%20c%C3%BC&e=");
     ASSERT_EQ(url.Params().size(), 5u);

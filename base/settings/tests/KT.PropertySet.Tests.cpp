@@ -76,6 +76,28 @@ TEST_F(TktPropertySetFile, KeysCompareWithLetterCase) {
     EXPECT_EQ(set.Field(u"width")->AsString(), u"5");
 }
 
+TEST_F(TktPropertySetFile, KeysAndSetsDifferingInLetterCaseAloneSurviveAWriteAndARead) {
+    FFolder.Write("settings.ini", "[]\r\nName=x\r\nname=y\r\n");
+    TktPropertySet set;
+    set.ReadFile(File());
+    ASSERT_NE(set.Field(u"name"), nullptr);
+    EXPECT_EQ(set.Field(u"Name")->AsString(), u"x");
+    EXPECT_EQ(set.Field(u"name")->AsString(), u"y");
+
+    set.Field(u"Main", u"K", true, TFT::Int)->SetAsInteger(1);
+    set.Field(u"main", u"K", true, TFT::Int)->SetAsInteger(2);
+    set.WriteFile(File());
+    TktPropertySet again;
+    again.ReadFile(File());
+    for (const auto& [section, key, text] :
+         std::vector<std::tuple<std::u16string, std::u16string, std::u16string>>{
+             {u"", u"Name", u"x"}, {u"", u"name", u"y"}, {u"Main", u"K", u"1"}, {u"main", u"K", u"2"}}) {
+        TktPropertyValue* value = section.empty() ? again.Field(key) : again.Field(section, key);
+        ASSERT_NE(value, nullptr) << KTStr::ToUTF8(section + u"/" + key);
+        EXPECT_EQ(value->AsString(), text) << KTStr::ToUTF8(section + u"/" + key);
+    }
+}
+
 TEST_F(TktPropertySetFile, EveryWrittenTypeReadsBackIntoItsType) {
     TTimeZoneScope zone("Etc/GMT-2");
     TktPropertySet source;
