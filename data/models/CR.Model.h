@@ -1,8 +1,30 @@
 #pragma once
-// What the table models ask of the data engine about the databases of a connection, and the
-// versions of the data layout.
+// The model classes that find the presentation document a connection holds, what they ask of the
+// data engine about the databases of a connection, and the versions of the data layout.
 #include "data/engine/CR.Model.Introspection.h"
 #include "data/models/CR.Version.h"
+#include "data/models/PresDocument_Model.h"
+
+#include <memory>
+#include <string>
+
+// The data engine as the models ask it. Start-up sets it once, before any model resolves a
+// qualifier, and only reads it afterwards.
+extern std::shared_ptr<IDataSourceIntrospection> DataSourceIntrospection;
+
+// The one presentation document on a connection, whichever it is: unqualified when it is the
+// primary database, qualified by its alias when attached. Raises when none or two of the ten
+// documents are on the connection, since a call could not say which it means.
+struct TSourcePresDocumentModel : PresDocumentMdl::TPresDocumentModel<TSourcePresDocumentModel> {
+    static constexpr TPresDocumentMdl Model() { return TPresDocumentMdl::DocumentStore; }
+    static std::u16string Qualifier(const std::shared_ptr<IDataSource>& DB);
+};
+
+// Property tables of a transition database (".dfx", ".dfx.tmp": unqualified, and nothing may be
+// attached to it) or else of the presentation document on the connection.
+struct TPropertyBagModel : TSourcePresDocumentModel {
+    static std::u16string Qualifier(const std::shared_ptr<IDataSource>& DB);
+};
 
 // The profile data layout this program writes ("version.dat" of a profile): a stored version below
 // it calls for a migration, a stored minimum above it means the program is too old for the data.
