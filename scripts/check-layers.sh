@@ -48,7 +48,6 @@ data/access              data/models data/schema
 data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
 data/models/tests        data/sqlite
-data/access/tests        data/sqlite
 data/test                data/core base/test
 app                      base/system
 bench                    base/threading data/sqlite graphics/media
