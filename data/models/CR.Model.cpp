@@ -96,12 +96,12 @@ std::u16string TPropertyBagModel::Qualifier(const std::shared_ptr<IDataSource>& 
     const std::vector<TAttachedDB> attached = engine.GetAttachedDBs(DB);
     if (attached.empty())
         return {};
-    std::vector<std::u16string> names;
+    std::u16string names;
     for (const TAttachedDB& db : attached)
-        names.push_back(db.Alias + u" -> " + db.FileName.Text());
+        names = JoinWithSep(names, db.Alias + u" -> " + db.FileName.Text(), u", ");
     RaiseKTErrorCtx(PropertyBagQualifierContext,
                     u"A transition database has databases attached to it - primary is '%s', attached is %s. "
                     u"Nothing attaches to a transition, and a property lookup on this connection cannot say "
                     u"which database it means.",
-                    {file.Text(), JoinNames(names, u"none")});
+                    {file.Text(), names});
 }

@@ -43,6 +43,11 @@ TEST_F(PresDocumentModels, SourceModelFindsTheOneDocumentOnTheConnection) {
         {"an archive itself", "main.db", {}, u""},
         {"the store attached", "Songs.db", {{u"DocumentStore", "PresentationLayouts.db"}}, u"DocumentStore"},
         {"a theme attached", "Songs.db", {{u"LiveTheme", "Live.Settings.db"}}, u"LiveTheme"},
+        // The qualifier is the model's fixed text, never the alias the connection happens to use.
+        {"the store attached under another alias",
+         "Songs.db",
+         {{u"Layouts", "PresentationLayouts.db"}},
+         u"DocumentStore"},
         {"two documents, named in ordinal order",
          "Live.Settings.db",
          {{u"DocumentStore", "PresentationLayouts.db"}},
@@ -96,6 +101,10 @@ TEST_F(PresDocumentModels, AFailedResolutionLeavesTheValueUntouched) {
     PresDocumentMdl::slide<TSourcePresDocumentModel> slide;
     EXPECT_THROW((void)slide.Entity(db), EKTException);
     EXPECT_FALSE(slide.FRef.IsInitialized());
+}
+
+TEST_F(PresDocumentModels, TheEngineIsOneObjectUnderBothInterfaces) {
+    EXPECT_EQ(std::dynamic_pointer_cast<IDataEngine>(DataSourceIntrospection), Engine);
 }
 
 TEST_F(PresDocumentModels, ResolvingWithoutTheEngineRaisesInsteadOfCrashing) {
