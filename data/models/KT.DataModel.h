@@ -10,12 +10,14 @@
 // Where a table's database may be the connection's own or attached to it, the model asks in which
 // of the two it is on every call (nothing is cached) and qualifies the table with the database's
 // alias otherwise. The aliases are fixed texts of the models, never taken from data.
+#include "data/core/KT.DataDDL.h"
 #include "data/core/KT.DataSource.h"
 #include "data/core/KT.QueryBuilder.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The empty qualifier when the connection's primary database is DBName (case folded), else
 // DBQualifier. Never fails: a configuration without a source name gets the qualifier.
@@ -52,9 +54,22 @@ struct TTableModel {
 protected:
     // The qualifier is resolved before this is called, so a failing resolution leaves the
     // reference as it was.
-    TQueryEntity EntityOn(std::u16string_view Qualifier) {
+    TQueryEntity EntityOn(std::u16string_view Qualifier) { return EntityOn(Qualifier, Table); }
+    // A member table of a family that the model names by its own Table (selected tables).
+    TQueryEntity EntityOn(std::u16string_view Qualifier, std::u16string_view Name) {
         TQueryEntity entity;
-        entity.Init(FRef, Qualifier, Table);
+        entity.Init(FRef, Qualifier, Name);
         return entity;
     }
+};
+
+// What the generator records of every model for the test that holds its column operations against
+// the columns its table declares.
+struct TModelColumns {
+    std::u16string_view Record; // namespace::record
+    std::u16string_view Table;
+    std::u16string_view Schema;
+    bool Shared; // a selected-table record names only the columns its member tables share
+    const TDbDDL& (*DDL)();
+    std::vector<TQueryExpr> (*Columns)(); // every column operation of one new value, in order
 };

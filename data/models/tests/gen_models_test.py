@@ -60,6 +60,22 @@ class Records(unittest.TestCase):
                 with self.assertRaises(gen_models.DescriptionError):
                     gen_models.record_of(self.schemas, unit, record)
 
+    def test_families_name_only_columns_every_member_declares_alike(self):
+        write(self.schemas, "C.json", {"statements": [{"table": "file", "columns": [["rowid", "integer"],
+                                                                                  ["filename", "blob"]]}]})
+        unit = {"entities": {"TE": ["A", "B"]}}
+        good = {"record": "item", "form": "selectedTable", "entity": "TE", "members": [["file", "A"], ["file", "B"]],
+                "columns": ["rowid", "filename"]}
+        self.assertEqual(gen_models.record_of(self.schemas, unit, good)["columns"], ["filename", "rowid"])
+        bad = [dict(good, columns=["Zeta"]),                                 # B lacks it
+               dict(good, members=[["file", "A"], ["file", "C"]]),           # declared text and blob
+               dict(good, members=[["file", "A"]]),                          # one member for two values
+               dict(good, entity="TOther")]
+        for record in bad:
+            with self.subTest(record=record):
+                with self.assertRaises(gen_models.DescriptionError):
+                    gen_models.record_of(self.schemas, unit, record)
+
     def test_a_bad_description_stops_the_build(self):
         units = tempfile.TemporaryDirectory()
         self.addCleanup(units.cleanup)
