@@ -34,9 +34,9 @@ IDataSourceIntrospection& Introspection(std::u16string_view Method) {
 std::u16string JoinNames(const std::vector<std::u16string>& Names, std::u16string_view None) {
     if (Names.empty())
         return std::u16string(None);
-    std::u16string text;
-    for (const std::u16string& name : Names)
-        text = text.empty() ? name : text + u", " + name;
+    std::u16string text = Names[0];
+    for (size_t i = 1; i < Names.size(); ++i)
+        text += u", " + Names[i];
     return text;
 }
 
