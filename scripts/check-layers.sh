@@ -42,10 +42,12 @@ graphics/canvas          graphics/bitmap base/system
 graphics/gdi             graphics/canvas graphics/helpers
 data/core                base/system base/debug
 data/schema              data/core
-data/models              data/core
-data/access              data/models base/i18n
-data/sqlite              data/access data/schema
+data/engine              data/core base/i18n
+data/models              data/engine
+data/access              data/models data/schema
+data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
+data/models/tests        data/sqlite
 data/test                data/core base/test
 app                      base/system
 bench                    base/threading data/sqlite graphics/media

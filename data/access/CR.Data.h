@@ -1,52 +1,155 @@
 #pragma once
-// The data engine: what the data access asks of the database engine of the process to turn a
-// database file into configured connections, and to create, re-index and compact databases.
-#include "base/i18n/KT.Locale.h"
-#include "data/core/KT.DataContext.h"
-#include "data/core/KT.DataMetadata.h"
+// The database catalogue: every kind of database the system keeps, with its file, its folder
+// root, the alias under which other connections attach it, the schema that creates it, the library
+// whose revisions it carries and its data version; and the data engine through which the data
+// access opens databases. The tables are constant: sets of kinds travel as bit masks over the
+// ordinals, so the ordinals below are fixed.
+//
+//   TcrProfileDataHelper::FileName(TcrProfileData::SlideThumb6)   // "slide.thumb.6.db"
+//   TcrProfileDataHelper::Alias(TcrProfileData::LiveSettings)     // "LiveTheme"
+#include "data/engine/CR.Data.Engine.h"
 #include "data/models/CR.Model.h"
+#include "data/models/Revision_Model.h"
 
+#include <array>
 #include <cstdint>
-#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
-// How a database is opened. The empty set: writable, the file must exist, the engine's default
-// journal mode with synchronous mode full, foreign keys enforced, pooled connections, revision
-// tracking on.
-enum class TDataOpen : uint8_t {
-    ReadOnly,
-    AllowCreate,
-    NoAtomicity,
-    NoDurability,
-    NoRefIntegrity,
-    NoPooling,
-    NoRevTracking
-};
-KT_ENUM_INFO("CR.Data", TDataOpen, ReadOnly, AllowCreate, NoAtomicity, NoDurability, NoRefIntegrity,
-             NoPooling, NoRevTracking)
-using TDataOpenSet = TFlags<TDataOpen>;
+// ---- Profile databases -------------------------------------------------------------------------
 
-class IDataEngine : public virtual IDataSourceIntrospection {
-public:
-    // A configuration of one database file without attachments; an empty Locale keeps the
-    // engine's default collation locale.
-    virtual std::shared_ptr<IDataConfig> NewConfig(const TFilePath& FileName, TDataOpenSet Opts,
-                                                   const TICULocaleID& Locale) = 0;
-    // The same with each database of Attached attached under its alias, in order, when its file
-    // exists. A file that is the primary or an earlier attachment raises.
-    virtual std::shared_ptr<IDataConfig> NewConfig(const TFilePath& FileName,
-                                                   const std::vector<TAttachedDB>& Attached,
-                                                   TDataOpenSet Opts, const TICULocaleID& Locale) = 0;
-    // A new context on every call; sharing one per configuration is the caller's business.
-    virtual std::shared_ptr<IDataContext> NewContext(const std::shared_ptr<IDataConfig>& Config) = 0;
-    virtual std::shared_ptr<IMetadata> NewMetadata(const std::shared_ptr<IDataSource>& DB) = 0;
-    using IDataSourceIntrospection::GetSourceFileName;
-    // Empty for another engine's configuration.
-    virtual TFilePath GetSourceFileName(const std::shared_ptr<IDataConfig>& Config) = 0;
-    // Creates the schema in one transaction when the database holds none yet; true unless it raises.
-    virtual bool InitIfEmpty(const std::shared_ptr<IDataSource>& DB, const TDbDDL& Ddl) = 0;
-    // Rebuilds the indexes that use the text collation, under the source's write lock, then
-    // closes the source's connection.
-    virtual void ReindexCollation(const std::shared_ptr<IDataSource>& DB) = 0;
-    virtual void Compact(const std::shared_ptr<IDataSource>& DB) = 0;
+enum class TcrProfileData : uint8_t {
+    Collections,
+    Computers,
+    PresentationLayouts,
+    Media,
+    MediaKeys,
+    Packages,
+    PresentationKeys,
+    Presentations,
+    SongHistory,
+    SongKeys,
+    Songs,
+    SongWords,
+    ThemeKeys,
+    Themes,
+    Users,
+    Alerts,
+    AltSettings,
+    AltOutMessageSettings,
+    AltOutNurserySettings,
+    FoldbackSettings,
+    FoldbackMessageSettings,
+    LiveSettings,
+    LiveMessageSettings,
+    LiveNurserySettings,
+    ServiceIntervals,
+    SlideThumb6,
+    MediaThumb2
 };
+KT_ENUM_INFO("CR.Data", TcrProfileData, Collections, Computers, PresentationLayouts, Media, MediaKeys,
+             Packages, PresentationKeys, Presentations, SongHistory, SongKeys, Songs, SongWords, ThemeKeys,
+             Themes, Users, Alerts, AltSettings, AltOutMessageSettings, AltOutNurserySettings,
+             FoldbackSettings, FoldbackMessageSettings, LiveSettings, LiveMessageSettings,
+             LiveNurserySettings, ServiceIntervals, SlideThumb6, MediaThumb2)
+inline constexpr int32_t ProfileDataCount = 27;
+// Stored and passed as 32 bits; bits above the last ordinal name no database.
+using TcrProfileDataSet = TFlags<TcrProfileData>;
+
+enum class TcrProfileDataRoot : uint8_t { Content, Options, Options_Thumbnail, Cache_Thumbnail };
+KT_ENUM_INFO("CR.Data", TcrProfileDataRoot, Content, Options, Options_Thumbnail, Cache_Thumbnail)
+using TcrProfileDataRootPaths = std::array<TFilePath, 4>;
+
+// ---- Application and file databases ----------------------------------------------------------
+
+enum class TcrAppData : uint8_t {
+    BibleDownloads1,
+    BibleWraps3,
+    MIDIControls7,
+    RemoteControlClients2,
+    Shapes1,
+    Updates2
+};
+KT_ENUM_INFO("CR.Data", TcrAppData, BibleDownloads1, BibleWraps3, MIDIControls7, RemoteControlClients2,
+             Shapes1, Updates2)
+inline constexpr int32_t AppDataCount = 6;
+using TcrAppDataSet = TFlags<TcrAppData>;
+
+enum class TcrAppDataRoot : uint8_t {
+    Assets_Bibles,
+    Assets_Shapes,
+    Assets_Transitions,
+    Downloads_Updates,
+    Downloads_Bibles,
+    Cache_User,
+    Settings
+};
+KT_ENUM_INFO("CR.Data", TcrAppDataRoot, Assets_Bibles, Assets_Shapes, Assets_Transitions, Downloads_Updates,
+             Downloads_Bibles, Cache_User, Settings)
+using TcrAppDataRootPaths = std::array<TFilePath, 7>;
+
+// Databases their caller names: a bible translation, a transition, the database of an archive.
+enum class TcrFileData : uint8_t { Bible, Transition, Archive };
+KT_ENUM_INFO("CR.Data", TcrFileData, Bible, Transition, Archive)
+
+// The data version of a database that carries none.
+inline constexpr uint32_t NoDataVersion = 0xFFFFFFFF;
+
+// ---- Catalogue look-ups ------------------------------------------------------------------------
+
+struct TcrProfileDataHelper {
+    // The source name: the file name without folder and last extension.
+    static std::u16string_view Name(TcrProfileData Data);
+    // Name + ".db", relative to the kind's root.
+    static TFilePath FileName(TcrProfileData Data);
+    static TcrProfileDataRoot Root(TcrProfileData Data);
+    static std::u16string_view Alias(TcrProfileData Data);
+    // The relative file under the alias; whoever attaches it resolves the file against its root.
+    static TAttachedDB AttachedDB(TcrProfileData Data);
+    static const TDbDDL& DDL(TcrProfileData Data);
+    static uint32_t Version(TcrProfileData Data);
+    // True for the seven libraries that carry a revision table.
+    static bool TryGetRevisionModel(TcrProfileData Data, TRevisionMdl& Model);
+    // The first kind, in ordinal order, whose Name equals Name with A to Z folded.
+    static bool TryParse(std::u16string_view Name, TcrProfileData& Data);
+};
+
+struct TcrAppDataHelper {
+    static std::u16string_view Name(TcrAppData Data);
+    static TFilePath FileName(TcrAppData Data);
+    static TcrAppDataRoot Root(TcrAppData Data);
+    static const TDbDDL& DDL(TcrAppData Data);
+    static uint32_t Version(TcrAppData Data);
+    static bool TryParse(std::u16string_view Name, TcrAppData& Data);
+    // Raises "Unknown database: %s".
+    static TcrAppData Parse(std::u16string_view Name);
+};
+
+const TDbDDL& DDL(TcrFileData Data);
+
+// The profile database of a revisioned library.
+TcrProfileData ProfileDataOf(TRevisionMdl Model);
+
+// The members of a set in ascending ordinal order, the order in which they are attached.
+std::vector<TcrProfileData> MembersOf(TcrProfileDataSet Set);
+
+// The attachment under which the database of an unpacked archive joins another connection.
+const TAttachedDB& ArchiveAttachedDB();
+
+// ---- Model versions ----------------------------------------------------------------------------
+
+// The data version a generated model of a versioned database was generated from.
+struct TcrAppModelVersion {
+    TcrAppData Data;
+    uint32_t Version;
+};
+struct TcrProfileModelVersion {
+    TcrProfileData Data;
+    uint32_t Version;
+};
+
+// The constant's version when the catalogue agrees; raises "Data version does not match generated
+// model version for "<name>"" otherwise.
+uint32_t CheckModelVersion(const TcrAppModelVersion& Model);
+uint32_t CheckModelVersion(const TcrProfileModelVersion& Model);

@@ -1,38 +1,29 @@
 #pragma once
-// What the table models ask of the data engine about the databases of a connection: its primary
-// file and name, and the databases attached to it; and the versions of the data layout.
-#include "base/core/KT.FilePath.h"
-#include "data/core/KT.DataAdapter.h"
-#include "data/core/KT.DataDDL.h"
-#include "data/core/KT.DataSource.h"
+// The model classes that find the presentation document a connection holds, what they ask of the
+// data engine about the databases of a connection, and the versions of the data layout.
+#include "data/engine/CR.Model.Introspection.h"
 #include "data/models/CR.Version.h"
+#include "data/models/PresDocument_Model.h"
 
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
-// One database attached to a connection.
-struct TAttachedDB {
-    TFilePath FileName;
-    std::u16string Alias;
+// The data engine as the models ask it. Start-up sets it once, before any model resolves a
+// qualifier, and only reads it afterwards.
+extern std::shared_ptr<IDataSourceIntrospection> DataSourceIntrospection;
+
+// The one presentation document on a connection, whichever it is: unqualified when it is the
+// primary database, qualified by its alias when attached. Raises when none or two of the ten
+// documents are on the connection, since a call could not say which it means.
+struct TSourcePresDocumentModel : PresDocumentMdl::TPresDocumentModel<TSourcePresDocumentModel> {
+    static constexpr TPresDocumentMdl Model() { return TPresDocumentMdl::DocumentStore; }
+    static std::u16string Qualifier(const std::shared_ptr<IDataSource>& DB);
 };
 
-class IDataSourceIntrospection : public virtual IInterface {
-public:
-    // The file of the connection's primary database.
-    virtual TFilePath GetSourceFileName(const std::shared_ptr<IDataSource>& DB) = 0;
-    // The primary database's name: its file name without folder and extension.
-    virtual std::u16string GetSourceName(const std::shared_ptr<IDataSource>& DB) = 0;
-    // The databases attached to the open connection (the source is opened first).
-    virtual std::vector<TAttachedDB> GetAttachedDBs(const std::shared_ptr<IDataSource>& DB) = 0;
-    // The databases a configuration attaches; none for another engine's configuration.
-    virtual std::vector<TAttachedDB> GetAttachedDBs(const std::shared_ptr<IDataConfig>& Config) = 0;
-    // Names compare without regard to the case of A to Z.
-    virtual bool IsPrimary(const std::shared_ptr<IDataSource>& DB, std::u16string_view DBName) = 0;
-    virtual bool IsAttached(const std::shared_ptr<IDataSource>& DB, std::u16string_view DBName) = 0;
-    // The schema statements of the connected database.
-    virtual TDbDDL GetDDL(const std::shared_ptr<IDataSource>& DB) = 0;
+// Property tables of a transition database (".dfx", ".dfx.tmp": unqualified, and nothing may be
+// attached to it) or else of the presentation document on the connection.
+struct TPropertyBagModel : TSourcePresDocumentModel {
+    static std::u16string Qualifier(const std::shared_ptr<IDataSource>& DB);
 };
 
 // The profile data layout this program writes ("version.dat" of a profile): a stored version below

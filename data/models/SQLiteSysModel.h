@@ -5,7 +5,7 @@
 //
 //   SQLiteSysMdl::sqlite_schema schema;
 //   auto q = SelectFrom(schema.Entity())->Where(schema.type_() == u"table");
-#include "data/core/KT.QueryBuilder.h"
+#include "data/models/KT.DataModel.h"
 
 #include <string>
 #include <string_view>
@@ -16,28 +16,12 @@ namespace SQLiteSysMdl {
 inline constexpr std::u16string_view SchemaTableName = u"sqlite_master";
 inline constexpr std::u16string_view SequenceTableName = u"sqlite_sequence";
 
-// What every model of a table named Table offers; the reference is initialised by the first
-// operation that needs it.
+// A system table is always its connection's own unless the caller names the attached database.
 template <const std::u16string_view& Table>
-struct TSysTableModel {
-    static constexpr std::u16string_view TableName = Table;
-
-    TEntityRef FRef;
-
+struct TSysTableModel : TTableModel<Table> {
     static TEntityIdent Ident() { return {std::u16string(Table)}; }
     // The table, inside the attached database Qualifier when that is not empty.
-    TQueryEntity Entity(std::u16string_view Qualifier = u"") {
-        TQueryEntity entity;
-        entity.Init(FRef, Qualifier, Table);
-        return entity;
-    }
-    operator TQueryAlias() {
-        TQueryAlias alias;
-        alias.Init(FRef, Table);
-        return alias;
-    }
-    // Any column, such as "rowid".
-    TQueryExpr Field(std::u16string_view Name) { return FRef.Field(Table, Name); }
+    TQueryEntity Entity(std::u16string_view Qualifier = u"") { return this->EntityOn(Qualifier); }
 };
 
 struct sqlite_schema : TSysTableModel<SchemaTableName> {

@@ -7,7 +7,7 @@
 //   auto config = engine->NewConfig(path, {TDataOpen::AllowCreate}, TICULocaleID::Root());
 //   auto source = NewDataSource(engine->NewContext(config));
 //   engine->InitIfEmpty(source, Songs_DDL());
-#include "data/access/CR.Data.h"
+#include "data/engine/CR.Data.Engine.h"
 #include "data/sqlite/KT.SQLiteAdapter.h"
 
 #include <memory>
