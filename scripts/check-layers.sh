@@ -38,6 +38,7 @@ data/models              data/core
 data/access              data/models base/i18n
 data/sqlite              data/access data/schema
 data/test                data/core base/test
+richtext/model           base/containers base/system
 app                      base/system
 bench                    base/threading data/sqlite
 TABLE
