@@ -152,11 +152,11 @@ void TaeTextAttributes::AssignAsDefaults(const TaeTextAttributes& Source) {
 // Every value attribute: its explicit setter here, its flag and effective value in Source.
 #define CR_FOR_EACH_VALUE(X)                                                                                 \
     X(Font, Font)                                                                                            \
-    X(Color, Color) X(BGColor, BGColor) X(Alpha, Alpha) X(StrokeColor, StrokeColor)                          \
-        X(StrokeAlpha, StrokeAlpha) X(StrokeWidth, StrokeWidthFactor) X(StrokeJoin, StrokeJoin)              \
-            X(StrokePosition, StrokePosition) X(ShadowColor, ShadowColor) X(ShadowAlpha, ShadowAlpha)        \
-                X(ShadowRadius, ShadowRadiusFactor) X(ShadowAngle, ShadowAngle)                              \
-                    X(ShadowOffset, ShadowOffsetFactor)
+    X(Color, Color)                                                                                          \
+    X(BGColor, BGColor) X(Alpha, Alpha) X(StrokeColor, StrokeColor) X(StrokeAlpha, StrokeAlpha)              \
+        X(StrokeWidth, StrokeWidthFactor) X(StrokeJoin, StrokeJoin) X(StrokePosition, StrokePosition)        \
+            X(ShadowColor, ShadowColor) X(ShadowAlpha, ShadowAlpha) X(ShadowRadius, ShadowRadiusFactor)      \
+                X(ShadowAngle, ShadowAngle) X(ShadowOffset, ShadowOffsetFactor)
 
 void TaeTextAttributes::AssignNonDefaults(const TaeTextAttributes& Source) {
     SetMisspelled(Source.FMisspelled);
