@@ -153,7 +153,8 @@ void TaeTextAttributes::AssignAsDefaults(const TaeTextAttributes& Source) {
 #define CR_FOR_EACH_VALUE(X)                                                                                 \
     X(Font, Font)                                                                                            \
     X(Color, Color)                                                                                          \
-    X(BGColor, BGColor) X(Alpha, Alpha) X(StrokeColor, StrokeColor) X(StrokeAlpha, StrokeAlpha)              \
+    X(BGColor, BGColor)                                                                                      \
+    X(Alpha, Alpha) X(StrokeColor, StrokeColor) X(StrokeAlpha, StrokeAlpha)                                  \
         X(StrokeWidth, StrokeWidthFactor) X(StrokeJoin, StrokeJoin) X(StrokePosition, StrokePosition)        \
             X(ShadowColor, ShadowColor) X(ShadowAlpha, ShadowAlpha) X(ShadowRadius, ShadowRadiusFactor)      \
                 X(ShadowAngle, ShadowAngle) X(ShadowOffset, ShadowOffsetFactor)
