@@ -196,8 +196,8 @@ std::unique_ptr<TaeTextRunAttributeList> TaeTextRunAttributeList::ExtractRight(i
     return result;
 }
 
-void TaeTextRunAttributeList::CombineIdenticalAttribRuns() {
-    for (int32_t i = RunCount() - 1; i >= 1; --i) {
+void TaeTextRunAttributeList::CombineIdenticalAttribRunsFrom(int32_t FirstIndex) {
+    for (int32_t i = RunCount() - 1; i >= std::max(1, FirstIndex); --i) {
         const auto& run = *FRuns[i];
         const auto& prior = *FRuns[i - 1];
         if (run.ImmutableGUID == prior.ImmutableGUID &&

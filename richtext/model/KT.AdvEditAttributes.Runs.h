@@ -65,7 +65,9 @@ public:
     void Delete(int32_t Index, int32_t Count, int32_t NewTextLength);
     void Split(int32_t Index);
     std::unique_ptr<TaeTextRunAttributeList> ExtractRight(int32_t RunIndexStart);
-    void CombineIdenticalAttribRuns();
+    void CombineIdenticalAttribRuns() { CombineIdenticalAttribRunsFrom(1); }
+    // The same for the runs from FirstIndex on, each compared with the run before it.
+    void CombineIdenticalAttribRunsFrom(int32_t FirstIndex);
     bool ClearMisspellings();
 
     void SetFontSize(float Value);
