@@ -39,6 +39,7 @@ data/access              data/models base/i18n
 data/sqlite              data/access data/schema
 data/test                data/core base/test
 richtext/model           base/containers base/system
+richtext/rtf             richtext/model
 app                      base/system
 bench                    base/threading data/sqlite
 TABLE

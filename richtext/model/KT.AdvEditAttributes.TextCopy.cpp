@@ -156,10 +156,10 @@ void TaeTextAttributes::AssignAsDefaults(const TaeTextAttributes& Source) {
     X(BGColor, BGColor)                                                                                      \
     X(Alpha, Alpha)                                                                                          \
     X(StrokeColor, StrokeColor)                                                                              \
-    X(StrokeAlpha, StrokeAlpha) X(StrokeWidth, StrokeWidthFactor) X(StrokeJoin, StrokeJoin)                  \
-        X(StrokePosition, StrokePosition) X(ShadowColor, ShadowColor) X(ShadowAlpha, ShadowAlpha)            \
-            X(ShadowRadius, ShadowRadiusFactor) X(ShadowAngle, ShadowAngle)                                  \
-                X(ShadowOffset, ShadowOffsetFactor)
+    X(StrokeAlpha, StrokeAlpha)                                                                              \
+    X(StrokeWidth, StrokeWidthFactor) X(StrokeJoin, StrokeJoin) X(StrokePosition, StrokePosition)            \
+        X(ShadowColor, ShadowColor) X(ShadowAlpha, ShadowAlpha) X(ShadowRadius, ShadowRadiusFactor)          \
+            X(ShadowAngle, ShadowAngle) X(ShadowOffset, ShadowOffsetFactor)
 
 void TaeTextAttributes::AssignNonDefaults(const TaeTextAttributes& Source) {
     SetMisspelled(Source.FMisspelled);

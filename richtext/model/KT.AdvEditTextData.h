@@ -61,6 +61,7 @@ public:
     int32_t Version() const { return FVersion; }
     void SetVersion(int32_t V) { FVersion = V; }
     std::set<std::u16string>& SpellIgnoreAllWords() { return FSpellIgnoreAllWords; }
+    const std::set<std::u16string>& SpellIgnoreAllWords() const { return FSpellIgnoreAllWords; }
     bool IsEmptyText() const;
     int32_t TextLength() const;
     int32_t TextDataLength() const { return TextLength(); }
