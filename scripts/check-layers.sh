@@ -40,6 +40,7 @@ data/sqlite              data/access data/schema
 data/test                data/core base/test
 richtext/model           base/containers base/system
 richtext/rtf             richtext/model
+richtext/test            richtext/model base/test
 app                      base/system
 bench                    base/threading data/sqlite
 TABLE

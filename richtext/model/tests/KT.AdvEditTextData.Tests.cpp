@@ -4,22 +4,13 @@
 
 #include "base/core/KT.SysUtils.h"
 
+#include "richtext/test/KT.TextDataShape.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr char16_t OBJ = u'\uFFFC';
-
-// Paragraph texts of a document, separators shown as '|'.
-std::u16string Shape(const TaeTextData& D) {
-    std::u16string result;
-    for (int32_t p = 0; p < D.ParagraphCount(); ++p) {
-        for (char16_t c : D.Paragraph(p).Text())
-            result += c == u'\u2029' ? u'|' : c;
-        result += u'/';
-    }
-    return result;
-}
 
 std::unique_ptr<TaeTextData> Doc(std::u16string_view Text) {
     auto d = std::make_unique<TaeTextData>();

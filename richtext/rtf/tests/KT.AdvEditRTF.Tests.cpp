@@ -3,6 +3,8 @@
 
 #include "richtext/rtf/KT.AdvEditRTF.Scanner.h"
 
+#include "richtext/test/KT.TextDataShape.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,17 +26,6 @@ std::unique_ptr<TaeTextData> Read(std::u16string_view RTF) {
     auto doc = std::make_unique<TaeTextData>();
     EXPECT_TRUE(TaeRTFParser().RTFToTextData(RTF, doc.get()));
     return doc;
-}
-
-// Paragraph texts of a document, separators shown as '|'.
-std::u16string Shape(const TaeTextData& D) {
-    std::u16string result;
-    for (int32_t p = 0; p < D.ParagraphCount(); ++p) {
-        for (char16_t c : D.Paragraph(p).Text())
-            result += c == u'\u2029' ? u'|' : c;
-        result += u'/';
-    }
-    return result;
 }
 
 TEST(RTFWriter, WritesTheFiveLineHi) {
