@@ -41,6 +41,7 @@ data/test                data/core base/test
 richtext/model           base/containers base/system
 richtext/rtf             richtext/model
 richtext/test            richtext/model base/test
+richtext/effects         graphics/bitmap
 app                      base/system
 bench                    base/threading data/sqlite
 TABLE
