@@ -42,6 +42,7 @@ richtext/model           base/containers base/system
 richtext/rtf             richtext/model
 richtext/test            richtext/model base/test
 richtext/effects         graphics/bitmap
+richtext/builder         richtext/rtf
 app                      base/system
 bench                    base/threading data/sqlite
 TABLE
