@@ -43,6 +43,7 @@ richtext/rtf             richtext/model
 richtext/test            richtext/model base/test
 richtext/effects         graphics/bitmap
 richtext/builder         richtext/rtf
+richtext/layout          richtext/model
 app                      base/system
 bench                    base/threading data/sqlite
 TABLE
