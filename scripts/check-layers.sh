@@ -44,6 +44,7 @@ richtext/test            richtext/model base/test
 richtext/effects         graphics/bitmap
 richtext/builder         richtext/rtf
 richtext/layout          richtext/model
+richtext/glyphs          richtext/model
 app                      base/system
 bench                    base/threading data/sqlite
 TABLE
