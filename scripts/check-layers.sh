@@ -45,6 +45,7 @@ richtext/effects         graphics/bitmap
 richtext/builder         richtext/rtf
 richtext/layout          richtext/model
 richtext/glyphs          richtext/model
+richtext/fuzz            richtext/rtf
 app                      base/system
 bench                    base/threading data/sqlite
 TABLE
