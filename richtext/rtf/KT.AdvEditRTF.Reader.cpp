@@ -115,6 +115,7 @@ private:
     int32_t FOverflowDepth = 0; // groups beyond the cap, matched without states
     int64_t FSkip = 0;          // fallback units of the last \u still to drop
     TaeRTFFontTable FFonts;
+    std::map<int32_t, std::u16string> FFontTexts; // the text read for each font entry
     TaeRTFColorTable FColors;
     TaeRawParagraph* FParagraph = nullptr;
     bool FParagraphClosed = false;
@@ -276,9 +277,11 @@ void TaeRTFParser::TReading::Text(std::u16string_view S) {
     case D::pdDocument:
         return DocumentText(S);
     case D::pdFontTable: {
-        std::u16string name = FFonts.GetCurrentFontName() + std::u16string(S);
-        if (!name.empty() && name.back() == u';')
-            name.pop_back();
+        // The pieces are joined first, then one trailing ";" dropped: a name may hold a ";".
+        std::u16string& raw = FFontTexts[FFonts.CurrentIndex];
+        raw += S;
+        const std::u16string_view name =
+            raw.back() == u';' ? std::u16string_view(raw).substr(0, raw.size() - 1) : raw;
         if (!name.empty())
             FFonts.SetCurrentFontName(name);
         return;
@@ -314,7 +317,14 @@ void TaeRTFParser::TReading::DocumentText(std::u16string_view S) {
     TaeRawParagraph& paragraph = Paragraph();
     if (S.front() == ParagraphSeparator)
         return;
-    paragraph.AppendText(S, &Attributes(), FState.ImmutableType, FState.ImmutableGUID, FState.TagGUID);
+    // U+FFFC brackets tag captions in memory only; from outside it is no text.
+    if (S.find(ObjectReplacementChar) == std::u16string_view::npos)
+        return paragraph.AppendText(S, &Attributes(), FState.ImmutableType, FState.ImmutableGUID,
+                                    FState.TagGUID);
+    std::u16string text(S);
+    std::erase(text, ObjectReplacementChar);
+    if (!text.empty())
+        paragraph.AppendText(text, &Attributes(), FState.ImmutableType, FState.ImmutableGUID, FState.TagGUID);
 }
 
 void TaeRTFParser::TReading::ApplyAutoSizeFactor(double F) {
@@ -348,8 +358,12 @@ void TaeRTFParser::TReading::ValueText(std::u16string_view S) {
     case D::pdRealFontSize:
         return a->SetSizeRaw(f);
     case D::pdDefFontSize:
-        if (f > 0)
+        if (f > 0) {
             a->SetDefaultSizeRaw(f);
+            // A size that follows the default holds the default's value.
+            if (a->UsingDefSize())
+                a->SetSizeDefault();
+        }
         return;
     case D::pdStrokeWidth:
         return a->SetStrokeWidthRaw(FDPI, v);
@@ -466,6 +480,7 @@ bool TaeRTFParser::TReading::TableWord(const std::string& Name, std::optional<in
             SelectFont(N);
         else if (dest == D::pdFontTable && N) {
             FFonts.ResetFontIndex(*N);
+            FFontTexts.erase(*N);
             FFonts.SetCurrentFontIndex(*N);
         }
     } else if (Name == "fcharset") {
@@ -593,7 +608,8 @@ bool TaeRTFParser::TReading::CharacterWord(const std::string& Name, std::optiona
     } else if (Name == "ktshadcolor") {
         SetColorFrom(N, &TaeTextAttributes::SetShadowColor, &TaeTextAttributes::SetShadowColorDefault);
     } else if (Name == "ktcrtemplatestyle") {
-        a.SetTemplateStyle(Bare ? 0 : *N);
+        // Styles below 0 are written as 0, so they read as 0 too.
+        a.SetTemplateStyle(Bare ? 0 : std::max(0, *N));
     } else if (Name == "ktignorespelling") {
         a.SetMisspelled(Bare || *N != 0 ? -2 : -1);
     } else if (Name == "ktcrtexttag") {

@@ -240,6 +240,7 @@ TEST(RTFReader, ForeignSamples) {
         {"{\\rtf1\\uc1\\u8364\\'80\\'41}", u"\u20ACA"},
         {"{\\rtf1\\uc3\\u8364 ab{c}}", u"\u20ACc"},
         {"{\\rtf1 \\{x\\}\\\\}", u"{x}\\"},
+        {"{\\rtf1 a\\u-4?b}", u"ab"}, // U+FFFC is a marker of memory, no text
         {"{\\rtf1 {\\info{\\title T}}{\\stylesheet{\\s1 S;}}body}", u"body"},
     };
     for (const Case& c : cases) {
