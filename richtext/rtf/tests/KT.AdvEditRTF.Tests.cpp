@@ -323,6 +323,12 @@ TEST(RTFReader, DeepGroupsAreCountedNotCopied) {
     const TaeRawParagraph& p = doc->Paragraph(0);
     EXPECT_EQ(p.Text(), u"abc");
     EXPECT_TRUE(p.GetAttributesAtPos(2)->IsBold());
+    // Past the cap a group shares the state of the deepest kept one, so a word inside it lasts.
+    std::u16string capped = u"{\\rtf1";
+    capped.append(RTFMaxGroupDepth - 1, u'{');
+    capped += u"{\\b x}y";
+    auto shared = Read(capped);
+    EXPECT_TRUE(shared->Paragraph(0).GetAttributesAtPos(2)->IsBold());
     auto open = Read(std::u16string(1000000, u'{'));
     EXPECT_EQ(Shape(*open), u"|/");
 }
