@@ -47,7 +47,7 @@ richtext/layout          richtext/model
 richtext/glyphs          richtext/model
 richtext/fuzz            richtext/rtf
 app                      base/system
-bench                    base/threading data/sqlite
+bench                    base/threading data/sqlite richtext/rtf richtext/glyphs richtext/effects
 TABLE
 
 
