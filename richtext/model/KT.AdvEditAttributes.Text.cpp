@@ -10,13 +10,6 @@ using namespace KTAdvHash;
 
 namespace {
 
-TaeTextStyle OnBit(TaeToggle T) {
-    return static_cast<TaeTextStyle>(2 * static_cast<int>(T));
-}
-TaeTextStyle OffBit(TaeToggle T) {
-    return static_cast<TaeTextStyle>(2 * static_cast<int>(T) + 1);
-}
-
 // A size that is not a positive finite number is refused.
 bool UsableDivisor(double V) {
     return V != 0 && std::isfinite(V);
@@ -86,23 +79,23 @@ void TaeTextAttributes::Changed() noexcept {
 // ---- toggles ------------------------------------------------------------------------------------
 
 bool TaeTextAttributes::IsToggled(TaeToggle T) const {
-    if (FStyle.Contains(OnBit(T)))
+    if (FStyle.Contains(ToggleOnBit(T)))
         return true;
-    if (FStyle.Contains(OffBit(T)))
+    if (FStyle.Contains(ToggleOffBit(T)))
         return false;
-    return FDefaultStyle.Contains(OnBit(T));
+    return FDefaultStyle.Contains(ToggleOnBit(T));
 }
 
 bool TaeTextAttributes::DefaultIsToggled(TaeToggle T) const {
-    return FDefaultStyle.Contains(OnBit(T));
+    return FDefaultStyle.Contains(ToggleOnBit(T));
 }
 
 bool TaeTextAttributes::UsingDefToggle(TaeToggle T) const {
-    return !FStyle.Contains(OnBit(T)) && !FStyle.Contains(OffBit(T));
+    return !FStyle.Contains(ToggleOnBit(T)) && !FStyle.Contains(ToggleOffBit(T));
 }
 
 void TaeTextAttributes::SetToggleOn(TaeToggle T) {
-    FStyle.Include(OnBit(T)).Exclude(OffBit(T));
+    FStyle.Include(ToggleOnBit(T)).Exclude(ToggleOffBit(T));
     // Superscript and subscript exclude each other's On bit only.
     if (T == TaeToggle::Superscript)
         FStyle.Exclude(TaeTextStyle::tsSubscriptOn);
@@ -112,12 +105,12 @@ void TaeTextAttributes::SetToggleOn(TaeToggle T) {
 }
 
 void TaeTextAttributes::SetToggleOff(TaeToggle T) {
-    FStyle.Include(OffBit(T)).Exclude(OnBit(T));
+    FStyle.Include(ToggleOffBit(T)).Exclude(ToggleOnBit(T));
     Changed();
 }
 
 void TaeTextAttributes::SetToggleDefault(TaeToggle T) {
-    FStyle.Exclude(OnBit(T)).Exclude(OffBit(T));
+    FStyle.Exclude(ToggleOnBit(T)).Exclude(ToggleOffBit(T));
     Changed();
 }
 

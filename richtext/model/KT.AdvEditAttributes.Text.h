@@ -145,6 +145,14 @@ enum class TaeToggle : uint8_t {
     Shadow
 };
 
+// The On and Off bits of a toggle's pair.
+constexpr TaeTextStyle ToggleOnBit(TaeToggle T) {
+    return static_cast<TaeTextStyle>(2 * static_cast<int>(T));
+}
+constexpr TaeTextStyle ToggleOffBit(TaeToggle T) {
+    return static_cast<TaeTextStyle>(2 * static_cast<int>(T) + 1);
+}
+
 std::u16string ColorToString(TColor Color);
 
 class TaeTextAttributes {

@@ -13,13 +13,6 @@ constexpr TaeToggle AllToggles[] = {TaeToggle::Bold,      TaeToggle::Italic,    
                                     TaeToggle::Underline, TaeToggle::Superscript, TaeToggle::Subscript,
                                     TaeToggle::Stroke,    TaeToggle::Shadow};
 
-TaeTextStyle OnBit(TaeToggle T) {
-    return static_cast<TaeTextStyle>(2 * static_cast<int>(T));
-}
-TaeTextStyle OffBit(TaeToggle T) {
-    return static_cast<TaeTextStyle>(2 * static_cast<int>(T) + 1);
-}
-
 TaeAttributeVar ToggleVar(TaeToggle T) {
     using V = TaeAttributeVar;
     static constexpr V vars[] = {V::avBold,        V::avItalic,    V::avStrikeThrough, V::avUnderline,
@@ -129,7 +122,7 @@ void TaeTextAttributes::AssignAsDefaults(const TaeTextAttributes& Source) {
     TaeTextStyles style;
     for (TaeToggle t : AllToggles)
         if (Source.IsToggled(t))
-            style.Include(OnBit(t));
+            style.Include(ToggleOnBit(t));
     FDefaultStyle = style;
     FDefaultFont = Source.GetFont();
     SetDefaultSize(Source.GetSize());
@@ -150,16 +143,23 @@ void TaeTextAttributes::AssignAsDefaults(const TaeTextAttributes& Source) {
 }
 
 // Every value attribute: its explicit setter here, its flag and effective value in Source.
-#define CR_FOR_EACH_VALUE(X)                                                                                 \
-    X(Font, Font)                                                                                            \
-    X(Color, Color)                                                                                          \
-    X(BGColor, BGColor)                                                                                      \
-    X(Alpha, Alpha)                                                                                          \
-    X(StrokeColor, StrokeColor)                                                                              \
-    X(StrokeAlpha, StrokeAlpha)                                                                              \
-    X(StrokeWidth, StrokeWidthFactor) X(StrokeJoin, StrokeJoin) X(StrokePosition, StrokePosition)            \
-        X(ShadowColor, ShadowColor) X(ShadowAlpha, ShadowAlpha) X(ShadowRadius, ShadowRadiusFactor)          \
-            X(ShadowAngle, ShadowAngle) X(ShadowOffset, ShadowOffsetFactor)
+// clang-format off
+#define CR_FOR_EACH_VALUE(X) \
+    X(Font, Font) \
+    X(Color, Color) \
+    X(BGColor, BGColor) \
+    X(Alpha, Alpha) \
+    X(StrokeColor, StrokeColor) \
+    X(StrokeAlpha, StrokeAlpha) \
+    X(StrokeWidth, StrokeWidthFactor) \
+    X(StrokeJoin, StrokeJoin) \
+    X(StrokePosition, StrokePosition) \
+    X(ShadowColor, ShadowColor) \
+    X(ShadowAlpha, ShadowAlpha) \
+    X(ShadowRadius, ShadowRadiusFactor) \
+    X(ShadowAngle, ShadowAngle) \
+    X(ShadowOffset, ShadowOffsetFactor)
+// clang-format on
 
 void TaeTextAttributes::AssignNonDefaults(const TaeTextAttributes& Source) {
     SetMisspelled(Source.FMisspelled);
@@ -205,8 +205,8 @@ void TaeTextAttributes::AssignForPaste(const TaeTextAttributes& Source) {
 }
 
 bool TaeTextAttributes::ToggleDiffers(const TaeTextAttributes& Other, TaeToggle T) const {
-    return FStyle.Contains(OnBit(T)) != Other.FStyle.Contains(OnBit(T)) ||
-           FStyle.Contains(OffBit(T)) != Other.FStyle.Contains(OffBit(T)) ||
+    return FStyle.Contains(ToggleOnBit(T)) != Other.FStyle.Contains(ToggleOnBit(T)) ||
+           FStyle.Contains(ToggleOffBit(T)) != Other.FStyle.Contains(ToggleOffBit(T)) ||
            IsToggled(T) != Other.IsToggled(T);
 }
 

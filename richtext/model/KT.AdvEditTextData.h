@@ -180,3 +180,5 @@ private:
     std::vector<std::unique_ptr<TaeRawParagraph>> FParagraphs;
     std::set<std::u16string> FSpellIgnoreAllWords;
 };
+
+using TaeTextDataArray = std::vector<std::unique_ptr<TaeTextData>>;
