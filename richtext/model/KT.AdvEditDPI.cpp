@@ -1,6 +1,8 @@
 // Point-size DPI conversions.
 #include "richtext/model/KT.AdvEditDPI.h"
 
+#include "richtext/model/KT.AdvEditHash.h"
+
 #include <cmath>
 
 double TktPointDPIHelper::FontValueToHeight(double FontSize, double) const {
@@ -8,5 +10,5 @@ double TktPointDPIHelper::FontValueToHeight(double FontSize, double) const {
 }
 
 int32_t TktPointDPIHelper::FontValueToHeightInt(double FontSize, double FontPercent) const {
-    return static_cast<int32_t>(std::nearbyint(FontValueToHeight(FontSize, FontPercent)));
+    return RoundEven(FontValueToHeight(FontSize, FontPercent));
 }

@@ -3,6 +3,7 @@
 // code units, an empty string as the marker bytes FF FF 1F 00.
 #include "base/containers/KT.Hash.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -32,7 +33,10 @@ inline bool SameSingle(float A, float B) noexcept {
     return std::fabs(A - B) <= tolerance;
 }
 
-// Round half to even, as the attribute model's sizes and indents round.
+// Round half to even, as the attribute model's sizes and indents round; values beyond the 32-bit
+// range give its ends (sizes read from outside may be any finite number), NaN gives 0.
 inline int32_t RoundEven(double V) noexcept {
-    return static_cast<int32_t>(std::nearbyint(V));
+    if (std::isnan(V))
+        return 0;
+    return static_cast<int32_t>(std::clamp(std::nearbyint(V), -2147483648.0, 2147483647.0));
 }

@@ -319,7 +319,8 @@ void TaeTextData::DeleteText(int32_t Index, int32_t Count, bool KeepEndOfParagra
     if (Count < 1 || total == 0)
         return;
     const int32_t first = std::clamp(Index, 1, total);
-    const int32_t last = std::clamp(Index + std::min(Count, total) - 1, first, total);
+    const auto last =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{Index} + std::min(Count, total) - 1, first, total));
     Count = last - first + 1;
     const auto [F, f] = Locate(first);
     const auto [L, l] = Locate(last);

@@ -260,7 +260,7 @@ void TaeRTFWriter::WriteAttributes(const TaeTextAttributes& A, TaeTextAttributeV
     if (Set.Contains(V::avFont))
         WordN("f", FontIndex(A));
     if (Set.Contains(V::avSize)) {
-        WordN("fs", 2 * A.GetSizeIntRaw());
+        WordN("fs", 2 * int64_t{A.GetSizeIntRaw()});
         Destination("ktfsreal", FormatGeneral(A.GetSizeRaw()));
         Destination("ktfsdef", FormatGeneral(A.GetDefaultSize()));
         if (A.UsingDefSize())

@@ -34,6 +34,7 @@ TEST(RTFFuzzReplay, HostileShapes) {
         u"{\\rtf1\\uc99999999999999999999\\u65 x\\'",
         u"{\\rtf1\\fs-2147483648\\ktshadangle-2147483648\\ktlistlevel-2147483648 x}",
         u"\\",
+        u"{\\rtf1{\\*\\ktfsreal 2000000000}x{\\*\\ktfsreal 1e30}y\\ktlistlevel5{\\*\\ktasfactor 1e-30}z}",
         u"{\\rtf1 {\\*\\ktcrtagguid G}\\ktcrtexttag{\\*\\ktcrtagguid {\\*\\ktcrtagguid H}}x}",
     };
     for (const std::u16string& rtf : cases) {
