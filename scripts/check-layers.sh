@@ -49,8 +49,16 @@ data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
 data/models/tests        data/sqlite
 data/test                data/core base/test
+richtext/model           base/containers base/system
+richtext/rtf             richtext/model
+richtext/test            richtext/model base/test
+richtext/effects         graphics/bitmap
+richtext/builder         richtext/rtf
+richtext/layout          richtext/model
+richtext/glyphs          richtext/model
+richtext/fuzz            richtext/rtf
 app                      base/system
-bench                    base/threading data/sqlite graphics/media
+bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects
 fuzz                     base/settings
 TABLE
 

@@ -12,6 +12,9 @@ PACKAGES=(
   libgmock-dev
   libbenchmark-dev
   libicu-dev
+  libfreetype-dev
+  libfontconfig-dev
+  fonts-dejavu-core
   libabsl-dev
   libboost1.81-dev
   libpng-dev

@@ -1,6 +1,8 @@
 // Hashers: the classes, the routine pairs of plain values and the choice by type information.
 #include "base/containers/KT.Hash.h"
 
+#include <algorithm>
+
 #include "base/types/KT.TypeEx.h"
 
 namespace {
@@ -387,3 +389,64 @@ std::shared_ptr<IHasher<std::u16string>> ForStrings(TStrFold Fold) {
 }
 
 } // namespace KTHasher
+
+// ---- lookup3 ------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t Lookup3Rot(uint32_t X, int K) noexcept {
+    return (X << K) | (X >> (32 - K));
+}
+
+void Lookup3Mix(uint32_t& A, uint32_t& B, uint32_t& C) noexcept {
+    A -= C, A ^= Lookup3Rot(C, 4), C += B;
+    B -= A, B ^= Lookup3Rot(A, 6), A += C;
+    C -= B, C ^= Lookup3Rot(B, 8), B += A;
+    A -= C, A ^= Lookup3Rot(C, 16), C += B;
+    B -= A, B ^= Lookup3Rot(A, 19), A += C;
+    C -= B, C ^= Lookup3Rot(B, 4), B += A;
+}
+
+void Lookup3Final(uint32_t& A, uint32_t& B, uint32_t& C) noexcept {
+    C ^= B, C -= Lookup3Rot(B, 14);
+    A ^= C, A -= Lookup3Rot(C, 11);
+    B ^= A, B -= Lookup3Rot(A, 25);
+    C ^= B, C -= Lookup3Rot(B, 16);
+    A ^= C, A -= Lookup3Rot(C, 4);
+    B ^= A, B -= Lookup3Rot(A, 14);
+    C ^= B, C -= Lookup3Rot(B, 24);
+}
+
+// Up to 4 bytes at K, little-endian.
+uint32_t Lookup3Word(const uint8_t* K, size_t Count) noexcept {
+    uint32_t word = 0;
+    for (size_t i = 0; i < Count; ++i)
+        word |= uint32_t{K[i]} << (8 * i);
+    return word;
+}
+
+} // namespace
+
+uint32_t KTHasher::HashLittle(const void* Key, size_t Length, uint32_t InitVal) noexcept {
+    const auto* k = static_cast<const uint8_t*>(Key);
+    uint32_t a = 0xDEADBEEFu + static_cast<uint32_t>(Length) + InitVal;
+    uint32_t b = a;
+    uint32_t c = a;
+    while (Length > 12) {
+        a += Lookup3Word(k, 4);
+        b += Lookup3Word(k + 4, 4);
+        c += Lookup3Word(k + 8, 4);
+        Lookup3Mix(a, b, c);
+        Length -= 12;
+        k += 12;
+    }
+    if (Length == 0)
+        return c;
+    a += Lookup3Word(k, std::min<size_t>(Length, 4));
+    if (Length > 4)
+        b += Lookup3Word(k + 4, std::min<size_t>(Length - 4, 4));
+    if (Length > 8)
+        c += Lookup3Word(k + 8, Length - 8);
+    Lookup3Final(a, b, c);
+    return c;
+}

@@ -72,6 +72,10 @@ constexpr uint32_t FnvAddCode(uint32_t Hash, uint32_t Code) noexcept {
     return Hash;
 }
 
+// Bob Jenkins' lookup3 hashlittle of Length bytes seeded with InitVal, read byte by byte (the
+// same result on every byte order).
+uint32_t HashLittle(const void* Key, size_t Length, uint32_t InitVal) noexcept;
+
 } // namespace KTHasher
 
 namespace KTHashDetail {

@@ -1,5 +1,6 @@
 #include "base/system/KT.UndoStack.h"
 
+#include "base/containers/KT.Hash.h"
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.Format.h"
 #include "base/core/KT.Types.h"
@@ -51,65 +52,9 @@ TktDummyAction* MarkerOf(const std::shared_ptr<IktUndoAction>& Action, const TGU
     return dynamic_cast<TktDummyAction*>(Action.get());
 }
 
-// Bob Jenkins' lookup3 hashlittle, read byte by byte (the same result on every byte order).
-constexpr uint32_t Rot(uint32_t X, int K) noexcept {
-    return (X << K) | (X >> (32 - K));
-}
-
-void Mix(uint32_t& A, uint32_t& B, uint32_t& C) noexcept {
-    A -= C, A ^= Rot(C, 4), C += B;
-    B -= A, B ^= Rot(A, 6), A += C;
-    C -= B, C ^= Rot(B, 8), B += A;
-    A -= C, A ^= Rot(C, 16), C += B;
-    B -= A, B ^= Rot(A, 19), A += C;
-    C -= B, C ^= Rot(B, 4), B += A;
-}
-
-void Final(uint32_t& A, uint32_t& B, uint32_t& C) noexcept {
-    C ^= B, C -= Rot(B, 14);
-    A ^= C, A -= Rot(C, 11);
-    B ^= A, B -= Rot(A, 25);
-    C ^= B, C -= Rot(B, 16);
-    A ^= C, A -= Rot(C, 4);
-    B ^= A, B -= Rot(A, 14);
-    C ^= B, C -= Rot(B, 24);
-}
-
-// Up to 4 bytes at K, little-endian.
-uint32_t Word(const uint8_t* K, size_t Count) noexcept {
-    uint32_t word = 0;
-    for (size_t i = 0; i < Count; ++i)
-        word |= uint32_t{K[i]} << (8 * i);
-    return word;
-}
-
-uint32_t HashLittle(const void* Key, size_t Length, uint32_t InitVal) noexcept {
-    const auto* k = static_cast<const uint8_t*>(Key);
-    uint32_t a = 0xDEADBEEFu + static_cast<uint32_t>(Length) + InitVal;
-    uint32_t b = a;
-    uint32_t c = a;
-    while (Length > 12) {
-        a += Word(k, 4);
-        b += Word(k + 4, 4);
-        c += Word(k + 8, 4);
-        Mix(a, b, c);
-        Length -= 12;
-        k += 12;
-    }
-    if (Length == 0)
-        return c;
-    a += Word(k, std::min<size_t>(Length, 4));
-    if (Length > 4)
-        b += Word(k + 4, std::min<size_t>(Length - 4, 4));
-    if (Length > 8)
-        c += Word(k + 8, Length - 8);
-    Final(a, b, c);
-    return c;
-}
-
 template <class T>
 uint32_t HashValue(const T& Value, uint32_t InitVal) noexcept {
-    return HashLittle(&Value, sizeof Value, InitVal);
+    return KTHasher::HashLittle(&Value, sizeof Value, InitVal);
 }
 
 uint64_t Identity(const void* P) noexcept {

@@ -1,0 +1,62 @@
+#pragma once
+// Value types the text layout engine, slide text elements and editors exchange: format modes,
+// alignment, transforms, scrolling, glyph advances, caret dimensions and the box a text
+// element's document is laid out in.
+#include "base/core/KT.Types.h"
+#include "base/system/KT.Geometry.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The part of the text-wrap polygon set the layout box uses. Kept here until the graphics layer
+// provides the polygon set, to which it then moves.
+class IktPolygonWrap {
+public:
+    virtual ~IktPolygonWrap() = default;
+    virtual void SetMargins(float Left, float Top, float Right, float Bottom) = 0;
+    virtual uint32_t FNVHash() const = 0;
+    virtual bool IsEqual(const IktPolygonWrap& Other) const = 0;
+};
+
+// A float size; moves to the graphics value types with the polygon set.
+struct TSizeF {
+    float Width = 0;
+    float Height = 0;
+};
+
+enum class TaeFormatMode : uint8_t { fmWYSIWYG, fmPlainText, fmOutline };
+enum class TaeVerticalAlign : uint8_t { fvaTop, fvaCenter, fvaBottom };
+enum class TaeFormatTransform : uint8_t { ftCapAll, ftCapCertainWords, ftCapFirstLineChar };
+using TaeFormatTransforms = TFlags<TaeFormatTransform>;
+enum class TaeTextScrollType : uint8_t { tstNone, tstStatic, tstScrolling, tstScrollIfNeeded };
+
+struct TaeGlyphXAdvance {
+    float X = 0;
+    float Advance = 0; // negative for right-to-left glyphs
+    int32_t CharIndex0 = 0;
+
+    float EndX() const { return static_cast<float>(static_cast<double>(X) + Advance); }
+    float Left() const { return Advance < 0 ? EndX() : X; }
+    float Right() const { return Advance < 0 ? X : EndX(); }
+};
+
+struct TaeCaretDims {
+    float Offset = 0;
+    float Height = 0;
+};
+
+struct TktFormatElementTargetDims {
+    std::shared_ptr<IktPolygonWrap> PolygonWrap;
+    TRectF Margin;
+    TRectF MarginScaled;
+    TRectF MarginPush;
+    TSizeF Size;
+    TaeVerticalAlign VAlignPoly = TaeVerticalAlign::fvaTop;
+
+    // This box for a text scaled by FontScale inside Source; the width is at least 1.
+    void RecalculateAutosizedFormatFrom(const TktFormatElementTargetDims& Source, double FontScale);
+    void UpdateFNVHash(uint32_t& Hash) const;
+    std::u16string GetText() const;
+    friend bool operator==(const TktFormatElementTargetDims& A, const TktFormatElementTargetDims& B);
+};

@@ -1,0 +1,42 @@
+#pragma once
+// FNV-1a folding of attribute fields: values as their little-endian bytes, strings as UTF-16LE
+// code units, an empty string as the marker bytes FF FF 1F 00.
+#include "base/containers/KT.Hash.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+namespace KTAdvHash {
+
+template <class T>
+inline void Fold(uint32_t& Hash, const T& Value) noexcept {
+    static_assert(std::is_trivially_copyable_v<T>);
+    Hash = KTHasher::Fnv1a(&Value, sizeof(T), Hash); // the platforms we build for are little-endian
+}
+
+inline void FoldString(uint32_t& Hash, std::u16string_view Text) noexcept {
+    static constexpr uint8_t EmptyMarker[4] = {0xFF, 0xFF, 0x1F, 0x00};
+    if (Text.empty())
+        Hash = KTHasher::Fnv1a(EmptyMarker, sizeof EmptyMarker, Hash);
+    else
+        Hash = KTHasher::Fnv1a(Text.data(), Text.size() * sizeof(char16_t), Hash);
+}
+
+} // namespace KTAdvHash
+
+// Sizes and factors are equal within max(min(|a|, |b|) x 1e-4, 1e-4).
+inline bool SameSingle(float A, float B) noexcept {
+    const float tolerance = std::max(std::min(std::fabs(A), std::fabs(B)) * 1e-4f, 1e-4f);
+    return std::fabs(A - B) <= tolerance;
+}
+
+// Round half to even, as the attribute model's sizes and indents round; values beyond the 32-bit
+// range give its ends (sizes read from outside may be any finite number), NaN gives 0.
+inline int32_t RoundEven(double V) noexcept {
+    if (std::isnan(V))
+        return 0;
+    return static_cast<int32_t>(std::clamp(std::nearbyint(V), -2147483648.0, 2147483647.0));
+}
