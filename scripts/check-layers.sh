@@ -55,7 +55,7 @@ richtext/test            richtext/model base/test
 richtext/effects         graphics/bitmap
 richtext/builder         richtext/rtf
 richtext/layout          richtext/model
-richtext/glyphs          richtext/model
+richtext/glyphs          richtext/model graphics/geometry
 richtext/fuzz            richtext/rtf
 app                      base/system
 bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects

@@ -122,8 +122,29 @@ void TPathData::CurveTo(const TPointF& C1, const TPointF& C2, const TPointF& End
     FPoints.push_back({TPathPointKind::CurveTo, EndPoint});
 }
 
+void TPathData::QuadCurveTo(const TPointF& Control, const TPointF& EndPoint) {
+    const TPointF Start = LastPoint();
+    // The cubic's controls lie two thirds of the way from each end to the quadratic's control.
+    const auto TwoThirds = [&Control](const TPointF& From) {
+        return TPointF{From.X + 2.0f / 3.0f * (Control.X - From.X),
+                       From.Y + 2.0f / 3.0f * (Control.Y - From.Y)};
+    };
+    CurveTo(TwoThirds(Start), TwoThirds(EndPoint), EndPoint);
+}
+
 void TPathData::ClosePath() {
     FPoints.push_back({TPathPointKind::Close, {}});
+}
+
+void TPathData::Scale(float SX, float SY) {
+    for (TPathPoint& P : FPoints)
+        P.Point = {P.Point.X * SX, P.Point.Y * SY};
+}
+
+int32_t TPathData::ContourCount() const noexcept {
+    return static_cast<int32_t>(std::count_if(FPoints.begin(), FPoints.end(), [](const TPathPoint& P) {
+        return P.Kind == TPathPointKind::MoveTo;
+    }));
 }
 
 namespace {

@@ -52,19 +52,30 @@ enum class TPathPointKind : uint8_t { MoveTo, LineTo, CurveTo, Close };
 struct TPathPoint {
     TPathPointKind Kind = TPathPointKind::MoveTo;
     TPointF Point;
+    friend bool operator==(const TPathPoint&, const TPathPoint&) = default;
 };
 
 // A vector path: contours of lines and cubic curves (a curve takes three points: two control
-// points and its end).
+// points and its end). A quadratic curve is stored as its exact cubic.
 class TPathData {
 public:
     void MoveTo(const TPointF& P);
     void LineTo(const TPointF& P);
     void CurveTo(const TPointF& C1, const TPointF& C2, const TPointF& EndPoint);
+    // From the last point: the cubic that traces the quadratic exactly.
+    void QuadCurveTo(const TPointF& Control, const TPointF& EndPoint);
     void ClosePath();
+    void Scale(float SX, float SY);
     void Clear() { FPoints.clear(); }
+    void Assign(const TPathData& Source) { FPoints = Source.FPoints; }
     bool IsEmpty() const noexcept { return FPoints.empty(); }
+    int32_t Count() const noexcept { return static_cast<int32_t>(FPoints.size()); }
     const std::vector<TPathPoint>& Points() const noexcept { return FPoints; }
+    // The number of MoveTo points: one per contour.
+    int32_t ContourCount() const noexcept;
+    // The origin when empty or just closed, as the flattening takes it.
+    TPointF LastPoint() const noexcept { return FPoints.empty() ? TPointF{} : FPoints.back().Point; }
+    friend bool operator==(const TPathData&, const TPathData&) = default;
 
     // Every contour after the first starts behind a break marker; a closed contour ends with its
     // first point and a marker; a point within 0.001 of the one before it on both axes is dropped.

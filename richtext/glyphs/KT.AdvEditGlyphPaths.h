@@ -1,8 +1,8 @@
 #pragma once
 // Glyph outlines as framework paths: the converter from native outlines, the cloner, and the
 // class front over the process-wide path cache.
+#include "graphics/geometry/KT.FrameworkTypes.h"
 #include "richtext/glyphs/KT.AdvEditGlyphCache.h"
-#include "richtext/glyphs/KT.PathData.h"
 #include "richtext/model/KT.AdvEditAttributes.Text.h"
 
 #include <memory>

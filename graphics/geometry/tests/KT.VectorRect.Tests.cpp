@@ -1,7 +1,10 @@
+#include "graphics/geometry/KT.FrameworkTypes.h"
 #include "graphics/geometry/KT.VectorRect.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -181,6 +184,33 @@ TEST(PathFlattening, ContoursAreSeparatedAndClosedByBreakMarkers) {
     const TPolygon C = Curve.FlattenToPolygon(1);
     EXPECT_GT(C.size(), 5u);
     EXPECT_EQ(C.back(), (TPointF{10, 0}));
+}
+
+TEST(PathData, QuadraticIsStoredAsItsExactCubicAndScalesWithThePath) {
+    TPathData Path;
+    Path.MoveTo({0, 0});
+    Path.QuadCurveTo({3, 6}, {6, 0});
+    Path.ClosePath();
+    Path.MoveTo({1, 1});
+    ASSERT_EQ(Path.Count(), 6);
+    EXPECT_EQ(Path.ContourCount(), 2);
+    EXPECT_EQ(Path.Points()[1], (TPathPoint{TPathPointKind::CurveTo, {2, 4}}));
+    EXPECT_EQ(Path.Points()[2], (TPathPoint{TPathPointKind::CurveTo, {4, 4}}));
+    EXPECT_EQ(Path.Points()[3], (TPathPoint{TPathPointKind::CurveTo, {6, 0}}));
+    // The cubic's midpoint is the quadratic's: (0 + 2*3 + 6)/4, (0 + 2*6 + 0)/4.
+    const TPolygon Flat = Path.FlattenToPolygon(0.01f);
+    EXPECT_TRUE(std::any_of(Flat.begin(), Flat.end(), [](const TPointF& P) {
+        return std::fabs(P.X - 3) < 0.02f && std::fabs(P.Y - 3) < 0.02f;
+    }));
+
+    TPathData Copy;
+    Copy.Assign(Path);
+    Copy.Scale(2, -1);
+    EXPECT_EQ(Copy.Points()[2].Point, (TPointF{8, -4}));
+    EXPECT_EQ(Copy.LastPoint(), (TPointF{2, -1}));
+    EXPECT_FALSE(Copy == Path);
+    Copy.Scale(0.5f, -1);
+    EXPECT_EQ(Copy, Path);
 }
 
 } // namespace
