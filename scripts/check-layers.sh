@@ -49,7 +49,7 @@ data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
 data/models/tests        data/sqlite
 data/test                data/core base/test
-richtext/model           base/containers base/system
+richtext/model           base/containers base/system graphics/bitmap
 richtext/rtf             richtext/model
 richtext/test            richtext/model base/test
 richtext/effects         graphics/bitmap

@@ -8,6 +8,8 @@
 using TColor = int32_t;
 inline constexpr TColor clNone = 0x1FFFFFFF;
 inline constexpr TColor clDefault = 0x20000000;
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clWhite = 0xFFFFFF;
 
 // clNone gives 0, clDefault gives 1, others opaque with the bytes reordered (the high byte and
 // system colours are not looked at).

@@ -27,7 +27,7 @@ std::u16string ColorToString(TColor Color) {
         return u"clNone";
     default: {
         char text[16];
-        std::snprintf(text, sizeof text, "$%.8X", Color);
+        std::snprintf(text, sizeof text, "$%.8X", static_cast<uint32_t>(Color));
         return std::u16string(text, text + std::char_traits<char>::length(text));
     }
     }

@@ -8,16 +8,12 @@
 // computed-hash flags, so the next hash read recomputes. Not thread-safe: reading a hash writes
 // the cache.
 #include "base/core/KT.Types.h"
+#include "graphics/bitmap/KT.Colors.h"
 #include "richtext/model/KT.AdvEditDPI.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-using TColor = uint32_t;
-inline constexpr TColor clNone = 0x1FFFFFFF; // no colour: no background
-inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clWhite = 0xFFFFFF;
 
 enum class TaeTextStyle : uint8_t {
     tsBoldOn,
