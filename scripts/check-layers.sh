@@ -54,7 +54,7 @@ richtext/rtf             richtext/model
 richtext/test            richtext/model base/test
 richtext/effects         graphics/bitmap
 richtext/builder         richtext/rtf
-richtext/layout          richtext/model
+richtext/layout          richtext/model graphics/polygons
 richtext/glyphs          richtext/model graphics/geometry
 richtext/fuzz            richtext/rtf
 app                      base/system

@@ -1,7 +1,7 @@
 #pragma once
-// Value types of the user-interface framework that graphics code shares: affine 2-D matrices,
-// 4x4 matrices, polygons with their contour break marker, and vector paths with their flattening
-// into polygons. Points and rectangles are those of base (TPointF, TRectF).
+// Value types of the user-interface framework that graphics code shares: float sizes, affine 2-D
+// matrices, 4x4 matrices, polygons with their contour break marker, and vector paths with their
+// flattening into polygons. Points and rectangles are those of base (TPointF, TRectF).
 //
 // Matrices apply to row vectors (p' = p * M), so M1 * M2 applies M1 first.
 #include "base/system/KT.Geometry.h"
@@ -40,6 +40,11 @@ struct TMatrix3D {
     static TMatrix3D CreateRotationYawPitchRoll(double Yaw, double Pitch, double Roll) noexcept;
 
     friend TMatrix3D operator*(const TMatrix3D& A, const TMatrix3D& B) noexcept;
+};
+
+struct TSizeF {
+    float Width = 0;
+    float Height = 0;
 };
 
 // A polygon: contours separated by the break marker point.

@@ -41,7 +41,7 @@ void TktFormatElementTargetDims::RecalculateAutosizedFormatFrom(const TktFormatE
 void TktFormatElementTargetDims::UpdateFNVHash(uint32_t& Hash) const {
     if (PolygonWrap) {
         // The polygon set's hash as a variant integer: its decimal text.
-        const std::string digits = std::to_string(PolygonWrap->FNVHash());
+        const std::string digits = std::to_string(PolygonWrap->GetFNVHash());
         FoldString(Hash, std::u16string(digits.begin(), digits.end()));
     }
     FoldRect(Hash, Margin);

@@ -4,26 +4,12 @@
 // element's document is laid out in.
 #include "base/core/KT.Types.h"
 #include "base/system/KT.Geometry.h"
+#include "graphics/geometry/KT.FrameworkTypes.h"
+#include "graphics/polygons/KT.PolygonWrap.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-// The part of the text-wrap polygon set the layout box uses. Kept here until the graphics layer
-// provides the polygon set, to which it then moves.
-class IktPolygonWrap {
-public:
-    virtual ~IktPolygonWrap() = default;
-    virtual void SetMargins(float Left, float Top, float Right, float Bottom) = 0;
-    virtual uint32_t FNVHash() const = 0;
-    virtual bool IsEqual(const IktPolygonWrap& Other) const = 0;
-};
-
-// A float size; moves to the graphics value types with the polygon set.
-struct TSizeF {
-    float Width = 0;
-    float Height = 0;
-};
 
 enum class TaeFormatMode : uint8_t { fmWYSIWYG, fmPlainText, fmOutline };
 enum class TaeVerticalAlign : uint8_t { fvaTop, fvaCenter, fvaBottom };

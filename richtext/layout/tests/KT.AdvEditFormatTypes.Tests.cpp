@@ -5,18 +5,10 @@
 
 namespace {
 
-// A polygon set that records the margins it is given.
-class TFakePolygonWrap : public IktPolygonWrap {
-public:
-    explicit TFakePolygonWrap(uint32_t Hash) : FHash(Hash) {}
-    void SetMargins(float L, float T, float R, float B) override { Margins = {L, T, R, B}; }
-    uint32_t FNVHash() const override { return FHash; }
-    bool IsEqual(const IktPolygonWrap& Other) const override { return Other.FNVHash() == FHash; }
-    TRectF Margins;
-
-private:
-    uint32_t FHash;
-};
+std::shared_ptr<TktPolygonWrap> Square(float Side) {
+    return std::make_shared<TktPolygonWrap>(
+        TktPolygons{{{0, 0}, {Side, 0}, {Side, Side}, {0, Side}, {0, 0}}});
+}
 
 TEST(FormatTypes, GlyphAdvanceEdges) {
     const TaeGlyphXAdvance rtl{10, -4, 0};
@@ -34,12 +26,12 @@ TEST(FormatTypes, RecalculatesTheAutosizedBox) {
     source.Margin = {10, 5, 10, 20};
     source.MarginPush = {1, 2, 3, 4};
     TktFormatElementTargetDims box;
-    auto polygon = std::make_shared<TFakePolygonWrap>(1);
+    auto polygon = Square(100);
     box.PolygonWrap = polygon;
     box.RecalculateAutosizedFormatFrom(source, 2);
     EXPECT_EQ(box.Size.Width, 100 - 40 - 4);
     EXPECT_EQ(box.Size.Height, 50 - 50 - 6);
-    EXPECT_EQ(polygon->Margins, (TRectF{21, 12, 23, 44}));
+    EXPECT_EQ(polygon->GetMargins(), (TRectF{21, 12, 23, 44}));
     source.Size.Width = 40.5f;
     box.RecalculateAutosizedFormatFrom(source, 2);
     EXPECT_EQ(box.Size.Width, 1.0f);
@@ -50,9 +42,11 @@ TEST(FormatTypes, EqualityAndHash) {
     a.Margin.Left = 5;
     b.Margin.Left = 5.00001f;
     EXPECT_TRUE(a == b);
-    b.PolygonWrap = std::make_shared<TFakePolygonWrap>(7);
+    b.PolygonWrap = Square(7);
     EXPECT_FALSE(a == b);
-    a.PolygonWrap = std::make_shared<TFakePolygonWrap>(7);
+    a.PolygonWrap = Square(8);
+    EXPECT_FALSE(a == b);
+    a.PolygonWrap = Square(7);
     EXPECT_TRUE(a == b);
     uint32_t h1 = 1, h2 = 1;
     a.UpdateFNVHash(h1);
