@@ -99,15 +99,7 @@ std::u16string Utf16Of(std::span<const uint8_t> Bytes) {
 }
 
 bool HasLoneSurrogate(std::u16string_view Text) {
-    for (size_t i = 0; i < Text.size(); ++i) {
-        const char16_t c = Text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 &&
-            Text[i + 1] <= 0xDFFF)
-            ++i;
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            return true;
-    }
-    return false;
+    return KTStr::FindUnpairedSurrogate(Text) != std::u16string_view::npos;
 }
 
 std::string_view CharsOf(std::span<const uint8_t> Bytes) {

@@ -36,9 +36,6 @@ void AppendUTF16(std::u16string& out, char32_t c) {
     }
 }
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // Decodes one sequence at s[i]; advances i past it. Malformed input yields U+FFFD and skips one byte.
 char32_t DecodeUTF8(std::string_view s, size_t& i) {
     const auto b0 = static_cast<uint8_t>(s[i]);
@@ -161,6 +158,34 @@ std::u16string FromUTF8(std::string_view s) {
     while (i < s.size())
         AppendUTF16(out, DecodeUTF8(s, i));
     return out;
+}
+
+size_t CharLengthAt(std::u16string_view s, size_t Index) noexcept {
+    const char16_t c = s[Index];
+    if (IsHighSurrogate(c))
+        return Index + 1 < s.size() && IsLowSurrogate(s[Index + 1]) ? 2 : 0;
+    return IsLowSurrogate(c) ? 0 : 1;
+}
+
+size_t FindUnpairedSurrogate(std::u16string_view s) noexcept {
+    for (size_t i = 0; i < s.size();) {
+        const size_t length = CharLengthAt(s, i);
+        if (length == 0)
+            return i;
+        i += length;
+    }
+    return std::u16string_view::npos;
+}
+
+std::u16string ReplaceUnpairedSurrogates(std::u16string_view s) {
+    std::u16string result(s);
+    for (size_t i = 0; i < result.size();) {
+        const size_t length = CharLengthAt(result, i);
+        if (length == 0)
+            result[i] = u'\uFFFD';
+        i += length == 0 ? 1 : length;
+    }
+    return result;
 }
 
 } // namespace KTStr

@@ -217,12 +217,9 @@ public:
 
 // ---- Text that goes into statements -----------------------------------------------------------
 
-// Offset of the first UTF-16 unit that is a surrogate without its partner, or npos. SQLite's
-// UTF-16 decoder takes whatever unit follows a lone high surrogate as its partner (a quote that
-// ends a literal, say), so no text written into a statement may hold one.
-size_t FindUnpairedSurrogate(std::u16string_view Text) noexcept;
-// Text with each unpaired surrogate replaced by U+FFFD.
-std::u16string ReplaceUnpairedSurrogates(std::u16string_view Text);
+// SQLite's UTF-16 decoder takes whatever unit follows a lone high surrogate as its partner (a
+// quote that ends a literal, say), so no text written into a statement may hold one: see
+// KTStr::FindUnpairedSurrogate and KTStr::ReplaceUnpairedSurrogates.
 // The prefix an entity's aliases start from: the name's first character (both units of a
 // surrogate pair), U+FFFD for an unpaired surrogate; empty for an empty name.
 std::u16string EntityAliasPrefix(std::u16string_view Name);

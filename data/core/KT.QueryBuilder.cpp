@@ -2,6 +2,7 @@
 
 #include "base/containers/KT.DynArray.h"
 #include "base/core/KT.Format.h"
+#include "base/core/KT.Utf8.h"
 
 #include <algorithm>
 
@@ -135,52 +136,10 @@ void RaiseQueryBuildErrorCtx(std::u16string_view Context, std::u16string_view Te
 
 // ---- Text that goes into statements -----------------------------------------------------------
 
-namespace {
-
-bool IsHighSurrogate(char16_t C) noexcept {
-    return C >= 0xD800 && C <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t C) noexcept {
-    return C >= 0xDC00 && C <= 0xDFFF;
-}
-
-// The length of the character at Index: 2 for a surrogate pair, 1 otherwise, 0 for an unpaired
-// surrogate.
-size_t CharLengthAt(std::u16string_view Text, size_t Index) noexcept {
-    const char16_t c = Text[Index];
-    if (IsHighSurrogate(c))
-        return Index + 1 < Text.size() && IsLowSurrogate(Text[Index + 1]) ? 2 : 0;
-    return IsLowSurrogate(c) ? 0 : 1;
-}
-
-} // namespace
-
-size_t FindUnpairedSurrogate(std::u16string_view Text) noexcept {
-    for (size_t i = 0; i < Text.size();) {
-        const size_t length = CharLengthAt(Text, i);
-        if (length == 0)
-            return i;
-        i += length;
-    }
-    return std::u16string_view::npos;
-}
-
-std::u16string ReplaceUnpairedSurrogates(std::u16string_view Text) {
-    std::u16string result(Text);
-    for (size_t i = 0; i < result.size();) {
-        const size_t length = CharLengthAt(result, i);
-        if (length == 0)
-            result[i] = u'\uFFFD';
-        i += std::max<size_t>(length, 1);
-    }
-    return result;
-}
-
 std::u16string EntityAliasPrefix(std::u16string_view Name) {
     if (Name.empty())
         return {};
-    const size_t length = CharLengthAt(Name, 0);
+    const size_t length = KTStr::CharLengthAt(Name, 0);
     return length == 0 ? std::u16string(u"\uFFFD") : std::u16string(Name.substr(0, length));
 }
 

@@ -5,6 +5,7 @@
 #include "base/containers/KT.HashSet.h"
 #include "base/core/KT.CharSet.h"
 #include "base/core/KT.NumText.h"
+#include "base/core/KT.Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -130,7 +131,7 @@ std::u16string Enclosed(std::u16string_view Text, char16_t Quote) {
 void CheckIdentText(std::u16string_view Context, std::u16string_view Name) {
     if (Name.find(u'\0') != std::u16string_view::npos)
         RaiseQueryBuildErrorCtx(Context, u"identifier contains a NUL character");
-    if (FindUnpairedSurrogate(Name) != std::u16string_view::npos)
+    if (KTStr::FindUnpairedSurrogate(Name) != std::u16string_view::npos)
         RaiseQueryBuildErrorCtx(Context, u"identifier contains an unpaired UTF-16 surrogate");
 }
 
@@ -516,7 +517,7 @@ void TSQLQueryFormatter::GenScalarText(TQueryWriter& W, TFieldKind Kind, const T
 
 // A NUL would end the statement text early, so it is spliced in as char(0).
 void TSQLQueryFormatter::GenTextLiteral(TQueryWriter& W, std::u16string_view Text) {
-    if (FindUnpairedSurrogate(Text) != std::u16string_view::npos)
+    if (KTStr::FindUnpairedSurrogate(Text) != std::u16string_view::npos)
         RaiseQueryBuildErrorCtx(u"TSQLQueryFormatter.GenTextLiteral",
                                 u"text literal contains an unpaired UTF-16 surrogate");
     if (Text.find(u'\0') == std::u16string_view::npos) {
@@ -622,7 +623,7 @@ void TSQLQueryFormatter::GenLike(TQueryWriter& W, const ILikeExpr& Node) {
         } else if (TryLikeText(item.Expr, text)) {
             // A search text is not refused for a broken character: it cannot match one anyway.
             bool itemEscaped = false;
-            buffer += EscapeLikeText(ReplaceUnpairedSurrogates(text), itemEscaped);
+            buffer += EscapeLikeText(KTStr::ReplaceUnpairedSurrogates(text), itemEscaped);
             escaped = escaped || itemEscaped;
         } else {
             flush();

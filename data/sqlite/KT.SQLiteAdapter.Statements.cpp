@@ -158,7 +158,7 @@ TTranslatedQuery TSQLiteConnection::Translate(const std::shared_ptr<IDataQuery>&
 
 sqlite3_stmt* TSQLiteConnection::Prepare(std::u16string_view SQL) {
     // SQLite would pair a lone high surrogate with the unit after it, a closing quote say.
-    if (FindUnpairedSurrogate(SQL) != std::u16string_view::npos)
+    if (KTStr::FindUnpairedSurrogate(SQL) != std::u16string_view::npos)
         RaiseSQLiteMsg(u"SQL text contains an unpaired UTF-16 surrogate", SQL);
     TStatement stmt(FDB);
     const void* tail = nullptr;

@@ -1,20 +1,21 @@
 #include "graphics/helpers/KT.FNVHash.h"
 
+#include "base/containers/KT.Hash.h"
 #include "base/types/KT.Variant.h"
 
 #include <array>
+#include <bit>
 
 void FNVHashUpdate(const void* Data, int64_t Len, uint32_t& Hash) noexcept {
-    const auto* P = static_cast<const uint8_t*>(Data);
-    for (int64_t I = 0; I < Len; ++I)
-        Hash = (Hash ^ P[I]) * 16777619u;
+    if (Len > 0)
+        Hash = KTHasher::Fnv1a(Data, static_cast<size_t>(Len), Hash);
 }
 
+// Texts fold as their UTF-16LE bytes, which is how they lie in memory here.
+static_assert(std::endian::native == std::endian::little);
+
 void FNVHashUpdate(std::u16string_view Text, uint32_t& Hash) noexcept {
-    for (const char16_t C : Text) {
-        const std::array<uint8_t, 2> Bytes{static_cast<uint8_t>(C), static_cast<uint8_t>(C >> 8)};
-        FNVHashUpdate(Bytes.data(), 2, Hash);
-    }
+    Hash = KTHasher::Fnv1a(Text.data(), Text.size() * sizeof(char16_t), Hash);
 }
 
 void FNVHashUpdateVariant(const TVariant& Value, uint32_t& Hash) {

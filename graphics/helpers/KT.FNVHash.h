@@ -7,7 +7,7 @@
 class TVariant;
 
 inline constexpr uint32_t FNVHashInit() noexcept {
-    return 2166136261u;
+    return 2166136261u; // KTHasher::FnvBasis
 }
 // A Len of 0 or less leaves Hash as it is.
 void FNVHashUpdate(const void* Data, int64_t Len, uint32_t& Hash) noexcept;

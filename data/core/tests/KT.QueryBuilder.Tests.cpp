@@ -287,8 +287,8 @@ TEST(QueryText, UnpairedSurrogatesAreFoundAndReplaced) {
         {u"\xD800\xD800\xDC00", 0, u"\uFFFD\U00010000"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FindUnpairedSurrogate(c.Text), c.Unpaired) << KTStr::ToUTF8(c.Replaced);
-        EXPECT_EQ(ReplaceUnpairedSurrogates(c.Text), c.Replaced) << KTStr::ToUTF8(c.Replaced);
+        EXPECT_EQ(KTStr::FindUnpairedSurrogate(c.Text), c.Unpaired) << KTStr::ToUTF8(c.Replaced);
+        EXPECT_EQ(KTStr::ReplaceUnpairedSurrogates(c.Text), c.Replaced) << KTStr::ToUTF8(c.Replaced);
     }
 }
 
