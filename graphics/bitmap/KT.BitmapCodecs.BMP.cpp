@@ -2,6 +2,8 @@
 // from the file is checked against the data before it is used.
 #include "graphics/bitmap/KT.BitmapCodecs.h"
 
+#include "graphics/bitmap/KT.BitmapRowScaler.h"
+
 #include <cstring>
 #include <limits>
 #include <new>
@@ -109,22 +111,41 @@ void ReadRow(const uint8_t* Src, uint8_t* Dst, const TBmpLayout& L) {
     }
 }
 
-bool AllAlphaZero(const TBitmapSurface& Surface) {
-    for (int32_t Y = 0; Y < Surface.Height(); ++Y) {
-        const uint8_t* P = Surface.ScanLine(Y);
-        for (int32_t X = 0; X < Surface.Width(); ++X)
-            if (P[4 * X + 3] != 0)
-                return false;
+const uint8_t* FileRowOf(std::span<const uint8_t> Bytes, const TBmpLayout& L, int32_t Y) {
+    const size_t FileRow = static_cast<size_t>(L.TopDown ? Y : L.Height - 1 - Y);
+    return Bytes.data() + L.PixelOffset + FileRow * L.Stride;
+}
+
+// The reserved fourth byte counts as alpha only when some pixel sets it.
+bool AnyAlphaSet(std::span<const uint8_t> Bytes, const TBmpLayout& L) {
+    for (int32_t Y = 0; Y < L.Height; ++Y) {
+        const uint8_t* P = FileRowOf(Bytes, L, Y);
+        for (int32_t X = 0; X < L.Width; ++X)
+            if (P[static_cast<size_t>(X) * 4 + 3] != 0)
+                return true;
     }
+    return false;
+}
+
+bool DecodeWhole(std::span<const uint8_t> Bytes, const TBmpLayout& L, TBitmapSurface& Result) {
+    if (!Result.TrySetSize(L.Width, L.Height, TPixelFormat::BGRA))
+        return false;
+    for (int32_t Y = 0; Y < L.Height; ++Y)
+        ReadRow(FileRowOf(Bytes, L, Y), Result.ScanLine(Y), L);
     return true;
 }
 
-void MakeOpaque(TBitmapSurface& Surface) {
-    for (int32_t Y = 0; Y < Surface.Height(); ++Y) {
-        uint8_t* P = Surface.ScanLine(Y);
-        for (int32_t X = 0; X < Surface.Width(); ++X)
-            P[4 * X + 3] = 255;
+bool DecodeScaled(std::span<const uint8_t> Bytes, const TBmpLayout& L, TBitmapSurface& Result) {
+    int32_t W = 0, H = 0;
+    LoadSize(static_cast<uint64_t>(L.Width), static_cast<uint64_t>(L.Height), W, H);
+    TBitmapRowScaler Scaler;
+    if (!Scaler.Begin(static_cast<uint32_t>(L.Width), static_cast<uint32_t>(L.Height), W, H, Result))
+        return false;
+    for (int32_t Y = 0; Y < L.Height; ++Y) {
+        ReadRow(FileRowOf(Bytes, L, Y), Scaler.Row(), L);
+        Scaler.AddRow();
     }
+    return true;
 }
 
 void WriteHeaders(uint8_t* P, const TBitmapSurface& Surface, bool WithAlpha, size_t Stride, size_t FileSize) {
@@ -165,15 +186,14 @@ void WriteRow(const uint8_t* Src, uint8_t* Dst, int32_t Width, bool WithAlpha) {
 
 bool DecodeBMP(std::span<const uint8_t> Bytes, TBitmapSurface& Surface) {
     TBmpLayout L;
-    TBitmapSurface Result;
-    if (!ReadLayout(Bytes, L) || !Result.TrySetSize(L.Width, L.Height, TPixelFormat::BGRA))
+    if (!ReadLayout(Bytes, L))
         return false;
-    for (int32_t Y = 0; Y < L.Height; ++Y) {
-        const size_t FileRow = static_cast<size_t>(L.TopDown ? Y : L.Height - 1 - Y);
-        ReadRow(Bytes.data() + L.PixelOffset + FileRow * L.Stride, Result.ScanLine(Y), L);
-    }
-    if (L.Alpha == TBmpAlpha::UnlessAllZero && AllAlphaZero(Result))
-        MakeOpaque(Result);
+    if (L.Alpha == TBmpAlpha::UnlessAllZero)
+        L.Alpha = AnyAlphaSet(Bytes, L) ? TBmpAlpha::Straight : TBmpAlpha::Opaque;
+    TBitmapSurface Result;
+    const bool Large = IsAboveLoadLimit(static_cast<uint64_t>(L.Width), static_cast<uint64_t>(L.Height));
+    if (!(Large ? DecodeScaled(Bytes, L, Result) : DecodeWhole(Bytes, L, Result)))
+        return false;
     Surface = std::move(Result);
     return true;
 }

@@ -2,11 +2,15 @@
 // 255 colours and keeps index 255 for pixels that are mostly transparent.
 #include "graphics/bitmap/KT.BitmapCodecs.h"
 
+#include "graphics/bitmap/KT.BitmapRowScaler.h"
+
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <new>
 
 namespace KTBitmapCodecs {
 
@@ -60,21 +64,155 @@ bool SkipToImage(GifFileType* Gif, int& Transparent) {
     }
 }
 
-bool ReadFrameRows(GifFileType* Gif, std::vector<GifByteType>& Indices) {
-    const GifImageDesc& D = Gif->Image;
-    Indices.assign(static_cast<size_t>(D.Width) * D.Height, 0);
-    if (!D.Interlace) {
-        for (int Y = 0; Y < D.Height; ++Y)
-            if (DGifGetLine(Gif, Indices.data() + static_cast<size_t>(Y) * D.Width, D.Width) == GIF_ERROR)
+constexpr int PassStart[4] = {0, 4, 2, 1}, PassStep[4] = {8, 8, 4, 2};
+
+int PassRows(int Height, int Pass) {
+    return Height > PassStart[Pass] ? (Height - PassStart[Pass] + PassStep[Pass] - 1) / PassStep[Pass] : 0;
+}
+
+// The first frame, placed on the logical screen, handed out screen row by screen row.
+class TGifFrame {
+public:
+    TGifFrame(GifFileType* Gif, int Transparent)
+        : FGif(Gif), FDesc(Gif->Image), FMap(Gif->Image.ColorMap != nullptr ? Gif->Image.ColorMap : Gif->SColorMap),
+          FTransparent(Transparent) {}
+
+    bool Valid() const {
+        return FMap != nullptr && FDesc.Width > 0 && FDesc.Height > 0 && FDesc.Left >= 0 && FDesc.Top >= 0 &&
+               FDesc.Width <= TBitmapSurface::MaxBitmapSize && FDesc.Height <= TBitmapSurface::MaxBitmapSize;
+    }
+    bool Interlaced() const { return FDesc.Interlace; }
+
+    // Screen rows in order; lines of a frame that is not interlaced are read as they are reached.
+    bool Sequential(int32_t ScreenHeight, const std::function<uint8_t*(int32_t)>& RowOut) {
+        if (!Allocate(1))
+            return false;
+        for (int32_t Y = 0; Y < ScreenHeight; ++Y) {
+            const bool InFrame = Y >= FDesc.Top && Y - FDesc.Top < FDesc.Height;
+            if (InFrame && DGifGetLine(FGif, FLines.data(), FDesc.Width) == GIF_ERROR)
                 return false;
+            Compose(RowOut(Y), InFrame ? FLines.data() : nullptr);
+        }
         return true;
     }
-    constexpr int Start[4] = {0, 4, 2, 1}, Step[4] = {8, 8, 4, 2};
-    for (int Pass = 0; Pass < 4; ++Pass)
-        for (int Y = Start[Pass]; Y < D.Height; Y += Step[Pass])
-            if (DGifGetLine(Gif, Indices.data() + static_cast<size_t>(Y) * D.Width, D.Width) == GIF_ERROR)
+
+    // An interlaced frame within the load limit: the part of its lines on the screen is held,
+    // then composed.
+    bool Whole(int32_t ScreenHeight, const std::function<uint8_t*(int32_t)>& RowOut) {
+        const int Kept = std::clamp(ScreenHeight - FDesc.Top, 0, FDesc.Height);
+        const auto Visible = static_cast<size_t>(std::clamp(FScreenWidth - FDesc.Left, 0, FDesc.Width));
+        std::vector<GifByteType> Scratch;
+        try {
+            Scratch.resize(static_cast<size_t>(FDesc.Width));
+            FLineWidth = Visible;
+            FLines.assign(static_cast<size_t>(Kept) * Visible, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (int Pass = 0; Pass < 4; ++Pass)
+            for (int Y = PassStart[Pass]; Y < FDesc.Height; Y += PassStep[Pass]) {
+                if (DGifGetLine(FGif, Scratch.data(), FDesc.Width) == GIF_ERROR)
+                    return false;
+                if (Y < Kept)
+                    std::memcpy(Line(static_cast<size_t>(Y)), Scratch.data(), Visible);
+            }
+        for (int32_t Y = 0; Y < ScreenHeight; ++Y) {
+            const int FrameRow = Y - FDesc.Top;
+            Compose(RowOut(Y), FrameRow >= 0 && FrameRow < Kept ? Line(static_cast<size_t>(FrameRow)) : nullptr);
+        }
+        return true;
+    }
+
+    // An interlaced frame above the load limit: only its last pass is kept, the screen rows of
+    // that pass's parity; the earlier passes are read past.
+    int KeptPass() const { return FDesc.Height > 1 ? 3 : 0; }
+    int32_t KeptScreenRows(int32_t ScreenHeight) const {
+        const int32_t First = (FDesc.Top + PassStart[KeptPass()]) % 2;
+        return ScreenHeight > First ? (ScreenHeight - First + 1) / 2 : 0;
+    }
+    bool LastPass(int32_t ScreenHeight, const std::function<uint8_t*(int32_t)>& RowOut) {
+        if (!Allocate(1))
+            return false;
+        const int Kept = KeptPass();
+        for (int Pass = 0; Pass < Kept; ++Pass)
+            for (int I = 0; I < PassRows(FDesc.Height, Pass); ++I)
+                if (DGifGetLine(FGif, FLines.data(), FDesc.Width) == GIF_ERROR)
+                    return false;
+        const int32_t First = (FDesc.Top + PassStart[Kept]) % 2;
+        for (int32_t Y = First, Out = 0; Y < ScreenHeight; Y += 2, ++Out) {
+            const int FrameRow = Y - FDesc.Top;
+            const bool InFrame = FrameRow >= 0 && FrameRow < FDesc.Height;
+            if (InFrame && DGifGetLine(FGif, FLines.data(), FDesc.Width) == GIF_ERROR)
                 return false;
-    return true;
+            Compose(RowOut(Out), InFrame ? FLines.data() : nullptr);
+        }
+        return true;
+    }
+
+    void SetScreenWidth(int32_t Width) { FScreenWidth = Width; }
+
+private:
+    bool Allocate(size_t Lines) {
+        try {
+            FLineWidth = static_cast<size_t>(FDesc.Width);
+            FLines.assign(Lines * FLineWidth, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    GifByteType* Line(size_t I) { return FLines.data() + I * FLineWidth; }
+
+    // One screen row of straight BGRA: the frame's colours, transparent elsewhere.
+    void Compose(uint8_t* Out, const GifByteType* Line) const {
+        std::memset(Out, 0, static_cast<size_t>(FScreenWidth) * 4);
+        if (Line == nullptr)
+            return;
+        for (int X = 0; X < FDesc.Width && FDesc.Left + X < FScreenWidth; ++X) {
+            const int I = Line[X];
+            if (I == FTransparent || I >= FMap->ColorCount)
+                continue;
+            const GifColorType& C = FMap->Colors[I];
+            uint8_t* P = Out + static_cast<size_t>(FDesc.Left + X) * 4;
+            P[0] = C.Blue, P[1] = C.Green, P[2] = C.Red, P[3] = 255;
+        }
+    }
+
+    GifFileType* FGif;
+    const GifImageDesc& FDesc;
+    const ColorMapObject* FMap;
+    int FTransparent;
+    int32_t FScreenWidth = 0;
+    size_t FLineWidth = 0;
+    std::vector<GifByteType> FLines;
+};
+
+bool DecodeFrame(TGifFrame& Frame, int32_t Width, int32_t Height, TBitmapSurface& Result) {
+    Frame.SetScreenWidth(Width);
+    if (!IsAboveLoadLimit(static_cast<uint64_t>(Width), static_cast<uint64_t>(Height))) {
+        if (!Result.TrySetSize(Width, Height, TPixelFormat::BGRA))
+            return false;
+        const auto RowOut = [&Result](int32_t Y) { return Result.ScanLine(Y); };
+        return Frame.Interlaced() ? Frame.Whole(Height, RowOut) : Frame.Sequential(Height, RowOut);
+    }
+    int32_t W = 0, H = 0;
+    LoadSize(static_cast<uint64_t>(Width), static_cast<uint64_t>(Height), W, H);
+    const int32_t SourceRows = Frame.Interlaced() ? Frame.KeptScreenRows(Height) : Height;
+    TBitmapRowScaler Scaler;
+    if (!Scaler.Begin(static_cast<uint32_t>(Width), static_cast<uint32_t>(SourceRows), W, H, Result))
+        return false;
+    bool Pending = false; // a row handed out and not yet taken
+    const auto RowOut = [&Scaler, &Pending](int32_t) {
+        if (Pending)
+            Scaler.AddRow();
+        Pending = true;
+        return Scaler.Row();
+    };
+    if (!(Frame.Interlaced() ? Frame.LastPass(Height, RowOut) : Frame.Sequential(Height, RowOut)))
+        return false;
+    if (Pending)
+        Scaler.AddRow();
+    return Scaler.Done();
 }
 
 } // namespace
@@ -89,25 +227,10 @@ bool DecodeGIF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface) {
     int Transparent = -1;
     if (!SkipToImage(Gif.get(), Transparent) || DGifGetImageDesc(Gif.get()) == GIF_ERROR)
         return false;
-    const GifImageDesc& D = Gif->Image;
-    const ColorMapObject* Map = D.ColorMap != nullptr ? D.ColorMap : Gif->SColorMap;
-    if (Map == nullptr || D.Width <= 0 || D.Height <= 0 || D.Left < 0 || D.Top < 0 ||
-        D.Width > TBitmapSurface::MaxBitmapSize || D.Height > TBitmapSurface::MaxBitmapSize)
-        return false;
-    std::vector<GifByteType> Indices;
+    TGifFrame Frame(Gif.get(), Transparent);
     TBitmapSurface Result;
-    if (!Result.TrySetSize(Gif->SWidth, Gif->SHeight, TPixelFormat::BGRA) ||
-        !ReadFrameRows(Gif.get(), Indices))
+    if (!Frame.Valid() || !DecodeFrame(Frame, Gif->SWidth, Gif->SHeight, Result))
         return false;
-    for (int Y = 0; Y < D.Height && D.Top + Y < Result.Height(); ++Y)
-        for (int X = 0; X < D.Width && D.Left + X < Result.Width(); ++X) {
-            const int I = Indices[static_cast<size_t>(Y) * D.Width + X];
-            if (I == Transparent || I >= Map->ColorCount)
-                continue;
-            const GifColorType& C = Map->Colors[I];
-            uint8_t* P = Result.ScanLine(D.Top + Y) + static_cast<size_t>(D.Left + X) * 4;
-            P[0] = C.Blue, P[1] = C.Green, P[2] = C.Red, P[3] = 255;
-        }
     Surface = std::move(Result);
     return true;
 }

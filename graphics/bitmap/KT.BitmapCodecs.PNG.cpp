@@ -3,6 +3,8 @@
 // the structures are owned outside and freed on every path.
 #include "graphics/bitmap/KT.BitmapCodecs.h"
 
+#include "graphics/bitmap/KT.BitmapRowScaler.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -98,7 +100,15 @@ bool ReadHeader(png_structp Png, png_infop Info) {
     if ((ColorType & PNG_COLOR_MASK_ALPHA) == 0 && !HasTransparentColor)
         png_set_add_alpha(Png, 0xFF, PNG_FILLER_AFTER);
     png_set_bgr(Png);
-    png_set_interlace_handling(Png);
+    return true;
+}
+
+// Applies the transforms; libpng combines the interlace passes only when asked to.
+bool UpdateInfo(png_structp Png, png_infop Info, bool CombinePasses) {
+    if (setjmp(png_jmpbuf(Png)))
+        return false;
+    if (CombinePasses)
+        png_set_interlace_handling(Png);
     png_read_update_info(Png, Info);
     return png_get_bit_depth(Png, Info) == 8 && png_get_channels(Png, Info) == 4;
 }
@@ -112,75 +122,56 @@ bool ReadRows(png_structp Png, png_bytepp Rows) {
     return true;
 }
 
-// The size a picture keeps when it loads: fitted within the load limit, at least 1 x 1.
-void LoadSize(png_uint_32 Width, png_uint_32 Height, int32_t& W, int32_t& H) {
-    const double Scale = std::min({1.0, static_cast<double>(TBitmapSurface::MaxLoadSize) / Width,
-                                   static_cast<double>(TBitmapSurface::MaxLoadSize) / Height});
-    W = std::max(1, static_cast<int32_t>(Width * Scale));
-    H = std::max(1, static_cast<int32_t>(Height * Scale));
-}
-
-// Buffers of the scaled read, made before libpng may jump.
-struct TScaledRead {
-    png_uint_32 Width, Height;
-    png_bytep Row;    // one source row
-    uint64_t* Sums;   // per target pixel of the band: colour times alpha (3), alpha
-    uint32_t* CountX; // source pixels per target column
-    TBitmapSurface* Result;
-};
-
-// Averages a finished band of source rows into target row Y (alpha-weighted colour).
-void WriteBand(TScaledRead& S, int32_t Y, uint32_t Rows) {
-    uint8_t* Out = S.Result->ScanLine(Y);
-    for (int32_t X = 0; X < S.Result->Width(); ++X, Out += 4) {
-        uint64_t* Sum = S.Sums + static_cast<size_t>(X) * 4;
-        const uint64_t N = static_cast<uint64_t>(S.CountX[X]) * Rows;
-        for (int C = 0; C < 3; ++C)
-            Out[C] = static_cast<uint8_t>(Sum[3] == 0 ? 0 : (Sum[C] + Sum[3] / 2) / Sum[3]);
-        Out[3] = static_cast<uint8_t>((Sum[3] + N / 2) / N);
-        Sum[0] = Sum[1] = Sum[2] = Sum[3] = 0;
-    }
-}
-
-// Non-interlaced rows read one at a time and box-filtered into the smaller result, so the full
-// picture is never held.
-bool ReadRowsScaled(png_structp Png, TScaledRead& S) {
+// Non-interlaced rows read one at a time into the scaler, so the full picture is never held.
+bool ReadRowsScaled(png_structp Png, png_uint_32 Height, TBitmapRowScaler* Scaler) {
     if (setjmp(png_jmpbuf(Png)))
         return false;
-    const auto TW = static_cast<uint64_t>(S.Result->Width()), TH = static_cast<uint64_t>(S.Result->Height());
-    uint32_t BandRows = 0;
-    for (png_uint_32 Y = 0; Y < S.Height; ++Y) {
-        png_read_row(Png, S.Row, nullptr);
-        for (png_uint_32 X = 0; X < S.Width; ++X) {
-            const png_bytep P = S.Row + static_cast<size_t>(X) * 4;
-            uint64_t* Sum = S.Sums + static_cast<size_t>(X * TW / S.Width) * 4;
-            for (int C = 0; C < 3; ++C)
-                Sum[C] += static_cast<uint64_t>(P[C]) * P[3];
-            Sum[3] += P[3];
-        }
-        ++BandRows;
-        const uint64_t Band = Y * TH / S.Height;
-        if (Y + 1 == S.Height || (Y + 1) * TH / S.Height != Band) {
-            WriteBand(S, static_cast<int32_t>(Band), BandRows);
-            BandRows = 0;
-        }
+    for (png_uint_32 Y = 0; Y < Height; ++Y) {
+        png_read_row(Png, Scaler->Row(), nullptr);
+        Scaler->AddRow();
     }
     png_read_end(Png, nullptr);
     return true;
 }
 
-bool DecodeScaled(png_structp Png, png_uint_32 Width, png_uint_32 Height, TBitmapSurface& Result) {
+// The interlace pass a large interlaced picture loads from: the last, every odd row whole, or
+// for a picture one row high the one before, every odd column of the first row.
+int ScaledPass(png_uint_32 Height) {
+    return PNG_PASS_ROWS(Height, 6) > 0 ? 6 : 5;
+}
+
+png_uint_32 PassRows(png_uint_32 Width, png_uint_32 Height, int Pass) {
+    return PNG_PASS_COLS(Width, Pass) == 0 ? 0 : PNG_PASS_ROWS(Height, Pass);
+}
+
+// Interlaced rows come pass by pass as small pictures of their own; one pass feeds the scaler and
+// the others are read past, so no pass has to be combined with the whole picture.
+bool ReadPassScaled(png_structp Png, png_uint_32 Width, png_uint_32 Height, png_bytep Scratch,
+                    TBitmapRowScaler* Scaler) {
+    if (setjmp(png_jmpbuf(Png)))
+        return false;
+    const int Kept = ScaledPass(Height);
+    for (int Pass = 0; Pass < 7; ++Pass)
+        for (png_uint_32 Y = 0; Y < PassRows(Width, Height, Pass); ++Y) {
+            png_read_row(Png, Pass == Kept ? Scaler->Row() : Scratch, nullptr);
+            if (Pass == Kept)
+                Scaler->AddRow();
+        }
+    png_read_end(Png, nullptr);
+    return true;
+}
+
+bool DecodeScaled(png_structp Png, png_uint_32 Width, png_uint_32 Height, bool Interlaced,
+                  TBitmapSurface& Result) {
     int32_t W = 0, H = 0;
     LoadSize(Width, Height, W, H);
-    if (!Result.TrySetSize(W, H, TPixelFormat::BGRA))
-        return false;
-    std::vector<uint8_t> Row(static_cast<size_t>(Width) * 4);
-    std::vector<uint64_t> Sums(static_cast<size_t>(W) * 4);
-    std::vector<uint32_t> CountX(static_cast<size_t>(W));
-    for (png_uint_32 X = 0; X < Width; ++X)
-        ++CountX[static_cast<size_t>(static_cast<uint64_t>(X) * W / Width)];
-    TScaledRead S{Width, Height, Row.data(), Sums.data(), CountX.data(), &Result};
-    return ReadRowsScaled(Png, S);
+    TBitmapRowScaler Scaler;
+    if (!Interlaced)
+        return Scaler.Begin(Width, Height, W, H, Result) && ReadRowsScaled(Png, Height, &Scaler);
+    const int Kept = ScaledPass(Height);
+    std::vector<uint8_t> Scratch(static_cast<size_t>(Width) * 4);
+    return Scaler.Begin(PNG_PASS_COLS(Width, Kept), PNG_PASS_ROWS(Height, Kept), W, H, Result) &&
+           ReadPassScaled(Png, Width, Height, Scratch.data(), &Scaler) && Scaler.Done();
 }
 
 bool WriteImage(png_structp Png, png_infop Info, png_uint_32 Width, png_uint_32 Height, bool Opaque,
@@ -224,11 +215,13 @@ bool DecodePNG(std::span<const uint8_t> Bytes, TBitmapSurface& Surface) {
     TBitmapSurface Result;
     if (Width > TBitmapSurface::MaxBitmapSize || Height > TBitmapSurface::MaxBitmapSize)
         return false;
-    // Above the load limit, pictures that come row by row load scaled down without ever being
-    // held whole; interlaced ones need every pass of the whole picture.
-    const bool Large = Width > TBitmapSurface::MaxLoadSize || Height > TBitmapSurface::MaxLoadSize;
-    if (Large && png_get_interlace_type(Reader.Png, Reader.Info) == PNG_INTERLACE_NONE) {
-        if (!DecodeScaled(Reader.Png, Width, Height, Result))
+    // Above the load limit pictures load scaled down without ever being held whole.
+    const bool Interlaced = png_get_interlace_type(Reader.Png, Reader.Info) != PNG_INTERLACE_NONE;
+    const bool Large = IsAboveLoadLimit(Width, Height);
+    if (!UpdateInfo(Reader.Png, Reader.Info, Interlaced && !Large))
+        return false;
+    if (Large) {
+        if (!DecodeScaled(Reader.Png, Width, Height, Interlaced, Result))
             return false;
         Surface = std::move(Result);
         return true;

@@ -2,6 +2,8 @@
 // (first directory). Written as 8-bit RGBA with unassociated alpha, deflate-compressed.
 #include "graphics/bitmap/KT.BitmapCodecs.h"
 
+#include "graphics/bitmap/KT.BitmapRowScaler.h"
+
 #include <tiffio.h>
 
 #include <algorithm>
@@ -91,10 +93,92 @@ void SilenceLibtiff() {
     });
 }
 
+// libtiff's own buffers (a strip, a tile) stay below this, whatever the file claims.
+constexpr tmsize_t MaxLibtiffAlloc = tmsize_t{512} << 20;
+
+struct TFreeOptions {
+    void operator()(TIFFOpenOptions* O) const noexcept { TIFFOpenOptionsFree(O); }
+};
+
 std::unique_ptr<TIFF, TCloseTiff> OpenTiff(TTiffMemory& M, const char* Mode) {
     SilenceLibtiff();
-    return std::unique_ptr<TIFF, TCloseTiff>(TIFFClientOpen("memory", Mode, &M, ReadProc, WriteProc, SeekProc,
-                                                            CloseProc, SizeProc, MapProc, UnmapProc));
+    std::unique_ptr<TIFFOpenOptions, TFreeOptions> Options(TIFFOpenOptionsAlloc());
+    if (!Options)
+        return nullptr;
+    TIFFOpenOptionsSetMaxSingleMemAlloc(Options.get(), MaxLibtiffAlloc);
+    return std::unique_ptr<TIFF, TCloseTiff>(TIFFClientOpenExt("memory", Mode, &M, ReadProc, WriteProc, SeekProc,
+                                                               CloseProc, SizeProc, MapProc, UnmapProc,
+                                                               Options.get()));
+}
+
+// The RGBA reader gives R, G, B, A bytes with associated (premultiplied) alpha; codecs hand out
+// straight BGRA.
+void RgbaToStraightBgra(const uint8_t* Src, uint8_t* Dst, size_t Pixels) {
+    for (size_t I = 0; I < Pixels; ++I, Src += 4, Dst += 4) {
+        const uint8_t Bgra[4] = {Src[2], Src[1], Src[0], Src[3]};
+        AlphaColorToPixel(UnpremultiplyAlpha(PixelToAlphaColor(Bgra, TPixelFormat::BGRA)), Dst,
+                          TPixelFormat::BGRA);
+    }
+}
+
+bool DecodeWhole(TIFF* Tiff, uint32_t Width, uint32_t Height, TBitmapSurface& Result) {
+    if (!Result.TrySetSize(static_cast<int32_t>(Width), static_cast<int32_t>(Height), TPixelFormat::BGRA))
+        return false;
+    auto* Pixels = reinterpret_cast<uint32_t*>(Result.Bits());
+    if (!TIFFReadRGBAImageOriented(Tiff, Width, Height, Pixels, ORIENTATION_TOPLEFT, 1))
+        return false;
+    RgbaToStraightBgra(Result.Bits(), Result.Bits(), static_cast<size_t>(Width) * Height);
+    return true;
+}
+
+struct TEndRgbaImage {
+    void operator()(TIFFRGBAImage* Image) const noexcept { TIFFRGBAImageEnd(Image); }
+};
+
+// Rows read a band at a time, a strip or a tile high so each is decoded once, and at most
+// 64 MiB of pixels.
+uint32_t BandRows(TIFF* Tiff, uint32_t Width) {
+    uint32_t Rows = 0;
+    if (TIFFIsTiled(Tiff) ? !TIFFGetField(Tiff, TIFFTAG_TILELENGTH, &Rows)
+                          : !TIFFGetFieldDefaulted(Tiff, TIFFTAG_ROWSPERSTRIP, &Rows))
+        Rows = 1;
+    const uint32_t Budget = std::max<uint32_t>(1, (uint32_t{64} << 20) / (Width * 4));
+    return std::clamp<uint32_t>(Rows, 1, Budget);
+}
+
+// Pictures above the load limit go through the scaler band by band, never held whole.
+bool DecodeScaled(TIFF* Tiff, uint32_t Width, uint32_t Height, TBitmapSurface& Result) {
+    char Message[1024] = {};
+    TIFFRGBAImage Image{};
+    if (!TIFFRGBAImageOK(Tiff, Message) || !TIFFRGBAImageBegin(&Image, Tiff, 1, Message))
+        return false;
+    std::unique_ptr<TIFFRGBAImage, TEndRgbaImage> End(&Image);
+    Image.req_orientation = ORIENTATION_TOPLEFT;
+    int32_t W = 0, H = 0;
+    LoadSize(Width, Height, W, H);
+    TBitmapRowScaler Scaler;
+    const uint32_t Band = BandRows(Tiff, Width);
+    std::vector<uint32_t> Raster;
+    try {
+        Raster.resize(static_cast<size_t>(Width) * Band);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!Scaler.Begin(Width, Height, W, H, Result))
+        return false;
+    for (uint32_t Row = 0; Row < Height; Row += Band) {
+        const uint32_t Rows = std::min(Band, Height - Row);
+        Image.row_offset = static_cast<int>(Row);
+        Image.col_offset = 0;
+        if (!TIFFRGBAImageGet(&Image, Raster.data(), Width, Rows))
+            return false;
+        for (uint32_t Y = 0; Y < Rows; ++Y) {
+            RgbaToStraightBgra(reinterpret_cast<const uint8_t*>(Raster.data() + static_cast<size_t>(Y) * Width),
+                               Scaler.Row(), Width);
+            Scaler.AddRow();
+        }
+    }
+    return Scaler.Done();
 }
 
 } // namespace
@@ -109,19 +193,9 @@ bool DecodeTIFF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface) {
         Width > TBitmapSurface::MaxBitmapSize || Height > TBitmapSurface::MaxBitmapSize)
         return false;
     TBitmapSurface Result;
-    if (!Result.TrySetSize(static_cast<int32_t>(Width), static_cast<int32_t>(Height), TPixelFormat::BGRA))
+    const bool Large = IsAboveLoadLimit(Width, Height);
+    if (!(Large ? DecodeScaled(Tiff.get(), Width, Height, Result) : DecodeWhole(Tiff.get(), Width, Height, Result)))
         return false;
-    // The RGBA reader gives R, G, B, A bytes with associated (premultiplied) alpha; codecs hand
-    // out straight BGRA.
-    auto* Pixels = reinterpret_cast<uint32_t*>(Result.Bits());
-    if (!TIFFReadRGBAImageOriented(Tiff.get(), Width, Height, Pixels, ORIENTATION_TOPLEFT, 0))
-        return false;
-    for (size_t I = 0; I < static_cast<size_t>(Width) * Height; ++I) {
-        uint8_t* P = Result.Bits() + I * 4;
-        std::swap(P[0], P[2]);
-        AlphaColorToPixel(UnpremultiplyAlpha(PixelToAlphaColor(P, TPixelFormat::BGRA)), P,
-                          TPixelFormat::BGRA);
-    }
     Surface = std::move(Result);
     return true;
 }

@@ -35,8 +35,10 @@ bool Decode(TBitmapCodec Codec, std::span<const uint8_t> Bytes, TBitmapSurface& 
 // False when the surface cannot be encoded or encoding fails.
 bool Encode(TBitmapCodec Codec, const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
 
-// Any PNG; written as 8-bit RGB, or RGBA when some pixel is not opaque. Non-interlaced pictures
-// above TBitmapSurface::MaxLoadSize decode scaled down to it, row by row.
+// Pictures above TBitmapSurface::MaxLoadSize decode scaled down to it row by row in PNG, BMP, GIF
+// and TIFF (interlaced PNG and GIF from their last pass), so they are never held whole.
+
+// Any PNG; written as 8-bit RGB, or RGBA when some pixel is not opaque.
 bool DecodePNG(std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
 bool EncodePNG(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
 // Baseline and progressive JPEG in gray, YCbCr, RGB or CMYK; data damaged in its entropy-coded

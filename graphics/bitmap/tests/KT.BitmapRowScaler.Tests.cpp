@@ -1,0 +1,210 @@
+#include "graphics/bitmap/KT.BitmapCodecs.h"
+#include "graphics/bitmap/KT.BitmapRowScaler.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+// Four opaque quadrants, so a picture shrunk or sampled by pass still shows each in its place.
+constexpr uint32_t Quadrant[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+
+uint32_t QuadrantColour(int64_t X, int64_t Y, int64_t Width, int64_t Height) {
+    return Quadrant[(X < Width / 2 ? 0 : 1) + (Y < Height / 2 ? 0 : 2)];
+}
+
+TBitmapSurface QuadrantPicture(int32_t Width, int32_t Height) {
+    TBitmapSurface S;
+    S.SetSize(Width, Height, TPixelFormat::BGRA);
+    for (int32_t Y = 0; Y < Height; ++Y)
+        for (int32_t X = 0; X < Width; ++X)
+            AlphaColorToPixel(QuadrantColour(X, Y, Width, Height), S.ScanLine(Y) + 4 * X, TPixelFormat::BGRA);
+    return S;
+}
+
+bool Near(uint32_t A, uint32_t B, int Tolerance) {
+    for (int Shift = 0; Shift < 32; Shift += 8)
+        if (std::abs(static_cast<int>((A >> Shift) & 0xFF) - static_cast<int>((B >> Shift) & 0xFF)) > Tolerance)
+            return false;
+    return true;
+}
+
+// ---- Writers of interlaced pictures, which the codecs never write ----
+
+void PutPng(png_structp Png, png_bytep Data, size_t Count) {
+    auto* Out = static_cast<TBytes*>(png_get_io_ptr(Png));
+    Out->insert(Out->end(), Data, Data + Count);
+}
+void FlushNone(png_structp) {}
+
+TBytes InterlacedPng(const TBitmapSurface& S) {
+    TBytes Out;
+    png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop Info = png_create_info_struct(Png);
+    std::vector<png_bytep> Rows(static_cast<size_t>(S.Height()));
+    for (int32_t Y = 0; Y < S.Height(); ++Y)
+        Rows[static_cast<size_t>(Y)] = const_cast<png_bytep>(S.ScanLine(Y));
+    if (setjmp(png_jmpbuf(Png)) == 0) {
+        png_set_write_fn(Png, &Out, PutPng, FlushNone);
+        png_set_IHDR(Png, Info, static_cast<png_uint_32>(S.Width()), static_cast<png_uint_32>(S.Height()), 8,
+                     PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(Png, Info);
+        png_set_bgr(Png);
+        png_set_interlace_handling(Png);
+        png_write_image(Png, Rows.data());
+        png_write_end(Png, nullptr);
+    }
+    png_destroy_write_struct(&Png, &Info);
+    return Out;
+}
+
+int PutGif(GifFileType* Gif, const GifByteType* Data, int Count) {
+    auto* Out = static_cast<TBytes*>(Gif->UserData);
+    Out->insert(Out->end(), Data, Data + Count);
+    return Count;
+}
+
+// A frame of the four quadrant colours (palette indexes 0 to 3) placed at (Left, Top) on a larger
+// screen; an interlaced frame gives its lines pass by pass.
+TBytes QuadrantGif(int ScreenWidth, int ScreenHeight, int Left, int Top, int Width, int Height, bool Interlaced) {
+    GifColorType Colours[4];
+    for (int I = 0; I < 4; ++I)
+        Colours[I] = {static_cast<GifByteType>(Quadrant[I] >> 16), static_cast<GifByteType>(Quadrant[I] >> 8),
+                      static_cast<GifByteType>(Quadrant[I])};
+    TBytes Out;
+    int Error = 0;
+    GifFileType* Gif = EGifOpen(&Out, PutGif, &Error);
+    ColorMapObject* Map = GifMakeMapObject(4, Colours);
+    EGifPutScreenDesc(Gif, ScreenWidth, ScreenHeight, 2, 0, Map);
+    EGifPutImageDesc(Gif, Left, Top, Width, Height, Interlaced, nullptr);
+    std::vector<GifByteType> Line(static_cast<size_t>(Width));
+    const auto PutRow = [&](int Y) {
+        for (int X = 0; X < Width; ++X)
+            Line[static_cast<size_t>(X)] = static_cast<GifByteType>((X < Width / 2 ? 0 : 1) + (Y < Height / 2 ? 0 : 2));
+        EGifPutLine(Gif, Line.data(), Width);
+    };
+    if (Interlaced) {
+        constexpr int Start[4] = {0, 4, 2, 1}, Step[4] = {8, 8, 4, 2};
+        for (int Pass = 0; Pass < 4; ++Pass)
+            for (int Y = Start[Pass]; Y < Height; Y += Step[Pass])
+                PutRow(Y);
+    } else {
+        for (int Y = 0; Y < Height; ++Y)
+            PutRow(Y);
+    }
+    GifFreeMapObject(Map);
+    EGifCloseFile(Gif, &Error);
+    return Out;
+}
+
+uint32_t PixelAt(const TBitmapSurface& S, int64_t X, int64_t Y) {
+    return PixelToAlphaColor(S.ScanLine(static_cast<int32_t>(Y)) + 4 * X, TPixelFormat::BGRA);
+}
+
+} // namespace
+
+TEST(BitmapRowScaler, ShrinksByBoxesAndRepeatsWhereTheSourceIsSmaller) {
+    struct TCase {
+        uint32_t SW, SH;
+        int32_t TW, TH;
+    };
+    for (const TCase& C : {TCase{8, 6, 4, 3}, TCase{3, 2, 7, 5}, TCase{10, 2, 4, 5}, TCase{1, 1, 1, 1}}) {
+        TBitmapSurface Result;
+        KTBitmapCodecs::TBitmapRowScaler Scaler;
+        ASSERT_TRUE(Scaler.Begin(C.SW, C.SH, C.TW, C.TH, Result));
+        for (uint32_t Y = 0; Y < C.SH; ++Y) {
+            for (uint32_t X = 0; X < C.SW; ++X)
+                AlphaColorToPixel(QuadrantColour(X, Y, C.SW, C.SH), Scaler.Row() + 4 * X, TPixelFormat::BGRA);
+            EXPECT_FALSE(Scaler.Done());
+            Scaler.AddRow();
+        }
+        ASSERT_TRUE(Scaler.Done()) << C.SW << "x" << C.SH;
+        // Each target pixel whose whole box lies in one quadrant shows that quadrant.
+        for (int32_t Y = 0; Y < C.TH; ++Y)
+            for (int32_t X = 0; X < C.TW; ++X) {
+                const int64_t SX = int64_t{X} * C.SW / C.TW, SY = int64_t{Y} * C.SH / C.TH;
+                const int64_t EX = std::max<int64_t>(SX + 1, int64_t{X + 1} * C.SW / C.TW);
+                const int64_t EY = std::max<int64_t>(SY + 1, int64_t{Y + 1} * C.SH / C.TH);
+                const uint32_t Expected = QuadrantColour(SX, SY, C.SW, C.SH);
+                if (QuadrantColour(EX - 1, EY - 1, C.SW, C.SH) == Expected) {
+                    EXPECT_EQ(PixelAt(Result, X, Y), Expected) << X << "," << Y;
+                }
+            }
+    }
+    TBitmapSurface Unused;
+    KTBitmapCodecs::TBitmapRowScaler Empty;
+    EXPECT_FALSE(Empty.Begin(0, 5, 3, 3, Unused));
+    EXPECT_FALSE(Empty.Begin(5, 5, 0, 3, Unused));
+}
+
+// Every codec that reads row by row loads a picture above the load limit scaled to it, never
+// decoding it whole; interlaced pictures load from one pass. Each quadrant stays in its place.
+TEST(BitmapRowScaler, PicturesAboveTheLoadLimitLoadScaledInEveryRowByRowCodec) {
+    constexpr int32_t Long = 9000, Short = 12;
+    struct TCase {
+        std::string Name;
+        std::function<TBytes(const TBitmapSurface&)> Encode;
+        TBitmapCodec Codec;
+        int Tolerance;
+    };
+    const auto Through = [](TBitmapCodec Codec) {
+        return [Codec](const TBitmapSurface& S) {
+            TBytes B;
+            EXPECT_TRUE(KTBitmapCodecs::Encode(Codec, S, B));
+            return B;
+        };
+    };
+    const auto Gif = [](bool Interlaced) {
+        return [Interlaced](const TBitmapSurface& S) {
+            return QuadrantGif(S.Width(), S.Height(), 0, 0, S.Width(), S.Height(), Interlaced);
+        };
+    };
+    const TCase Cases[] = {
+        {"png", Through(TBitmapCodec::PNG), TBitmapCodec::PNG, 0},
+        {"png interlaced", InterlacedPng, TBitmapCodec::PNG, 0},
+        {"bmp", Through(TBitmapCodec::BMP), TBitmapCodec::BMP, 0},
+        {"tiff", Through(TBitmapCodec::TIFF), TBitmapCodec::TIFF, 0},
+        {"gif", Gif(false), TBitmapCodec::GIF, 0},
+        {"gif interlaced", Gif(true), TBitmapCodec::GIF, 0},
+    };
+    for (const TCase& C : Cases)
+        for (const bool Wide : {true, false}) {
+            const int32_t W = Wide ? Long : Short, H = Wide ? Short : Long;
+            const TBytes Bytes = C.Encode(QuadrantPicture(W, H));
+            TBitmapSurface Decoded;
+            ASSERT_TRUE(KTBitmapCodecs::Decode(C.Codec, Bytes, Decoded)) << C.Name << " " << W << "x" << H;
+            int32_t TW = 0, TH = 0;
+            KTBitmapCodecs::LoadSize(W, H, TW, TH);
+            ASSERT_EQ(Decoded.Width(), TW) << C.Name;
+            ASSERT_EQ(Decoded.Height(), TH) << C.Name;
+            for (const auto& [FX, FY] : {std::pair{0.2, 0.2}, {0.8, 0.2}, {0.2, 0.8}, {0.8, 0.8}}) {
+                const auto X = static_cast<int64_t>(FX * TW), Y = static_cast<int64_t>(FY * TH);
+                EXPECT_TRUE(Near(PixelAt(Decoded, X, Y), QuadrantColour(FX * W, FY * H, W, H), C.Tolerance))
+                    << C.Name << " " << W << "x" << H << " at " << X << "," << Y;
+            }
+        }
+}
+
+// A small frame on a large screen: only the load limit's worth of screen is ever allocated, and an
+// interlaced frame at an odd offset still lands on its rows.
+TEST(BitmapRowScaler, ALargeGifScreenLoadsScaledWithItsFrameInPlace) {
+    for (const bool Interlaced : {false, true}) {
+        const TBytes Bytes = QuadrantGif(16400, 40, 8200, 1, 8200, 39, Interlaced);
+        TBitmapSurface Decoded;
+        ASSERT_TRUE(KTBitmapCodecs::DecodeGIF(Bytes, Decoded)) << Interlaced;
+        ASSERT_EQ(Decoded.Width(), 8192);
+        ASSERT_EQ(Decoded.Height(), 19);
+        EXPECT_EQ(PixelAt(Decoded, 1000, 10) >> 24, 0u) << "left of the frame stays transparent";
+        EXPECT_EQ(PixelAt(Decoded, 4200, 3), Quadrant[0]) << Interlaced;
+        EXPECT_EQ(PixelAt(Decoded, 8000, 16), Quadrant[3]) << Interlaced;
+    }
+}
