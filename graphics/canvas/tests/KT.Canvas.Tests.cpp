@@ -1,5 +1,6 @@
 #include "graphics/canvas/KT.Agg2DBase.h"
 #include "graphics/canvas/KT.Bitmap.Agg.h"
+#include "graphics/canvas/KT.Bitmap.AggImage.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,27 @@ TEST(BitmapAggMapping, ShapesDrawIntoTheBitmapAndRefreshItsFacts) {
     TktBitmap Empty;
     TktBitmapAggMapping None(Empty, TMapAccess::Write);
     EXPECT_EQ(None.Agg(), nullptr);
+}
+
+TEST(BitmapAggImageMapping, RowZeroIsTheTopAndWritesReachTheBitmap) {
+    TktBitmap B(3, 2);
+    B.Clear(0xFF112233);
+    {
+        TktBitmapAggImageMapping Map(B, TMapAccess::ReadWrite);
+        ASSERT_NE(Map.Image(), nullptr);
+        EXPECT_EQ(Map.Image()->width(), 3u);
+        EXPECT_EQ(Map.Image()->height(), 2u);
+        ASSERT_EQ(Map.PixelFormat(), TPixelFormat::BGRA);
+        const uint8_t* Top = Map.Image()->row_ptr(0) + 4;
+        EXPECT_EQ(Top[0], 0x33);
+        EXPECT_EQ(Top[2], 0x11);
+        Map.Image()->row_ptr(1)[2 * 4 + 1] = 0xEE; // green of the bottom right pixel
+    }
+    EXPECT_EQ(B.GetPixel(2, 1), 0xFF11EE33u);
+    EXPECT_EQ(B.GetPixel(2, 0), 0xFF112233u);
+    TktBitmap Empty;
+    TktBitmapAggImageMapping None(Empty, TMapAccess::Read);
+    EXPECT_EQ(None.Image(), nullptr);
 }
 
 TEST(BitmapDataDraw, ShapesDrawAtTheOriginOfThePixels) {
