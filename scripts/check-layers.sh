@@ -47,7 +47,7 @@ data/models              data/engine
 data/access              data/models data/schema
 data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
-data/models/tests        data/sqlite
+data/models/tests        data/sqlite data/access
 data/test                data/core base/test
 richtext/model           base/containers base/system graphics/bitmap
 richtext/rtf             richtext/model
