@@ -48,6 +48,8 @@ data/access              data/models data/schema
 data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
 data/models/tests        data/sqlite data/access
+data/support             data/models base/profile base/settings
+data/support/tests       data/support data/sqlite
 data/test                data/core base/test
 richtext/model           base/containers base/system graphics/bitmap
 richtext/rtf             richtext/model
