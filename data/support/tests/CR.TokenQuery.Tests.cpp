@@ -81,6 +81,27 @@ TEST_F(TokenQuery, QuotesWildcardsAndTheEscapeCharacterMatchOnlyThemselves) {
     EXPECT_TRUE(Found(Path(u"x' or '1'='1")).empty());
 }
 
+TEST_F(TokenQuery, HostileTextsFindNothingAndBreakNothing) {
+    const std::u16string hostile[] = {
+        std::u16string(u"<videos>\\a") + char16_t(0xD800) + u"b.mp4",
+        std::u16string(u"C:\\plain\\") + char16_t(0xDC00),
+        std::u16string(u"<videos>\\nul") + char16_t(0) + u".mp4",
+        std::u16string(u"C:\\nul") + char16_t(0) + u"x",
+        u"<videos>\\line\r\nbreak.mp4",
+        u"<videos>\\..\\..\\clip.mp4",
+        u"'); drop table media; --",
+    };
+    for (const std::u16string& path : hostile) {
+        SCOPED_TRACE(KTStr::ToUTF8(KTStr::ReplaceUnpairedSurrogates(path)));
+        try {
+            EXPECT_TRUE(Found(Path(path)).empty());
+        } catch (const EKTException&) {
+            // Refused with the library's error: as good as finding nothing.
+        }
+    }
+    EXPECT_EQ(Found([](const TQueryExpr&) { return TQueryExpr(); }).size(), std::size(Stored));
+}
+
 TEST_F(TokenQuery, TheFilterTellsTheRowsOfThePathFromThoseThePatternAlsoFinds) {
     const TPropFilter filter = NewTokenPathFilter(u"<videos>\\Sub\\clip.mp4");
     MediaMdl::media media;
