@@ -47,7 +47,9 @@ data/models              data/engine
 data/access              data/models data/schema
 data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
-data/models/tests        data/sqlite
+data/models/tests        data/sqlite data/access
+data/support             data/models base/profile base/settings
+data/support/tests       data/support data/sqlite
 data/test                data/core base/test
 richtext/model           base/containers base/system graphics/bitmap
 richtext/rtf             richtext/model
@@ -58,7 +60,7 @@ richtext/layout          richtext/model graphics/polygons
 richtext/glyphs          richtext/model graphics/geometry
 richtext/fuzz            richtext/rtf
 app                      base/system
-bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects
+bench                    base/threading data/sqlite data/models graphics/media richtext/rtf richtext/glyphs richtext/effects
 fuzz                     base/settings
 TABLE
 
