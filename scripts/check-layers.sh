@@ -50,6 +50,7 @@ data/access/tests        data/access data/sqlite
 data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
 data/models/tests        data/sqlite
+data/revisions/tests     data/revisions data/sqlite
 data/scripture           data/core base/settings
 data/test                data/core base/test
 richtext/model           base/containers base/system graphics/bitmap
