@@ -49,7 +49,7 @@ data/access              data/revisions data/schema
 data/access/tests        data/access data/sqlite
 data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
-data/models/tests        data/sqlite
+data/models/tests        data/sqlite data/access
 data/revisions/tests     data/revisions data/sqlite
 data/scripture           data/core base/settings
 data/test                data/core base/test
