@@ -227,3 +227,16 @@ std::shared_ptr<IDataSource> OpenRevisionDB(const std::shared_ptr<IProfileDataAc
                                             TRevisionMdl Model) {
     return AsEx(DataAccess)->Open(ProfileDataOf(Model), {}, TDataOpen::ReadOnly);
 }
+
+std::shared_ptr<IDataSource> OpenFileTypeDB(const std::shared_ptr<IProfileDataAccess>& DataAccess,
+                                            TResourceFileMdl Model) {
+    switch (Model) {
+    case TResourceFileMdl::Media:
+        return DataAccess->OpenMedia(TcrProfileDataSet::FromMask(11412), {});
+    case TResourceFileMdl::Presentations:
+        return DataAccess->OpenPresentations(TcrProfileDataSet::FromMask(76), {});
+    case TResourceFileMdl::Themes:
+        return DataAccess->OpenThemes(TcrProfileDataSet::FromMask(7308), {});
+    }
+    RaiseUnhandledCase(u"OpenFileTypeDB", Model);
+}

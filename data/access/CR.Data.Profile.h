@@ -10,6 +10,7 @@
 #include "base/system/KT.Utils.h"
 #include "data/access/CR.Data.h"
 #include "data/core/KT.EntityStore.h"
+#include "data/models/ResourceFile_Model.h"
 #include "data/revisions/CR.RevisionWriter.h"
 
 #include <memory>
@@ -88,6 +89,11 @@ public:
 std::shared_ptr<IProfileDataAccess> NewProfileDataAccess(std::shared_ptr<IDataEngine> Engine, const TGUID& ID,
                                                          const TcrProfileDataRootPaths& RootPaths,
                                                          const TICULocaleID& Locale);
+
+// The library database of a kind of resource file with the databases its queries reach: Media with
+// 11412, Presentations with 76, Themes with 7308 attached.
+std::shared_ptr<IDataSource> OpenFileTypeDB(const std::shared_ptr<IProfileDataAccess>& DataAccess,
+                                            TResourceFileMdl Model);
 
 // The file of a revisioned library's database, which the revision monitor watches, and that
 // database opened read-only. Both raise "GetRevisionFileName: ..." for a missing access or one

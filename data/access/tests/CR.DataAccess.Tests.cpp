@@ -163,6 +163,21 @@ TEST_F(DataAccessTest, MetadataIsCachedPerKindAndAttachments) {
     EXPECT_NE(Access->OpenStore(source)->GetDef(header), Access->OpenStore(source)->GetDef(header));
 }
 
+TEST_F(DataAccessTest, FileTypeDatabasesAttachWhatTheirQueriesReach) {
+    ASSERT_TRUE(Access->Create(Set(11412 | 76 | 7308 | 1 << 3 | 1 << 7 | 1 << 13)));
+    const auto aliasesOf = [&](TResourceFileMdl Model) {
+        std::vector<std::u16string> aliases;
+        for (const auto& attached : Engine->GetAttachedDBs(OpenFileTypeDB(Access, Model)->GetContext()->GetConfig()))
+            aliases.push_back(attached.Alias);
+        return aliases;
+    };
+    EXPECT_EQ(aliasesOf(TResourceFileMdl::Presentations),
+              (std::vector<std::u16string>{u"DocumentStore", u"Media", u"PresentationKeys"}));
+    EXPECT_EQ(aliasesOf(TResourceFileMdl::Media).size(), 6u);
+    EXPECT_EQ(aliasesOf(TResourceFileMdl::Themes).size(), 6u);
+    EXPECT_THROW(OpenFileTypeDB(Access, static_cast<TResourceFileMdl>(9)), EUnhandledCaseException);
+}
+
 TEST_F(DataAccessTest, RevisionFilesAndDatabases) {
     EXPECT_EQ(GetRevisionFileName(Access, TRevisionMdl::Songs).Text(), Folder.At16("Content/Songs.db"));
     EXPECT_EQ(GetRevisionFileName(Access, TRevisionMdl::Alerts).Text(), Folder.At16("Options/Alerts.db"));
