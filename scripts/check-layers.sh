@@ -52,6 +52,8 @@ data/schema/tests        data/sqlite
 data/models/tests        data/sqlite data/access
 data/revisions/tests     data/revisions data/sqlite
 data/scripture           data/core base/settings
+data/support             data/access data/scripture base/profile
+data/support/tests       data/support data/sqlite
 data/test                data/core base/test
 richtext/model           base/containers base/system graphics/bitmap
 richtext/rtf             richtext/model
