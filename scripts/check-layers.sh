@@ -51,7 +51,8 @@ data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
 data/models/tests        data/sqlite data/access
 data/revisions/tests     data/revisions data/sqlite
-data/scripture           data/core base/settings
+data/scripture           data/access base/settings
+data/scripture/tests     data/scripture data/sqlite
 data/support             data/access data/scripture base/profile
 data/support/tests       data/support data/sqlite
 data/test                data/core base/test
