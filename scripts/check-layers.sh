@@ -65,7 +65,7 @@ richtext/layout          richtext/model graphics/polygons
 richtext/glyphs          richtext/model graphics/geometry
 richtext/fuzz            richtext/rtf
 app                      base/system
-bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects
+bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects
 fuzz                     base/settings
 TABLE
 
