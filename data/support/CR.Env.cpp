@@ -116,15 +116,25 @@ void TcrEnv::Init(std::u16string_view AComputerUID, std::u16string_view AUserUID
     FUserName = AUserName;
 }
 
+namespace {
+template <class TMap>
+TMap& CacheOf(const std::shared_ptr<TMap>& Cache) {
+    if (!Cache)
+        RaiseKTError(u"TcrEnv: the environment is not initialised");
+    return *Cache;
+}
+} // namespace
+
 int64_t TcrEnv::ComputerRowIDForUID(const std::shared_ptr<IProfileDataAccess>& DataAccess,
                                     std::u16string_view AComputerUID) {
-    return FProfileUIDToComputerRowID->GetOrAdd(ProfileUIDKey(DataAccess, AComputerUID),
-                                                [&] { return GetOrAddComputerRow(DataAccess, AComputerUID); });
+    return CacheOf(FProfileUIDToComputerRowID).GetOrAdd(ProfileUIDKey(DataAccess, AComputerUID), [&] {
+        return GetOrAddComputerRow(DataAccess, AComputerUID);
+    });
 }
 
 TUserData TcrEnv::UserDataForUID(const std::shared_ptr<IProfileDataAccess>& DataAccess, std::u16string_view AUserUID,
                                  std::u16string_view AUserName) {
-    return FProfileUIDToUserData->GetOrAdd(ProfileUIDKey(DataAccess, AUserUID),
+    return CacheOf(FProfileUIDToUserData).GetOrAdd(ProfileUIDKey(DataAccess, AUserUID),
                                            [&] { return GetOrAddUserRow(DataAccess, AUserUID, AUserName); });
 }
 

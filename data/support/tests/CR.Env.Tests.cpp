@@ -111,6 +111,11 @@ TEST_F(EnvTest, ComputerRowsAreFoundOrAddedOncePerProfile) {
     EXPECT_EQ(Count(other->OpenComputers({}), u"computer"), 2);
 }
 
+TEST_F(EnvTest, AnEnvironmentBeforeItsStartRaisesInsteadOfCrashing) {
+    TcrEnv env;
+    EXPECT_THROW(env.ComputerRowID(NewProfile("p")), EKTException);
+}
+
 TEST_F(EnvTest, UserRowsGetSequenceNumbersAndRunCounts) {
     auto profile = NewProfile("p");
     const TUserData first = GetOrAddUserRow(profile, u"{U1}", u"alice");
