@@ -7,12 +7,16 @@
 //                data layer) or one insert whose parameters are batch parameters (one run a row)
 //   layer-rows   inserts only: one insert query with reusable parameters, run once a row
 //
-// The library's own road, one object at a time, on the song library's schema (10,000 rows):
-//   song-insert  raw: one prepared insert reused in one transaction; models: an insert through
-//                the generated song model for each row, each in its own write bracket inside one
-//                transaction, with the revision writer watching the source
-//   song-fetch   raw: one prepared select by rowid reused; models: a select through the model and
-//                TryFetchOne for each key
+// Saving objects one at a time, as the library does, on the song table of the song library
+// (created from its schema, the system's collation registered on both roads):
+//
+//   save-one/raw     10,000 rows, one prepared insert reused, in one transaction
+//   save-one/models  10,000 rows, each a new insert query through the generated song model, in
+//                    its own write bracket inside one transaction, with the revision writer
+//                    watching the source (one revision bump at the commit)
+//   fetch-one/raw    10,000 fetches of one row by its key, one prepared select reused
+//   fetch-one/models 10,000 fetches of one row by its key, each a new select query through the
+//                    song model (FetchOne)
 //
 // Both roads open their connection once, outside the timing, with the engine's modes (journal
 // delete, synchronous full). After the table, the least real time of each row divided by that of
@@ -20,6 +24,7 @@
 #include "base/core/KT.Utf8.h"
 #include "base/types/KT.Base.h"
 #include "bench/BenchRatio.h"
+#include "base/i18n/KT.Collator.h"
 #include "data/models/Songs_Model.h"
 #include "data/revisions/CR.RevisionWriter.h"
 #include "data/schema/Songs_DDL.h"
@@ -232,6 +237,117 @@ void LayerInsertRows(IDataSource& Source) {
     scope.Commit();
 }
 
+// ---- One row at a time: the song library ---------------------------------------------------------
+
+constexpr int SongCount = 10000;
+
+std::shared_ptr<IDataEngine> Engine() {
+    static const std::shared_ptr<IDataEngine> engine = NewSQLiteEngine();
+    return engine;
+}
+
+// A song library file ("Songs.db", as the model knows it) in its own folder, created from its
+// schema through the engine.
+std::string SongLibrary(const std::string& Name) {
+    std::filesystem::create_directories(Folder().At(Name));
+    const std::string path = Folder().At(Name) + "/Songs.db";
+    auto source = LayerSource(path);
+    Engine()->InitIfEmpty(source, Songs_DDL());
+    return path;
+}
+
+// The raw road with the system's collation, which the song table's indexes use.
+class TRawSongs : public TRawDatabase {
+public:
+    explicit TRawSongs(const std::string& Path)
+        : TRawDatabase(Path), FCollator(NewCollator(TICULocaleID::Root(), true, {})) {
+        Check(Handle(), sqlite3_create_collation(Handle(), "UTF8_U_CI", SQLITE_UTF8, FCollator.get(),
+                                                 CollateUTF8Callback));
+    }
+
+private:
+    std::shared_ptr<ICollator> FCollator;
+};
+
+void RawSaveOne(TRawSongs& DB) {
+    const TInput& input = Input();
+    DB.Exec("BEGIN IMMEDIATE");
+    sqlite3_stmt* stmt = nullptr;
+    Check(DB.Handle(), sqlite3_prepare_v2(DB.Handle(),
+                                          "insert into song (title, author, layout_revision) values (?, ?, ?)",
+                                          -1, &stmt, nullptr));
+    for (int i = 0; i < SongCount; ++i) {
+        sqlite3_bind_text(stmt, 1, input.Titles8[i].data(), static_cast<int>(input.Titles8[i].size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, "Anon", 4, SQLITE_STATIC);
+        sqlite3_bind_int64(stmt, 3, input.Sizes[i]);
+        Check(DB.Handle(), sqlite3_step(stmt), SQLITE_DONE);
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    DB.Exec("COMMIT");
+}
+
+void ModelsSaveOne(const std::shared_ptr<IDataSource>& DB) {
+    const TInput& input = Input();
+    TTransactionScope transaction;
+    DB->BeginTransaction(transaction);
+    for (int i = 0; i < SongCount; ++i) {
+        TWriteScope write;
+        DB->BeginWrite(write);
+        SongsMdl::song song;
+        DB->Exec(InsertInto(song.Entity(DB))
+                     ->Value(song.title(), Param(input.Titles[i]))
+                     ->Value(song.author(), Param(std::u16string(u"Anon")))
+                     ->Value(song.layout_revision(), Param(input.Sizes[i])));
+        write.EndWrite();
+    }
+    transaction.Commit();
+}
+
+int64_t RawFetchOne(sqlite3* DB) {
+    sqlite3_stmt* stmt = nullptr;
+    Check(DB, sqlite3_prepare_v2(DB, "select rowid, title, author, layout_revision from song where rowid = ?", -1,
+                                 &stmt, nullptr));
+    int64_t total = 0;
+    for (int i = 1; i <= SongCount; ++i) {
+        sqlite3_bind_int64(stmt, 1, i);
+        Check(DB, sqlite3_step(stmt), SQLITE_ROW);
+        const auto* title = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        const std::string copy(title, static_cast<size_t>(sqlite3_column_bytes(stmt, 1)));
+        total += sqlite3_column_int64(stmt, 3) + static_cast<int64_t>(copy.size());
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    return total;
+}
+
+int64_t ModelsFetchOne(const std::shared_ptr<IDataSource>& DB) {
+    int64_t total = 0;
+    for (int i = 1; i <= SongCount; ++i) {
+        SongsMdl::song song;
+        const auto row = DB->FetchOne(SelectFrom(song.Entity(DB))
+                                          ->Select(song.rowid())
+                                          ->Select(song.title())
+                                          ->Select(song.author())
+                                          ->Select(song.layout_revision())
+                                          ->Where(song.rowid() == Param(int64_t{i})));
+        total += row->GetByIndex(3).GetAsInt64() + static_cast<int64_t>(row->GetByIndex(1).GetAsString().size());
+    }
+    return total;
+}
+
+// The song library of the fetches, filled once.
+const std::string& FetchSongs() {
+    static const std::string path = [] {
+        const std::string file = SongLibrary("fetch-songs");
+        TRawSongs db(file);
+        RawSaveOne(db);
+        return file;
+    }();
+    return path;
+}
+
 // ---- Benchmarks ---------------------------------------------------------------------------------
 
 void CheckCount(size_t Count) {
@@ -287,122 +403,39 @@ void BM_InsertLayerRows(benchmark::State& State) {
     RunLayerInsert(State, "insert-layer-rows.db", LayerInsertRows);
 }
 
-// ---- One object at a time on the song library ---------------------------------------------------
-
-constexpr int SongCount = 10000;
-
-// The song library ("Songs.db", the name its models know it by) in its own folder.
-std::string SongFile(const std::string& Folder_) { return Folder().At(Folder_ + "/Songs.db"); }
-
-std::shared_ptr<IDataSource> SongLibrary(const std::string& Folder_) {
-    std::filesystem::create_directories(Folder().At(Folder_));
-    auto source = LayerSource(SongFile(Folder_));
-    static const std::shared_ptr<IDataEngine> engine = NewSQLiteEngine();
-    engine->InitIfEmpty(source, Songs_DDL());
-    return source;
-}
-
-// The song schema names the layer's text collation; a raw connection gets a plain case-blind one.
-int CompareCaseBlind(void*, int LenA, const void* A, int LenB, const void* B) {
-    const int result = sqlite3_strnicmp(static_cast<const char*>(A), static_cast<const char*>(B), std::min(LenA, LenB));
-    return result != 0 ? result : LenA - LenB;
-}
-
-void AddCollation(sqlite3* DB) {
-    Check(DB, sqlite3_create_collation_v2(DB, "UTF8_U_CI", SQLITE_UTF8, nullptr, CompareCaseBlind, nullptr));
-}
-
-void RawSongInsert(sqlite3* DB) {
-    const TInput& input = Input();
-    Check(DB, sqlite3_exec(DB, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
-    sqlite3_stmt* stmt = nullptr;
-    Check(DB, sqlite3_prepare_v2(DB, "insert into song (title) values (?)", -1, &stmt, nullptr));
-    for (int i = 0; i < SongCount; ++i) {
-        sqlite3_bind_text(stmt, 1, input.Titles8[i].data(), static_cast<int>(input.Titles8[i].size()), SQLITE_STATIC);
-        Check(DB, sqlite3_step(stmt), SQLITE_DONE);
-        sqlite3_reset(stmt);
-    }
-    sqlite3_finalize(stmt);
-    Check(DB, sqlite3_exec(DB, "COMMIT", nullptr, nullptr, nullptr));
-}
-
-void ModelSongInsert(const std::shared_ptr<IDataSource>& Source) {
-    const TInput& input = Input();
-    TTransactionScope scope;
-    Source->BeginTransaction(scope);
-    for (int i = 0; i < SongCount; ++i) {
-        Source->BeginWrite();
-        SongsMdl::song song;
-        Source->Exec(InsertInto(song.Entity(Source))->Value(song.title(), Param(input.Titles[i])));
-        Source->EndWrite();
-    }
-    scope.Commit();
-}
-
-void BM_SongInsertRaw(benchmark::State& State) {
-    SongLibrary("songs-raw");
-    TRawDatabase db(SongFile("songs-raw"));
-    AddCollation(db.Handle());
+void BM_SaveOneRaw(benchmark::State& State) {
+    TRawSongs db(SongLibrary("save-raw"));
     for (auto _ : State) {
         State.PauseTiming();
         db.Exec("delete from song");
         State.ResumeTiming();
-        RawSongInsert(db.Handle());
+        RawSaveOne(db);
     }
 }
 
-void BM_SongInsertModels(benchmark::State& State) {
-    auto source = SongLibrary("songs-models");
-    static const std::shared_ptr<IDataEngine> engine = NewSQLiteEngine();
-    const auto writer = NewRevisionWriter(engine);
-    writer->Enroll(source, TRevisionMdl::Songs);
+void BM_SaveOneModels(benchmark::State& State) {
+    const std::string path = SongLibrary("save-models");
+    auto source = LayerSource(path);
+    const auto revisions = NewRevisionWriter(Engine());
+    revisions->Enroll(source, TRevisionMdl::Songs);
     for (auto _ : State) {
         State.PauseTiming();
         source->Exec(RawWrite(u"delete from song"));
         State.ResumeTiming();
-        ModelSongInsert(source);
+        ModelsSaveOne(source);
     }
 }
 
-// The song library with SongCount rows, made once.
-const std::string& SongFetchDatabase() {
-    static const std::string path = [] {
-        ModelSongInsert(SongLibrary("songs-fetch"));
-        return SongFile("songs-fetch");
-    }();
-    return path;
+void BM_FetchOneRaw(benchmark::State& State) {
+    TRawSongs db(FetchSongs());
+    for (auto _ : State)
+        benchmark::DoNotOptimize(RawFetchOne(db.Handle()));
 }
 
-void BM_SongFetchRaw(benchmark::State& State) {
-    TRawDatabase db(SongFetchDatabase());
-    sqlite3_stmt* stmt = nullptr;
-    Check(db.Handle(), sqlite3_prepare_v2(db.Handle(), "select rowid, title from song where rowid = ?", -1, &stmt, nullptr));
-    for (auto _ : State) {
-        for (int64_t id = 1; id <= SongCount; ++id) {
-            sqlite3_bind_int64(stmt, 1, id);
-            Check(db.Handle(), sqlite3_step(stmt), SQLITE_ROW);
-            const auto* title = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-            TSongRecord record{sqlite3_column_int64(stmt, 0),
-                               std::string(title, static_cast<size_t>(sqlite3_column_bytes(stmt, 1))), 0, 0};
-            benchmark::DoNotOptimize(record.Title.data());
-            sqlite3_reset(stmt);
-        }
-    }
-    sqlite3_finalize(stmt);
-}
-
-void BM_SongFetchModels(benchmark::State& State) {
-    auto source = LayerSource(SongFetchDatabase());
-    for (auto _ : State) {
-        for (int64_t id = 1; id <= SongCount; ++id) {
-            SongsMdl::song song;
-            auto row = source->TryFetchOne(
-                SelectFrom(song.Entity(source))->Select(song.rowid())->Select(song.title())->Where(song.rowid() == Param(id)));
-            if (!row)
-                throw std::runtime_error("missing song");
-            benchmark::DoNotOptimize(row.get());
-        }
-    }
+void BM_FetchOneModels(benchmark::State& State) {
+    auto source = LayerSource(FetchSongs());
+    for (auto _ : State)
+        benchmark::DoNotOptimize(ModelsFetchOne(source));
 }
 
 double Least(const std::vector<double>& V) {
@@ -427,11 +460,13 @@ int main(int argc, char** argv) {
     Register("insert/raw", BM_InsertRaw);
     Register("insert/layer", BM_InsertLayer);
     Register("insert/layer-rows", BM_InsertLayerRows);
-    Register("song-insert/raw", BM_SongInsertRaw);
-    Register("song-insert/models", BM_SongInsertModels);
-    Register("song-fetch/raw", BM_SongFetchRaw);
-    Register("song-fetch/models", BM_SongFetchModels);
-    TRatioReporter reporter("raw", "least real time relative to raw SQLite (goal for layer: at most 1.50)",
+    Register("save-one/raw", BM_SaveOneRaw);
+    Register("save-one/models", BM_SaveOneModels);
+    Register("fetch-one/raw", BM_FetchOneRaw);
+    Register("fetch-one/models", BM_FetchOneModels);
+    TRatioReporter reporter("raw",
+                            "least real time relative to raw SQLite (goal for layer: at most 1.50; for models: at "
+                            "most 2.00)",
                             true);
     return RunInterleaved(argc, argv, reporter);
 }

@@ -8,11 +8,14 @@
 #include "base/core/KT.Types.h"
 #include "base/core/KT.Utf8.h"
 
+#include <atomic>
 #include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <pthread.h>
 #include <string_view>
+#include <sys/random.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
@@ -125,9 +128,53 @@ int32_t ReadOSBits() {
 
 } // namespace
 
+namespace {
+
+// GUIDs take their random bytes from the kernel a block at a time, so one system call serves 256
+// of them (each GUID alone cost one, and table models make one per query). A child process after
+// fork takes a block of its own, so that parent and child never hand out the same bytes.
+std::atomic<uint64_t> ForkGeneration{0};
+
+struct TGUIDRandom {
+    uint8_t Bytes[4096];
+    size_t Used = sizeof Bytes;
+    uint64_t Generation = 0;
+};
+
+bool FillFromKernel(uint8_t* Bytes, size_t Size) {
+    for (size_t done = 0; done < Size;) {
+        const ssize_t got = getrandom(Bytes + done, Size - done, 0);
+        if (got <= 0)
+            return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+void RandomGUIDBytes(uuid_t Bytes) {
+    static const bool registered = pthread_atfork(nullptr, nullptr, [] { ForkGeneration.fetch_add(1); }) == 0;
+    thread_local TGUIDRandom pool;
+    const uint64_t generation = ForkGeneration.load(std::memory_order_relaxed);
+    if (pool.Used + sizeof(uuid_t) > sizeof pool.Bytes || pool.Generation != generation || !registered) {
+        if (!registered || !FillFromKernel(pool.Bytes, sizeof pool.Bytes)) {
+            uuid_generate_random(Bytes);
+            return;
+        }
+        pool.Used = 0;
+        pool.Generation = generation;
+    }
+    std::memcpy(Bytes, pool.Bytes + pool.Used, sizeof(uuid_t));
+    std::memset(pool.Bytes + pool.Used, 0, sizeof(uuid_t));
+    pool.Used += sizeof(uuid_t);
+    Bytes[6] = static_cast<uint8_t>((Bytes[6] & 0x0F) | 0x40); // version 4: random
+    Bytes[8] = static_cast<uint8_t>((Bytes[8] & 0x3F) | 0x80); // the RFC 4122 variant
+}
+
+} // namespace
+
 TGUID NewGUID() {
     uuid_t bytes;
-    uuid_generate_random(bytes);
+    RandomGUIDBytes(bytes);
     TGUID guid;
     guid.D1 = BigEndianAt(bytes, 4);
     guid.D2 = static_cast<uint16_t>(BigEndianAt(bytes + 4, 2));

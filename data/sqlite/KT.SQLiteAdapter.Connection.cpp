@@ -300,6 +300,7 @@ void TSQLiteConnection::DoDispose() {
     {
         TLock lock(FSession->Lock);
         FSession->HandleClosed = true;
+        ClearStatements();
         FDB.Close();
     }
     TDisposable::DoDispose();

@@ -21,6 +21,10 @@ bool IsBlankChar(char16_t C) {
     return C == u' ' || C == u'\t' || C == u'\r' || C == u'\n';
 }
 
+bool IsWordChar(char16_t C) {
+    return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || (C >= u'0' && C <= u'9') || C == u'_';
+}
+
 std::u16string AsciiLower(const char16_t* Text) {
     std::u16string result = Text ? std::u16string(Text) : std::u16string();
     std::transform(result.begin(), result.end(), result.begin(), FoldAsciiChar);
@@ -204,8 +208,72 @@ void TSQLiteConnection::ExecStatement(std::u16string_view SQL, const std::vector
 }
 
 int32_t TSQLiteConnection::ExecText(const TTranslatedQuery& Translated) {
-    ExecStatement(Translated.SQL, &Translated.Params, false);
-    return sq().sqlite3_changes(FDB);
+    if (!IsCacheable(Translated)) {
+        ClearStatements();
+        ExecStatement(Translated.SQL, &Translated.Params, false);
+        return sq().sqlite3_changes(FDB);
+    }
+    const std::u16string_view sql = Translated.SQL;
+    TStatement stmt(FDB);
+    stmt.Stmt = TakeStatement(sql);
+    DoBindParams(FDB, stmt.Stmt, sql, Translated.Params);
+    while (DoStep(FDB, stmt.Stmt, sql, FBusyRetryCount) == SQLITE_ROW) {
+    }
+    const int32_t changes = sq().sqlite3_changes(FDB);
+    RecycleStatement(sql, stmt);
+    return changes;
+}
+
+// ---- Statement cache --------------------------------------------------------------------------
+
+bool TSQLiteConnection::IsCacheable(const TTranslatedQuery& Translated) {
+    // In-list tables get new names on every translation, so their statements never come again.
+    if (!Translated.Prereqs.empty())
+        return false;
+    std::u16string_view sql = Translated.SQL;
+    const size_t start = std::find_if_not(sql.begin(), sql.end(), IsBlankChar) - sql.begin();
+    sql.remove_prefix(start);
+    for (std::u16string_view word : {u"SELECT", u"INSERT", u"UPDATE", u"DELETE", u"REPLACE", u"WITH"})
+        if (sql.size() > word.size() && KTStr::Same(sql.substr(0, word.size()), word, TStrFold::Ascii) &&
+            !IsWordChar(sql[word.size()]))
+            return true;
+    return false;
+}
+
+sqlite3_stmt* TSQLiteConnection::TakeStatement(std::u16string_view SQL) {
+    const auto it = FStatements.find(std::u16string(SQL));
+    if (it == FStatements.end())
+        return Prepare(SQL);
+    sqlite3_stmt* stmt = it->second;
+    FStatements.erase(it);
+    return stmt;
+}
+
+void TSQLiteConnection::RecycleStatement(std::u16string_view SQL, TStatement& Stmt) noexcept {
+    if (!Stmt.Stmt || sq().sqlite3_reset(Stmt.Stmt) != SQLITE_OK)
+        return;
+    // Bindings may refer to values of the query, which is gone by the next run.
+    sq().sqlite3_clear_bindings(Stmt.Stmt);
+    try {
+        if (FStatements.size() >= StatementCacheSize)
+            ClearStatements();
+        const auto [it, added] = FStatements.try_emplace(std::u16string(SQL), nullptr);
+        if (added)
+            it->second = Stmt.Release();
+    } catch (...) {
+        // Out of memory: Stmt finalises the statement, as without a cache.
+    }
+}
+
+size_t TSQLiteConnection::CachedStatementCount() {
+    TLock lock(FSession->Lock);
+    return FStatements.size();
+}
+
+void TSQLiteConnection::ClearStatements() noexcept {
+    for (auto& [sql, stmt] : FStatements)
+        sq().sqlite3_finalize(stmt);
+    FStatements.clear();
 }
 
 int32_t TSQLiteConnection::ExecBatchParams(const TTranslatedQuery& Translated, std::vector<int64_t>* Ids) {
@@ -390,20 +458,21 @@ std::vector<int64_t> TSQLiteConnection::ExecIds(const std::shared_ptr<IInsertQue
     return ids;
 }
 
-void TSQLiteConnection::StartQuery(TStatement& Stmt, const TTranslatedQuery& Translated, int32_t& Status,
-                                   TDataFieldBuilder& Fields) {
+void TSQLiteConnection::StartQuery(TStatement& Stmt, const TTranslatedQuery& Translated, bool Cached,
+                                   int32_t& Status, TDataFieldBuilder& Fields) {
     const std::u16string_view sql = Translated.SQL;
-    Stmt.Stmt = Prepare(sql);
+    Stmt.Stmt = Cached ? TakeStatement(sql) : Prepare(sql);
     DoBindParams(FDB, Stmt.Stmt, sql, Translated.Params);
     DoReadFields(FDB, Stmt.Stmt, sql, FBusyRetryCount, Status, Fields);
 }
 
 std::vector<TDataRow> TSQLiteConnection::FetchTranslated(const TTranslatedQuery& Translated) {
     const std::u16string_view sql = Translated.SQL;
+    const bool cached = IsCacheable(Translated);
     TStatement stmt(FDB);
     TDataFieldBuilder builder;
     int32_t status = SQLITE_DONE;
-    StartQuery(stmt, Translated, status, builder);
+    StartQuery(stmt, Translated, cached, status, builder);
     const TDataFields fields = builder.Build();
     const int32_t rowSize = builder.RowSize();
     const int32_t fieldCount = builder.Count();
@@ -418,7 +487,10 @@ std::vector<TDataRow> TSQLiteConnection::FetchTranslated(const TTranslatedQuery&
         }
         status = DoStep(FDB, stmt.Stmt, sql, FBusyRetryCount);
     }
-    stmt.Finish(sql);
+    if (cached)
+        RecycleStatement(sql, stmt);
+    else
+        stmt.Finish(sql);
     return rows;
 }
 
@@ -447,7 +519,7 @@ std::shared_ptr<IDataReaderImpl> TSQLiteConnection::RunReader(const std::shared_
         TStatement stmt(FDB);
         TDataFieldBuilder builder;
         int32_t status = SQLITE_DONE;
-        StartQuery(stmt, translated, status, builder);
+        StartQuery(stmt, translated, false, status, builder);
         // The reader owns the statement and the tables from here on, and keeps the bound values
         // alive: the translation ends with this call, the statement does not.
         auto names = InListTableNames(translated.Prereqs);

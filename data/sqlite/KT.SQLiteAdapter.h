@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // ---- Configuration ----------------------------------------------------------------------------
@@ -451,6 +452,8 @@ public:
     // "DB.Assigned" and "FileName".
     void InspectProps(IInspectWriter& Writer) const override;
 
+    // How many prepared statements the statement cache keeps (for tests).
+    size_t CachedStatementCount();
     // The raw handle (for the engine's maintenance and for tests); valid while the connection lives.
     sqlite3* Handle() const noexcept { return FDB; }
     const std::shared_ptr<ISQLiteConfig>& Config() const noexcept { return FConfig; }
@@ -538,9 +541,21 @@ private:
     void ExecStatement(std::u16string_view SQL, const std::vector<TParamBinding>* Params, bool SingleAttempt);
     int32_t ExecText(const TTranslatedQuery& Translated);
     int32_t ExecBatchParams(const TTranslatedQuery& Translated, std::vector<int64_t>* Ids);
-    // Prepares the first statement, binds its parameters and takes the first step.
-    void StartQuery(TStatement& Stmt, const TTranslatedQuery& Translated, int32_t& Status,
+    // Prepares the first statement (or takes it from the cache when Cached), binds its parameters
+    // and takes the first step.
+    void StartQuery(TStatement& Stmt, const TTranslatedQuery& Translated, bool Cached, int32_t& Status,
                     TDataFieldBuilder& Fields);
+    // The statement cache: prepared statements of translated queries kept for reuse, keyed by
+    // their SQL text, so that a query run again with other bound values skips SQLite's parser. A
+    // statement is taken out of the cache while it runs (a nested run of the same text prepares
+    // its own) and comes back reset with its bindings cleared. Only plain data statements are
+    // kept; a schema statement empties the cache, and so does closing the handle.
+    static constexpr size_t StatementCacheSize = 64;
+    static bool IsCacheable(const TTranslatedQuery& Translated);
+    sqlite3_stmt* TakeStatement(std::u16string_view SQL);
+    // Keeps Stmt when it resets cleanly and has no twin in the cache; else Stmt finalises it.
+    void RecycleStatement(std::u16string_view SQL, TStatement& Stmt) noexcept;
+    void ClearStatements() noexcept;
     std::vector<TDataRow> FetchTranslated(const TTranslatedQuery& Translated);
     // Runs Body with the query's in-list tables, which are dropped afterwards, also on failure.
     void WithInListTables(const TTranslatedQuery& Translated, const std::function<void()>& Body);
@@ -568,6 +583,7 @@ private:
     THookName FHookDatabase, FHookTable;                  // guarded by FSession->Lock (in steps)
     std::vector<std::shared_ptr<ISavepoint>> FSavepoints; // guarded by FSession->Lock
     std::vector<TAttachedDatabase> FAttached;
+    std::unordered_map<std::u16string, sqlite3_stmt*> FStatements; // guarded by FSession->Lock
     std::atomic<bool> FInvalidated{false};
     const std::shared_ptr<TSQLiteSession> FSession;
 };

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using enum TRoundingMode;
@@ -52,6 +55,28 @@ TEST(KTUtilsGUID, NewIdsAreUnique) {
     EXPECT_EQ(std::set<std::u16string>(ids.begin(), ids.end()).size(), ids.size());
     EXPECT_TRUE(NewGUIDStrings(0).empty());
     EXPECT_TRUE(NewGUIDStrings(-3).empty());
+}
+
+// Random bytes are drawn ahead in blocks: a forked child must not hand out its parent's next ones.
+TEST(KTUtilsGUID, AForkedChildMakesGUIDsOfItsOwn) {
+    (void)NewGUIDString(); // the parent has bytes drawn ahead
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const TGUID guid = NewGUID();
+        const ssize_t written = write(pipeFds[1], &guid, sizeof guid);
+        _exit(written == static_cast<ssize_t>(sizeof guid) ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    TGUID fromChild{};
+    EXPECT_EQ(read(pipeFds[0], &fromChild, sizeof fromChild), static_cast<ssize_t>(sizeof fromChild));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(GUIDToIdText(NewGUID()), GUIDToIdText(fromChild));
 }
 
 TEST(KTUtilsGUID, IdTextWritesTheFieldsInOrderWithLeadingZeros) {
