@@ -168,6 +168,12 @@ TEST(DataCompat, IdSetBridges) {
     auto back = CRCompat::BucketListToInt64Array(*bucket);
     std::sort(back.begin(), back.end());
     EXPECT_EQ(back, (std::vector<int64_t>{5, 7}));
+    const auto set = TSet<int64_t>::Create();
+    for (int64_t v : {9, 3, 9, 4})
+        set->Add(v);
+    auto fromSet = CRCompat::BucketListToInt64Array(*CRCompat::Int64SetToBucketList(*set));
+    std::sort(fromSet.begin(), fromSet.end());
+    EXPECT_EQ(fromSet, (std::vector<int64_t>{3, 4, 9}));
     const auto ids = CRCompat::Int64ListToScriptureIDs(*list);
     EXPECT_EQ(CRCompat::ScriptureIDsToInt64Array(ids)[2], 7);
 
