@@ -12,7 +12,8 @@
 //
 //   save-one/raw     10,000 rows, one prepared insert reused, in one transaction
 //   save-one/models  10,000 rows, each a new insert query through the generated song model, in
-//                    its own write bracket inside one transaction
+//                    its own write bracket inside one transaction, with the revision writer
+//                    watching the source (one revision bump at the commit)
 //   fetch-one/raw    10,000 fetches of one row by its key, one prepared select reused
 //   fetch-one/models 10,000 fetches of one row by its key, each a new select query through the
 //                    song model (FetchOne)
@@ -25,6 +26,7 @@
 #include "bench/BenchRatio.h"
 #include "base/i18n/KT.Collator.h"
 #include "data/models/Songs_Model.h"
+#include "data/revisions/CR.RevisionWriter.h"
 #include "data/schema/Songs_DDL.h"
 #include "data/sqlite/CR.SQLiteEngine.h"
 
@@ -414,6 +416,8 @@ void BM_SaveOneRaw(benchmark::State& State) {
 void BM_SaveOneModels(benchmark::State& State) {
     const std::string path = SongLibrary("save-models");
     auto source = LayerSource(path);
+    const auto revisions = NewRevisionWriter(Engine());
+    revisions->Enroll(source, TRevisionMdl::Songs);
     for (auto _ : State) {
         State.PauseTiming();
         source->Exec(RawWrite(u"delete from song"));

@@ -44,11 +44,16 @@ data/core                base/system base/debug
 data/schema              data/core
 data/engine              data/core base/i18n
 data/models              data/engine
-data/access              data/models data/schema
+data/revisions           data/models
+data/access              data/revisions data/schema
+data/access/tests        data/access data/sqlite
 data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
 data/models/tests        data/sqlite data/access
-data/support             data/models base/profile base/settings
+data/revisions/tests     data/revisions data/sqlite
+data/scripture           data/access base/settings
+data/scripture/tests     data/scripture data/sqlite
+data/support             data/access data/scripture base/profile
 data/support/tests       data/support data/sqlite
 data/test                data/core base/test
 richtext/model           base/containers base/system graphics/bitmap
@@ -60,7 +65,7 @@ richtext/layout          richtext/model graphics/polygons
 richtext/glyphs          richtext/model graphics/geometry
 richtext/fuzz            richtext/rtf
 app                      base/system
-bench                    base/threading data/sqlite data/models graphics/media richtext/rtf richtext/glyphs richtext/effects
+bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects
 fuzz                     base/settings
 TABLE
 
