@@ -47,10 +47,14 @@ data/archives/tests      data/archives data/models/tests
 data/schema              data/core
 data/engine              data/core base/i18n
 data/models              data/engine
-data/access              data/models data/schema
+data/revisions           data/models
+data/access              data/revisions data/schema
+data/access/tests        data/access data/sqlite
 data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
-data/models/tests        data/sqlite
+data/models/tests        data/sqlite data/access
+data/revisions/tests     data/revisions data/sqlite
+data/scripture           data/core base/settings
 data/test                data/core base/test
 richtext/model           base/containers base/system graphics/bitmap
 richtext/rtf             richtext/model
