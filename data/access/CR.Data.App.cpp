@@ -79,8 +79,9 @@ public:
     TSource OpenArchive(const TFilePath& Path, TDataOpenSet Opts) override {
         return NewDataSource(OpenArchiveContext(Path, Opts));
     }
+    // An archive's database comes from outside.
     std::shared_ptr<IDataContext> OpenArchiveContext(const TFilePath& Path, TDataOpenSet Opts) override {
-        return OpenContext(Expand(F::Archive, Path), Opts, false);
+        return OpenContext(Expand(F::Archive, Path), Opts + TDataOpen::Untrusted, false);
     }
     TSource OpenTransition(const TFilePath& FileName, TDataOpenSet Opts) override {
         return OpenSource(Expand(F::Transition, FileName), Opts, false);
@@ -115,12 +116,14 @@ public:
     bool Create(const TFilePath& Path, const TDbDDL& DDL) override {
         return FEngine->InitIfEmpty(Open(Path, TDataOpen::AllowCreate), DDL);
     }
+    // Migrated data (an archive's database, an older installation's) comes from outside.
     std::shared_ptr<IDataSource> Open(const TFilePath& Path, TDataOpenSet Opts) override {
-        return NewDataSource(FEngine->NewContext(FEngine->NewConfig(Path, Opts, TICULocaleID::Root())));
+        return Open(Path, {}, Opts);
     }
     std::shared_ptr<IDataSource> Open(const TFilePath& Path, const std::vector<TAttachedDB>& Attached,
                                       TDataOpenSet Opts) override {
-        return NewDataSource(FEngine->NewContext(FEngine->NewConfig(Path, Attached, Opts, TICULocaleID::Root())));
+        const auto config = FEngine->NewConfig(Path, Attached, Opts + TDataOpen::Untrusted, TICULocaleID::Root());
+        return NewDataSource(FEngine->NewContext(config));
     }
 
 private:

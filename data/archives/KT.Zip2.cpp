@@ -94,6 +94,19 @@ private:
     int FFd;
 };
 
+} // namespace
+
+std::vector<std::u16string> ConfinedNameParts(std::u16string_view Name) {
+    if (Name.find(u'\0') != std::u16string_view::npos)
+        return {};
+    std::vector<std::u16string> parts;
+    for (const std::string& part : SafeNameParts(ToUTF8(Name)))
+        parts.push_back(FromUTF8(part));
+    return parts;
+}
+
+namespace {
+
 bool IsAllowedKind(zip_t* Zip, zip_uint64_t Index) {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;

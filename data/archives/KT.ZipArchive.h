@@ -45,6 +45,11 @@ bool ZipWildMatch(std::u16string_view Text, std::u16string_view Pattern);
 // Whether the entry name matches one of the masks (folder part and file name, case ignored).
 bool ZipEntryInMaskList(std::u16string_view EntryName, const TktFileMaskList& Masks);
 
+// The parts of a relative entry or file name that stays under its root ("/" and "\" both separate,
+// "." parts dropped); empty for a name that is blank, rooted, drive-prefixed, holds NUL or a ".."
+// part.
+std::vector<std::u16string> ConfinedNameParts(std::u16string_view Name);
+
 class IktZip : public virtual IInterface {
 public:
     virtual bool GetActive() const = 0;

@@ -12,7 +12,8 @@
 
 // How a database is opened. The empty set: writable, the file must exist, the engine's default
 // journal mode with synchronous mode full, foreign keys enforced, pooled connections, revision
-// tracking on.
+// tracking on. Untrusted: a database from outside the program (an unpacked archive, data being
+// migrated), opened so that its schema cannot run functions or write to shadow tables.
 enum class TDataOpen : uint8_t {
     ReadOnly,
     AllowCreate,
@@ -20,10 +21,11 @@ enum class TDataOpen : uint8_t {
     NoDurability,
     NoRefIntegrity,
     NoPooling,
-    NoRevTracking
+    NoRevTracking,
+    Untrusted
 };
 KT_ENUM_INFO("CR.Data", TDataOpen, ReadOnly, AllowCreate, NoAtomicity, NoDurability, NoRefIntegrity,
-             NoPooling, NoRevTracking)
+             NoPooling, NoRevTracking, Untrusted)
 using TDataOpenSet = TFlags<TDataOpen>;
 
 class IDataEngine : public virtual IDataSourceIntrospection {

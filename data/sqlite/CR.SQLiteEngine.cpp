@@ -80,6 +80,7 @@ std::shared_ptr<ISQLiteConfig> TSQLiteEngine::NewSQLiteEngineConfig(const TFileP
         .SetAllowCreate(Opts.Contains(TDataOpen::AllowCreate))
         .SetForeignKeys(!Opts.Contains(TDataOpen::NoRefIntegrity))
         .SetUseTransactionMutex(true)
+        .SetUntrusted(Opts.Contains(TDataOpen::Untrusted))
         .SetNumericalSort(true)
         .SetSynchronous(Opts.Contains(TDataOpen::NoDurability) ? TSynchronousMode::Off
                                                                : TSynchronousMode::Full)
