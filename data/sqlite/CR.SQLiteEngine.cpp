@@ -87,7 +87,8 @@ std::shared_ptr<ISQLiteConfig> TSQLiteEngine::NewSQLiteEngineConfig(const TFileP
         .SetLockTimeoutMS(LockTimeoutMS);
     if (!Locale.FValue.empty())
         config->SetLocale(Locale);
-    if (Opts.Contains(TDataOpen::NoAtomicity))
+    // SQLite's defensive mode refuses journal_mode=OFF: an outside database keeps its journal.
+    if (Opts.Contains(TDataOpen::NoAtomicity) && !Opts.Contains(TDataOpen::Untrusted))
         config->SetJournalMode(TJournalMode::Off);
     if (Opts.Contains(TDataOpen::NoPooling))
         config->SetOptions(config->GetOptions() - TContextOptionSet(TContextOption::Pooling));
