@@ -2,7 +2,6 @@
 
 #include "base/core/KT.Format.h"
 #include "base/core/KT.HighResTimer.h"
-#include "base/core/KT.Types.h"
 
 #include <ctime>
 #include <mutex>
@@ -36,8 +35,7 @@ int64_t LocalWallClockMS() {
 
 TktGUIDClocks TktGUIDClocks::System() {
     // Both ticks come from the one 64-bit monotonic clock, so neither wraps.
-    return {[] { return static_cast<int64_t>(GetTickCount64()); }, [] { return GetHighResTickCountUS(); },
-            LocalWallClockMS};
+    return {[] { return GetHighResTickCountUS() / 1000; }, [] { return GetHighResTickCountUS(); }, LocalWallClockMS};
 }
 
 TktGUID::TktGUID() : TktGUID(TktGUIDClocks::System()) {}

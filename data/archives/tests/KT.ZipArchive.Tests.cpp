@@ -47,6 +47,28 @@ TEST(ZipMaskTest, EntryMatchesMasks) {
             << KTStr::ToUTF8(c.Entry) << " vs " << KTStr::ToUTF8(c.Masks);
 }
 
+TEST(ZipNameTest, ConfinedNameParts) {
+    using V = std::vector<std::u16string>;
+    const std::pair<std::u16string, V> cases[] = {
+        {u"a/b.png", {u"a", u"b.png"}},
+        {u"a\\b.png", {u"a", u"b.png"}},
+        {u"./a//b", {u"a", u"b"}},
+        {u"a..b", {u"a..b"}},
+        {u"../a", {}},
+        {u"a/..", {}},
+        {u"a\\..\\..\\b", {}},
+        {u"/etc/passwd", {}},
+        {u"\\server\\share", {}},
+        {u"C:a", {}},
+        {u"c:/a", {}},
+        {std::u16string(u"a\0b", 3), {}},
+        {u"", {}},
+        {u".", {}},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(ConfinedNameParts(name), expected) << KTStr::ToUTF8(name);
+}
+
 class ZipTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(Temp.Valid()); }
@@ -215,6 +237,18 @@ TEST_F(ZipTest, HostileEntriesFailThePassBeforeAnythingIsWritten) {
         EXPECT_FALSE(Temp.Exists("escape.txt")) << label;
         EXPECT_FALSE(Temp.Exists("work/escape.txt")) << label;
     }
+}
+
+TEST_F(ZipTest, NonAsciiNamesTravelAsUtf8) {
+    Temp.Write("work/lied-\xC3\xA4.txt", "umlaut");
+    auto zip = TktZip::Create();
+    ASSERT_TRUE(zip->Open(Temp.At16("u.zip"), TktZipFileMode::Create));
+    zip->SetBaseDir(Temp.At16("work"));
+    zip->AddFiles(u"*.txt", false);
+    zip->CompressFiles();
+    zip->Close();
+    ASSERT_EQ(Run("cd " + Temp.Path() + " && mkdir un && cd un && unzip ../u.zip"), 0);
+    EXPECT_EQ(Temp.Read("un/lied-\xC3\xA4.txt"), "umlaut");
 }
 
 TEST_F(ZipTest, BackslashSeparatedNamesStayInside) {
