@@ -54,7 +54,10 @@ data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
 data/models/tests        data/sqlite data/access
 data/revisions/tests     data/revisions data/sqlite
-data/scripture           data/core base/settings
+data/scripture           data/access base/settings
+data/scripture/tests     data/scripture data/sqlite
+data/support             data/access data/scripture base/profile
+data/support/tests       data/support data/sqlite
 data/test                data/core base/test
 richtext/model           base/containers base/system graphics/bitmap
 richtext/rtf             richtext/model
@@ -65,7 +68,7 @@ richtext/layout          richtext/model graphics/polygons
 richtext/glyphs          richtext/model graphics/geometry
 richtext/fuzz            richtext/rtf
 app                      base/system
-bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects
+bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects
 fuzz                     base/settings
 TABLE
 

@@ -68,9 +68,9 @@ std::u16string DecodeText(std::string_view Bytes) {
 }
 
 std::u16string ReadText(const TFilePath& File) {
-    TMemoryStream stream;
-    stream.LoadFromFile(File.Text());
-    const auto bytes = stream.Bytes();
+    const auto stream = NewMemoryStream();
+    stream->LoadFromFile(File.Text());
+    const auto bytes = stream->Bytes();
     return DecodeText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 

@@ -50,7 +50,7 @@ public:
 
     bool Exists(A Data) override { return PathExists(PathFor(Data).Text()); }
     bool Create(A Data) override {
-        return FEngine->InitIfEmpty(OpenSource(PathFor(Data), TDataOpen::AllowCreate, true),
+        return FEngine->InitIfEmpty(OpenSource(PathFor(Data), TDataOpen::AllowCreate),
                                     TcrAppDataHelper::DDL(Data));
     }
     bool Create(TcrAppDataSet Data) override {
@@ -70,21 +70,19 @@ public:
 
     bool Exists(F Data, const TFilePath& FileName) override { return PathExists(Expand(Data, FileName).Text()); }
     bool Create(F Data, const TFilePath& FileName) override {
-        const TFilePath file = Expand(Data, FileName);
-        return FEngine->InitIfEmpty(OpenSource(file, TDataOpen::AllowCreate, Data == F::Bible), DDL(Data));
+        return FEngine->InitIfEmpty(NewDataSource(OpenFileContext(Data, FileName, TDataOpen::AllowCreate)), DDL(Data));
     }
     TSource OpenBible(const TFilePath& FileName, TDataOpenSet Opts) override {
-        return OpenSource(Expand(F::Bible, FileName), Opts, true);
+        return NewDataSource(OpenFileContext(F::Bible, FileName, Opts));
     }
     TSource OpenArchive(const TFilePath& Path, TDataOpenSet Opts) override {
         return NewDataSource(OpenArchiveContext(Path, Opts));
     }
-    // An archive's database comes from outside.
     std::shared_ptr<IDataContext> OpenArchiveContext(const TFilePath& Path, TDataOpenSet Opts) override {
-        return OpenContext(Expand(F::Archive, Path), Opts + TDataOpen::Untrusted, false);
+        return OpenFileContext(F::Archive, Path, Opts);
     }
     TSource OpenTransition(const TFilePath& FileName, TDataOpenSet Opts) override {
-        return OpenSource(Expand(F::Transition, FileName), Opts, false);
+        return NewDataSource(OpenFileContext(F::Transition, FileName, Opts));
     }
 
 private:
@@ -93,14 +91,18 @@ private:
     }
     TFilePath Expand(F Data, const TFilePath& FileName) const { return ExpandFileNameFor(FRootPaths, Data, FileName); }
 
-    std::shared_ptr<IDataContext> OpenContext(const TFilePath& File, TDataOpenSet Opts, bool Shared) {
-        const auto config = FEngine->NewConfig(File, Opts, TICULocaleID::Root());
-        return Shared ? FContexts.Get(config) : FEngine->NewContext(config);
+    // Bibles share a context per configuration, transitions and archives get their own. Bibles
+    // (downloaded) and archives (from other people) are databases from outside the program.
+    std::shared_ptr<IDataContext> OpenFileContext(F Data, const TFilePath& FileName, TDataOpenSet Opts) {
+        const auto config = FEngine->NewConfig(Expand(Data, FileName), Opts, TICULocaleID::Root());
+        if (Data != F::Transition)
+            FEngine->SetUntrusted(config);
+        return Data == F::Bible ? FContexts.Get(config) : FEngine->NewContext(config);
     }
-    TSource OpenSource(const TFilePath& File, TDataOpenSet Opts, bool Shared) {
-        return NewDataSource(OpenContext(File, Opts, Shared));
+    TSource OpenSource(const TFilePath& File, TDataOpenSet Opts) {
+        return NewDataSource(FContexts.Get(FEngine->NewConfig(File, Opts, TICULocaleID::Root())));
     }
-    TSource OpenKind(A Data, TDataOpenSet Opts) { return OpenSource(PathFor(Data), Opts, true); }
+    TSource OpenKind(A Data, TDataOpenSet Opts) { return OpenSource(PathFor(Data), Opts); }
 
     std::shared_ptr<IDataEngine> FEngine;
     TcrAppDataRootPaths FRootPaths;
@@ -116,13 +118,16 @@ public:
     bool Create(const TFilePath& Path, const TDbDDL& DDL) override {
         return FEngine->InitIfEmpty(Open(Path, TDataOpen::AllowCreate), DDL);
     }
-    // Migrated data (an archive's database, an older installation's) comes from outside.
+    // Migrated data (an archive's database, an older installation's) comes from outside. SQLite's
+    // defensive mode refuses journal_mode=OFF, so such a connection keeps its journal.
     std::shared_ptr<IDataSource> Open(const TFilePath& Path, TDataOpenSet Opts) override {
         return Open(Path, {}, Opts);
     }
     std::shared_ptr<IDataSource> Open(const TFilePath& Path, const std::vector<TAttachedDB>& Attached,
                                       TDataOpenSet Opts) override {
-        const auto config = FEngine->NewConfig(Path, Attached, Opts + TDataOpen::Untrusted, TICULocaleID::Root());
+        const auto config =
+            FEngine->NewConfig(Path, Attached, Opts - TDataOpenSet(TDataOpen::NoAtomicity), TICULocaleID::Root());
+        FEngine->SetUntrusted(config);
         return NewDataSource(FEngine->NewContext(config));
     }
 

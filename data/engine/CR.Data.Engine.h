@@ -12,8 +12,7 @@
 
 // How a database is opened. The empty set: writable, the file must exist, the engine's default
 // journal mode with synchronous mode full, foreign keys enforced, pooled connections, revision
-// tracking on. Untrusted: a database from outside the program (an unpacked archive, data being
-// migrated), opened so that its schema cannot run functions or write to shadow tables.
+// tracking on.
 enum class TDataOpen : uint8_t {
     ReadOnly,
     AllowCreate,
@@ -21,11 +20,10 @@ enum class TDataOpen : uint8_t {
     NoDurability,
     NoRefIntegrity,
     NoPooling,
-    NoRevTracking,
-    Untrusted
+    NoRevTracking
 };
 KT_ENUM_INFO("CR.Data", TDataOpen, ReadOnly, AllowCreate, NoAtomicity, NoDurability, NoRefIntegrity,
-             NoPooling, NoRevTracking, Untrusted)
+             NoPooling, NoRevTracking)
 using TDataOpenSet = TFlags<TDataOpen>;
 
 class IDataEngine : public virtual IDataSourceIntrospection {
@@ -51,4 +49,8 @@ public:
     // closes the source's connection.
     virtual void ReindexCollation(const std::shared_ptr<IDataSource>& DB) = 0;
     virtual void Compact(const std::shared_ptr<IDataSource>& DB) = 0;
+    // Marks a configuration as one of a database from outside the program (an unpacked archive, a
+    // downloaded bible): it is opened defensively and its schema is trusted with nothing. Call it
+    // before any context is made over the configuration; another engine's configuration is left.
+    virtual void SetUntrusted(const std::shared_ptr<IDataConfig>& Config) = 0;
 };

@@ -185,8 +185,8 @@ void DecodeBitmap(std::span<const uint8_t> Bytes, TktBitmap& Bitmap) {
     bool loaded = false;
     if (!Bytes.empty()) {
         try {
-            TMemoryStream stream(TBytes(Bytes.begin(), Bytes.end()));
-            loaded = LoadBitmapFromStream(Bitmap, stream);
+            const auto stream = NewMemoryStream(TBytes(Bytes.begin(), Bytes.end()));
+            loaded = LoadBitmapFromStream(Bitmap, *stream);
         } catch (const EKTException&) {
             loaded = false;
         }

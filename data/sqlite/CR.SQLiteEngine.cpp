@@ -80,15 +80,13 @@ std::shared_ptr<ISQLiteConfig> TSQLiteEngine::NewSQLiteEngineConfig(const TFileP
         .SetAllowCreate(Opts.Contains(TDataOpen::AllowCreate))
         .SetForeignKeys(!Opts.Contains(TDataOpen::NoRefIntegrity))
         .SetUseTransactionMutex(true)
-        .SetUntrusted(Opts.Contains(TDataOpen::Untrusted))
         .SetNumericalSort(true)
         .SetSynchronous(Opts.Contains(TDataOpen::NoDurability) ? TSynchronousMode::Off
                                                                : TSynchronousMode::Full)
         .SetLockTimeoutMS(LockTimeoutMS);
     if (!Locale.FValue.empty())
         config->SetLocale(Locale);
-    // SQLite's defensive mode refuses journal_mode=OFF: an outside database keeps its journal.
-    if (Opts.Contains(TDataOpen::NoAtomicity) && !Opts.Contains(TDataOpen::Untrusted))
+    if (Opts.Contains(TDataOpen::NoAtomicity))
         config->SetJournalMode(TJournalMode::Off);
     if (Opts.Contains(TDataOpen::NoPooling))
         config->SetOptions(config->GetOptions() - TContextOptionSet(TContextOption::Pooling));
@@ -180,4 +178,9 @@ void TSQLiteEngine::Compact(const std::shared_ptr<IDataSource>& DB) {
 std::shared_ptr<IDataEngine> NewSQLiteEngine() {
     TktSQLite3Dependecies::CheckForErrors();
     return std::make_shared<TSQLiteEngine>();
+}
+
+void TSQLiteEngine::SetUntrusted(const std::shared_ptr<IDataConfig>& Config) {
+    if (const auto config = std::dynamic_pointer_cast<ISQLiteConfig>(Config))
+        config->SetUntrusted(true);
 }

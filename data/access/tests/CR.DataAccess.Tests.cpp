@@ -257,6 +257,21 @@ TEST_F(AppDataAccessTest, BiblesShareContextsWhileArchivesAndTransitionsDoNot) {
     EXPECT_EQ(Access->OpenShapes({})->GetContext(), Access->OpenShapes({})->GetContext());
 }
 
+TEST_F(AppDataAccessTest, BiblesAndArchivesOpenAsOutsideDatabases) {
+    const auto untrusted = [](const std::shared_ptr<IDataSource>& DB) {
+        return DB->GetContext()->GetConfig()->GetConnectionString().find(u"untrusted=1") != std::u16string::npos;
+    };
+    EXPECT_TRUE(untrusted(Access->OpenBible(TFilePath(u"a.crb"), {})));
+    EXPECT_TRUE(untrusted(Access->OpenArchive(TFilePath(Folder.At16("w/")), {})));
+    EXPECT_FALSE(untrusted(Access->OpenTransition(TFilePath(u"t.dfx"), {})));
+    EXPECT_FALSE(untrusted(Access->OpenShapes({})));
+    // Created through the same road, and still readable and writable.
+    ASSERT_TRUE(Access->Create(TcrFileData::Bible, TFilePath(u"c.crb")));
+    auto bible = Access->OpenBible(TFilePath(u"c.crb"), {});
+    bible->Exec(RawWrite(u"insert into books (name, abbrev_name) values ('John', 'Jn')"));
+    EXPECT_EQ(bible->TryFetchValue(RawRead(u"select count(*) from books")).AsInt64Or(-1), 1);
+}
+
 TEST_F(AppDataAccessTest, CreateAndPurge) {
     EXPECT_FALSE(Access->Exists(TcrAppData::Shapes1));
     EXPECT_TRUE(Access->Create(TcrAppData::Shapes1));
