@@ -41,6 +41,9 @@ graphics/svg             graphics/bitmap base/system
 graphics/canvas          graphics/bitmap base/system
 graphics/gdi             graphics/canvas graphics/helpers
 data/core                base/system base/debug
+data/ids                 base/synchronization
+data/archives            base/files base/profile data/ids data/access
+data/archives/tests      data/archives data/models/tests
 data/schema              data/core
 data/engine              data/core base/i18n
 data/models              data/engine

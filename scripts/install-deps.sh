@@ -37,6 +37,7 @@ PACKAGES=(
   libavformat-dev
   libavutil-dev
   libswscale-dev
+  libzip-dev
 )
 
 # afl++: the fuzzing engine of the fuzz targets.

@@ -118,12 +118,17 @@ public:
     bool Create(const TFilePath& Path, const TDbDDL& DDL) override {
         return FEngine->InitIfEmpty(Open(Path, TDataOpen::AllowCreate), DDL);
     }
+    // Migrated data (an archive's database, an older installation's) comes from outside. SQLite's
+    // defensive mode refuses journal_mode=OFF, so such a connection keeps its journal.
     std::shared_ptr<IDataSource> Open(const TFilePath& Path, TDataOpenSet Opts) override {
-        return NewDataSource(FEngine->NewContext(FEngine->NewConfig(Path, Opts, TICULocaleID::Root())));
+        return Open(Path, {}, Opts);
     }
     std::shared_ptr<IDataSource> Open(const TFilePath& Path, const std::vector<TAttachedDB>& Attached,
                                       TDataOpenSet Opts) override {
-        return NewDataSource(FEngine->NewContext(FEngine->NewConfig(Path, Attached, Opts, TICULocaleID::Root())));
+        const auto config =
+            FEngine->NewConfig(Path, Attached, Opts - TDataOpenSet(TDataOpen::NoAtomicity), TICULocaleID::Root());
+        FEngine->SetUntrusted(config);
+        return NewDataSource(FEngine->NewContext(config));
     }
 
 private:
