@@ -50,7 +50,8 @@ data/schema/tests        data/sqlite
 data/models/tests        data/sqlite
 data/test                data/core base/test
 ui/core                  base/threading
-graphics/context         graphics/geometry graphics/helpers graphics/bitmap ui/core
+graphics/context         graphics/geometry graphics/helpers graphics/bitmap graphics/media ui/core
+graphics/gl              graphics/context
 richtext/model           base/containers base/system graphics/bitmap
 richtext/rtf             richtext/model
 richtext/test            richtext/model base/test

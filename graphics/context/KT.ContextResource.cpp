@@ -236,9 +236,12 @@ void TktTexture::SaveToFile(const std::u16string& FileName) {
 // ---- TktTextureLock ---------------------------------------------------------------------------
 
 void TktTextureLock::Release() {
-    auto texture = std::exchange(FTexture, nullptr);
-    if (auto* own = dynamic_cast<TktTexture*>(texture.get()))
+    if (!FTexture)
+        return;
+    // The back end reads the texture from the lock while unlocking.
+    if (auto* own = dynamic_cast<TktTexture*>(FTexture.get()))
         own->DoUnlockRect(*this);
+    FTexture.reset();
 }
 
 void TktTextureLock::GetBitmapData(void*& AData, int32_t& APitch, int32_t& AWidth, int32_t& AHeight,
