@@ -107,7 +107,6 @@ void TktTextureGL::ReleaseDeviceObject() {
     KTGL::DeleteTexture(std::exchange(FName, 0));
     std::lock_guard guard(FFenceLock);
     KTGL::DeleteSync(std::exchange(FFence, nullptr));
-    FWindow = nullptr;
 }
 
 void TktTextureGL::Written() {
@@ -238,21 +237,6 @@ std::shared_ptr<IktTexture> TktContextGL::NewTexture(uint32_t& Width, uint32_t& 
 void TktContextGL::ReadPixels(TktTextureGL& Texture, const TRect& Rect, uint8_t* Dest, int32_t Pitch,
                               const TGLPixelFormat& Format) {
     KTGL::TThreadContext* thread = KTGL::MakeCurrent();
-    if (Texture.Window() && Texture.SurfaceOnly()) {
-        // A window's back buffer: GL rows run bottom-up.
-        if (!KTGL::MakeCurrentOnWindow(Texture.Window()))
-            return;
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        const int32_t height = static_cast<int32_t>(Texture.Height());
-        for (int32_t y = 0; y < Rect.Height(); ++y)
-            glReadPixels(Rect.Left, height - 1 - (Rect.Top + y), Rect.Width(), 1, Format.Format, Format.Type,
-                         Dest + static_cast<ptrdiff_t>(y) * Pitch);
-        FBoundTarget = nullptr;
-        return;
-    }
     if (!thread || Texture.Name() == 0)
         return;
     Texture.WaitForWrites();
@@ -337,7 +321,7 @@ void TktContextGL::CopyTo(const std::shared_ptr<IktTexture>& DstTexture, const s
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     dst->Written();
-    FBoundTarget = nullptr; // the draw framebuffer changed
+    TargetUnbound(); // the draw framebuffer changed
 }
 
 void TktContextGL::CopyTo(TktBitmapObject Dst, const std::shared_ptr<IktTexture>& SrcTexture) {
@@ -359,11 +343,6 @@ void TktContextGL::CopyTo(TktBitmapObject Dst, const std::shared_ptr<IktTexture>
 
 // ---- Render target ----------------------------------------------------------------------------
 
-bool TktContextGL::TargetFlipped() {
-    auto* target = AsGL(RenderTarget());
-    return !(target && target->SurfaceOnly());
-}
-
 void TktContextGL::RenderTargetChanging() {
     if (auto* target = AsGL(RenderTarget()); target && target->Name() != 0 && KTGL::MakeCurrent())
         target->Written();
@@ -382,34 +361,27 @@ void TktContextGL::DoEndScene() {
 KTGL::TThreadContext* TktContextGL::BindTarget() {
     auto target = RenderTarget();
     auto* gl = AsGL(target);
-    KTGL::TThreadContext* thread = nullptr;
-    if (gl && gl->SurfaceOnly()) {
-        if (!KTGL::MakeCurrentOnWindow(gl->Window()))
-            return nullptr;
-        thread = KTGL::ThreadContext();
-    } else {
-        thread = KTGL::MakeCurrent();
-    }
+    KTGL::TThreadContext* thread = KTGL::MakeCurrent();
     if (!thread)
         return nullptr;
     if (FBoundTarget == target.get() && FBoundSerial == thread->Serial)
         return thread;
-    if (gl && gl->SurfaceOnly()) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    } else if (gl && gl->Name() != 0) {
+    glBindFramebuffer(GL_FRAMEBUFFER, thread->DrawFBO);
+    if (gl && gl->Name() != 0) {
         gl->WaitForWrites();
-        glBindFramebuffer(GL_FRAMEBUFFER, thread->DrawFBO);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl->Name(), 0);
         glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        glViewport(0, 0, static_cast<GLsizei>(target->Width()), static_cast<GLsizei>(target->Height()));
     } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, thread->DrawFBO);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     }
-    if (target)
-        glViewport(0, 0, static_cast<GLsizei>(target->Width()), static_cast<GLsizei>(target->Height()));
     FBoundTarget = target.get();
     FBoundSerial = thread->Serial;
     return thread;
+}
+
+void TktContextGL::TargetUnbound() {
+    FBoundTarget = nullptr;
 }
 
 void TktContextGL::DoClear(TAlphaColor Color) {
@@ -431,9 +403,8 @@ void TktContextGL::DoClearRect(TAlphaColor Color, const TktVectorRectF& Rect) {
     const auto height = static_cast<GLint>(std::nearbyint(Rect.Top + Rect.Height)) - top;
     if (width <= 0 || height <= 0)
         return;
-    const GLint y = TargetFlipped() ? top : static_cast<GLint>(target->Height()) - top - height;
     glEnable(GL_SCISSOR_TEST);
-    glScissor(left, y, width, height);
+    glScissor(left, top, width, height); // texture rows run top-down
     glClearColor(((Color >> 16) & 0xFF) / 255.0f, ((Color >> 8) & 0xFF) / 255.0f, (Color & 0xFF) / 255.0f,
                  (Color >> 24) / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -624,7 +595,7 @@ TktContextGL::TProgram* TktContextGL::CurrentProgram() {
 void TktContextGL::UseProgram(const TProgram& Program) {
     glUseProgram(Program.Name);
     if (Program.FlipY >= 0)
-        glUniform1f(Program.FlipY, TargetFlipped() ? -1.0f : 1.0f);
+        glUniform1f(Program.FlipY, -1.0f);
 }
 
 const TktContextGL::TUniform* TktContextGL::FindUniform(const std::u16string& Name) {
@@ -748,9 +719,8 @@ void TktContextGL::ApplyDrawStates(KTGL::TThreadContext&) {
     } else {
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        // The device culls triangles wound as named; a flipped target mirrors the winding.
-        const bool clockwiseCulled = cull == RV::rsvCullCW;
-        glFrontFace(clockwiseCulled != TargetFlipped() ? GL_CCW : GL_CW);
+        // The device culls triangles wound as named; drawing into a texture mirrors the winding.
+        glFrontFace(cull == RV::rsvCullCW ? GL_CW : GL_CCW);
     }
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_DEPTH_CLAMP); // the near plane at 0 puts every vertex on the far plane
@@ -758,9 +728,8 @@ void TktContextGL::ApplyDrawStates(KTGL::TThreadContext&) {
     auto target = RenderTarget();
     if (!post.IsEmpty() && target) {
         const TRect r = post.Round();
-        const GLint y = TargetFlipped() ? r.Top : static_cast<GLint>(target->Height()) - r.Bottom;
         glEnable(GL_SCISSOR_TEST);
-        glScissor(r.Left, y, r.Width(), r.Height());
+        glScissor(r.Left, r.Top, r.Width(), r.Height()); // texture rows run top-down
     } else {
         glDisable(GL_SCISSOR_TEST);
     }
@@ -879,14 +848,11 @@ void TktSwapChainGL::ReleaseDeviceObject() {
     std::lock_guard guard(FLock);
     FWindow = nullptr;
     FTexture.reset();
-    if (auto* surface = dynamic_cast<TktTextureGL*>(FSurfaceTexture.get()))
-        surface->FWindow = nullptr;
-    FSurfaceTexture.reset();
 }
 
 bool TktSwapChainGL::GetValid() {
     std::lock_guard guard(FLock);
-    return FWindow || FTexture;
+    return FTexture != nullptr;
 }
 
 QWindow* TktSwapChainGL::Window() {
@@ -905,18 +871,17 @@ void TktSwapChainGL::CreateNative(const std::shared_ptr<IktContextHandle>& AHand
         return;
     auto* handle = dynamic_cast<TktGLHandle*>(AHandle.get());
     QWindow* window = handle ? handle->Window() : nullptr;
-    FWindow = nullptr;
+    FWindow = window && KTGL::Platform() == KTGL::TPlatform::Qt ? window : nullptr;
     FTexture.reset();
-    FSurfaceTexture.reset();
     const float width = AHandle->Width(), height = AHandle->Height(), scale = AHandle->Scale();
-    if (window && KTGL::Platform() == KTGL::TPlatform::Qt) {
-        FWindow = window;
-        SetSize(width * scale, height * scale, 1);
-        return;
-    }
-    SetSize(width, height, scale);
-    FTexture = context->CreateTexture2(static_cast<uint32_t>(std::max(1.0f, std::nearbyint(width * scale))),
-                                       static_cast<uint32_t>(std::max(1.0f, std::nearbyint(height * scale))),
+    const float pixelWidth = std::max(1.0f, std::nearbyint(width * scale));
+    const float pixelHeight = std::max(1.0f, std::nearbyint(height * scale));
+    if (FWindow)
+        SetSize(pixelWidth, pixelHeight, 1);
+    else
+        SetSize(width, height, scale);
+    // The back buffer: drawn as any render target, copied into the window by Present.
+    FTexture = context->CreateTexture2(static_cast<uint32_t>(pixelWidth), static_cast<uint32_t>(pixelHeight),
                                        TPixelFormat::None, {TktResourceType::rtTexture, TktResourceType::rtRenderTarget},
                                        nullptr);
 }
@@ -925,18 +890,7 @@ void TktSwapChainGL::ActivateNative() {
     auto context = std::dynamic_pointer_cast<TktContextGL>(Context());
     if (!context || !GetValid())
         return;
-    std::lock_guard guard(FLock);
-    if (FWindow) {
-        auto surface = std::make_shared<TktTextureGL>();
-        surface->FWindow = FWindow;
-        surface->FSurfaceOnly = true;
-        GLPixelFormatOf(TPixelFormat::BGRA, surface->FFormat);
-        FSurfaceTexture = surface;
-        context->RegisterTexture(surface, Width(), Height(), TPixelFormat::BGRA, TktResourceType::rtRenderTarget);
-        context->SwitchRenderTarget(surface);
-    } else {
-        context->SwitchRenderTarget(FTexture);
-    }
+    context->SwitchRenderTarget(GetTextureObject());
 }
 
 bool TktSwapChainGL::DoPresent(bool FastPass) {
@@ -945,12 +899,29 @@ bool TktSwapChainGL::DoPresent(bool FastPass) {
     if (context)
         context->PaceAndStamp(FLastPresentTime, FastPass);
     DoPresentCallBack(this);
-    if (FWindow && FWindow->handle()) {
-        if (KTGL::MakeCurrentOnWindow(FWindow))
-            KTGL::SwapWindow(FWindow);
-    } else if (auto* texture = dynamic_cast<TktTextureGL*>(FTexture.get()); texture && KTGL::MakeCurrent()) {
-        texture->Written();
-    }
+    auto* texture = dynamic_cast<TktTextureGL*>(FTexture.get());
+    KTGL::TThreadContext* thread = KTGL::MakeCurrent();
+    if (!texture || !thread || texture->Name() == 0)
+        return true;
+    texture->Written();
+    // The window is current only here, under this lock, which its destruction takes first.
+    if (!FWindow || !FWindow->handle() || !KTGL::MakeCurrentOnWindow(FWindow))
+        return true;
+    texture->WaitForWrites();
+    const auto w = static_cast<GLint>(texture->Width()), h = static_cast<GLint>(texture->Height());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, thread->ReadFBO);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->Name(), 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    const GLint windowW = static_cast<GLint>(std::lround(FWindow->width() * FWindow->devicePixelRatio()));
+    const GLint windowH = static_cast<GLint>(std::lround(FWindow->height() * FWindow->devicePixelRatio()));
+    // Texture row 0 is the top; the window's row 0 is its bottom.
+    glBlitFramebuffer(0, 0, w, h, 0, windowH, windowW, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    KTGL::SwapWindow(FWindow);
+    KTGL::MakeCurrent();
+    if (context)
+        context->TargetUnbound();
     return true;
 }
 

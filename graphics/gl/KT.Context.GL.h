@@ -42,13 +42,10 @@ public:
     ~TktTextureGL() override { ReleaseDeviceObject(); }
 
     void ReleaseDeviceObject() override;
-    bool GetValid() override { return FName != 0 || FWindow; }
+    bool GetValid() override { return FName != 0; }
     int32_t GetRefCountOS() override { return FName != 0 ? 1 : 0; }
 
     GLuint Name() const noexcept { return FName; }
-    // A swap chain's back buffer: no texture, only the window's framebuffer.
-    QWindow* Window() const noexcept { return FWindow; }
-    bool SurfaceOnly() const noexcept { return FSurfaceOnly; }
     const TGLPixelFormat& Format() const noexcept { return FFormat; }
 
     // Marks a write by the current GL context; the next reader on another context waits for it.
@@ -60,8 +57,6 @@ private:
     friend class TktContextGL;
     friend class TktSwapChainGL;
     GLuint FName = 0;
-    QPointer<QWindow> FWindow;
-    bool FSurfaceOnly = false;
     TGLPixelFormat FFormat;
     std::mutex FFenceLock;
     GLsync FFence = nullptr;
@@ -82,6 +77,8 @@ private:
     TktTextureLockFlags FLockFlags;
 };
 
+// A swap chain draws into a back-buffer texture; with a window, Present copies it into the
+// window's framebuffer and swaps, under the swap chain's lock.
 class TktSwapChainGL final : public TktSwapChain {
 public:
     ~TktSwapChainGL() override { ReleaseDeviceObject(); }
@@ -101,8 +98,7 @@ protected:
 
 private:
     QPointer<QWindow> FWindow;
-    std::shared_ptr<IktTexture> FTexture;
-    std::shared_ptr<IktTexture> FSurfaceTexture;
+    std::shared_ptr<IktTexture> FTexture; // the back buffer
     std::chrono::steady_clock::time_point FLastPresentTime;
 };
 
@@ -151,6 +147,8 @@ public:
     void CopyTo(TktBitmapObject Dst, const std::shared_ptr<IktTexture>& SrcTexture) override;
     using TktContextBase::CopyTo;
 
+    // The draw framebuffer was rebound: the next draw binds the render target again.
+    void TargetUnbound();
     // Sleeps until one refresh interval after Last unless pacing is off; then Last := now.
     void PaceAndStamp(std::chrono::steady_clock::time_point& Last, bool FastPass);
 
@@ -218,7 +216,6 @@ private:
     // The thread's GL context made current on the surface of the render target, with the target
     // bound; null when there is no context.
     KTGL::TThreadContext* BindTarget();
-    bool TargetFlipped();
     TProgram* CurrentProgram();
     const TUniform* FindUniform(const std::u16string& Name);
     void UseProgram(const TProgram& Program);
