@@ -61,7 +61,7 @@ richtext/layout          richtext/model graphics/polygons
 richtext/glyphs          richtext/model graphics/geometry
 richtext/fuzz            richtext/rtf
 app                      base/system
-bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects
+bench                    base/threading data/sqlite graphics/media graphics/gl richtext/rtf richtext/glyphs richtext/effects
 fuzz                     base/settings
 TABLE
 
