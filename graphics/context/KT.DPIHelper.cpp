@@ -212,7 +212,7 @@ TktThreadBoost::TktThreadBoost(int32_t ClassPriority, int32_t ThreadPriority)
 }
 
 TktThreadBoost::~TktThreadBoost() {
-    // Lowering back is always allowed; a refused raise changed nothing to restore.
+    // Only a granted raise is undone, and giving a raise back is always allowed.
     if (FClassChanged)
         setpriority(PRIO_PROCESS, static_cast<id_t>(getpid()), FClassPriority);
     if (FThreadChanged)

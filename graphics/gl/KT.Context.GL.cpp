@@ -154,6 +154,12 @@ void TktContextGL::FreeDevice() {
     for (auto& [pair, program] : FPairPrograms)
         KTGL::DeleteProgram(program.Name);
     FPairPrograms.clear();
+    // Programs whose filters could not finalise them (the context was already going).
+    for (TShaderObject& object : FResourceHandles) {
+        KTGL::DeleteShader(object.Shader);
+        KTGL::DeleteProgram(object.Effect.Name);
+    }
+    FResourceHandles.assign(1, TShaderObject{});
     KTGL::DeleteProgram(std::exchange(FDefaultProgram.Name, 0));
     FStageTextures.clear();
     FNamedTextures.clear();

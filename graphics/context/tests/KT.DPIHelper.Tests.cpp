@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -79,18 +82,24 @@ TEST(DPIHelper, ProcessRoutines) {
     EXPECT_EQ(DisplayDPIOfRect({0, 0, 10, 10}), 96);
 }
 
-TEST(ThreadBoost, LowerPriorityIsAppliedAndRestored) {
-    // Raising needs a right the test may lack; lowering (a higher nice value) always works.
-    const int before = getpriority(PRIO_PROCESS, 0);
-    {
-        TktThreadBoost boost(before + 1);
-        EXPECT_EQ(boost.AppliedThreadPriority(), before + 1);
-    }
-    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), before);
-    {
-        TktThreadBoost refused(REALTIME_PRIORITY_CLASS, THREAD_PRIORITY_TIME_CRITICAL); // refusal ignored
+TEST(ThreadBoost, PriorityIsAppliedAndRestoredAndRefusalIgnored) {
+    // On a thread of its own: raising needs a right the test may lack, and without it a lowered
+    // priority cannot be raised back either.
+    std::thread worker([] {
+        const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+        const int before = getpriority(PRIO_PROCESS, tid);
+        {
+            TktThreadBoost boost(before + 1);
+            EXPECT_EQ(boost.AppliedThreadPriority(), before + 1);
+            EXPECT_EQ(getpriority(PRIO_PROCESS, tid), before + 1);
+        }
+        if (geteuid() == 0) {
+            EXPECT_EQ(getpriority(PRIO_PROCESS, tid), before);
+        }
+        TktThreadBoost refused(REALTIME_PRIORITY_CLASS, THREAD_PRIORITY_TIME_CRITICAL); // no exception
         EXPECT_EQ(refused.AppliedClassPriority(), HIGH_PRIORITY_CLASS);
-    }
+    });
+    worker.join();
 }
 
 } // namespace
