@@ -301,20 +301,26 @@ void TktContextGL::UnlockTexture(TktTextureLock& Lock) {
 void TktContextGL::CopyTo(const std::shared_ptr<IktTexture>& DstTexture, const std::shared_ptr<IktTexture>& SrcTexture) {
     if (!SrcTexture)
         return;
-    CopyTo(DstTexture, SrcTexture,
-           TRect{0, 0, static_cast<int32_t>(SrcTexture->Width()), static_cast<int32_t>(SrcTexture->Height())},
-           TPoint{0, 0});
+    const TRect whole{0, 0, static_cast<int32_t>(SrcTexture->Width()), static_cast<int32_t>(SrcTexture->Height())};
+    if (!CopyOnDevice(DstTexture, SrcTexture, whole, TPoint{0, 0}))
+        TktContextBase::CopyTo(DstTexture, SrcTexture); // through locks
 }
 
 void TktContextGL::CopyTo(const std::shared_ptr<IktTexture>& DstTexture, const std::shared_ptr<IktTexture>& SrcTexture,
                           const TRect& SrcRect, const TPoint& DstOrigin) {
+    CopyOnDevice(DstTexture, SrcTexture, SrcRect, DstOrigin);
+}
+
+bool TktContextGL::CopyOnDevice(const std::shared_ptr<IktTexture>& DstTexture,
+                                const std::shared_ptr<IktTexture>& SrcTexture, const TRect& SrcRect,
+                                const TPoint& DstOrigin) {
     TktTextureGL* dst = AsGL(DstTexture);
     TktTextureGL* src = AsGL(SrcTexture);
+    if (!dst || !src || dst->Name() == 0 || src->Name() == 0)
+        return false;
     KTGL::TThreadContext* thread = KTGL::MakeCurrent();
-    if (!dst || !src || !thread || dst->Name() == 0 || src->Name() == 0) {
-        TktContextBase::CopyTo(DstTexture, SrcTexture); // through locks
-        return;
-    }
+    if (!thread)
+        return false;
     src->WaitForWrites();
     dst->WaitForWrites();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, thread->ReadFBO);
@@ -328,6 +334,7 @@ void TktContextGL::CopyTo(const std::shared_ptr<IktTexture>& DstTexture, const s
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     dst->Written();
     TargetUnbound(); // the draw framebuffer changed
+    return true;
 }
 
 void TktContextGL::CopyTo(TktBitmapObject Dst, const std::shared_ptr<IktTexture>& SrcTexture) {

@@ -221,6 +221,9 @@ private:
     void UseProgram(const TProgram& Program);
     void ApplyDrawStates(KTGL::TThreadContext& Thread);
     void BindTextures();
+    // A rectangle copied between two GL textures; false when either has no GL texture.
+    bool CopyOnDevice(const std::shared_ptr<IktTexture>& DstTexture, const std::shared_ptr<IktTexture>& SrcTexture,
+                      const TRect& SrcRect, const TPoint& DstOrigin);
     bool LinkProgram(GLuint Vertex, GLuint Fragment, TProgram& Program);
     GLuint CompileStage(GLenum Stage, const std::string& Source);
     bool BuildEffect(const std::string& Source, TProgram& Program);
