@@ -1,4 +1,5 @@
 #include "graphics/bitmap/KT.Bitmap.h"
+#include "graphics/bitmap/KT.Canvas.h"
 #include "graphics/context/tests/KT.FakeContext.h"
 
 #include "base/threading/KT.MainThread.h"
@@ -415,6 +416,56 @@ TEST(ContextFilter, FailingProgramsGiveNoFilterAndLogOnce) {
     EXPECT_EQ(TktFilterShrink::Create(context), nullptr);
     EXPECT_EQ(TktFilterTextureStage::Create(nullptr), nullptr);
     EXPECT_FALSE(TktFilterShrink().BeginPass(0)); // no context
+}
+
+} // namespace
+
+namespace {
+
+class TRecordingCanvas final : public TktCanvas {
+public:
+    bool BeginScene() override { return true; }
+    void EndScene() override {}
+    void Clear(TAlphaColor) override {}
+    void SetMatrix(const TktCanvasMatrix&) override {}
+    void DrawBitmap(const TktBitmap& Source, const TktCanvasRect&, const TktCanvasRect& DstRect, float,
+                    bool HighSpeed) override {
+        ++Draws;
+        LastPixel = Source.GetPixel(0, 0);
+        LastDest = DstRect;
+        LastHighSpeed = HighSpeed;
+    }
+    int Draws = 0;
+    TAlphaColor LastPixel = 0;
+    TktCanvasRect LastDest;
+    bool LastHighSpeed = false;
+};
+
+TEST(ContextResource, PaintToCanvasConvertsTheNewestFrameAndKeepsItWithoutOne) {
+    auto context = ValidContext();
+    auto handle = std::make_shared<TFakeHandle>();
+    handle->UpdateNativeBounds(30, 20, 1, false);
+    TRecordingCanvas canvas;
+    handle->PaintToCanvas(canvas);
+    EXPECT_EQ(canvas.Draws, 0); // nothing converted yet
+
+    auto frame = context->CreateTexture2(2, 2, TPixelFormat::BGRA, TktResourceType::rtTexture, nullptr);
+    const uint8_t pixels[16] = {0x30, 0x20, 0x10, 0xFF};
+    frame->UpdateTexture(pixels, 8);
+    handle->SetNewTexture(frame);
+    handle->PaintToCanvas(canvas);
+    EXPECT_EQ(canvas.Draws, 1);
+    EXPECT_EQ(canvas.LastPixel, 0xFF102030u);
+    EXPECT_FLOAT_EQ(canvas.LastDest.Right, 30);
+    EXPECT_TRUE(canvas.LastHighSpeed);
+    EXPECT_EQ(handle->NewTexture(), nullptr);
+
+    // A frame whose context is gone draws nothing and keeps the last picture for later paints.
+    auto orphan = TFakeContext::Create()->CreateTexture2(2, 2, TPixelFormat::BGRA, TktResourceType::rtTexture, nullptr);
+    handle->SetNewTexture(orphan);
+    handle->PaintToCanvas(canvas);
+    EXPECT_EQ(canvas.Draws, 1);
+    CheckSynchronize(10);
 }
 
 } // namespace
