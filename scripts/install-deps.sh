@@ -41,6 +41,7 @@ PACKAGES=(
   libegl-dev
   libegl-mesa0
   libgl1-mesa-dri
+  libglx-mesa0
   xvfb
   xauth
 )
