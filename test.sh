@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the layering of the includes, builds the Debug configuration
 # with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test through CTest (the
-# fuzz targets replay their seed corpora among them). Then the thread checks: the suites of
-# threads, tasks, the pool, queues, locks, the main-thread queue and the data layer, built again
-# with ThreadSanitizer.
+# fuzz targets replay their seed corpora among them), the window tests on Xvfb. Then the thread
+# checks: the suites of threads, tasks, the pool, queues, locks, the main-thread queue and the
+# data layer, built again with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
@@ -13,6 +13,8 @@ cmake --build build/debug
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build/debug --output-on-failure -j "$(nproc)"
+# The window tests skip without an X display: run them again on a virtual one.
+xvfb-run -a ctest --test-dir build/debug --output-on-failure -L '^graphics_gl_window_tests$'
 
 TSAN_TESTS=(base_synchronization_tests base_threading_tests base_containers_tests data_core_tests
             data_sqlite_tests)

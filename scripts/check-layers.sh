@@ -59,6 +59,9 @@ data/scripture/tests     data/scripture data/sqlite
 data/support             data/access data/scripture base/profile
 data/support/tests       data/support data/sqlite
 data/test                data/core base/test
+ui/core                  base/threading
+graphics/context         graphics/geometry graphics/helpers graphics/bitmap graphics/media ui/core
+graphics/gl              graphics/context
 richtext/model           base/containers base/system graphics/bitmap
 richtext/rtf             richtext/model
 richtext/test            richtext/model base/test
@@ -68,7 +71,7 @@ richtext/layout          richtext/model graphics/polygons
 richtext/glyphs          richtext/model graphics/geometry
 richtext/fuzz            richtext/rtf
 app                      base/system
-bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects
+bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl
 fuzz                     base/settings
 TABLE
 

@@ -38,6 +38,13 @@ PACKAGES=(
   libavutil-dev
   libswscale-dev
   libzip-dev
+  libopengl-dev
+  libegl-dev
+  libegl-mesa0
+  libgl1-mesa-dri
+  libglx-mesa0
+  xvfb
+  xauth
 )
 
 # afl++: the fuzzing engine of the fuzz targets.

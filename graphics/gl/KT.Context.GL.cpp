@@ -1,0 +1,1076 @@
+#include "graphics/gl/KT.Context.GL.h"
+
+#include "graphics/bitmap/KT.Bitmap.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+std::string Utf8(const std::u16string& Text) {
+    std::string result;
+    result.reserve(Text.size());
+    for (char16_t c : Text)
+        result.push_back(c < 0x80 ? static_cast<char>(c) : '?'); // GLSL names are ASCII
+    return result;
+}
+
+// The GL blend factor of a render-state value.
+GLenum BlendFactor(TktRenderStateValues Value) {
+    using RV = TktRenderStateValues;
+    switch (Value) {
+    case RV::rsvBlendZero: return GL_ZERO;
+    case RV::rsvBlendOne: return GL_ONE;
+    case RV::rsvBlendSrcColor: return GL_SRC_COLOR;
+    case RV::rsvBlendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+    case RV::rsvBlendSrcAlpha: return GL_SRC_ALPHA;
+    case RV::rsvBlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case RV::rsvBlendDstColor: return GL_DST_COLOR;
+    case RV::rsvBlendInvDstColor: return GL_ONE_MINUS_DST_COLOR;
+    case RV::rsvBlendDstAlpha: return GL_DST_ALPHA;
+    case RV::rsvBlendInvDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    default: return GL_ONE;
+    }
+}
+
+constexpr std::string_view DefaultFragmentGLSL = R"(#version 330 core
+#extension GL_ARB_shading_language_420pack : require
+in vec4 vColor;
+in vec2 vTexCoord0;
+out vec4 FragColor;
+uniform int ktHasTexture;
+layout(binding = 0) uniform sampler2D Texture0;
+void main() {
+    FragColor = ktHasTexture != 0 ? texture(Texture0, vTexCoord0) : vColor;
+}
+)";
+
+// The source with "#define <Stage>" after its version line.
+std::string WithStage(const std::string& Source, const char* Stage) {
+    const size_t eol = Source.find('\n');
+    if (eol == std::string::npos)
+        return Source;
+    return Source.substr(0, eol + 1) + "#define " + Stage + "\n" + Source.substr(eol + 1);
+}
+
+// A vertex stage whose output is mirrored vertically when drawing into a texture: texture row 0
+// is the image's top, while GL puts clip-space +1 on the last row.
+std::string WithFlip(std::string Source) {
+    const size_t at = Source.find("void main()");
+    if (at == std::string::npos)
+        return Source;
+    Source.replace(at, 11, "void kt_user_main()");
+    Source += "\nuniform float ktFlipY;\nvoid main() { kt_user_main(); gl_Position.y *= ktFlipY; }\n";
+    return Source;
+}
+
+TktTextureGL* AsGL(const std::shared_ptr<IktTexture>& Texture) {
+    return dynamic_cast<TktTextureGL*>(Texture.get());
+}
+
+void RowMajor(const TMatrix3D& M, float (&Out)[16]) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            Out[r * 4 + c] = static_cast<float>(M.m[r][c]);
+}
+
+} // namespace
+
+bool GLPixelFormatOf(TPixelFormat Format, TGLPixelFormat& Result) {
+    Result = {};
+    switch (Format) {
+    case TPixelFormat::BGRA: Result = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, 4}; break;
+    case TPixelFormat::RGBA: Result = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, 4}; break;
+    case TPixelFormat::RGB: Result = {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, 3}; break;
+    case TPixelFormat::BGR: Result = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, 3}; break;
+    case TPixelFormat::BGR_565:
+        Result = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, 2};
+        break;
+    case TPixelFormat::L: Result = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, {GL_RED, GL_RED, GL_RED, GL_ONE}, 1}; break;
+    case TPixelFormat::A: Result = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED}, 1}; break;
+    case TPixelFormat::LA: Result = {GL_RG8, GL_RG, GL_UNSIGNED_BYTE, {GL_RED, GL_RED, GL_RED, GL_GREEN}, 2}; break;
+    default: return false;
+    }
+    return true;
+}
+
+// ---- TktTextureGL -----------------------------------------------------------------------------
+
+void TktTextureGL::ReleaseDeviceObject() {
+    KTGL::DeleteTexture(std::exchange(FName, 0));
+    std::lock_guard guard(FFenceLock);
+    KTGL::DeleteSync(std::exchange(FFence, nullptr));
+}
+
+void TktTextureGL::Written() {
+    KTGL::TThreadContext* thread = KTGL::ThreadContext();
+    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush(); // the fence must reach the server before another context waits on it
+    std::lock_guard guard(FFenceLock);
+    KTGL::DeleteSync(std::exchange(FFence, fence));
+    FFenceSerial = thread ? thread->Serial : 0;
+}
+
+void TktTextureGL::WaitForWrites() {
+    KTGL::TThreadContext* thread = KTGL::ThreadContext();
+    std::lock_guard guard(FFenceLock);
+    if (!FFence || (thread && thread->Serial == FFenceSerial))
+        return;
+    glWaitSync(FFence, 0, GL_TIMEOUT_IGNORED);
+}
+
+// ---- TktContextGL: device ---------------------------------------------------------------------
+
+TktContextGL::TktContextGL() = default;
+
+TktContextGL::~TktContextGL() {
+    FreeContext();
+}
+
+std::shared_ptr<IktContext> TktContextGL::CreateContext() {
+    return std::make_shared<TktContextGL>();
+}
+
+bool TktContextGL::CreateDevice(bool, const std::shared_ptr<IktContext>&) {
+    if (!KTGL::MakeCurrent())
+        return false;
+    SetStoredCaps(StoredCaps() - TktContextCaps(TktContextCap::ccSharedHandleSupport));
+    if (!EnsureDefaultProgram())
+        return false;
+    if (auto handle = InitParams()->OutputHandle())
+        Dims()->SetScreenSizeLow(handle->Width(), handle->Height(), handle->Scale());
+    Dims()->OutputSizeChanged();
+    return true;
+}
+
+void TktContextGL::FreeDevice() {
+    for (auto& [pair, program] : FPairPrograms)
+        KTGL::DeleteProgram(program.Name);
+    FPairPrograms.clear();
+    // Programs whose filters could not finalise them (the context was already going).
+    for (TShaderObject& object : FResourceHandles) {
+        KTGL::DeleteShader(object.Shader);
+        KTGL::DeleteProgram(object.Effect.Name);
+    }
+    FResourceHandles.assign(1, TShaderObject{});
+    KTGL::DeleteProgram(std::exchange(FDefaultProgram.Name, 0));
+    FStageTextures.clear();
+    FNamedTextures.clear();
+    FBoundTarget = nullptr;
+}
+
+uint32_t TktContextGL::DeviceVertRetrace() {
+    auto chain = std::dynamic_pointer_cast<TktSwapChainGL>(MainSwapChain());
+    QWindow* window = chain ? chain->Window() : nullptr;
+    QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen)
+        return 0; // unknown: the base reports 60
+    const double rate = screen->refreshRate();
+    return rate < 2 ? 60u : static_cast<uint32_t>(std::lround(rate));
+}
+
+void TktContextGL::PaceAndStamp(std::chrono::steady_clock::time_point& Last, bool FastPass) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!FastPass && FPacing) {
+        const auto due = Last + std::chrono::milliseconds(VertRetractInterval());
+        if (due > now)
+            std::this_thread::sleep_until(due);
+    }
+    Last = std::chrono::steady_clock::now();
+}
+
+bool TktContextGL::DoPresent(bool FastPass) {
+    if (auto chain = SwapChain())
+        return chain->Present(FastPass);
+    PaceAndStamp(FLastPresentTime, FastPass);
+    if (KTGL::MakeCurrent())
+        glFlush();
+    return true;
+}
+
+void TktContextGL::BoostOn() {
+    if (SwapChain() && InitParams()->WantRetraceCheck())
+        FThreadBoost = std::make_unique<TktThreadBoost>(THREAD_PRIORITY_TIME_CRITICAL);
+}
+
+void TktContextGL::BoostOff() {
+    FThreadBoost.reset();
+}
+
+void TktContextGL::TextureDims(uint32_t&, uint32_t&) {
+    // Any size up to the largest texture side: nothing to round.
+}
+
+// ---- Textures ---------------------------------------------------------------------------------
+
+std::shared_ptr<IktTexture> TktContextGL::NewTexture(uint32_t& Width, uint32_t& Height, TPixelFormat& PF,
+                                                     TktResourceTypes ResourceTypes, const std::shared_ptr<IktTexture>&) {
+    // Textures cannot be shared between processes here: callers fall back.
+    if (ResourceTypes.Contains(TktResourceType::rtShareable))
+        return nullptr;
+    if (PF == TPixelFormat::None)
+        PF = TPixelFormat::BGRA;
+    TGLPixelFormat format;
+    if (!GLPixelFormatOf(PF, format) || Width == 0 || Height == 0)
+        return nullptr;
+    if (!KTGL::MakeCurrent())
+        return nullptr;
+    const auto maxSide = static_cast<uint32_t>(KTGL::MaxTextureSize());
+    if (Width > maxSide || Height > maxSide)
+        return nullptr;
+    auto texture = std::make_shared<TktTextureGL>();
+    texture->FFormat = format;
+    glGenTextures(1, &texture->FName);
+    glBindTexture(GL_TEXTURE_2D, texture->FName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format.Swizzle);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.InternalFormat), static_cast<GLsizei>(Width),
+                 static_cast<GLsizei>(Height), 0, format.Format, format.Type, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (glGetError() != GL_NO_ERROR)
+        return nullptr;
+    texture->SetResourceFlags(TktResourceFlag::rfLockable);
+    return texture;
+}
+
+void TktContextGL::ReadPixels(TktTextureGL& Texture, const TRect& Rect, uint8_t* Dest, int32_t Pitch,
+                              const TGLPixelFormat& Format) {
+    KTGL::TThreadContext* thread = KTGL::MakeCurrent();
+    if (!thread || Texture.Name() == 0)
+        return;
+    Texture.WaitForWrites();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, thread->ReadFBO);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Texture.Name(), 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, Pitch / Format.Bytes);
+    glReadPixels(Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), Format.Format, Format.Type, Dest);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+}
+
+std::shared_ptr<IktTextureLock> TktContextGL::LockTexture(TktTexture& Texture, const TRect* Rect,
+                                                          TktTextureLockFlags Flags) {
+    auto* texture = dynamic_cast<TktTextureGL*>(&Texture);
+    if (!texture || !texture->GetValid())
+        return nullptr;
+    const TRect whole{0, 0, static_cast<int32_t>(Texture.Width()), static_cast<int32_t>(Texture.Height())};
+    TRect rect = Rect ? *Rect : whole;
+    rect.Left = std::max(rect.Left, 0);
+    rect.Top = std::max(rect.Top, 0);
+    rect.Right = std::min(rect.Right, whole.Right);
+    rect.Bottom = std::min(rect.Bottom, whole.Bottom);
+    if (rect.Width() <= 0 || rect.Height() <= 0)
+        return nullptr;
+    auto lock = std::make_shared<TktTextureLockGL>();
+    lock->FRect = rect;
+    lock->FPitch = rect.Width() * texture->Format().Bytes;
+    lock->FLockFlags = Flags;
+    lock->FBuffer.assign(static_cast<size_t>(lock->FPitch) * static_cast<size_t>(rect.Height()), 0);
+    if (!Flags.Contains(TktTextureLockFlag::tlfDiscard))
+        ReadPixels(*texture, rect, lock->FBuffer.data(), lock->FPitch, texture->Format());
+    return lock;
+}
+
+void TktContextGL::UnlockTexture(TktTextureLock& Lock) {
+    auto* lock = dynamic_cast<TktTextureLockGL*>(&Lock);
+    auto* texture = AsGL(Lock.Texture());
+    if (!lock || !texture || lock->FLockFlags.Contains(TktTextureLockFlag::tlfReadOnly) || texture->Name() == 0)
+        return;
+    if (!KTGL::MakeCurrent())
+        return;
+    const TGLPixelFormat& format = texture->Format();
+    glBindTexture(GL_TEXTURE_2D, texture->Name());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, lock->FPitch / format.Bytes);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, lock->FRect.Left, lock->FRect.Top, lock->FRect.Width(), lock->FRect.Height(),
+                    format.Format, format.Type, lock->FBuffer.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    texture->Written();
+}
+
+void TktContextGL::CopyTo(const std::shared_ptr<IktTexture>& DstTexture, const std::shared_ptr<IktTexture>& SrcTexture) {
+    if (!SrcTexture)
+        return;
+    const TRect whole{0, 0, static_cast<int32_t>(SrcTexture->Width()), static_cast<int32_t>(SrcTexture->Height())};
+    if (!CopyOnDevice(DstTexture, SrcTexture, whole, TPoint{0, 0}))
+        TktContextBase::CopyTo(DstTexture, SrcTexture); // through locks
+}
+
+void TktContextGL::CopyTo(const std::shared_ptr<IktTexture>& DstTexture, const std::shared_ptr<IktTexture>& SrcTexture,
+                          const TRect& SrcRect, const TPoint& DstOrigin) {
+    CopyOnDevice(DstTexture, SrcTexture, SrcRect, DstOrigin);
+}
+
+bool TktContextGL::CopyOnDevice(const std::shared_ptr<IktTexture>& DstTexture,
+                                const std::shared_ptr<IktTexture>& SrcTexture, const TRect& SrcRect,
+                                const TPoint& DstOrigin) {
+    TktTextureGL* dst = AsGL(DstTexture);
+    TktTextureGL* src = AsGL(SrcTexture);
+    if (!dst || !src || dst->Name() == 0 || src->Name() == 0)
+        return false;
+    KTGL::TThreadContext* thread = KTGL::MakeCurrent();
+    if (!thread)
+        return false;
+    src->WaitForWrites();
+    dst->WaitForWrites();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, thread->ReadFBO);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, src->Name(), 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, thread->DrawFBO);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dst->Name(), 0);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(SrcRect.Left, SrcRect.Top, SrcRect.Right, SrcRect.Bottom, DstOrigin.X, DstOrigin.Y,
+                      DstOrigin.X + SrcRect.Width(), DstOrigin.Y + SrcRect.Height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    dst->Written();
+    TargetUnbound(); // the draw framebuffer changed
+    return true;
+}
+
+void TktContextGL::CopyTo(TktBitmapObject Dst, const std::shared_ptr<IktTexture>& SrcTexture) {
+    TktTextureGL* src = AsGL(SrcTexture);
+    TGLPixelFormat format;
+    // Same size and format: read straight into the bitmap's pixels.
+    if (Dst.Bitmap && src && src->Name() != 0 && Dst.Bitmap->Width() == static_cast<int32_t>(src->Width()) &&
+        Dst.Bitmap->Height() == static_cast<int32_t>(src->Height()) &&
+        Dst.Bitmap->PixelFormat() == src->PixelFormat() && GLPixelFormatOf(src->PixelFormat(), format)) {
+        TktBitmapData mapped;
+        if (!Dst.Bitmap->Map(TMapAccess::Write, mapped))
+            return;
+        ReadPixels(*src, TRect{0, 0, mapped.Width, mapped.Height}, mapped.Data, mapped.Pitch, format);
+        Dst.Bitmap->Unmap(mapped);
+        return;
+    }
+    TktContextBase::CopyTo(Dst, SrcTexture);
+}
+
+// ---- Render target ----------------------------------------------------------------------------
+
+void TktContextGL::RenderTargetChanging() {
+    if (auto* target = AsGL(RenderTarget()); target && target->Name() != 0 && KTGL::MakeCurrent())
+        target->Written();
+}
+
+void TktContextGL::RenderTargetChanged() {
+    FBoundTarget = nullptr;
+    BindTarget();
+}
+
+void TktContextGL::DoEndScene() {
+    if (auto* target = AsGL(RenderTarget()); target && target->Name() != 0 && KTGL::MakeCurrent())
+        target->Written();
+}
+
+KTGL::TThreadContext* TktContextGL::BindTarget() {
+    auto target = RenderTarget();
+    auto* gl = AsGL(target);
+    KTGL::TThreadContext* thread = KTGL::MakeCurrent();
+    if (!thread)
+        return nullptr;
+    if (FBoundTarget == target.get() && FBoundSerial == thread->Serial)
+        return thread;
+    glBindFramebuffer(GL_FRAMEBUFFER, thread->DrawFBO);
+    if (gl && gl->Name() != 0) {
+        gl->WaitForWrites();
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl->Name(), 0);
+        glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        glViewport(0, 0, static_cast<GLsizei>(target->Width()), static_cast<GLsizei>(target->Height()));
+    } else {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    }
+    FBoundTarget = target.get();
+    FBoundSerial = thread->Serial;
+    return thread;
+}
+
+void TktContextGL::TargetUnbound() {
+    FBoundTarget = nullptr;
+}
+
+void TktContextGL::DoClear(TAlphaColor Color) {
+    if (!BindTarget())
+        return;
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(((Color >> 16) & 0xFF) / 255.0f, ((Color >> 8) & 0xFF) / 255.0f, (Color & 0xFF) / 255.0f,
+                 (Color >> 24) / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void TktContextGL::DoClearRect(TAlphaColor Color, const TktVectorRectF& Rect) {
+    auto target = RenderTarget();
+    if (!target || !BindTarget())
+        return;
+    const auto left = static_cast<GLint>(std::nearbyint(Rect.Left));
+    const auto top = static_cast<GLint>(std::nearbyint(Rect.Top));
+    const auto width = static_cast<GLint>(std::nearbyint(Rect.Left + Rect.Width)) - left;
+    const auto height = static_cast<GLint>(std::nearbyint(Rect.Top + Rect.Height)) - top;
+    if (width <= 0 || height <= 0)
+        return;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(left, top, width, height); // texture rows run top-down
+    glClearColor(((Color >> 16) & 0xFF) / 255.0f, ((Color >> 8) & 0xFF) / 255.0f, (Color & 0xFF) / 255.0f,
+                 (Color >> 24) / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// ---- Programs ---------------------------------------------------------------------------------
+
+GLuint TktContextGL::CompileStage(GLenum Stage, const std::string& Source) {
+    GLuint shader = glCreateShader(Stage);
+    const char* text = Source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+bool TktContextGL::LinkProgram(GLuint Vertex, GLuint Fragment, TProgram& Program) {
+    if (Vertex == 0 || Fragment == 0)
+        return false;
+    GLuint program = glCreateProgram();
+    glAttachShader(program, Vertex);
+    glAttachShader(program, Fragment);
+    glLinkProgram(program);
+    glDetachShader(program, Vertex);
+    glDetachShader(program, Fragment);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(program);
+        return false;
+    }
+    Program = {};
+    Program.Name = program;
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        char name[256];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, &length, &size, &type, name);
+        TUniform uniform;
+        uniform.Location = glGetUniformLocation(program, name);
+        uniform.Type = type;
+        if (type == GL_SAMPLER_2D)
+            glGetUniformiv(program, uniform.Location, &uniform.Unit);
+        Program.Uniforms[std::string(name, static_cast<size_t>(length))] = uniform;
+    }
+    Program.FlipY = glGetUniformLocation(program, "ktFlipY");
+    return true;
+}
+
+bool TktContextGL::BuildEffect(const std::string& Source, TProgram& Program) {
+    const bool ownVertex = Source.find("VERTEX_STAGE") != std::string::npos;
+    const GLuint vertex = CompileStage(
+        GL_VERTEX_SHADER, WithFlip(ownVertex ? WithStage(Source, "VERTEX_STAGE") : std::string(DefaultVertexShaderGLSL())));
+    const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, WithStage(Source, "FRAGMENT_STAGE"));
+    const bool linked = LinkProgram(vertex, fragment, Program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    return linked;
+}
+
+bool TktContextGL::EnsureDefaultProgram() {
+    if (FDefaultProgram.Name != 0)
+        return true;
+    const GLuint vertex = CompileStage(GL_VERTEX_SHADER, WithFlip(std::string(DefaultVertexShaderGLSL())));
+    const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, std::string(DefaultFragmentGLSL));
+    const bool linked = LinkProgram(vertex, fragment, FDefaultProgram);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    return linked;
+}
+
+uint64_t TktContextGL::AddResourceHandle(TShaderObject Object) {
+    for (size_t i = 1; i < FResourceHandles.size(); ++i)
+        if (FResourceHandles[i].Shader == 0 && FResourceHandles[i].Effect.Name == 0) {
+            FResourceHandles[i] = std::move(Object);
+            return i;
+        }
+    FResourceHandles.push_back(std::move(Object));
+    return FResourceHandles.size() - 1;
+}
+
+bool TktContextGL::DoInitShader(const std::shared_ptr<IktContextShader>& Shader) {
+    if (!Shader || !KTGL::MakeCurrent())
+        return false;
+    const TContextShaderSource source = Shader->GetSourceByArch(TContextShaderArch::GLSL330);
+    if (!source.IsDefined())
+        return false;
+    TShaderObject object;
+    if (Shader->GetShaderType() == TktContextShaderType::stEffect) {
+        object.IsEffect = true;
+        if (!BuildEffect(source.CodeText(), object.Effect))
+            return false;
+    } else {
+        const bool vertex = Shader->GetKind() == TContextShaderKind::VertexShader;
+        object.Shader = CompileStage(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER,
+                                     vertex ? WithFlip(source.CodeText()) : source.CodeText());
+        if (object.Shader == 0)
+            return false;
+    }
+    Shader->SetHandle(AddResourceHandle(std::move(object)));
+    return true;
+}
+
+void TktContextGL::DoFinalizeShader(const std::shared_ptr<IktContextShader>& Shader) {
+    if (!Shader)
+        return;
+    const uint64_t handle = Shader->GetHandle();
+    if (handle != 0 && handle < FResourceHandles.size()) {
+        TShaderObject& object = FResourceHandles[handle];
+        KTGL::DeleteShader(object.Shader);
+        KTGL::DeleteProgram(object.Effect.Name);
+        object = {};
+        for (auto it = FPairPrograms.begin(); it != FPairPrograms.end();) {
+            if (it->first.first == handle || it->first.second == handle) {
+                KTGL::DeleteProgram(it->second.Name);
+                it = FPairPrograms.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    Shader->SetHandle(0);
+}
+
+void TktContextGL::ApplyShaders(const std::shared_ptr<IktContextShader>& VertexShader,
+                                const std::shared_ptr<IktContextShader>& PixelShader) {
+    FVertexShader = VertexShader;
+    FPixelShader = PixelShader;
+    if (!PixelShader)
+        FPassProgram = nullptr;
+}
+
+bool TktContextGL::DoBeginPass(int32_t) {
+    FPassProgram = nullptr;
+    if (!FPixelShader || !KTGL::MakeCurrent())
+        return false;
+    const uint64_t pixel = FPixelShader->GetHandle();
+    if (pixel == 0 || pixel >= FResourceHandles.size())
+        return false;
+    TShaderObject& object = FResourceHandles[pixel];
+    if (object.IsEffect) {
+        FPassProgram = &object.Effect;
+    } else {
+        const uint64_t vertex = FVertexShader ? FVertexShader->GetHandle() : 0;
+        auto key = std::make_pair(vertex, pixel);
+        auto it = FPairPrograms.find(key);
+        if (it == FPairPrograms.end()) {
+            // Linked per vertex/pixel pair on first use; no vertex stage: the default one.
+            GLuint vertexShader = vertex != 0 && vertex < FResourceHandles.size() ? FResourceHandles[vertex].Shader : 0;
+            GLuint ownDefault = 0;
+            if (vertexShader == 0)
+                vertexShader = ownDefault =
+                    CompileStage(GL_VERTEX_SHADER, WithFlip(std::string(DefaultVertexShaderGLSL())));
+            TProgram program;
+            const bool linked = LinkProgram(vertexShader, object.Shader, program);
+            if (ownDefault)
+                glDeleteShader(ownDefault);
+            if (!linked)
+                return false;
+            it = FPairPrograms.emplace(key, std::move(program)).first;
+        }
+        FPassProgram = &it->second;
+    }
+    UseProgram(*FPassProgram);
+    return true;
+}
+
+void TktContextGL::DoEndPass() {
+    FPassProgram = nullptr;
+    FNamedTextures.clear();
+}
+
+TktContextGL::TProgram* TktContextGL::CurrentProgram() {
+    if (FPassProgram)
+        return FPassProgram;
+    return FDefaultActive ? &FDefaultProgram : nullptr;
+}
+
+void TktContextGL::UseProgram(const TProgram& Program) {
+    glUseProgram(Program.Name);
+    if (Program.FlipY >= 0)
+        glUniform1f(Program.FlipY, -1.0f);
+}
+
+const TktContextGL::TUniform* TktContextGL::FindUniform(const std::u16string& Name) {
+    TProgram* program = CurrentProgram();
+    if (!program || !KTGL::ThreadContext())
+        return nullptr;
+    auto it = program->Uniforms.find(Utf8(Name));
+    if (it == program->Uniforms.end())
+        return nullptr; // unknown names do nothing
+    glUseProgram(program->Name);
+    return &it->second;
+}
+
+void TktContextGL::DoSetShaderVariable(TContextShaderKind, const std::u16string& Name, int32_t Value) {
+    if (const TUniform* u = FindUniform(Name)) {
+        if (u->Type == GL_FLOAT)
+            glUniform1f(u->Location, static_cast<float>(Value));
+        else if (u->Type == GL_INT || u->Type == GL_BOOL)
+            glUniform1i(u->Location, Value);
+    }
+}
+
+void TktContextGL::DoSetShaderVariable(TContextShaderKind, const std::u16string& Name, float Value) {
+    if (const TUniform* u = FindUniform(Name)) {
+        if (u->Type == GL_FLOAT)
+            glUniform1f(u->Location, Value);
+        else if (u->Type == GL_INT || u->Type == GL_BOOL)
+            glUniform1i(u->Location, static_cast<GLint>(Value));
+    }
+}
+
+void TktContextGL::DoSetShaderVariable(TContextShaderKind Kind, const std::u16string& Name, bool Value) {
+    DoSetShaderVariable(Kind, Name, Value ? 1 : 0);
+}
+
+void TktContextGL::DoSetShaderVariable(TContextShaderKind, const std::u16string& Name, TktFilterColor Value) {
+    if (const TUniform* u = FindUniform(Name); u && u->Type == GL_FLOAT_VEC4) {
+        const TAlphaColor c = Value.Color;
+        glUniform4f(u->Location, ((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
+                    (c >> 24) / 255.0f);
+    }
+}
+
+void TktContextGL::DoSetShaderVariable(TContextShaderKind, const std::u16string& Name, const TMatrix3D& Value) {
+    if (const TUniform* u = FindUniform(Name); u && u->Type == GL_FLOAT_MAT4) {
+        float m[16];
+        RowMajor(Value, m); // row vectors upload unchanged: the shader computes M * pos
+        glUniformMatrix4fv(u->Location, 1, GL_FALSE, m);
+    }
+}
+
+void TktContextGL::DoSetShaderVariable(TContextShaderKind, const std::u16string& Name,
+                                       const std::shared_ptr<IktTexture>& Value) {
+    if (const TUniform* u = FindUniform(Name); u && u->Type == GL_SAMPLER_2D)
+        FNamedTextures[u->Unit] = Value;
+}
+
+void TktContextGL::DoSetShaderVariable(TContextShaderKind, const std::u16string& Name, const TPoint& Value) {
+    if (const TUniform* u = FindUniform(Name)) {
+        if (u->Type == GL_INT_VEC2)
+            glUniform2i(u->Location, Value.X, Value.Y);
+        else if (u->Type == GL_FLOAT_VEC2)
+            glUniform2f(u->Location, static_cast<float>(Value.X), static_cast<float>(Value.Y));
+    }
+}
+
+void TktContextGL::DoSetShaderVariable(TContextShaderKind, const std::u16string& Name, const TPointF& Value) {
+    if (const TUniform* u = FindUniform(Name); u && u->Type == GL_FLOAT_VEC2)
+        glUniform2f(u->Location, Value.X, Value.Y);
+}
+
+bool TktContextGL::BeginDefaultShader() {
+    FDefaultActive = true;
+    return true;
+}
+
+void TktContextGL::EndDefaultShader() {
+    FDefaultActive = false;
+}
+
+// ---- States and drawing -----------------------------------------------------------------------
+
+void TktContextGL::ApplyRenderState(TktRenderState State, TktRenderStateValues Value) {
+    FRenderStates[State] = Value; // applied at the next draw, on whichever GL context draws
+}
+
+void TktContextGL::ApplySamplerState(TktSamplerState State, TktSamplerStateValue Value) {
+    FSamplerStates[State] = Value;
+}
+
+void TktContextGL::ApplyTexture(int32_t Stage, const std::shared_ptr<IktTexture>& Texture) {
+    if (Texture)
+        FStageTextures[Stage] = Texture;
+    else
+        FStageTextures.erase(Stage);
+}
+
+void TktContextGL::ApplyDrawStates(KTGL::TThreadContext&) {
+    using RS = TktRenderState;
+    using RV = TktRenderStateValues;
+    auto state = [&](RS S, RV Default) {
+        auto it = FRenderStates.find(S);
+        return it == FRenderStates.end() ? Default : it->second;
+    };
+    if (state(RS::rsAlphaBlend, RV::rsvTrue) == RV::rsvTrue) {
+        glEnable(GL_BLEND);
+        const GLenum src = BlendFactor(state(RS::rsSrcBlend, RV::rsvBlendOne));
+        const GLenum dst = BlendFactor(state(RS::rsDstBlend, RV::rsvBlendInvSrcAlpha));
+        if (state(RS::rsSeparateAlphaBlend, RV::rsvFalse) == RV::rsvTrue)
+            glBlendFuncSeparate(src, dst, BlendFactor(state(RS::rsSrcBlendAlpha, RV::rsvBlendOne)),
+                                BlendFactor(state(RS::rsDstBlendAlpha, RV::rsvBlendZero)));
+        else
+            glBlendFunc(src, dst);
+        glBlendEquation(GL_FUNC_ADD); // rsvBlendOpNone is add as well
+    } else {
+        glDisable(GL_BLEND);
+    }
+    const RV cull = state(RS::rsCullMode, RV::rsvCullNone);
+    if (cull == RV::rsvCullNone) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        // The device culls triangles wound as named; drawing into a texture mirrors the winding.
+        glFrontFace(cull == RV::rsvCullCW ? GL_CW : GL_CCW);
+    }
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_CLAMP); // the near plane at 0 puts every vertex on the far plane
+    const TktVectorRectF post = ViewPortPost();
+    auto target = RenderTarget();
+    if (!post.IsEmpty() && target) {
+        const TRect r = post.Round();
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(r.Left, r.Top, r.Width(), r.Height()); // texture rows run top-down
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
+void TktContextGL::BindTextures() {
+    using SS = TktSamplerState;
+    using SV = TktSamplerStateValue;
+    auto sampler = [&](SS S, SV Default) {
+        auto it = FSamplerStates.find(S);
+        return it == FSamplerStates.end() ? Default : it->second;
+    };
+    auto wrap = [](SV V) {
+        return V == SV::tsampv_Wrap ? GL_REPEAT : V == SV::tsampv_Border ? GL_CLAMP_TO_BORDER : GL_CLAMP_TO_EDGE;
+    };
+    auto filter = [](SV V) { return V == SV::tsampv_Point ? GL_NEAREST : GL_LINEAR; };
+    auto bind = [](GLint Unit, TktTextureGL* Texture, GLint Filter, GLint WrapS, GLint WrapT) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(Unit));
+        if (!Texture || Texture->Name() == 0) {
+            glBindTexture(GL_TEXTURE_2D, 0);
+            return;
+        }
+        Texture->WaitForWrites();
+        glBindTexture(GL_TEXTURE_2D, Texture->Name());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, Filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, Filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapS);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapT);
+    };
+    for (const auto& [stage, texture] : FStageTextures)
+        bind(stage, AsGL(texture), filter(sampler(SS::tsamp_MinFilter, FilterState())),
+             wrap(sampler(SS::tsamp_AddressU, SV::tsampv_Clamp)), wrap(sampler(SS::tsamp_AddressV, SV::tsampv_Clamp)));
+    if (FStageTextures.find(0) == FStageTextures.end() && FNamedTextures.find(0) == FNamedTextures.end())
+        bind(0, nullptr, 0, 0, 0);
+    // Effect textures set by name carry their own sampler: linear, clamped.
+    for (const auto& [unit, texture] : FNamedTextures)
+        bind(unit, AsGL(texture), GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void TktContextGL::DoDrawPrimitive(TPrimitivesKind Kind, const TktVertexBuffer& Vertices) {
+    KTGL::TThreadContext* thread = BindTarget();
+    if (!thread)
+        return;
+    CommitFilterVariables();
+    TProgram* program = FPassProgram ? FPassProgram : &FDefaultProgram;
+    UseProgram(*program);
+    if (!FPassProgram) {
+        // The default program: MVP, stage 0 sampled unchanged (the vertex colour without texture).
+        float m[16];
+        RowMajor(Dims()->WorldViewProj(), m);
+        if (auto it = program->Uniforms.find("MVPMatrix"); it != program->Uniforms.end())
+            glUniformMatrix4fv(it->second.Location, 1, GL_FALSE, m);
+        if (auto it = program->Uniforms.find("ktHasTexture"); it != program->Uniforms.end())
+            glUniform1i(it->second.Location, FStageTextures.count(0) ? 1 : 0);
+    }
+    ApplyDrawStates(*thread);
+    BindTextures();
+    const int32_t count = Vertices.Length();
+    if (count == 0)
+        return;
+    glBindVertexArray(thread->VAO);
+    glBindBuffer(GL_ARRAY_BUFFER, thread->VBO);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * TktVertexBuffer::VertexSize(), Vertices.Buffer(),
+                 GL_STREAM_DRAW);
+    const auto stride = static_cast<GLsizei>(TktVertexBuffer::VertexSize());
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(TktVertex, X)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(TktVertex, Color)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(TktVertex, U0)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(TktVertex, U1)));
+    switch (Kind) {
+    case TPrimitivesKind::Points:
+        glDrawArrays(GL_POINTS, 0, count);
+        break;
+    case TPrimitivesKind::Lines:
+        glDrawArrays(GL_LINES, 0, count / 2 * 2);
+        break;
+    case TPrimitivesKind::Triangles: {
+        // Each quad is a two-triangle strip; all quads go in one call as indexed triangles.
+        const GLsizeiptr quads = count / 4;
+        if (quads == 0)
+            break;
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, thread->IBO);
+        if (quads > thread->IBOQuads) {
+            std::vector<GLuint> indices(static_cast<size_t>(quads) * 6);
+            for (GLuint q = 0; q < static_cast<GLuint>(quads); ++q) {
+                const GLuint b = q * 4;
+                const GLuint quad[6] = {b, b + 1, b + 2, b + 2, b + 1, b + 3};
+                std::copy(std::begin(quad), std::end(quad), indices.begin() + q * 6);
+            }
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
+                         indices.data(), GL_STATIC_DRAW);
+            thread->IBOQuads = quads;
+        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
+        break;
+    }
+    }
+    glBindVertexArray(0);
+}
+
+// ---- Swap chains ------------------------------------------------------------------------------
+
+std::shared_ptr<IktSwapChain> TktContextGL::NewSwapChain(const std::shared_ptr<IktContextHandle>&) {
+    auto chain = std::make_shared<TktSwapChainGL>();
+    chain->SetResourceFlags(TktResourceFlag::rfVolatile);
+    return chain;
+}
+
+void TktSwapChainGL::ReleaseDeviceObject() {
+    std::lock_guard guard(FLock);
+    FWindow = nullptr;
+    FTexture.reset();
+}
+
+bool TktSwapChainGL::GetValid() {
+    std::lock_guard guard(FLock);
+    return FTexture != nullptr;
+}
+
+QWindow* TktSwapChainGL::Window() {
+    std::lock_guard guard(FLock);
+    return FWindow;
+}
+
+std::shared_ptr<IktTexture> TktSwapChainGL::GetTextureObject() {
+    std::lock_guard guard(FLock);
+    return FTexture;
+}
+
+void TktSwapChainGL::CreateNative(const std::shared_ptr<IktContextHandle>& AHandle) {
+    auto context = std::dynamic_pointer_cast<TktContextGL>(Context());
+    if (!context || !AHandle)
+        return;
+    auto* handle = dynamic_cast<TktGLHandle*>(AHandle.get());
+    QWindow* window = handle ? handle->Window() : nullptr;
+    FWindow = window && KTGL::Platform() == KTGL::TPlatform::Qt ? window : nullptr;
+    FTexture.reset();
+    const float width = AHandle->Width(), height = AHandle->Height(), scale = AHandle->Scale();
+    const float pixelWidth = std::max(1.0f, std::nearbyint(width * scale));
+    const float pixelHeight = std::max(1.0f, std::nearbyint(height * scale));
+    if (FWindow)
+        SetSize(pixelWidth, pixelHeight, 1);
+    else
+        SetSize(width, height, scale);
+    // The back buffer: drawn as any render target, copied into the window by Present.
+    FTexture = context->CreateTexture2(static_cast<uint32_t>(pixelWidth), static_cast<uint32_t>(pixelHeight),
+                                       TPixelFormat::None, {TktResourceType::rtTexture, TktResourceType::rtRenderTarget},
+                                       nullptr);
+}
+
+void TktSwapChainGL::ActivateNative() {
+    auto context = std::dynamic_pointer_cast<TktContextGL>(Context());
+    if (!context || !GetValid())
+        return;
+    context->SwitchRenderTarget(GetTextureObject());
+}
+
+bool TktSwapChainGL::DoPresent(bool FastPass) {
+    std::lock_guard guard(FLock);
+    auto context = std::dynamic_pointer_cast<TktContextGL>(Context());
+    if (context)
+        context->PaceAndStamp(FLastPresentTime, FastPass);
+    DoPresentCallBack(this);
+    auto* texture = dynamic_cast<TktTextureGL*>(FTexture.get());
+    KTGL::TThreadContext* thread = KTGL::MakeCurrent();
+    if (!texture || !thread || texture->Name() == 0)
+        return true;
+    texture->Written();
+    // The window is current only here, under this lock, which its destruction takes first.
+    if (!FWindow || !FWindow->handle() || !KTGL::MakeCurrentOnWindow(FWindow))
+        return true;
+    texture->WaitForWrites();
+    const auto w = static_cast<GLint>(texture->Width()), h = static_cast<GLint>(texture->Height());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, thread->ReadFBO);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->Name(), 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    const GLint windowW = static_cast<GLint>(std::lround(FWindow->width() * FWindow->devicePixelRatio()));
+    const GLint windowH = static_cast<GLint>(std::lround(FWindow->height() * FWindow->devicePixelRatio()));
+    // Texture row 0 is the top; the window's row 0 is its bottom.
+    glBlitFramebuffer(0, 0, w, h, 0, windowH, windowW, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    KTGL::SwapWindow(FWindow);
+    KTGL::MakeCurrent();
+    if (context)
+        context->TargetUnbound();
+    return true;
+}
+
+// ---- Output handle ----------------------------------------------------------------------------
+
+namespace {
+
+QSurfaceFormat WindowFormat() {
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setSwapInterval(0);
+    format.setAlphaBufferSize(8);
+    return format;
+}
+
+} // namespace
+
+TktGLHandle::TktGLHandle(QWidget* Parent, QWidget* aControl, bool aWantFMXNativePainting, bool aWantTransparency)
+    : TktContextHandleBase(Parent, aControl, aWantFMXNativePainting, aWantTransparency) {
+    SetTransparent(aWantTransparency);
+    auto* window = new QWindow;
+    window->setSurfaceType(QSurface::OpenGLSurface);
+    window->setFormat(WindowFormat());
+    if (Parent) {
+        FContainer = QWidget::createWindowContainer(window, Parent);
+        FContainer->setGeometry(0, 0, std::max(1, Parent->width()), std::max(1, Parent->height()));
+        FContainer->show();
+    } else {
+        window->resize(1, 1);
+        window->create();
+    }
+    FWindow = window;
+    FOwnsHandle = true;
+    TktContextHandleBase::DoSetHandle(static_cast<uint64_t>(window->winId()));
+    UpdateSize(false);
+}
+
+TktGLHandle::~TktGLHandle() {
+    DestroyNativeHandle();
+}
+
+std::shared_ptr<IktContextHandle> TktGLHandle::CreateFromParent(QWidget* Parent, QWidget* aControl,
+                                                                bool aWantFMXNativePainting, bool aWantTransparency) {
+    return std::make_shared<TktGLHandle>(Parent, aControl, aWantFMXNativePainting, aWantTransparency);
+}
+
+std::shared_ptr<IktContextHandle> TktGLHandle::CreateFromHandle(uint64_t Handle, bool aWantTransparency) {
+    auto handle = std::make_shared<TktGLHandle>();
+    handle->SetTransparent(aWantTransparency);
+    handle->SetHandle(Handle);
+    handle->UpdateSize(false);
+    return handle;
+}
+
+void TktGLHandle::DoSetHandle(uint64_t Value) {
+    if (GetHandle() != 0)
+        DestroyNativeHandle();
+    TktContextHandleBase::DoSetHandle(Value);
+    if (Value == 0 || !QGuiApplication::instance())
+        return;
+    // Only windows of this process can be wrapped.
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->handle() && static_cast<uint64_t>(window->winId()) == Value) {
+            FWindow = window;
+            return;
+        }
+}
+
+void TktGLHandle::DestroyNativeHandle() {
+    // Presenting into a destroyed X window can end the process: the swap chain drops the window
+    // under its lock first.
+    if (auto chain = std::dynamic_pointer_cast<TktSwapChainGL>(SwapChain()))
+        chain->ReleaseDeviceObject();
+    if (FOwnsHandle) {
+        if (FContainer)
+            delete FContainer.data(); // deletes the embedded window as well
+        else
+            delete FWindow.data();
+    }
+    FContainer = nullptr;
+    FWindow = nullptr;
+    FOwnsHandle = false;
+    TktContextHandleBase::DoSetHandle(0);
+}
+
+bool TktGLHandle::GetEnabled() {
+    return FContainer ? FContainer->isEnabled() : TktContextHandleBase::GetEnabled();
+}
+
+void TktGLHandle::DoSetEnabled(bool Value) {
+    if (FContainer)
+        FContainer->setEnabled(Value);
+    TktContextHandleBase::DoSetEnabled(Value);
+}
+
+bool TktGLHandle::GetVisible() {
+    return FWindow ? FWindow->isVisible() : TktContextHandleBase::GetVisible();
+}
+
+void TktGLHandle::DoSetVisible(bool Value) {
+    if (FContainer)
+        FContainer->setVisible(Value);
+    else if (FWindow)
+        FWindow->setVisible(Value);
+    TktContextHandleBase::DoSetVisible(Value);
+}
+
+void TktGLHandle::GetNativeBounds(float& AWidth, float& AHeight, float& AScale) {
+    if (!FWindow) {
+        TktContextHandleBase::GetNativeBounds(AWidth, AHeight, AScale);
+        return;
+    }
+    AWidth = static_cast<float>(FWindow->width());
+    AHeight = static_cast<float>(FWindow->height());
+    AScale = static_cast<float>(FWindow->devicePixelRatio());
+}
+
+// ---- Registration -----------------------------------------------------------------------------
+
+void RegisterContextGL() {
+    TktContext::RegisterDefaultCreateMethod(&TktContextGL::CreateContext);
+    TktContextHandle::RegisterDefaultCreateMethod(&TktGLHandle::CreateFromHandle);
+    TktContextHandle::RegisterDefaultCreateMethodParent(&TktGLHandle::CreateFromParent);
+    if (!QGuiApplication::instance())
+        return;
+    SetDisplayScaleResolvers(
+        [](const TRect& Rect) {
+            QScreen* screen = QGuiApplication::screenAt(QPoint((Rect.Left + Rect.Right) / 2, (Rect.Top + Rect.Bottom) / 2));
+            return screen ? screen->devicePixelRatio() : 1.0;
+        },
+        [](uint64_t Window) {
+            for (QWindow* window : QGuiApplication::allWindows())
+                if (window->handle() && static_cast<uint64_t>(window->winId()) == Window)
+                    return window->devicePixelRatio();
+            return 1.0;
+        });
+}

@@ -1,0 +1,250 @@
+#pragma once
+// The OpenGL 3.3 core back end of the graphics contexts: fills every hook of the context base
+// with GL calls, makes textures (row 0 is the image's top in uploads, locks and read-back),
+// locks them through CPU buffers, copies between them on the GPU, turns filters into GLSL
+// programs, draws vertex buffers and presents into Qt windows or off-screen render targets.
+// No device is ever lost here; only swap chains are volatile.
+#include "graphics/context/KT.ContextBase.h"
+#include "graphics/context/KT.DPIHelper.h"
+#include "graphics/gl/KT.GLPlatform.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TktContextGL;
+
+// Registers the GL back end as the default context and output-handle factory, and the screens'
+// scales with the density helper. Called once at start-up.
+void RegisterContextGL();
+
+// How a pixel format lives in GL: the texture's internal format, the client format and type of
+// its pixels, and the swizzle that gives luminance and alpha formats their meaning.
+struct TGLPixelFormat {
+    GLenum InternalFormat = 0;
+    GLenum Format = 0;
+    GLenum Type = 0;
+    GLint Swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    int32_t Bytes = 0;
+};
+// False for None or a format GL cannot hold.
+bool GLPixelFormatOf(TPixelFormat Format, TGLPixelFormat& Result);
+
+class TktTextureGL final : public TktTexture {
+public:
+    TktTextureGL() = default;
+    ~TktTextureGL() override { ReleaseDeviceObject(); }
+
+    void ReleaseDeviceObject() override;
+    bool GetValid() override { return FName != 0; }
+    int32_t GetRefCountOS() override { return FName != 0 ? 1 : 0; }
+
+    GLuint Name() const noexcept { return FName; }
+    const TGLPixelFormat& Format() const noexcept { return FFormat; }
+
+    // Marks a write by the current GL context; the next reader on another context waits for it.
+    void Written();
+    // Waits for the last write when it came from another GL context.
+    void WaitForWrites();
+
+private:
+    friend class TktContextGL;
+    friend class TktSwapChainGL;
+    GLuint FName = 0;
+    TGLPixelFormat FFormat;
+    std::mutex FFenceLock;
+    GLsync FFence = nullptr;
+    uint64_t FFenceSerial = 0;
+};
+
+class TktTextureLockGL final : public TktTextureLock {
+public:
+    ~TktTextureLockGL() override { Release(); }
+    uint8_t* GetData() override { return FBuffer.data(); }
+    int32_t GetPitch() override { return FPitch; }
+
+private:
+    friend class TktContextGL;
+    std::vector<uint8_t> FBuffer;
+    TRect FRect;
+    int32_t FPitch = 0;
+    TktTextureLockFlags FLockFlags;
+};
+
+// A swap chain draws into a back-buffer texture; with a window, Present copies it into the
+// window's framebuffer and swaps, under the swap chain's lock.
+class TktSwapChainGL final : public TktSwapChain {
+public:
+    ~TktSwapChainGL() override { ReleaseDeviceObject(); }
+
+    // Under the swap chain's lock: drops the window and the texture, so that nothing presents
+    // into a window about to be destroyed.
+    void ReleaseDeviceObject() override;
+    bool GetValid() override;
+    QWindow* Window();
+
+protected:
+    std::shared_ptr<IktTexture> GetTextureObject() override;
+    void ReleaseNative() override {}
+    void ActivateNative() override;
+    void CreateNative(const std::shared_ptr<IktContextHandle>& AHandle) override;
+    bool DoPresent(bool FastPass) override;
+
+private:
+    QPointer<QWindow> FWindow;
+    std::shared_ptr<IktTexture> FTexture; // the back buffer
+    std::chrono::steady_clock::time_point FLastPresentTime;
+};
+
+// An output window: a native QWindow, embedded in its parent widget through a window container.
+class TktGLHandle final : public TktContextHandleBase {
+public:
+    TktGLHandle() = default;
+    TktGLHandle(QWidget* Parent, QWidget* aControl, bool aWantFMXNativePainting, bool aWantTransparency);
+    ~TktGLHandle() override;
+
+    static std::shared_ptr<IktContextHandle> CreateFromHandle(uint64_t Handle, bool aWantTransparency);
+    static std::shared_ptr<IktContextHandle> CreateFromParent(QWidget* Parent, QWidget* aControl,
+                                                              bool aWantFMXNativePainting, bool aWantTransparency);
+    QWindow* Window() const { return FWindow; }
+    QWidget* Container() const { return FContainer; }
+
+protected:
+    void DestroyNativeHandle() override;
+    void DoSetHandle(uint64_t Value) override;
+    bool GetEnabled() override;
+    void DoSetEnabled(bool Value) override;
+    bool GetVisible() override;
+    void DoSetVisible(bool Value) override;
+    void GetNativeBounds(float& AWidth, float& AHeight, float& AScale) override;
+
+private:
+    QPointer<QWindow> FWindow;
+    QPointer<QWidget> FContainer;
+    bool FOwnsHandle = false;
+};
+
+class TktContextGL final : public TktContextBase {
+public:
+    TktContextGL();
+    ~TktContextGL() override;
+    static std::shared_ptr<IktContext> CreateContext();
+
+    // Off: Present never sleeps (benchmarks, tests). On by default.
+    void SetPacing(bool Value) noexcept { FPacing = Value; }
+    bool Pacing() const noexcept { return FPacing; }
+
+    void TextureDims(uint32_t& Width, uint32_t& Height) override;
+    void CopyTo(const std::shared_ptr<IktTexture>& DstTexture, const std::shared_ptr<IktTexture>& SrcTexture) override;
+    void CopyTo(const std::shared_ptr<IktTexture>& DstTexture, const std::shared_ptr<IktTexture>& SrcTexture,
+                const TRect& SrcRect, const TPoint& DstOrigin) override;
+    void CopyTo(TktBitmapObject Dst, const std::shared_ptr<IktTexture>& SrcTexture) override;
+    using TktContextBase::CopyTo;
+
+    // The draw framebuffer was rebound: the next draw binds the render target again.
+    void TargetUnbound();
+    // Sleeps until one refresh interval after Last unless pacing is off; then Last := now.
+    void PaceAndStamp(std::chrono::steady_clock::time_point& Last, bool FastPass);
+
+protected:
+    bool CreateDevice(bool Initial, const std::shared_ptr<IktContext>& ASharedContext) override;
+    void FreeDevice() override;
+    bool DeviceNeedsReset() override { return false; }
+    void ResetDeviceStates() override {}
+    void RenderTargetChanging() override;
+    void RenderTargetChanged() override;
+    bool DoBeginScene() override { return Valid(); }
+    void DoEndScene() override;
+    void DoClear(TAlphaColor Color) override;
+    void DoClearRect(TAlphaColor Color, const TktVectorRectF& Rect) override;
+    void BoostOn() override;
+    void BoostOff() override;
+    bool DoPresent(bool FastPass) override;
+    bool DoBeginPass(int32_t Pass) override;
+    void DoEndPass() override;
+    bool DoInitShader(const std::shared_ptr<IktContextShader>& Shader) override;
+    void DoFinalizeShader(const std::shared_ptr<IktContextShader>& Shader) override;
+    void ApplyShaders(const std::shared_ptr<IktContextShader>& VertexShader,
+                      const std::shared_ptr<IktContextShader>& PixelShader) override;
+    void DoSetShaderVariable(TContextShaderKind Kind, const std::u16string& Name, int32_t Value) override;
+    void DoSetShaderVariable(TContextShaderKind Kind, const std::u16string& Name, float Value) override;
+    void DoSetShaderVariable(TContextShaderKind Kind, const std::u16string& Name, bool Value) override;
+    void DoSetShaderVariable(TContextShaderKind Kind, const std::u16string& Name, TktFilterColor Value) override;
+    void DoSetShaderVariable(TContextShaderKind Kind, const std::u16string& Name, const TMatrix3D& Value) override;
+    void DoSetShaderVariable(TContextShaderKind Kind, const std::u16string& Name,
+                             const std::shared_ptr<IktTexture>& Value) override;
+    void DoSetShaderVariable(TContextShaderKind Kind, const std::u16string& Name, const TPoint& Value) override;
+    void DoSetShaderVariable(TContextShaderKind Kind, const std::u16string& Name, const TPointF& Value) override;
+    void ApplyRenderState(TktRenderState State, TktRenderStateValues Value) override;
+    void ApplySamplerState(TktSamplerState State, TktSamplerStateValue Value) override;
+    void ApplyTexture(int32_t Stage, const std::shared_ptr<IktTexture>& Texture) override;
+    void DoDrawPrimitive(TPrimitivesKind Kind, const TktVertexBuffer& Vertices) override;
+    bool BeginDefaultShader() override;
+    void EndDefaultShader() override;
+    std::shared_ptr<IktSwapChain> NewSwapChain(const std::shared_ptr<IktContextHandle>& Handle) override;
+    std::shared_ptr<IktTexture> NewTexture(uint32_t& Width, uint32_t& Height, TPixelFormat& PF,
+                                           TktResourceTypes ResourceTypes,
+                                           const std::shared_ptr<IktTexture>& SharedTexture) override;
+    std::shared_ptr<IktTextureLock> LockTexture(TktTexture& Texture, const TRect* Rect,
+                                                TktTextureLockFlags Flags) override;
+    void UnlockTexture(TktTextureLock& Lock) override;
+    uint32_t DeviceVertRetrace() override;
+
+private:
+    struct TUniform {
+        GLint Location = -1;
+        GLenum Type = 0;
+        GLint Unit = 0; // samplers
+    };
+    struct TProgram {
+        GLuint Name = 0;
+        std::map<std::string, TUniform> Uniforms;
+        GLint FlipY = -1;
+    };
+    struct TShaderObject {
+        GLuint Shader = 0;       // one stage (stShader)
+        TProgram Effect;         // a whole program (stEffect)
+        bool IsEffect = false;
+    };
+
+    // The thread's GL context made current on the surface of the render target, with the target
+    // bound; null when there is no context.
+    KTGL::TThreadContext* BindTarget();
+    TProgram* CurrentProgram();
+    const TUniform* FindUniform(const std::u16string& Name);
+    void UseProgram(const TProgram& Program);
+    void ApplyDrawStates(KTGL::TThreadContext& Thread);
+    void BindTextures();
+    // A rectangle copied between two GL textures; false when either has no GL texture.
+    bool CopyOnDevice(const std::shared_ptr<IktTexture>& DstTexture, const std::shared_ptr<IktTexture>& SrcTexture,
+                      const TRect& SrcRect, const TPoint& DstOrigin);
+    bool LinkProgram(GLuint Vertex, GLuint Fragment, TProgram& Program);
+    GLuint CompileStage(GLenum Stage, const std::string& Source);
+    bool BuildEffect(const std::string& Source, TProgram& Program);
+    bool EnsureDefaultProgram();
+    uint64_t AddResourceHandle(TShaderObject Object);
+    void ReadPixels(TktTextureGL& Texture, const TRect& Rect, uint8_t* Dest, int32_t Pitch,
+                    const TGLPixelFormat& Format);
+
+    std::atomic<bool> FPacing{true};
+    std::chrono::steady_clock::time_point FLastPresentTime;
+    std::unique_ptr<TktThreadBoost> FThreadBoost;
+    std::vector<TShaderObject> FResourceHandles{TShaderObject{}}; // 0 names nothing
+    std::map<std::pair<uint64_t, uint64_t>, TProgram> FPairPrograms;
+    TProgram FDefaultProgram;
+    std::shared_ptr<IktContextShader> FVertexShader, FPixelShader;
+    TProgram* FPassProgram = nullptr;
+    bool FDefaultActive = false;
+    std::map<TktRenderState, TktRenderStateValues> FRenderStates;
+    std::map<TktSamplerState, TktSamplerStateValue> FSamplerStates;
+    std::map<int32_t, std::shared_ptr<IktTexture>> FStageTextures;
+    std::map<GLint, std::shared_ptr<IktTexture>> FNamedTextures; // by unit
+    uint64_t FBoundSerial = 0;
+    IktTexture* FBoundTarget = nullptr;
+};

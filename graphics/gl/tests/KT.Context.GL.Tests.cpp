@@ -1,0 +1,304 @@
+#include "graphics/context/KT.TextureToBitmap.h"
+#include "graphics/gl/tests/KT.GLTestSupport.h"
+
+#include <thread>
+
+namespace {
+
+constexpr TAlphaColor Black = 0xFF000000, White = 0xFFFFFFFF, Red = 0xFFFF0000, Green = 0xFF00FF00,
+                      Blue = 0xFF0000FF;
+
+TktVectorRectF R(float L, float T, float W, float H) {
+    return TktVectorRectF::Create(TPointF{L, T}, W, H);
+}
+
+// 2x2 BGRA: red, green / blue, white.
+std::vector<uint8_t> Quadrants() {
+    return {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255};
+}
+
+#define REQUIRE_GL(T)                                                                                              \
+    if (!(T).Ok)                                                                                                   \
+    GTEST_SKIP() << "no GL 3.3 core context"
+
+TEST(ContextGL, ClearAndExactFillEdges) {
+    TGLTarget t(64, 64);
+    REQUIRE_GL(t);
+    EXPECT_FALSE(t.Context->DeviceCaps().Contains(TktContextCap::ccSharedHandleSupport));
+    EXPECT_FALSE(t.Context->IsPixelCenterAligned());
+    t.Context->FillRectOpaque(Green, R(10, 10, 20, 20));
+    struct TCase {
+        int X, Y;
+        TAlphaColor Expected;
+    } cases[] = {{10, 10, Green}, {29, 29, Green}, {9, 10, Black}, {10, 9, Black}, {30, 29, Black}, {29, 30, Black}};
+    const auto pixels = t.Read();
+    for (const auto& c : cases)
+        EXPECT_TRUE(Near(pixels[c.Y * 64 + c.X], c.Expected, 0)) << c.X << "," << c.Y;
+}
+
+TEST(ContextGL, TextureOrientationFlipRotationAndScissor) {
+    struct TCase {
+        const char* Name;
+        bool Flipped;
+        int32_t Rotation;
+        TktVectorRectF Scissor;
+        TAlphaColor TopLeft, TopRight, BottomLeft, BottomRight;
+    } cases[] = {
+        {"plain", false, 0, {}, Red, Green, Blue, White},
+        {"flipped", true, 0, {}, Green, Red, White, Blue},
+        // The rotation turns about the vertical axis through the centre, as the flip does.
+        {"half turn", false, 180, {}, Green, Red, White, Blue},
+        {"scissor left half", false, 0, R(0, 0, 32, 64), Red, Black, Blue, Black},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGLTarget t(64, 64);
+        REQUIRE_GL(t);
+        auto texture = t.Texture(2, 2, TPixelFormat::BGRA, Quadrants());
+        t.Context->SetViewPortPost(c.Scissor);
+        t.Context->PaintTexture(R(0, 0, 64, 64), texture, 0, false, c.Rotation, R(0, 0, 64, 64), c.Flipped);
+        const auto p = t.Read();
+        EXPECT_TRUE(Near(p[5 * 64 + 5], c.TopLeft));
+        EXPECT_TRUE(Near(p[5 * 64 + 58], c.TopRight));
+        EXPECT_TRUE(Near(p[58 * 64 + 5], c.BottomLeft));
+        EXPECT_TRUE(Near(p[58 * 64 + 58], c.BottomRight));
+    }
+}
+
+TEST(ContextGL, FlipAndHalfTurnCancel) {
+    TGLTarget t(64, 64);
+    REQUIRE_GL(t);
+    auto texture = t.Texture(2, 2, TPixelFormat::BGRA, Quadrants());
+    t.Context->PaintTexture(R(0, 0, 64, 64), texture, 0, false, 180, R(0, 0, 64, 64), true);
+    EXPECT_TRUE(Near(t.At(5, 5), Red));
+    EXPECT_TRUE(Near(t.At(58, 58), White));
+    // A quarter turn about the vertical axis shows the quad edge-on: nothing.
+    t.Context->Clear(Black);
+    t.Context->PaintTexture(R(0, 0, 64, 64), texture, 0, false, 90, R(0, 0, 64, 64), false);
+    EXPECT_TRUE(Near(t.At(5, 5), Black));
+}
+
+TEST(ContextGL, MasksAlphaOnlyAndBlendedFills) {
+    struct TCase {
+        const char* Name;
+        TAlphaColor Clear;
+        std::vector<uint8_t> Pixel; // 1x1 BGRA
+        int32_t Mask;
+        bool AlphaOnly;
+        TAlphaColor Expected;
+    } cases[] = {
+        {"mask 1 keeps the source colour share", 0xFF808080, {0, 0, 255, 255}, 1, false, 0xFF800000},
+        {"mask 2 keeps the rest", 0xFF808080, {0, 0, 255, 255}, 2, false, 0x00008080},
+        {"alpha only, opaque", Black, {0, 0, 255, 255}, 0, true, White},
+        {"alpha only, transparent", Black, {0, 0, 0, 0}, 0, true, Black},
+        {"premultiplied half over white", White, {0, 0, 128, 128}, 0, false, 0xFFFF7F7F},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGLTarget t(16, 16);
+        REQUIRE_GL(t);
+        t.Context->Clear(c.Clear);
+        auto texture = t.Texture(1, 1, TPixelFormat::BGRA, c.Pixel);
+        t.Context->RenderTexture(texture, R(0, 0, 16, 16), R(0, 0, 16, 16), false, c.AlphaOnly, c.Mask);
+        EXPECT_TRUE(Near(t.At(8, 8), c.Expected));
+    }
+    TGLTarget t(16, 16);
+    REQUIRE_GL(t);
+    t.Context->FillRectBlended(0x80FF0000, R(0, 0, 16, 16));
+    EXPECT_TRUE(Near(t.At(3, 3), 0xBF800000, 2)); // alpha blends with the colour factors too
+}
+
+TEST(ContextGL, TextureStageCodes) {
+    // Colour fills go through the texture-stage program with the vertex colour.
+    TGLTarget t(32, 32);
+    REQUIRE_GL(t);
+    t.Context->PaintTexture(R(4, 4, 8, 8), nullptr, Blue, true, 0, R(4, 4, 8, 8), false);
+    t.Context->PaintFrame(16, 16, 27, 27, Red, 1);
+    t.Context->PaintLine(0, 30, 31, 30, Green, 1);
+    EXPECT_TRUE(Near(t.At(6, 6), Blue));
+    EXPECT_TRUE(Near(t.At(3, 3), Black));
+    EXPECT_TRUE(Near(t.At(15, 20), Red)); // the frame's left bar
+    EXPECT_TRUE(Near(t.At(21, 21), Black)); // inside the frame
+    EXPECT_TRUE(Near(t.At(10, 30), Green));
+
+    // Modulate: texture times a factor colour.
+    TGLTarget m(8, 8);
+    REQUIRE_GL(m);
+    auto texture = m.Texture(1, 1, TPixelFormat::BGRA, {255, 255, 255, 255});
+    using TS = TktTextureStageState;
+    m.Context->ResetStates();
+    m.Context->SetTFactorColor(0xFF408000);
+    m.Context->SetTextureStageState(TS::tssColorOp, 2);
+    m.Context->SetTextureStageState(TS::tssColorArg1, 16);
+    m.Context->SetTextureStageState(TS::tssColorArg2, 8);
+    m.Context->RenderTexture(texture, TktVertexBuffer::Create3D(m.Context->Dims()->ScreenToWorldPaint(R(0, 0, 8, 8))),
+                             TktSamplerStateValue::tsampv_Point);
+    EXPECT_TRUE(Near(m.At(4, 4), 0xFF408000));
+}
+
+TEST(ContextGL, ShrinkAveragesWhatItCovers) {
+    TGLTarget t(64, 64);
+    REQUIRE_GL(t);
+    ASSERT_TRUE(t.Context->DeviceCaps().Contains(TktContextCap::ccShrinkFilter));
+    std::vector<uint8_t> stripes(256 * 256 * 4);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            for (int c = 0; c < 4; ++c)
+                stripes[(y * 256 + x) * 4 + c] = (x % 2 == 0 || c == 3) ? 255 : 0;
+    auto texture = t.Texture(256, 256, TPixelFormat::BGRA, stripes);
+    t.Context->RenderTexture(texture, R(0, 0, 64, 64), R(0, 0, 64, 64), true, false, 0);
+    EXPECT_TRUE(Near(t.At(20, 20), 0xFF808080, 3));
+    EXPECT_TRUE(Near(t.At(40, 33), 0xFF808080, 3));
+}
+
+TEST(ContextGL, FormatsUploadDrawAndLockInTheirOwnLayout) {
+    struct TCase {
+        TPixelFormat Format;
+        std::vector<uint8_t> Pixel;
+        TAlphaColor Clear, Expected;
+    } cases[] = {
+        {TPixelFormat::BGRA, {0x10, 0x20, 0x30, 0xFF}, Black, 0xFF302010},
+        {TPixelFormat::RGBA, {0x30, 0x20, 0x10, 0xFF}, Black, 0xFF302010},
+        {TPixelFormat::RGB, {0x30, 0x20, 0x10}, Black, 0xFF302010},
+        {TPixelFormat::BGR, {0x10, 0x20, 0x30}, Black, 0xFF302010},
+        {TPixelFormat::BGR_565, {0x00, 0xF8}, Black, Red},
+        {TPixelFormat::L, {0x80}, Black, 0xFF808080},
+        {TPixelFormat::A, {0x80}, White, 0xFF7F7F7F},
+        {TPixelFormat::LA, {0x80, 0xFF}, Black, 0xFF808080},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Format));
+        TGLTarget t(8, 8);
+        REQUIRE_GL(t);
+        t.Context->Clear(c.Clear);
+        auto texture = t.Texture(1, 1, c.Format, c.Pixel);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->PixelFormat(), c.Format);
+        t.Context->PaintTexture(R(0, 0, 8, 8), texture, 0, false, 0, R(0, 0, 8, 8), false);
+        EXPECT_TRUE(Near(t.At(4, 4), c.Expected));
+        auto lock = texture->LockRect(nullptr, TktTextureLockFlag::tlfReadOnly);
+        ASSERT_TRUE(lock);
+        EXPECT_EQ(lock->Pitch(), static_cast<int32_t>(c.Pixel.size()));
+        EXPECT_EQ(std::vector<uint8_t>(lock->Data(), lock->Data() + c.Pixel.size()), c.Pixel);
+    }
+}
+
+TEST(ContextGL, LockFlags) {
+    TGLTarget t(4, 4);
+    REQUIRE_GL(t);
+    auto texture = t.Texture(2, 1, TPixelFormat::BGRA, {1, 2, 3, 4, 5, 6, 7, 8});
+    {
+        auto lock = texture->LockRect(nullptr, TktTextureLockFlag::tlfDiscard);
+        ASSERT_TRUE(lock);
+        EXPECT_EQ(lock->Data()[0], 0); // not read down
+        lock->Data()[0] = 9;
+        lock->Data()[4] = 5;
+    }
+    {
+        auto lock = texture->LockRect(nullptr, TktTextureLockFlag::tlfReadOnly);
+        EXPECT_EQ(lock->Data()[0], 9); // written back
+        lock->Data()[0] = 42;
+    }
+    const TRect second{1, 0, 2, 1};
+    auto lock = texture->LockRect(&second, {});
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->Data()[0], 5);
+    EXPECT_EQ(lock->Pitch(), 4);
+    lock.reset();
+    EXPECT_EQ(texture->LockRect(nullptr, TktTextureLockFlag::tlfReadOnly)->Data()[0], 9); // read-only kept nothing
+    const TRect outside{5, 5, 9, 9};
+    EXPECT_EQ(texture->LockRect(&outside, {}), nullptr);
+}
+
+TEST(ContextGL, CopiesBetweenTexturesAndBitmaps) {
+    TGLTarget t(4, 4);
+    REQUIRE_GL(t);
+    auto source = t.Texture(2, 2, TPixelFormat::BGRA, Quadrants());
+    auto whole = t.Context->CreateTexture2(2, 2, TPixelFormat::BGRA, TktResourceType::rtTexture, nullptr);
+    source->CopyTo(whole);
+    TktBitmap bitmap(2, 2);
+    whole->CopyTo(TktBitmapObject(bitmap));
+    EXPECT_EQ(bitmap.GetPixel(0, 0), Red);
+    EXPECT_EQ(bitmap.GetPixel(1, 1), White);
+
+    auto part = t.Context->CreateTexture2(3, 3, TPixelFormat::BGRA, TktResourceType::rtTexture, nullptr);
+    t.Context->CopyTo(part, source, TRect{1, 1, 2, 2}, TPoint{2, 0});
+    TktBitmap partBitmap(3, 3);
+    part->CopyTo(TktBitmapObject(partBitmap));
+    EXPECT_EQ(partBitmap.GetPixel(2, 0), White);
+    EXPECT_EQ(partBitmap.GetPixel(0, 0), 0u);
+
+    TktBitmap scaled(4, 4); // another size: resampled through a lock
+    source->CopyTo(TktBitmapObject(scaled));
+    EXPECT_TRUE(Near(scaled.GetPixel(0, 0), Red, 40));
+
+    auto grey = t.Texture(1, 1, TPixelFormat::L, {0x40});
+    TktBitmap fromGrey;
+    ASSERT_TRUE(TextureToBitmap(grey, fromGrey, TktVideoAlphaChannelMode::acmAuto, false));
+    EXPECT_EQ(fromGrey.Width(), 1);
+    EXPECT_TRUE(Near(fromGrey.GetPixel(0, 0), 0xFF404040, 1));
+    EXPECT_FALSE(TextureToBitmap(nullptr, fromGrey, TktVideoAlphaChannelMode::acmAuto, false));
+}
+
+TEST(ContextGL, TextureMadeOnOneThreadDrawsOnAnother) {
+    TGLTarget t(16, 16);
+    REQUIRE_GL(t);
+    std::shared_ptr<IktTexture> texture;
+    std::thread maker([&] {
+        texture = t.Texture(1, 1, TPixelFormat::BGRA, {0, 255, 0, 255});
+        KTGL::ReleaseThreadContext();
+    });
+    maker.join();
+    ASSERT_TRUE(texture);
+    t.Context->PaintTexture(R(0, 0, 16, 16), texture, 0, false, 0, R(0, 0, 16, 16), false);
+    EXPECT_TRUE(Near(t.At(8, 8), Green));
+
+    // And a target drawn on a render thread is read on this one.
+    std::thread render([&] {
+        t.Context->Clear(Blue);
+        t.Context->EndScene();
+        KTGL::ReleaseThreadContext();
+    });
+    render.join();
+    EXPECT_TRUE(Near(t.At(1, 1), Blue));
+}
+
+TEST(ContextGL, SharingIsRefusedAndHugeTexturesFail) {
+    TGLTarget t(4, 4);
+    REQUIRE_GL(t);
+    EXPECT_EQ(t.Context->CreateTexture2(4, 4, TPixelFormat::BGRA,
+                                        {TktResourceType::rtTexture, TktResourceType::rtShareable}, nullptr),
+              nullptr);
+    EXPECT_EQ(t.Context->CreateTexture2(1u << 20, 4, TPixelFormat::BGRA, TktResourceType::rtTexture, nullptr), nullptr);
+    EXPECT_EQ(t.Context->CreateTexture2(0, 4, TPixelFormat::BGRA, TktResourceType::rtTexture, nullptr), nullptr);
+    EXPECT_EQ(t.Context->VertRetrace(), 60u);
+}
+
+TEST(ContextGL, WindowlessSwapChainDrawsIntoItsTexture) {
+    RegisterContextGL();
+    auto context = std::dynamic_pointer_cast<TktContextGL>(TktContext::Create());
+    context->SetPacing(false);
+    auto handle = std::make_shared<TktGLHandle>();
+    handle->UpdateNativeBounds(20, 10, 2, false);
+    context->InitParams()->SetOutputHandle(handle);
+    if (!context->InitContext(nullptr))
+        GTEST_SKIP() << "no GL 3.3 core context";
+    auto chain = context->SwapChain();
+    ASSERT_TRUE(chain);
+    auto texture = chain->Texture();
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->Width(), 40u);
+    EXPECT_EQ(texture->Height(), 20u);
+    ASSERT_TRUE(context->BeginScene());
+    context->Clear(Red);
+    context->EndScene();
+    EXPECT_TRUE(context->Present(false));
+    TktBitmap bitmap(40, 20);
+    texture->CopyTo(TktBitmapObject(bitmap));
+    EXPECT_EQ(bitmap.GetPixel(39, 19), Red);
+    handle->UpdateNativeBounds(30, 10, 1, false);
+    ASSERT_TRUE(context->BeginScene());
+    EXPECT_EQ(chain->Texture()->Width(), 30u); // re-created at the new size
+}
+
+} // namespace
