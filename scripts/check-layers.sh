@@ -49,6 +49,7 @@ data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
 data/models/tests        data/sqlite
 data/test                data/core base/test
+data/watch               base/files
 richtext/model           base/containers base/system graphics/bitmap
 richtext/rtf             richtext/model
 richtext/test            richtext/model base/test
