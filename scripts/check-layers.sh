@@ -44,10 +44,14 @@ data/core                base/system base/debug
 data/schema              data/core
 data/engine              data/core base/i18n
 data/models              data/engine
-data/access              data/models data/schema
+data/revisions           data/models
+data/access              data/revisions data/schema
+data/access/tests        data/access data/sqlite
 data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
 data/models/tests        data/sqlite
+data/revisions/tests     data/revisions data/sqlite
+data/scripture           data/core base/settings
 data/test                data/core base/test
 data/watch               base/files
 richtext/model           base/containers base/system graphics/bitmap
