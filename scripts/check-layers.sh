@@ -54,7 +54,7 @@ data/revisions/tests     data/revisions data/sqlite
 data/scripture           data/core base/settings
 data/test                data/core base/test
 data/watch               base/files
-data/profiles            data/watch data/access
+data/profiles            data/watch data/access base/profile
 data/profiles/tests      data/profiles data/sqlite
 richtext/model           base/containers base/system graphics/bitmap
 richtext/rtf             richtext/model
