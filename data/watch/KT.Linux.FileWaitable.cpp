@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <filesystem>
 
 namespace {
 
@@ -371,20 +372,48 @@ void TFileChangeWaitable::HandleFolderEvent(const TWatchUser& User, const inotif
         return; // the folder itself: a subfolder's own end reaches its parent's watch too
     const TFileChangeSpec spec = FPaths[slot];
     const std::string rel = JoinRel(User.Rel, Event.name);
-    if (spec.Recursive && (Event.mask & IN_ISDIR)) {
-        if (Event.mask & IN_MOVED_FROM)
-            DropSubTree(slot, rel);
-        if (Event.mask & AppearEvents) {
-            const std::u16string root = CurrentPath(slot);
-            AddSubTree(slot, KTStr::ToUTF8(root.empty() ? spec.Path : root), rel);
-        }
+    const bool folder = spec.Recursive && (Event.mask & IN_ISDIR);
+    if (folder && (Event.mask & IN_MOVED_FROM))
+        DropSubTree(slot, rel);
+    const bool newFolder = folder && (Event.mask & AppearEvents);
+    if (newFolder)
+        AddSubTree(slot, RootFolder(slot), rel);
+    if (IsReported(Event.mask, User.Events) && MatchesWatchMask(KTStr::FromUTF8(Event.name), spec.Mask)) {
+        // A move of the folder or of a parent shows in its path before the change is reported.
+        CheckMoved(slot, Builder);
+        Builder.push_back(TFileChangeNotice{SlotName(slot),
+                                            JoinPathParts({FPaths[slot].Path, KTStr::FromUTF8(rel)}),
+                                            TNoticeKind::Entry, TWatchState::Active, ActionToOp(Event.mask)});
     }
-    if (!IsReported(Event.mask, User.Events) || !MatchesWatchMask(KTStr::FromUTF8(Event.name), spec.Mask))
-        return;
-    // A move of the folder or of a parent shows in its path before the change is reported.
-    CheckMoved(slot, Builder);
-    Builder.push_back(TFileChangeNotice{SlotName(slot), JoinPathParts({FPaths[slot].Path, KTStr::FromUTF8(rel)}),
-                                        TNoticeKind::Entry, TWatchState::Active, ActionToOp(Event.mask)});
+    if (newFolder)
+        ReportExisting(slot, rel, Builder);
+}
+
+std::string TFileChangeWaitable::RootFolder(int32_t Slot) {
+    const std::u16string current = CurrentPath(Slot);
+    return KTStr::ToUTF8(current.empty() ? FPaths[Slot].Path : current);
+}
+
+// What was written into a new folder before its watch existed is reported as created (it may be
+// reported twice when the watch came in time).
+void TFileChangeWaitable::ReportExisting(int32_t Slot, const std::string& Rel, std::vector<TFileChangeNotice>& Builder) {
+    const TFileChangeSpec spec = FPaths[Slot];
+    const std::string root = RootFolder(Slot);
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             root + "/" + Rel, std::filesystem::directory_options::skip_permission_denied, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (error)
+            break;
+        const bool isFolder = it->is_directory(error) && !it->is_symlink(error);
+        const uint32_t mask = IN_CREATE | (isFolder ? IN_ISDIR : 0);
+        const std::u16string name = KTStr::FromUTF8(it->path().filename().string());
+        if (!IsReported(mask, spec.Events) || !MatchesWatchMask(name, spec.Mask))
+            continue;
+        const std::string below = it->path().string().substr(root.size() + 1);
+        Builder.push_back(TFileChangeNotice{SlotName(Slot), JoinPathParts({spec.Path, KTStr::FromUTF8(below)}),
+                                            TNoticeKind::Entry, TWatchState::Active, TFileChangeOp::Created});
+    }
 }
 
 void TFileChangeWaitable::HandleParentEvent(const TWatchUser& User, const inotify_event& Event,

@@ -5,7 +5,8 @@
 // Events map to inotify as: Size and LastWrite IN_MODIFY; FileList (files) and DirList (folders)
 // IN_CREATE, IN_DELETE and the two moves; Create the appearance of an entry (IN_CREATE,
 // IN_MOVED_TO); Attributes IN_ATTRIB. A recursive path adds one watch per subfolder, also for
-// folders that appear later.
+// folders that appear later; what a new folder already holds when its watch is added is
+// reported as created.
 //
 // Each open folder keeps an O_PATH descriptor, through which its current path is read from
 // /proc/self/fd: at IN_MOVE_SELF and before each change reported inside it (so a move of a parent
@@ -81,6 +82,9 @@ private:
                            std::vector<TFileChangeNotice>& Builder);
     void HandleParentEvent(const TWatchUser& User, const inotify_event& Event,
                            std::vector<TFileChangeNotice>& Builder);
+    void ReportExisting(int32_t Slot, const std::string& Rel, std::vector<TFileChangeNotice>& Builder);
+    // The folder's current path, or its watched path when that cannot be read.
+    std::string RootFolder(int32_t Slot);
     void CheckMoved(int32_t Slot, std::vector<TFileChangeNotice>& Builder);
     void MarkLost(int32_t Slot, std::vector<TFileChangeNotice>& Builder);
     bool RetryLost(std::vector<TFileChangeNotice>& Builder);

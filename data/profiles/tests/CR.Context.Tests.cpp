@@ -6,6 +6,7 @@
 #include "base/core/KT.SysUtils.h"
 #include "base/profile/CR.AppPaths.h"
 #include "base/profile/CR.ProfileRef.h"
+#include "base/test/KT.ChildProcess.h"
 #include "base/test/KT.EnvScope.h"
 #include "base/test/KT.TestSupport.h"
 #include "base/test/KT.TestTempFolder.h"
@@ -204,4 +205,19 @@ TEST_F(CRContextTest, AnObserverFailingAtCommitRestoresTheOldProfile) {
     for (const auto& entry : log.Entries())
         errorLogged = errorLogged || entry.Level == TLogSeverity::Error;
     EXPECT_TRUE(errorLogged);
+}
+
+TEST_F(CRContextTest, AProfileLockedByAnotherProgramIsRefusedAndTheOldOneStays) {
+    Init();
+    MakeProfile(u"Main");
+    MakeProfile(u"Held");
+    ASSERT_EQ(CRContext::Activate(u"Main", false), TActivateResult::Success);
+    TakeStages();
+    TChildProcess holder(CR_PROFILE_HOLDER, {"exclusive", FTree.At("data-Held")});
+    ASSERT_EQ(holder.ReadLine().rfind("ready ", 0), 0u);
+    EXPECT_EQ(CRContext::Activate(u"Held", false), TActivateResult::Locked);
+    EXPECT_EQ(TakeStages(), (TStages{Prepare, Finalize}));
+    EXPECT_EQ(CRContext::ProfileName(), u"Main");
+    EXPECT_EQ(holder.Finish(), 0);
+    EXPECT_EQ(CRContext::Activate(u"Held", false), TActivateResult::Success) << "free again";
 }

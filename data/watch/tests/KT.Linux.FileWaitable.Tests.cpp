@@ -105,22 +105,23 @@ TEST_F(LinuxFileWaitable, CreateAndRenameInsideTheFolder) {
 TEST_F(LinuxFileWaitable, MaskIsTestedAgainstTheLastNamePartAndRecursionFollowsNewFolders) {
     auto watch = Started(u"*.db", true, TFileEventSet{TFileEvent::FileList, TFileEvent::Size});
     Touch(FDir + "/a.db-journal");
+    // Written before the watcher read the new folders' creation: reported from the listing.
     fs::create_directories(FDir + "/sub/deeper");
-    // New folders are watched once their creation was read; what is written before that is
-    // not seen.
-    EXPECT_TRUE(Drain(*watch).empty());
+    Touch(FDir + "/sub/deeper/early.db");
+    const TFileChangeNotice early = EntryNotice(FDir, FDir + "/sub/deeper/early.db", TFileChangeOp::Created);
+    const TFileChangeNotices first = Collect(*watch, 1);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0], early);
+    Drain(*watch);
     Touch(FDir + "/sub/deeper/x.db");
     Touch(FDir + "/a.db");
-    const TFileChangeNotices got = Collect(*watch, 3);
+    const TFileChangeNotices got = Collect(*watch, 4);
     const TFileChangeNotices expected{
         EntryNotice(FDir, FDir + "/sub/deeper/x.db", TFileChangeOp::Created),
         EntryNotice(FDir, FDir + "/sub/deeper/x.db", TFileChangeOp::Modified),
-        EntryNotice(FDir, FDir + "/a.db", TFileChangeOp::Created)};
-    ASSERT_GE(got.size(), 3u);
-    EXPECT_EQ(got[0], expected[0]);
-    EXPECT_EQ(got.back().Path, U(FDir + "/a.db"));
-    for (const TFileChangeNotice& notice : got)
-        EXPECT_TRUE(notice.Path.ends_with(u".db")) << KTStr::ToUTF8(notice.Path);
+        EntryNotice(FDir, FDir + "/a.db", TFileChangeOp::Created),
+        EntryNotice(FDir, FDir + "/a.db", TFileChangeOp::Modified)};
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(LinuxFileWaitable, FolderEventsOnlyWithDirListAndFileEventsOnlyWithFileList) {
