@@ -72,7 +72,7 @@ TFileChangeOp ActionToOp(uint32_t Mask) {
 }
 
 bool MatchesWatchMask(const std::u16string& Name, const std::u16string& Mask) {
-    return Mask.empty() || Mask == u"*" || MatchesFileMask(Name, Mask, TStrFold::Unicode);
+    return Mask.empty() || Mask == u"*" || MatchesMask(Name, Mask);
 }
 
 std::string JoinRel(const std::string& Rel, const char* Name) {
