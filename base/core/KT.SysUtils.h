@@ -32,6 +32,14 @@ public:
     KT_EXCEPTION_CLASS_NAME(EConvertError)
 };
 
+// The silent exception: ends an operation on purpose; handlers report it as an abort, not a fault.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception(u"Operation aborted") {}
+    using Exception::Exception;
+    KT_EXCEPTION_CLASS_NAME(EAbort)
+};
+
 // Operating-system error: ErrorCode is the errno value.
 class EOSError : public Exception {
 public:

@@ -69,19 +69,48 @@ std::u16string ReplaceAnyFileMasks(std::u16string_view Path) {
 
 } // namespace
 
-bool MatchesFileMask(std::u16string_view Name, std::u16string_view Mask, TStrFold Fold) {
+namespace {
+
+// Whether the mask element at At (a "?", a set or one character) takes C; Next is the element after it.
+bool ElementTakes(std::u16string_view Mask, size_t At, char16_t C, bool Sets, TStrFold Fold, size_t& Next) {
+    const char16_t c = FoldChar(C, Fold);
+    Next = At + 1;
+    if (Mask[At] == u'?')
+        return true;
+    const size_t close = Sets && Mask[At] == u'[' ? Mask.find(u']', At + 2) : std::u16string_view::npos;
+    if (close == std::u16string_view::npos)
+        return FoldChar(Mask[At], Fold) == c;
+    Next = close + 1;
+    size_t i = At + 1;
+    const bool negate = Mask[i] == u'!';
+    if (negate)
+        ++i;
+    bool found = false;
+    for (; i < close; ++i) {
+        const char16_t low = FoldChar(Mask[i], Fold);
+        if (i + 2 < close && Mask[i + 1] == u'-') {
+            found = found || (c >= low && c <= FoldChar(Mask[i + 2], Fold));
+            i += 2;
+        } else {
+            found = found || c == low;
+        }
+    }
+    return found != negate;
+}
+
+bool MatchesWildcards(std::u16string_view Name, std::u16string_view Mask, bool Sets, TStrFold Fold) {
     size_t n = 0;
     size_t m = 0;
     size_t starMask = std::u16string_view::npos;
     size_t starName = 0;
+    size_t next = 0;
     while (n < Name.size()) {
         if (m < Mask.size() && Mask[m] == u'*') {
             starMask = m++;
             starName = n;
-        } else if (m < Mask.size() &&
-                   (Mask[m] == u'?' || FoldChar(Mask[m], Fold) == FoldChar(Name[n], Fold))) {
+        } else if (m < Mask.size() && ElementTakes(Mask, m, Name[n], Sets, Fold, next)) {
             ++n;
-            ++m;
+            m = next;
         } else if (starMask != std::u16string_view::npos) {
             // Let the last "*" take one more character and try again from there.
             m = starMask + 1;
@@ -93,6 +122,16 @@ bool MatchesFileMask(std::u16string_view Name, std::u16string_view Mask, TStrFol
     while (m < Mask.size() && Mask[m] == u'*')
         ++m;
     return m == Mask.size();
+}
+
+} // namespace
+
+bool MatchesMask(std::u16string_view Name, std::u16string_view Mask) {
+    return MatchesWildcards(Name, Mask, true, TStrFold::Unicode);
+}
+
+bool MatchesFileMask(std::u16string_view Name, std::u16string_view Mask, TStrFold Fold) {
+    return MatchesWildcards(Name, Mask, false, Fold);
 }
 
 TktFileSearch::TktFileSearch(std::u16string_view Path, int32_t Attr) {

@@ -45,6 +45,9 @@ struct TktSearchRec {
 
 // Whether Name matches a wildcard mask: "*" stands for any run of characters, "?" for exactly one.
 bool MatchesFileMask(std::u16string_view Name, std::u16string_view Mask, TStrFold Fold);
+// The same with character sets besides: "[abc]", ranges "[a-z]", "[!a-z]" for any other character;
+// letter case ignored. A "[" without its "]" stands for itself.
+bool MatchesMask(std::u16string_view Name, std::u16string_view Mask);
 
 class TktFileSearch {
 public:

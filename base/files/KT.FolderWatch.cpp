@@ -5,6 +5,7 @@
 #include "base/core/KT.PathText.h"
 #include "base/core/KT.Utf8.h"
 #include "base/files/KT.FileDirUtils.h"
+#include "base/files/KT.Inotify.h"
 #include "base/io/KT.PosixIO.h"
 #include "base/synchronization/KT.SysEvent.h"
 
@@ -100,38 +101,24 @@ void TktFolderWatchInotify::AddWatch(const std::string& Folder) {
 
 // Watches every folder below Folder (not Folder itself); links are not followed.
 void TktFolderWatchInotify::AddWatchTree(const std::string& Folder) {
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(Folder, error);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (error)
-            break;
-        if (it->is_directory(error) && !it->is_symlink(error))
-            AddWatch(it->path().string());
-    }
+    for (const std::string& folder : KTInotify::SubFolders(Folder))
+        AddWatch(folder);
 }
 
 void TktFolderWatchInotify::DrainEvents() {
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-        const ssize_t size = KTPosix::Read(FChangeHandle, buffer, sizeof buffer);
-        if (size <= 0)
+    KTInotify::DrainEvents(FChangeHandle, [this](const inotify_event& Event) {
+        if (Event.mask & IN_IGNORED) {
+            FFolders.erase(Event.wd);
             return;
-        for (ssize_t at = 0; at < size;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_IGNORED) {
-                FFolders.erase(event->wd);
-                continue;
-            }
-            const bool newFolder = (event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO));
-            auto parent = FFolders.find(event->wd);
-            if (FSubTree && newFolder && event->len > 0 && parent != FFolders.end()) {
-                const std::string folder = parent->second + "/" + event->name;
-                AddWatch(folder);
-                AddWatchTree(folder);
-            }
         }
-    }
+        const bool newFolder = (Event.mask & IN_ISDIR) && (Event.mask & (IN_CREATE | IN_MOVED_TO));
+        auto parent = FFolders.find(Event.wd);
+        if (FSubTree && newFolder && Event.len > 0 && parent != FFolders.end()) {
+            const std::string folder = parent->second + "/" + Event.name;
+            AddWatch(folder);
+            AddWatchTree(folder);
+        }
+    });
 }
 
 void TktFolderWatchInotify::RemoveExtraEvents() {

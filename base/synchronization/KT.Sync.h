@@ -270,6 +270,14 @@ private:
     TMonitorLock FMonitor;
 };
 
+// A source polled for batches: WaitFor waits at most TimeoutMS for new items, answers true with
+// them in Items, false (Items emptied) when none came.
+template <class T>
+class IWaitable : public virtual IDisposable {
+public:
+    virtual bool WaitFor(int32_t TimeoutMS, T& Items) = 0;
+};
+
 } // namespace KT::Sync
 
 // Runs its unlock action exactly once: at the first Unlock, or when disposed without one.

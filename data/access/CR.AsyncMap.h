@@ -31,6 +31,15 @@ public:
         Value = it->second;
         return true;
     }
+    // A copy of the values, in no particular order.
+    std::vector<V> GetValues() const {
+        std::shared_lock read(FLock);
+        std::vector<V> values;
+        values.reserve(FItems.size());
+        for (const auto& entry : FItems)
+            values.push_back(entry.second);
+        return values;
+    }
     // Removes every entry the filter accepts.
     void Remove(const std::function<bool(const K&, const V&)>& Filter) {
         std::unique_lock write(FLock);

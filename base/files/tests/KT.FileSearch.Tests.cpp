@@ -43,6 +43,28 @@ TEST(KTFileSearchMask, MatchesWildcards) {
             << KTStr::ToUTF8(c.Name) << " ~ " << KTStr::ToUTF8(c.Mask);
 }
 
+TEST(KTFileSearchMask, MatchesSetsIgnoringCase) {
+    const struct {
+        const char16_t* Name;
+        const char16_t* Mask;
+        bool Expected;
+    } cases[] = {
+        {u"a.db", u"*.[dD][bB]", true},
+        {u"b7.txt", u"[a-c][0-9]*", true},
+        {u"d7.txt", u"[a-c][0-9]*", false},
+        {u"D7.txt", u"[!a-c]?.TXT", true},
+        {u"b7.txt", u"[!a-c]*", false},
+        {u"]x", u"[]]x", true},
+        {u"[x", u"[x", true},
+        {u"Ärger.db", u"[ä]*.db", true},
+        {u"a.db-journal", u"*.db", false},
+        {u"x[1].db", u"x[[]1].db", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesMask(c.Name, c.Mask), c.Expected) << KTStr::ToUTF8(c.Name) << " ~ " << KTStr::ToUTF8(c.Mask);
+    EXPECT_FALSE(MatchesFileMask(u"a", u"[a]", TStrFold::None)) << "file search masks keep [ literal";
+}
+
 class KTFileSearch : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -1,0 +1,223 @@
+// The process context in a temporary program tree: the Init guard, activation stages and their
+// failures, the published profile context and the default profile.
+#include "data/profiles/CR.Context.h"
+
+#include "base/core/KT.Exceptions.h"
+#include "base/core/KT.SysUtils.h"
+#include "base/profile/CR.AppPaths.h"
+#include "base/profile/CR.ProfileRef.h"
+#include "base/test/KT.ChildProcess.h"
+#include "base/test/KT.EnvScope.h"
+#include "base/test/KT.TestSupport.h"
+#include "base/test/KT.TestTempFolder.h"
+#include "data/sqlite/CR.SQLiteEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using TStages = std::vector<TProfileChangeStage>;
+using enum TProfileChangeStage;
+
+class CRContextTest : public testing::Test {
+protected:
+    // Anything that still reaches for the process's own folders lands in the temporary tree.
+    static void SetUpTestSuite() {
+        Tree = new TTestTempFolder();
+        TEnvScope::Set(CompanyRootVariable, Tree->At("company").c_str());
+        TEnvScope::Set(UserRootVariable, Tree->At("user").c_str());
+        TEnvScope::Set(SharedRootVariable, Tree->At("shared").c_str());
+        TEnvScope::Set(TempRootVariable, Tree->At("temp").c_str());
+    }
+    static void TearDownTestSuite() {
+        delete Tree;
+        Tree = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(FTree.Valid());
+        // The temporary root is the process's, where folder scopes may clean up.
+        const TAppRootPaths roots = {FTree.At16("company"), FTree.At16("user"), FTree.At16("shared"),
+                                     Tree->At16("temp")};
+        FPaths.Init(TAppMajor::v8, roots);
+        FPaths.Materialize();
+        std::filesystem::create_directories(KTStr::ToUTF8(FPaths.FTemp.Text()));
+        FPreviousRefs = CRProfileRefDetail::SetAppPaths(&FPaths);
+        FPreviousContext = CRContextDetail::SetAppPaths(&FPaths);
+        FSub.reset();
+        CRContext::ProfileChanges()->Add(FSub, [this](std::span<const TProfileChangeStage> Stages) {
+            std::lock_guard lock(FLock);
+            FStages.insert(FStages.end(), Stages.begin(), Stages.end());
+        });
+    }
+    void TearDown() override {
+        FSub.reset();
+        CRContext::Shutdown();
+        CRContextDetail::SetAppPaths(FPreviousContext);
+        CRProfileRefDetail::SetAppPaths(FPreviousRefs);
+    }
+
+    void Init(TOnOpenProfileFunc OnOpen = nullptr) {
+        CRContext::Init(NewSQLiteEngine(), std::move(OnOpen), nullptr, nullptr, nullptr);
+    }
+    void MakeProfile(const std::u16string& Name) {
+        ASSERT_TRUE(CreateProfileRef(Name, FTree.At16("data-" + KTStr::ToUTF8(Name)), u"Default",
+                                     TICULocaleID::Empty()));
+    }
+    TStages TakeStages() {
+        std::lock_guard lock(FLock);
+        return std::exchange(FStages, {});
+    }
+
+    static inline TTestTempFolder* Tree = nullptr;
+    TTestTempFolder FTree;
+    TcrAppPaths FPaths;
+    const TcrAppPaths* FPreviousRefs = nullptr;
+    const TcrAppPaths* FPreviousContext = nullptr;
+    std::shared_ptr<ISubscription> FSub;
+    std::mutex FLock;
+    TStages FStages;
+};
+
+} // namespace
+
+TEST_F(CRContextTest, GuardedRoutinesRaiseBeforeInit) {
+    const std::function<void()> guarded[] = {
+        [] { CRContext::AppData(); },      [] { CRContext::DataEngine(); },  [] { CRContext::MigrationData(); },
+        [] { CRContext::Profile(); },      [] { CRContext::ProfileData(); }, [] { CRContext::RevisionMonitor(); },
+        [] { CRContext::Locale(); },       [] { CRContext::ProfileName(); }, [] { CRContext::ProfileReader(); },
+        [] { CRContext::BibleCatalog(); }, [] { CRContext::ProfilePaths(); }};
+    for (const auto& call : guarded) {
+        try {
+            call();
+            ADD_FAILURE() << "no exception";
+        } catch (const EKTException& E) {
+            EXPECT_EQ(E.Message(), u"CRContext used before calling Init");
+        }
+    }
+    EXPECT_NE(CRContext::ProfileChanges(), nullptr);
+    EXPECT_EQ(&CRContext::AppPaths(), &FPaths);
+}
+
+TEST_F(CRContextTest, WithoutAProfileEverythingIsEmpty) {
+    Init();
+    EXPECT_EQ(CRContext::Profile(), nullptr);
+    EXPECT_EQ(CRContext::ProfileData(), nullptr);
+    EXPECT_EQ(CRContext::RevisionMonitor(), nullptr);
+    EXPECT_EQ(CRContext::ProfilePaths(), nullptr);
+    EXPECT_EQ(CRContext::ProfileTokens(), nullptr);
+    EXPECT_EQ(CRContext::ProfileName(), u"");
+    EXPECT_EQ(CRContext::Locale(), TICULocaleID::Root());
+    EXPECT_NE(CRContext::AppData(), nullptr);
+    EXPECT_NE(CRContext::MigrationData(), nullptr);
+}
+
+TEST_F(CRContextTest, ActivationSwitchesInStagesAndPublishesTheContext) {
+    Init();
+    MakeProfile(u"Main");
+    MakeProfile(u"Other");
+    EXPECT_EQ(CRContext::ActivateDefault(), TActivateResult::NoDefault) << "two profiles, none stored";
+    EXPECT_TRUE(TakeStages().empty());
+
+    TProfileSource source(CRContext::ProfileReader());
+    const int32_t before = CRContext::ProfileReader()->Version();
+    ASSERT_EQ(CRContext::Activate(u"Main", true), TActivateResult::Success);
+    EXPECT_EQ(TakeStages(), (TStages{Prepare, Commit, Finalize}));
+    EXPECT_EQ(CRContext::ProfileName(), u"Main");
+    EXPECT_EQ(CRContext::ProfileReader()->Version(), before + 1);
+    const auto context = source.PollForValue();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->Profile(), CRContext::Profile());
+    EXPECT_EQ(context->Data(), CRContext::ProfileData());
+    EXPECT_EQ(context->Revisions(), CRContext::RevisionMonitor());
+    EXPECT_NE(context->Data(), nullptr);
+
+    ASSERT_EQ(CRContext::Activate(u"Other", false), TActivateResult::Success);
+    EXPECT_EQ(CRContext::ActivateDefault(), TActivateResult::Success);
+    EXPECT_EQ(CRContext::ProfileName(), u"Main") << "the stored default";
+    EXPECT_EQ(context->Profile()->GetName(), u"Main") << "an old context keeps its objects";
+}
+
+TEST_F(CRContextTest, RefusalsLeaveThePreviousProfileActive) {
+    bool refuse = false;
+    Init([&](const std::shared_ptr<IProfile>&, const std::shared_ptr<IProfile>&, TICULocaleID&) { return !refuse; });
+    MakeProfile(u"Main");
+    MakeProfile(u"Other");
+    ASSERT_EQ(CRContext::Activate(u"Main", false), TActivateResult::Success);
+    TakeStages();
+
+    TLogCapture log;
+    EXPECT_EQ(CRContext::Activate(u"Nobody", false), TActivateResult::NotFound);
+    EXPECT_TRUE(TakeStages().empty());
+    refuse = true;
+    EXPECT_EQ(CRContext::Activate(u"Other", false), TActivateResult::Refused);
+    EXPECT_EQ(TakeStages(), (TStages{Prepare, Finalize}));
+    EXPECT_EQ(CRContext::ProfileName(), u"Main");
+    const auto texts = log.Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find(u"no profile named \"Nobody\""), std::u16string::npos);
+    EXPECT_NE(texts[1].find(u"profile \"Other\" was refused by the open handler"), std::u16string::npos);
+}
+
+TEST_F(CRContextTest, ASecondActivationDuringOneIsRefusedWithoutNotices) {
+    Init();
+    MakeProfile(u"Main");
+    TActivateResult nested = TActivateResult::Success;
+    std::shared_ptr<ISubscription> sub;
+    CRContext::ProfileChanges()->Add(sub, [&](std::span<const TProfileChangeStage> Stages) {
+        if (Stages[0] == Prepare)
+            nested = CRContext::Activate(u"Main", false);
+    });
+    EXPECT_EQ(CRContext::Activate(u"Main", false), TActivateResult::Success);
+    EXPECT_EQ(nested, TActivateResult::InFlight);
+    EXPECT_EQ(TakeStages(), (TStages{Prepare, Commit, Finalize}));
+}
+
+TEST_F(CRContextTest, AnObserverFailingAtCommitRestoresTheOldProfile) {
+    Init();
+    MakeProfile(u"Main");
+    MakeProfile(u"Other");
+    ASSERT_EQ(CRContext::Activate(u"Main", false), TActivateResult::Success);
+    const auto main = CRContext::Profile();
+    TakeStages();
+    int kind = 0;
+    std::shared_ptr<ISubscription> sub;
+    CRContext::ProfileChanges()->Add(sub, [&](std::span<const TProfileChangeStage> Stages) {
+        if (Stages[0] != Commit)
+            return;
+        if (kind == 0)
+            throw std::runtime_error("observer failed");
+        throw EAbort();
+    });
+    TLogCapture log;
+    EXPECT_EQ(CRContext::Activate(u"Other", false), TActivateResult::Failed);
+    EXPECT_EQ(TakeStages(), (TStages{Prepare, Commit, Finalize})) << "every observer still got the notice";
+    EXPECT_EQ(CRContext::Profile(), main);
+    kind = 1;
+    EXPECT_EQ(CRContext::Activate(u"Other", false), TActivateResult::Aborted);
+    EXPECT_EQ(CRContext::Profile(), main);
+    bool errorLogged = false;
+    for (const auto& entry : log.Entries())
+        errorLogged = errorLogged || entry.Level == TLogSeverity::Error;
+    EXPECT_TRUE(errorLogged);
+}
+
+TEST_F(CRContextTest, AProfileLockedByAnotherProgramIsRefusedAndTheOldOneStays) {
+    Init();
+    MakeProfile(u"Main");
+    MakeProfile(u"Held");
+    ASSERT_EQ(CRContext::Activate(u"Main", false), TActivateResult::Success);
+    TakeStages();
+    TChildProcess holder(CR_PROFILE_HOLDER, {"exclusive", FTree.At("data-Held")});
+    ASSERT_EQ(holder.ReadLine().rfind("ready ", 0), 0u);
+    EXPECT_EQ(CRContext::Activate(u"Held", false), TActivateResult::Locked);
+    EXPECT_EQ(TakeStages(), (TStages{Prepare, Finalize}));
+    EXPECT_EQ(CRContext::ProfileName(), u"Main");
+    EXPECT_EQ(holder.Finish(), 0);
+    EXPECT_EQ(CRContext::Activate(u"Held", false), TActivateResult::Success) << "free again";
+}
