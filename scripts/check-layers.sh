@@ -58,6 +58,7 @@ richtext/layout          richtext/model graphics/polygons
 richtext/glyphs          richtext/model graphics/geometry
 richtext/fuzz            richtext/rtf
 richtext/fonts           base/profile
+richtext/html            richtext/layout richtext/fonts
 app                      base/system
 bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects
 fuzz                     base/settings

@@ -4,6 +4,7 @@
 
 #include "base/core/KT.Str.h"
 #include "base/core/KT.Utf8.h"
+#include "base/files/KT.FileDirUtils.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -65,6 +66,22 @@ const std::vector<std::u16string>& ListLocked() {
 }
 
 } // namespace
+
+std::vector<std::u16string> LoadFontSettingsLines(std::u16string_view FileName) {
+    if (!PathExists(FileName))
+        return {};
+    std::u16string text = LoadFileAsString(FileName);
+    if (!text.empty() && text[0] == u'\uFEFF')
+        text.erase(0, 1);
+    return SplitLines(text, true);
+}
+
+bool SaveFontSettingsLines(const std::vector<std::u16string>& Lines, std::u16string_view FileName) {
+    std::u16string text;
+    for (const auto& line : Lines)
+        text.append(line).append(u"\r\n");
+    return SaveStringToFile(text, FileName);
+}
 
 void TaeFontEnumerator::GetValidFonts(std::vector<std::u16string>& Dest) {
     std::lock_guard guard(FontListLock);

@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+// The lines of a font settings file (UTF-8, a byte order mark dropped, blank lines skipped); empty
+// when the file is missing or unreadable.
+std::vector<std::u16string> LoadFontSettingsLines(std::u16string_view FileName);
+// The lines, each ended by CR LF, as the whole new file; False when it cannot be written.
+bool SaveFontSettingsLines(const std::vector<std::u16string>& Lines, std::u16string_view FileName);
+
 class TaeFontEnumerator {
 public:
     // Dest := the list, built on the first request after start-up or Reset.

@@ -161,12 +161,8 @@ void TktAdvFontFallback::AddOrSetFallbacksFromTemplate(const std::vector<std::u1
 }
 
 void TktAdvFontFallback::AddOrSetFallbacksFromTemplateFile(std::u16string_view FileName) {
-    if (!PathExists(FileName))
-        return;
-    std::u16string text = LoadFileAsString(FileName);
-    if (!text.empty() && text[0] == u'\uFEFF')
-        text.erase(0, 1);
-    AddOrSetFallbacksFromTemplate(SplitLines(text, true));
+    if (PathExists(FileName))
+        AddOrSetFallbacksFromTemplate(LoadFontSettingsLines(FileName));
 }
 
 void TktAdvFontFallback::SaveToTemplate(std::vector<std::u16string>& Dest) {
@@ -189,10 +185,7 @@ void TktAdvFontFallback::SaveNonDefaultsToTemplate(std::vector<std::u16string>& 
 bool TktAdvFontFallback::SaveNonDefaultsToTemplateFile(std::u16string_view FileName) {
     std::vector<std::u16string> lines;
     SaveNonDefaultsToTemplate(lines);
-    std::u16string text;
-    for (const auto& line : lines)
-        text.append(line).append(u"\r\n");
-    return SaveStringToFile(text, FileName);
+    return SaveFontSettingsLines(lines, FileName);
 }
 
 void TktAdvFontFallback::SaveUnicodeBlockFontFallbackTemplate(std::vector<std::u16string>& Dest,
