@@ -61,7 +61,7 @@ richtext/fonts           base/profile
 richtext/html            richtext/layout richtext/fonts
 app                      base/system
 bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects
-fuzz                     base/settings
+fuzz                     base/settings richtext/fuzz richtext/layout
 TABLE
 
 
