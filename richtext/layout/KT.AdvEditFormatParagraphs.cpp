@@ -143,8 +143,10 @@ void TaeTextFormatterParagraphs::BuildFormattingBullets(const TaeTextData& TextD
                 ++counter;
         }
         if (p.WYSIWYGHidden() || a.GetHiddenWYSIWYG()) {
+            const int32_t levelIndex = bullet.LevelIndex;
             bullet = TaeFormattingBullet();
             bullet.ParagraphIndex = i;
+            bullet.LevelIndex = levelIndex;
             counter = 0;
             level = -1;
             lastType = TaeListBulletType::lbtNone;
