@@ -10,10 +10,12 @@
 // derives from it (through TaeTextFormatterParagraphs) and owns the setters of the three settings
 // kept here (FFormatMode, FIgnoreAlignment, FPolygonWrapVAlign: they invalidate the layout). What
 // the formatter calls during a pass:
-//   BeginFormatWidth (Width) or BeginFormatPolygonWrap (Polygon), then its LayoutLines (0), which
-//   sets FFormatOffsetY and calls ResetFormatRows, then NextFormatCell per logical line and
-//   GrowLastFormatRow when a taller item joins the line; after the first pass of a polygon format
-//   AlignPolygonWrapVertically, which runs LayoutLines again with other offsets.
+//   BeginFormatWidth (Width) or BeginFormatPolygonWrap (Polygon), then LayoutLines (0). Its
+//   LayoutLines (OffsetY) sets FFormatOffsetY := OffsetY, calls ResetFormatRows, then
+//   NextFormatCell once per logical line and GrowLastFormatRow when a taller item joins the
+//   line. After the first pass of a polygon format, AlignPolygonWrapVertically, which runs
+//   LayoutLines again with other offsets. ReplaceTargetDimsLow may set FFormatWidth and
+//   FFormatPolygonWrap directly.
 // What it must supply: GetFormatHeight (the running height during the line pass; it limits
 // GrowLastFormatRow in a plain width), GetOverflowedAmount, LayoutLines and GetLinesBounds.
 #include "richtext/layout/KT.AdvEditFormatTypes.h"
