@@ -73,9 +73,11 @@ richtext/builder         richtext/rtf
 richtext/layout          richtext/model graphics/polygons
 richtext/glyphs          richtext/model graphics/geometry
 richtext/fuzz            richtext/rtf
+richtext/fonts           base/profile
+richtext/html            richtext/layout richtext/fonts
 app                      base/system
 bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl
-fuzz                     base/settings
+fuzz                     base/settings richtext/fuzz richtext/layout
 TABLE
 
 

@@ -15,6 +15,9 @@ PACKAGES=(
   libfreetype-dev
   libfontconfig-dev
   fonts-dejavu-core
+  fonts-noto-core
+  fonts-liberation2
+  libharfbuzz-dev
   libabsl-dev
   libboost1.81-dev
   libpng-dev
