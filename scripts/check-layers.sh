@@ -58,6 +58,9 @@ richtext/layout          richtext/model graphics/polygons
 richtext/glyphs          richtext/model graphics/geometry
 richtext/fuzz            richtext/rtf
 app                      base/system
+app/tokens               base/synchronization
+presentation/elements    base/settings data/models
+presentation/show        presentation/elements app/tokens base/threading graphics/geometry graphics/helpers
 bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects
 fuzz                     base/settings
 TABLE
