@@ -49,6 +49,8 @@ data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
 data/models/tests        data/sqlite
 data/test                data/core base/test
+ui/core                  base/threading
+graphics/context         graphics/geometry graphics/helpers graphics/bitmap ui/core
 richtext/model           base/containers base/system graphics/bitmap
 richtext/rtf             richtext/model
 richtext/test            richtext/model base/test

@@ -37,6 +37,12 @@ PACKAGES=(
   libavformat-dev
   libavutil-dev
   libswscale-dev
+  libopengl-dev
+  libegl-dev
+  libegl-mesa0
+  libgl1-mesa-dri
+  xvfb
+  xauth
 )
 
 # afl++: the fuzzing engine of the fuzz targets.

@@ -1,0 +1,220 @@
+#include "graphics/context/KT.DPIHelper.h"
+
+#include "graphics/helpers/KT.FNVHash.h"
+
+#include <cerrno>
+#include <cmath>
+#include <mutex>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// Nearest integer, halves to even (the default rounding mode).
+double RoundEven(double X) noexcept {
+    return std::nearbyint(X);
+}
+
+int32_t RoundEvenInt(double X) noexcept {
+    return static_cast<int32_t>(std::nearbyint(X));
+}
+
+std::atomic<int32_t> GScreenDPI{96};
+
+std::mutex GResolverLock;
+TktDisplayScaleOfRect GScaleOfRect;
+TktWindowScale GScaleOfWindow;
+
+template <class F, class A>
+double ScaleBy(const F& Resolver, const A& Arg) {
+    F resolver;
+    {
+        std::lock_guard guard(GResolverLock);
+        resolver = Resolver;
+    }
+    const double scale = resolver ? resolver(Arg) : 1.0;
+    return scale > 0 ? scale : 1.0;
+}
+
+class TDPILockScope {
+public:
+    explicit TDPILockScope(IktDPIHelper& Helper) : FHelper(Helper) { FHelper.Lock(); }
+    ~TDPILockScope() { FHelper.Unlock(); }
+
+private:
+    IktDPIHelper& FHelper;
+};
+
+} // namespace
+
+bool TktDPIHelper::GetHinting() {
+    std::lock_guard guard(FLock);
+    return FHinting;
+}
+
+void TktDPIHelper::SetHinting(bool Value) {
+    std::lock_guard guard(FLock);
+    FHinting = Value;
+}
+
+int32_t TktDPIHelper::GetDPI() {
+    std::lock_guard guard(FLock);
+    return FDPI;
+}
+
+void TktDPIHelper::SetDPI(int32_t Value) {
+    std::lock_guard guard(FLock);
+    FDPI = Value;
+}
+
+TRect TktDPIHelper::GetOutputSize() {
+    std::lock_guard guard(FLock);
+    return FOutputSize;
+}
+
+void TktDPIHelper::SetOutputSize(const TRect& Value) {
+    std::lock_guard guard(FLock);
+    if (Value == FOutputSize)
+        return;
+    FOutputSize = Value;
+    SetDPI(DisplayDPIOfRect(Value));
+}
+
+TktDPIHelperSizeMethod TktDPIHelper::GetSizeMethod() {
+    std::lock_guard guard(FLock);
+    return FSizeMethod;
+}
+
+void TktDPIHelper::SetSizeMethod(TktDPIHelperSizeMethod Value) {
+    std::lock_guard guard(FLock);
+    FSizeMethod = Value;
+}
+
+std::shared_ptr<IktDPIHelper> TktDPIHelper::Clone() {
+    auto result = std::make_shared<TktDPIHelper>();
+    std::lock_guard guard(FLock);
+    result->Assign(*this);
+    return result;
+}
+
+void TktDPIHelper::Assign(IktDPIHelper& Src) {
+    std::lock_guard guard(FLock);
+    TDPILockScope source(Src);
+    SetDPI(Src.GetDPI());
+    SetOutputSize(Src.GetOutputSize());
+    SetSizeMethod(Src.GetSizeMethod());
+    SetHinting(Src.GetHinting());
+}
+
+double TktDPIHelper::FontValueToHeight(double FontSize, double FontPercent) {
+    std::lock_guard guard(FLock);
+    if (FSizeMethod == TktDPIHelperSizeMethod::hsmPoint)
+        return RoundEven(FontSize * FDPI / 72.0);
+    return RoundEven(FOutputSize.Height() * FontPercent);
+}
+
+int32_t TktDPIHelper::FontValueToHeightInt(double FontSize, double FontPercent) {
+    return RoundEvenInt(FontValueToHeight(FontSize, FontPercent));
+}
+
+double TktDPIHelper::FontValueToSize(double FontSize, double FontPercent) {
+    std::lock_guard guard(FLock);
+    if (FSizeMethod == TktDPIHelperSizeMethod::hsmPoint)
+        return RoundEven(FontSize);
+    return RoundEven(FOutputSize.Height() * FontPercent * 72.0 / FDPI);
+}
+
+int32_t TktDPIHelper::FontValueToSizeInt(double FontSize, double FontPercent) {
+    return RoundEvenInt(FontValueToSize(FontSize, FontPercent));
+}
+
+double TktDPIHelper::PercentToPoint(double Percent) {
+    std::lock_guard guard(FLock);
+    return PercentToPoint(FOutputSize, Percent);
+}
+
+double TktDPIHelper::PercentToPoint(const TRect& Rect, double Percent) {
+    std::lock_guard guard(FLock);
+    return Rect.Height() * Percent * 72.0 / FDPI;
+}
+
+double TktDPIHelper::PointToPercent(double Point) {
+    std::lock_guard guard(FLock);
+    return PointToPercent(FOutputSize, Point);
+}
+
+double TktDPIHelper::PointToPercent(const TRect& Rect, double Point) {
+    std::lock_guard guard(FLock);
+    return Point / Rect.Height() * FDPI / 72.0;
+}
+
+void TktDPIHelper::UpdateFNVHash(uint32_t& Hash) {
+    std::lock_guard guard(FLock);
+    FNVHashUpdate(&FDPI, sizeof FDPI, Hash);
+    const int32_t edges[4] = {FOutputSize.Left, FOutputSize.Top, FOutputSize.Right, FOutputSize.Bottom};
+    FNVHashUpdate(edges, sizeof edges, Hash);
+    const auto method = static_cast<uint8_t>(FSizeMethod);
+    FNVHashUpdate(&method, 1, Hash);
+}
+
+int32_t ScreenDPI() noexcept {
+    return GScreenDPI.load(std::memory_order_relaxed);
+}
+
+void SetScreenDPI(int32_t Value) noexcept {
+    GScreenDPI.store(Value, std::memory_order_relaxed);
+}
+
+void SetDisplayScaleResolvers(TktDisplayScaleOfRect OfRect, TktWindowScale OfWindow) {
+    std::lock_guard guard(GResolverLock);
+    GScaleOfRect = std::move(OfRect);
+    GScaleOfWindow = std::move(OfWindow);
+}
+
+int32_t DisplayDPIOfRect(const TRect& Rect) {
+    return RoundEvenInt(ScaleBy(GScaleOfRect, Rect) * 96.0);
+}
+
+int32_t PixelsToTwips(double Pixels) {
+    return RoundEvenInt(Pixels / ScreenDPI() * 1440.0);
+}
+
+int32_t WindowDPI(uint64_t Window) {
+    if (Window == 0)
+        return 96;
+    return RoundEvenInt(ScaleBy(GScaleOfWindow, Window) * 96.0);
+}
+
+// ---- TktThreadBoost ---------------------------------------------------------------------------
+
+namespace {
+
+int32_t CurrentNice(int Which, id_t Who) {
+    errno = 0;
+    const int value = getpriority(Which, Who);
+    return errno == 0 ? value : 0;
+}
+
+} // namespace
+
+TktThreadBoost::TktThreadBoost(int32_t ClassPriority, int32_t ThreadPriority)
+    : FhThread(static_cast<int32_t>(syscall(SYS_gettid))),
+      FClassPriority(CurrentNice(PRIO_PROCESS, static_cast<id_t>(getpid()))),
+      FThreadPriority(CurrentNice(PRIO_PROCESS, static_cast<id_t>(FhThread))) {
+    if (ClassPriority != 0) {
+        const int32_t wanted = ClassPriority == REALTIME_PRIORITY_CLASS ? HIGH_PRIORITY_CLASS : ClassPriority;
+        FAppliedClass = wanted;
+        FClassChanged = setpriority(PRIO_PROCESS, static_cast<id_t>(getpid()), wanted) == 0;
+    }
+    FAppliedThread = ThreadPriority;
+    FThreadChanged = setpriority(PRIO_PROCESS, static_cast<id_t>(FhThread), ThreadPriority) == 0;
+}
+
+TktThreadBoost::~TktThreadBoost() {
+    // Lowering back is always allowed; a refused raise changed nothing to restore.
+    if (FClassChanged)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(getpid()), FClassPriority);
+    if (FThreadChanged)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(FhThread), FThreadPriority);
+}

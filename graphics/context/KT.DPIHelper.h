@@ -1,0 +1,124 @@
+#pragma once
+// Pixel density of one output and the conversions of font values (points, or fractions of the
+// output height) to pixel heights and point sizes; the process-wide density routines; and the
+// scoped render-thread priority boost.
+#include "base/core/KT.Disposable.h"
+#include "base/synchronization/KT.CriticalSection.h"
+#include "base/system/KT.Geometry.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+enum class TktDPIHelperSizeMethod : uint8_t { hsmPoint, hsmPercent };
+
+class IktDPIHelper : public virtual IInterface {
+public:
+    virtual bool GetHinting() = 0;
+    virtual void SetHinting(bool Value) = 0;
+    virtual int32_t GetDPI() = 0;
+    virtual void SetDPI(int32_t Value) = 0;
+    virtual TRect GetOutputSize() = 0;
+    virtual void SetOutputSize(const TRect& Value) = 0;
+    virtual TktDPIHelperSizeMethod GetSizeMethod() = 0;
+    virtual void SetSizeMethod(TktDPIHelperSizeMethod Value) = 0;
+    virtual std::shared_ptr<IktDPIHelper> Clone() = 0;
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+    virtual double FontValueToHeight(double FontSize, double FontPercent) = 0;
+    virtual int32_t FontValueToHeightInt(double FontSize, double FontPercent) = 0;
+    virtual double FontValueToSize(double FontSize, double FontPercent) = 0;
+    virtual int32_t FontValueToSizeInt(double FontSize, double FontPercent) = 0;
+    virtual double PercentToPoint(double Percent) = 0;
+    virtual double PercentToPoint(const TRect& Rect, double Percent) = 0;
+    virtual double PointToPercent(double Point) = 0;
+    virtual double PointToPercent(const TRect& Rect, double Point) = 0;
+    virtual void UpdateFNVHash(uint32_t& Hash) = 0;
+};
+
+class TktDPIHelper : public IktDPIHelper {
+public:
+    TktDPIHelper() = default;
+
+    bool GetHinting() override;
+    void SetHinting(bool Value) override;
+    int32_t GetDPI() override;
+    void SetDPI(int32_t Value) override;
+    TRect GetOutputSize() override;
+    // A changed size also sets DPI from the display that shows it.
+    void SetOutputSize(const TRect& Value) override;
+    TktDPIHelperSizeMethod GetSizeMethod() override;
+    void SetSizeMethod(TktDPIHelperSizeMethod Value) override;
+    std::shared_ptr<IktDPIHelper> Clone() override;
+    void Assign(IktDPIHelper& Src);
+    void Lock() override { FLock.Enter(); }
+    void Unlock() override { FLock.Leave(); }
+
+    // Rounded results send halves to the even neighbour.
+    double FontValueToHeight(double FontSize, double FontPercent) override;
+    int32_t FontValueToHeightInt(double FontSize, double FontPercent) override;
+    double FontValueToSize(double FontSize, double FontPercent) override;
+    int32_t FontValueToSizeInt(double FontSize, double FontPercent) override;
+    double PercentToPoint(double Percent) override;
+    double PercentToPoint(const TRect& Rect, double Percent) override;
+    double PointToPercent(double Point) override;
+    double PointToPercent(const TRect& Rect, double Point) override;
+    // DPI, the output rectangle and the size method (not the hinting), FNV-1a.
+    void UpdateFNVHash(uint32_t& Hash) override;
+
+private:
+    TktCriticalSection FLock;
+    int32_t FDPI = 96;
+    TRect FOutputSize{0, 0, 640, 480};
+    TktDPIHelperSizeMethod FSizeMethod = TktDPIHelperSizeMethod::hsmPoint;
+    bool FHinting = false;
+};
+
+// The screen's pixels per inch (96 until start-up sets it), used by PixelsToTwips.
+int32_t ScreenDPI() noexcept;
+void SetScreenDPI(int32_t Value) noexcept;
+
+// How the windowing layer reports the scale of the display showing a rectangle (screen
+// coordinates) and of a native window; both default to 1 (96 DPI) until one is installed.
+using TktDisplayScaleOfRect = std::function<double(const TRect& Rect)>;
+using TktWindowScale = std::function<double(uint64_t Window)>;
+void SetDisplayScaleResolvers(TktDisplayScaleOfRect OfRect, TktWindowScale OfWindow);
+
+// The display's scale times 96, rounded.
+int32_t DisplayDPIOfRect(const TRect& Rect);
+// Pixels / ScreenDPI * 1440, rounded.
+int32_t PixelsToTwips(double Pixels);
+// The window's own density; 96 for no window.
+int32_t WindowDPI(uint64_t Window);
+
+// Priorities of the boost: Linux nice values. The real-time class is applied as the high one.
+inline constexpr int32_t NORMAL_PRIORITY_CLASS = 0;
+inline constexpr int32_t HIGH_PRIORITY_CLASS = -5;
+inline constexpr int32_t REALTIME_PRIORITY_CLASS = -15;
+inline constexpr int32_t THREAD_PRIORITY_NORMAL = 0;
+inline constexpr int32_t THREAD_PRIORITY_TIME_CRITICAL = -10;
+
+// Raises the calling thread (and, when ClassPriority is not 0, the process) for as long as the
+// object lives. Raising needs a right the process may not have: a refusal is ignored and the
+// priorities stay. Must be destroyed on the thread that made it.
+class TktThreadBoost {
+public:
+    explicit TktThreadBoost(int32_t ThreadPriority) : TktThreadBoost(0, ThreadPriority) {}
+    TktThreadBoost(int32_t ClassPriority, int32_t ThreadPriority);
+    ~TktThreadBoost();
+    TktThreadBoost(const TktThreadBoost&) = delete;
+    TktThreadBoost& operator=(const TktThreadBoost&) = delete;
+
+    // What the boost asked and what it got (for tests and logs).
+    int32_t AppliedClassPriority() const noexcept { return FAppliedClass; }
+    int32_t AppliedThreadPriority() const noexcept { return FAppliedThread; }
+
+private:
+    int32_t FhThread;
+    int32_t FClassPriority;
+    int32_t FThreadPriority;
+    bool FClassChanged = false;
+    bool FThreadChanged = false;
+    int32_t FAppliedClass = 0;
+    int32_t FAppliedThread = 0;
+};
