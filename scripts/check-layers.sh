@@ -62,7 +62,7 @@ richtext/fuzz            richtext/rtf
 app                      base/system
 app/tokens               base/synchronization
 presentation/elements    base/settings data/models
-presentation/show        presentation/elements app/tokens base/threading graphics/geometry graphics/helpers
+presentation/show        presentation/elements app/tokens graphics/context
 bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects
 fuzz                     base/settings
 TABLE

@@ -20,6 +20,7 @@
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/show/CR.OutputDims.h"
 #include "presentation/show/CR.PresentationsTypes.h"
+#include "ui/core/KT.MsgHandle.h"
 
 #include <array>
 #include <atomic>
@@ -224,6 +225,7 @@ private:
     // Posts Msg unless one of its kind is already pending.
     void PostOnce(std::atomic<int64_t>& Waiting, uint32_t Msg);
 
+    std::shared_ptr<IktMsgHandle> FMsgHandle;
     std::unique_ptr<TktPresentationList> FPresentationList;
     std::atomic<TktShowController*> FMasterShowController{nullptr};
     std::vector<TktShowController*> FChildren; // guarded by the tree's model lock

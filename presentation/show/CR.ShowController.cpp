@@ -1,7 +1,6 @@
 #include "presentation/show/CR.Presentations.h"
 
 #include "base/core/KT.Exceptions.h"
-#include "base/threading/KT.MainThread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +132,7 @@ void TktShowControllerRenderState::Clear() {
 TktShowController::TktShowController()
     : FIndex(ControllerCount.fetch_add(1) + 1), FOutputAspect(OutputAspectOf(64, 48)) {
     FPresentationList = std::make_unique<TktPresentationList>(this);
+    FMsgHandle = TktMsgHandler::CreateMethodHandle();
     // Created in the order Current, Active, Prepare, Delayed, Paint, Paused, LastActive, BookMark.
     for (auto slot : {TktRenderStateSlot::rsCurrent, TktRenderStateSlot::rsActive, TktRenderStateSlot::rsPrepare,
                       TktRenderStateSlot::rsDelayed, TktRenderStateSlot::rsPaint, TktRenderStateSlot::rsPaused,
@@ -141,7 +141,7 @@ TktShowController::TktShowController()
 }
 
 TktShowController::~TktShowController() {
-    TThread::RemoveQueuedEvents(this);
+    TktMsgHandler::RemoveHandle(FMsgHandle); // notices still queued are dropped
     FDestroying = true;
     KillFocus();
     AbortThreads();
@@ -395,7 +395,8 @@ void TktShowController::PostOnce(std::atomic<int64_t>& Waiting, uint32_t Msg) {
 
 void TktShowController::PostNotice(uint32_t Msg) {
     // Always deferred, also on the main thread; the destructor drops what is still queued.
-    TThread::ForceQueue(this, [this, Msg] { HandleNotice(Msg); });
+    if (FMsgHandle)
+        FMsgHandle->Queue([this, Msg] { HandleNotice(Msg); });
 }
 
 void TktShowController::RaiseEvent(const TNotifyEvent& Event) {
