@@ -169,8 +169,10 @@ void TktSlide::ReorderElementLow(int32_t CurIndex, int32_t NewIndex) {
 // ---- Notices ----------------------------------------------------------------------------------
 
 void TktSlide::DoUpdate(uint32_t Flags) {
-    while (!FCheckForChangeSections.empty())
-        CheckForChange(FCheckForChangeSections.back());
+    while (!FCheckForChangeSections.empty()) {
+        const std::u16string section = FCheckForChangeSections.back(); // the call removes it
+        CheckForChange(section);
+    }
     if (Flags & SlideFlags::ThemeConnection)
         FixThemeConnection(true);
     if (Flags & SlideFlags::MinMaxDims)
