@@ -145,8 +145,11 @@ void TktSlide::BringInMasterElements() {
             }
             break;
         }
-        if (k >= FElementList->Count() && linkedFrom(last + 1, master) < 0 && last == -1)
+        if (k >= FElementList->Count() && linkedFrom(last + 1, master) < 0 && last == -1) {
             InsertMasterCopy(master, -1);
+            // Past the end still: the next master element's copy goes after this one.
+            k = FElementList->Count();
+        }
     }
 }
 

@@ -139,8 +139,8 @@ std::u16string TktSlide::TransitionUID(const std::u16string& Section) {
 TVariant TktSlide::GetStylePropertyValue(const std::u16string& Section, const std::u16string& FieldName) {
     const bool revision = IsRevision(FieldName);
     int64_t maximum = 1;
-    if (HasOwnValue(Section, FieldName)) {
-        const TVariant own = FStyleProperties->GetPropertyValue(Section, FieldName, TVariant());
+    if (HasOwnValue(Section, revision ? RevisionKey : FieldName)) {
+        const TVariant own = FStyleProperties->GetPropertyValue(Section, revision ? RevisionKey : FieldName, TVariant());
         if (!revision)
             return own;
         maximum = VariantInt(own);
