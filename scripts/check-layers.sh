@@ -61,9 +61,10 @@ richtext/glyphs          richtext/model graphics/geometry
 richtext/fuzz            richtext/rtf
 app                      base/system
 app/tokens               base/synchronization
+render/core              base/settings base/formats richtext/model
 presentation/elements    base/settings data/models
-presentation/show        presentation/elements app/tokens graphics/context
-bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects
+presentation/show        presentation/elements app/tokens graphics/context render/core
+bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects presentation/show
 fuzz                     base/settings
 TABLE
 

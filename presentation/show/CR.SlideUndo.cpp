@@ -1,6 +1,7 @@
 #include "presentation/show/CR.Presentations.h"
 
 #include "base/core/KT.Exceptions.h"
+#include "render/core/CR.PresentationsRender.h"
 #include "presentation/show/CR.ScopedLocks.h"
 #include "presentation/show/CR.UndoValues.h"
 
@@ -36,7 +37,10 @@ std::shared_ptr<IktUndoActionPropSet> TktSlide::NewSlideAction(const std::u16str
                                                                const std::u16string& Caption) {
     if (FDestroying || FLoggingUndoAction <= 0 || !UndoLogState().CanLogAction())
         return nullptr;
-    return NewMarkedAction(*UndoStack(), UndoObjectID(), Caption, u"ActionFromSlide", u"sl-undo-action", Name);
+    auto action = NewSlideUndoAction(UndoObjectID(), Caption);
+    UndoStack()->Push(action);
+    action->GetPropSet()->SetPropertyValue(u"sl-undo-action", TktFieldType::Str, Name);
+    return action;
 }
 
 bool TktSlide::FindUndoObject(const TGUID& ID, std::shared_ptr<IktUndoAwareObject>& UndoAwareObject) {
@@ -83,7 +87,7 @@ bool TktSlide::UndoRedo(const std::shared_ptr<IktUndoAction>& Action, bool Undo)
     TktUndoProcessingScope processing(UndoLogState());
     if (Undo ? TktBeginEndUndoObject::UndoAction(Action) : TktBeginEndUndoObject::RedoAction(Action))
         return true;
-    if (!Action || Action->GetUndoObjectID() != UndoObjectID() || !IsMarkedAction(Action, u"ActionFromSlide"))
+    if (!Action || Action->GetUndoObjectID() != UndoObjectID() || !IsSlideAction(Action))
         throw TraceRaise(Exception(u"Incorrect undo object"));
     auto action = std::dynamic_pointer_cast<IktUndoActionPropSet>(Action);
     TScopedLock<TktSlide> lock(*this);
