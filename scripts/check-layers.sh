@@ -59,11 +59,12 @@ richtext/builder         richtext/rtf
 richtext/layout          richtext/model graphics/polygons
 richtext/glyphs          richtext/model graphics/geometry
 richtext/fuzz            richtext/rtf
+richtext/decl
 app                      base/system
 app/tokens               base/synchronization
 render/core              base/settings base/formats richtext/model
 presentation/elements    base/settings data/models
-presentation/show        presentation/elements app/tokens graphics/context render/core
+presentation/show        presentation/elements app/tokens graphics/context render/core richtext/decl
 bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects presentation/show
 fuzz                     base/settings
 TABLE

@@ -20,6 +20,7 @@
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/show/CR.OutputDims.h"
 #include "presentation/show/CR.PresentationsTypes.h"
+#include "richtext/decl/KT.RichTextServices.h"
 #include "ui/core/KT.MsgHandle.h"
 
 #include <array>
@@ -122,6 +123,8 @@ public:
     TktShowController* Child(int32_t Index) const;
 
     int32_t Index() const noexcept { return FIndex; }
+    // The glyph cache text painting uses on this surface (not owned).
+    TaeRenderBitmapCache* TextRenderCache() const noexcept { return FTextRenderCache; }
     TktPresentationList& PresentationList() noexcept { return *FPresentationList; }
     int32_t PresentationCount() const;
     TktPresentation* GetPresentation(int32_t Index) const;
@@ -226,6 +229,7 @@ private:
     void PostOnce(std::atomic<int64_t>& Waiting, uint32_t Msg);
 
     std::shared_ptr<IktMsgHandle> FMsgHandle;
+    TaeRenderBitmapCache* FTextRenderCache;
     std::unique_ptr<TktPresentationList> FPresentationList;
     std::atomic<TktShowController*> FMasterShowController{nullptr};
     std::vector<TktShowController*> FChildren; // guarded by the tree's model lock
@@ -859,6 +863,8 @@ private:
 
 // The default style values behind every lookup; the program (and tests) fill it.
 TktPropertySet& PresentationDefaults();
+// The glyph bitmap cache shared by the editing surfaces.
+TaeRenderBitmapCache& SharedTextRenderCache();
 
 // Hands the new current slide to a controller's render states; defined with the controller.
 void ShowSlideOnController(TktShowController* Controller, TktSlide* Slide);

@@ -93,6 +93,11 @@ float SineEaseIn(float X) {
     return ApplyFourTimes(X, [](float V) { return static_cast<float>(1 - std::sin((1 - V) * std::numbers::pi / 2)); });
 }
 
+TaeRenderBitmapCache& SharedTextRenderCache() {
+    static auto* cache = new TaeRenderBitmapCache;
+    return *cache;
+}
+
 TktPropertySet& PresentationDefaults() {
     static auto* defaults = new TktPropertySet;
     return *defaults;
@@ -130,7 +135,8 @@ void TktShowControllerRenderState::Clear() {
 // ---- Controller: lifecycle --------------------------------------------------------------------
 
 TktShowController::TktShowController()
-    : FIndex(ControllerCount.fetch_add(1) + 1), FOutputAspect(OutputAspectOf(64, 48)) {
+    : FTextRenderCache(&SharedTextRenderCache()), FIndex(ControllerCount.fetch_add(1) + 1),
+      FOutputAspect(OutputAspectOf(64, 48)) {
     FPresentationList = std::make_unique<TktPresentationList>(this);
     FMsgHandle = TktMsgHandler::CreateMethodHandle();
     // Created in the order Current, Active, Prepare, Delayed, Paint, Paused, LastActive, BookMark.

@@ -46,8 +46,9 @@ TEST(CRRenderStates, EveryStateHoldingAFreedSlideIsCleared) {
             TktSlide* held = controller.RenderState(slot).Slide();
             EXPECT_NE(held, slide) << c.Name << " slot " << i;
             // Current, Active and Paused follow the show to the new current slide.
-            if (held)
+            if (held) {
                 EXPECT_EQ(held, other) << c.Name << " slot " << i;
+            }
             controller.RenderState(slot).Clear();
         }
 }
