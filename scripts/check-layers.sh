@@ -63,7 +63,7 @@ richtext/decl
 app                      base/system
 app/tokens               base/synchronization
 render/core              base/settings base/formats richtext/model
-presentation/elements    base/settings data/models
+presentation/elements    base/settings data/models richtext/model
 presentation/show        presentation/elements app/tokens graphics/context render/core richtext/decl
 bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects presentation/show
 fuzz                     base/settings

@@ -41,8 +41,13 @@ TktPresentation::~TktPresentation() {
     FDestroying = true;
     FTokenData->SetOnChange(nullptr);
     Detach();
-    while (!FChildSlides.empty())
-        FChildSlides.back()->SetThemeLow(nullptr);
+    while (!FChildSlides.empty()) {
+        TktSlide* child = FChildSlides.back();
+        if (child->Theme() == this)
+            child->SetThemeLow(nullptr); // takes it out of the list
+        else
+            FChildSlides.pop_back();
+    }
     // Themes held by undo actions outlive this presentation; they no longer point back here.
     for (TktPresentation* theme : FUndoLimboListLow)
         theme->FUndoLimboListExt = nullptr;

@@ -131,8 +131,10 @@ void TktPresentationList::Clear() {
     if (controller)
         controller->AbortThreads();
     TListLock lock(*this);
+    // A controller's own list lets go of everything; a theme list only of its themes' slides.
     if (controller)
-        controller->ClearRenderStates([](TktSlide*) { return true; });
+        controller->ClearRenderStates(
+            [this](TktSlide* Slide) { return !IsThemeList() || IndexOf(Slide->Presentation()) >= 0; });
     // Each presentation takes itself out of the list when it goes.
     while (!FItems.empty()) {
         TktPresentation* last = FItems.back();

@@ -20,6 +20,7 @@
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/show/CR.OutputDims.h"
 #include "presentation/show/CR.PresentationsTypes.h"
+#include "render/core/CR.PresentationsRender.h"
 #include "richtext/decl/KT.RichTextServices.h"
 #include "ui/core/KT.MsgHandle.h"
 
@@ -751,6 +752,9 @@ public:
     void ClearTransitionValues(const std::u16string& Section);
     void CollectTransitionValues(TktPropertySet& Values, const std::u16string& TransitionUID,
                                  const std::u16string& Section);
+    // The slide's values of the transition's inputs, with the handle's defaults for the others.
+    std::unique_ptr<TktPropertySet> CreateTransitionValues(TktPresentationsTransitionHandle& TransitionHandle,
+                                                           const std::u16string& Section);
     TktSlideAdvanceType GetEffectiveSlideAdvanceAction();
     void CalculateProgress();
     bool Looping();

@@ -1,6 +1,7 @@
 #include "presentation/show/CR.Presentations.h"
 
-#include "base/core/KT.StringUtils.h"
+#include "base/core/KT.Format.h"
+#include "presentation/elements/CR.StyleSections.h"
 #include "presentation/show/CR.ScopedLocks.h"
 #include "presentation/show/CR.UndoValues.h"
 
@@ -24,18 +25,6 @@ bool IsTransitionSection(const std::u16string& Section) {
     return Section.starts_with(u"TransitionIn");
 }
 
-std::vector<std::u16string> KeysOf(const TktPropertySet& Set) {
-    std::vector<std::u16string> keys;
-    for (const auto& [key, value] : Set.Dictionary())
-        keys.push_back(key);
-    std::sort(keys.begin(), keys.end());
-    return keys;
-}
-
-bool IsBookkeeping(const std::u16string& Key) {
-    return !Key.empty() && (Key[0] == u'$' || Key[0] == u'@' || Key[0] == u'!');
-}
-
 int64_t VariantInt(const TVariant& V) {
     switch (V.VarType()) {
     case varSmallint:
@@ -48,41 +37,6 @@ int64_t VariantInt(const TVariant& V) {
     default:
         return 0;
     }
-}
-
-bool VariantsEqual(const TVariant& A, const TVariant& B) {
-    if (A.IsEmpty() || B.IsEmpty())
-        return A.IsEmpty() && B.IsEmpty();
-    if (A.VarType() == varUString || B.VarType() == varUString)
-        return A.VarType() == B.VarType() && A.VUString() == B.VUString();
-    if (A.VarType() == varBoolean || B.VarType() == varBoolean)
-        return A.VarType() == B.VarType() && A.VBoolean() == B.VBoolean();
-    if (A.VarType() == varDouble || A.VarType() == varSingle || B.VarType() == varDouble || B.VarType() == varSingle) {
-        const auto asDouble = [](const TVariant& V) {
-            return V.VarType() == varDouble ? V.VDouble() : V.VarType() == varSingle ? V.VSingle() : VariantInt(V);
-        };
-        return asDouble(A) == asDouble(B);
-    }
-    return VariantInt(A) == VariantInt(B);
-}
-
-// Same keys with equal values, bookkeeping keys ignored.
-bool SectionsMatch(TktPropertySet* A, TktPropertySet* B) {
-    const auto keys = [](TktPropertySet* Set) {
-        std::vector<std::u16string> result;
-        if (Set)
-            for (auto& key : KeysOf(*Set))
-                if (!IsBookkeeping(key))
-                    result.push_back(key);
-        return result;
-    };
-    const auto keysA = keys(A), keysB = keys(B);
-    if (keysA != keysB)
-        return false;
-    for (auto& key : keysA)
-        if (!VariantsEqual(A->GetPropertyValue(key, TVariant()), B->GetPropertyValue(key, TVariant())))
-            return false;
-    return true;
 }
 
 // The update brackets of a style change: controller, presentation and slide, closed in reverse.
@@ -208,7 +162,7 @@ bool TktSlide::SetStylePropertyValue(const std::u16string& Section, const std::u
         stored = section->SetPropertyValue(FieldName, FieldType, Value);
     } else {
         const TVariant inherited = GetStylePropertyValue(Section, FieldName);
-        if ((presentation && presentation->ForceStyles()) || !VariantsEqual(inherited, Value))
+        if ((presentation && presentation->ForceStyles()) || !StyleValuesEqual(inherited, Value))
             stored = section->SetPropertyValue(FieldName, FieldType, Value);
     }
     if (checkChange)
@@ -238,9 +192,9 @@ void TktSlide::CheckForChange(const std::u16string& Section) {
     TktPresentation* presentation = Presentation();
     if (presentation && presentation->IsThemeType()) {
         TktSlide* backup = GetBackupSlide();
-        changed = !backup || !SectionsMatch(section, backup->OwnSection(Section, false));
+        changed = !backup || !SectionsEqual(*FStyleProperties, backup->StyleProperties(), Section);
     } else {
-        changed = !FMasterSlide || !SectionsMatch(section, nullptr);
+        changed = !FMasterSlide || !SectionIsEmpty(*FStyleProperties, Section);
     }
     if (changed)
         section->SetPropertyValue(ChangedKey, TktFieldType::Boolean, true);
@@ -250,7 +204,7 @@ void TktSlide::CheckForChange(const std::u16string& Section) {
 
 void TktSlide::ClearChangedFlag() {
     TScopedLock<TktSlide> lock(*this);
-    for (auto& key : KeysOf(*FStyleProperties))
+    for (auto& key : PropertyKeys(*FStyleProperties))
         if (TktPropertySet* section = OwnSection(key, false)) {
             section->Remove(ChangedKey);
             section->Remove(MofChangedKey);
@@ -296,7 +250,7 @@ void TktSlide::ClearTransitionValues(const std::u16string& Section) {
     if (!section)
         return;
     TStyleBrackets brackets(*this);
-    for (auto& key : KeysOf(*section))
+    for (auto& key : PropertyKeys(*section))
         if (key.starts_with(u"Value-"))
             section->Remove(key);
     StampRevision(Section);
@@ -306,7 +260,7 @@ void TktSlide::ClearTransitionValues(const std::u16string& Section) {
 void TktSlide::CollectTransitionValues(TktPropertySet& Values, const std::u16string& TransitionUID,
                                        const std::u16string& Section) {
     if (TktPropertySet* section = OwnSection(Section, false))
-        for (auto& key : KeysOf(*section)) {
+        for (auto& key : PropertyKeys(*section)) {
             if (!key.starts_with(u"Value-"))
                 continue;
             const std::u16string name = key.substr(6);
@@ -317,6 +271,29 @@ void TktSlide::CollectTransitionValues(TktPropertySet& Values, const std::u16str
         }
     if (FMasterSlide && FMasterSlide->TransitionUID(Section) == TransitionUID)
         FMasterSlide->CollectTransitionValues(Values, TransitionUID, Section);
+}
+
+std::unique_ptr<TktPropertySet> TktSlide::CreateTransitionValues(TktPresentationsTransitionHandle& TransitionHandle,
+                                                                 const std::u16string& Section) {
+    auto values = std::make_unique<TktPropertySet>();
+    CollectTransitionValues(*values, TransitionUID(Section), Section);
+    for (int32_t i = 0;; ++i) {
+        TktPropertyValue* entry = TransitionHandle.PropertySet().Field(Format(u"inputs.%.2d", {i}));
+        TktPropertySet* input = entry ? entry->GetPropSet() : nullptr;
+        if (!input)
+            break;
+        if (!input->Contains(u"fieldname") || !input->Contains(u"fieldtype") || !input->Contains(u"defaultvalue") ||
+            !input->Contains(u"displayname"))
+            continue;
+        const TVariant name = input->GetPropertyValue(u"fieldname", TVariant(u""));
+        const int64_t type = VariantInt(input->GetPropertyValue(u"fieldtype", TVariant(0)));
+        if (name.VarType() != varUString || values->Contains(name.VUString()) || type < 0 ||
+            type > static_cast<int64_t>(TktFieldType::Matrix))
+            continue;
+        values->SetPropertyValue(name.VUString(), static_cast<TktFieldType>(type),
+                                 input->GetPropertyValue(u"defaultvalue", TVariant()));
+    }
+    return values;
 }
 
 TktSlideAdvanceType TktSlide::GetEffectiveSlideAdvanceAction() {
@@ -365,7 +342,7 @@ int32_t TktSlide::Level() {
 bool TktSlide::IsDefault() {
     if (FHidden)
         return false;
-    for (auto& key : KeysOf(*FStyleProperties))
+    for (auto& key : PropertyKeys(*FStyleProperties))
         if (TktPropertySet* section = OwnSection(key, false); section && section->Contains(ChangedKey))
             return false;
     return true;

@@ -1,4 +1,6 @@
 #include "presentation/elements/CR.SlideElements.h"
+#include "presentation/elements/CR.ShowResources.h"
+#include "presentation/elements/CR.StyleSections.h"
 #include "presentation/elements/CR.ThemeElements.h"
 
 #include <gtest/gtest.h>
@@ -74,4 +76,42 @@ TEST(CRThemeElements, SplitElementUidReadsTheInstance) {
     EXPECT_FALSE(IsThemePresentationKind(TPresentationKind::Song));
     EXPECT_TRUE(IsStandAlonePresentationKind(TPresentationKind::Web));
     EXPECT_FALSE(IsStandAlonePresentationKind(TPresentationKind::PowerPoint));
+}
+
+TEST(CRShowResources, TheLoaderMakesEmptyResourcesAndTextElements) {
+    auto text = TktPresentationsLoader::CreateResource(TktShowResourceType::rtText, u"T1");
+    auto* resource = dynamic_cast<TktTextResource*>(text.get());
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(resource->GetPlainText(), u"");
+    resource->SetPlainText(u"Amazing grace");
+    resource->Text().SetText(u"Verse\rChorus");
+    TktTextResource copy(u"T2");
+    copy.Assign(*resource);
+    EXPECT_EQ(copy.GetPlainText(), u"Amazing grace");
+    EXPECT_EQ(copy.Text().ParagraphCount(), 2);
+    auto color = TktPresentationsLoader::CreateResource(TktShowResourceType::rtColor, u"COLOR");
+    EXPECT_EQ(color->ResourceType(), TktShowResourceType::rtColor);
+    TktSlideElementList list(nullptr);
+    TktSlideElement* title = TktPresentationsLoader::CreateTextElement(list, u"TITLE");
+    EXPECT_EQ(title->ElementType(), TktSlideElementType::etText);
+    EXPECT_EQ(list.FindByUID(u"TITLE"), title);
+}
+
+TEST(CRStyleSections, BookkeepingKeysNeverCount) {
+    TktPropertySet a, b;
+    EXPECT_TRUE(SectionIsEmpty(a, u"S"));
+    auto* sa = a.Field(u"S", true, TktFieldType::PropSet)->GetPropSet();
+    sa->SetPropertyValue(u"$revision$", TktFieldType::Int64, int64_t{4});
+    sa->SetPropertyValue(u"@changed", TktFieldType::Boolean, true);
+    EXPECT_TRUE(SectionIsEmpty(a, u"S"));
+    EXPECT_TRUE(SectionsEqual(a, b, u"S")); // the missing section is made empty
+    EXPECT_TRUE(b.Contains(u"S"));
+    sa->SetPropertyValue(u"Delay", TktFieldType::Int, 2000);
+    EXPECT_FALSE(SectionIsEmpty(a, u"S"));
+    EXPECT_FALSE(SectionsEqual(a, b, u"S"));
+    b.Field(u"S")->GetPropSet()->SetPropertyValue(u"Delay", TktFieldType::Int64, int64_t{2000});
+    EXPECT_TRUE(SectionsEqual(a, b, u"S"));
+    EXPECT_FALSE(StyleValuesEqual(TVariant(u"1"), TVariant(1)));
+    EXPECT_TRUE(StyleValuesEqual(TVariant(1.0), TVariant(1)));
+    EXPECT_FALSE(StyleValuesEqual(TVariant(), TVariant(0)));
 }

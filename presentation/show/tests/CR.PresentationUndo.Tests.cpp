@@ -157,6 +157,18 @@ const TUndoCase UndoCases[] = {
      },
      [](TUndoFixture& f) { f.Slide(1)->SetMasterSlideLow(f.Slide(0)); },
      [](TUndoFixture& f) { return std::to_string(f.Slide(1)->MasterSlide() != nullptr); }},
+    {"slide copied",
+     [](TUndoFixture& f) {
+         f.P->CreateSlide()->SetStylePropertyValue(u"SlideAdvance", u"Delay", TktFieldType::Int, 700);
+         f.P->CreateSlide();
+         f.Stack->Clear();
+     },
+     [](TUndoFixture& f) {
+         f.Slide(1)->BeginUndo(false, u"copy", u"Copy");
+         f.Slide(1)->Assign(f.Slide(0), 0);
+         f.Slide(1)->EndUndo();
+     },
+     [](TUndoFixture& f) { return Section(f.Slide(1), u"SlideAdvance", u"Delay"); }},
 };
 
 } // namespace
@@ -252,4 +264,24 @@ TEST(CRPresentationUndo, UndoOfCreateThenDroppingTheStackFreesTheSlide) {
     f.Stack->Undo();
     f.Stack->Clear(); // frees the slide held by the action
     EXPECT_EQ(f.P->SlideCount(), 0);
+}
+
+TEST(CRPresentationUndo, UndoOfAThemeLinkTakesTheThemeMadeForItIntoLimbo) {
+    TUndoFixture f;
+    TktSlide* slide = f.P->CreateSlide();
+    TktPresentation* theme = f.P->Themes().CreatePresentation(TPresentationKind::PresentationTheme);
+    f.Stack->Clear();
+    const auto state = [&] {
+        return std::to_string(slide->Theme() != nullptr) + "/" + std::to_string(f.P->Themes().Count()) + "/" +
+               std::to_string(f.P->UndoLimboCount());
+    };
+    slide->SetThemeLow(theme);
+    EXPECT_EQ(state(), "1/1/0");
+    f.Stack->Undo();
+    EXPECT_EQ(state(), "0/0/1");
+    EXPECT_EQ(theme->Owner(), nullptr);
+    f.Stack->Redo();
+    EXPECT_EQ(state(), "1/1/0");
+    EXPECT_EQ(slide->Theme(), theme);
+    EXPECT_EQ(theme->Owner(), &f.P->Themes());
 }

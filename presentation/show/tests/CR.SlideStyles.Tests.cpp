@@ -120,3 +120,36 @@ TEST(CRSlideStyles, ResetAndApplyOfSections) {
     f.Master->ClearChangedFlag();
     EXPECT_EQ(f.Slide->GetStylePropertySetLevel(u"SlideAdvance"), 0);
 }
+
+TEST(CRSlideStyles, TransitionValuesTakeTheHandlesDefaultsUpToTheFirstGap) {
+    TStyleFixture f;
+    f.Slide->SetStylePropertyValue(u"TransitionIn", u"UID", TktFieldType::Str, u"ktWipe");
+    f.Slide->SetStylePropertyValue(u"TransitionIn", u"Value-Angle", TktFieldType::Int, 30);
+    TktPresentationsTransitionHandle handle(u"ktWipe");
+    const auto input = [&](const char16_t* Key, const char16_t* Name, int Default) {
+        auto* set = handle.PropertySet().Field(Key, true, TktFieldType::PropSet)->GetPropSet();
+        set->SetPropertyValue(u"fieldname", TktFieldType::Str, Name);
+        set->SetPropertyValue(u"fieldtype", TktFieldType::Int, static_cast<int>(TktFieldType::Int));
+        set->SetPropertyValue(u"defaultvalue", TktFieldType::Int, Default);
+        set->SetPropertyValue(u"displayname", TktFieldType::Str, Name);
+    };
+    input(u"inputs.00", u"Angle", 90);
+    input(u"inputs.01", u"Soft", 5);
+    input(u"inputs.03", u"Never", 1);
+    const auto values = f.Slide->CreateTransitionValues(handle, u"TransitionIn");
+    EXPECT_EQ(Int(values->GetPropertyValue(u"Angle", TVariant())), 30);
+    EXPECT_EQ(Int(values->GetPropertyValue(u"Soft", TVariant())), 5);
+    EXPECT_FALSE(values->Contains(u"Never"));
+}
+
+TEST(CRSlideStyles, ARepaintAskedInsideABracketHappensWhenItCloses) {
+    TStyleFixture f;
+    ShowSlideOnController(&f.Controller, f.Slide);
+    f.P->SetCurrentSlide(f.Slide);
+    const int before = f.Controller.InvalidateCount();
+    f.Slide->BeginUpdate();
+    f.Slide->Invalidate();
+    EXPECT_EQ(f.Controller.InvalidateCount(), before);
+    f.Slide->EndUpdate();
+    EXPECT_EQ(f.Controller.InvalidateCount(), before + 1);
+}
