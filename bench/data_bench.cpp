@@ -7,12 +7,22 @@
 //                data layer) or one insert whose parameters are batch parameters (one run a row)
 //   layer-rows   inserts only: one insert query with reusable parameters, run once a row
 //
+// The library's own road, one object at a time, on the song library's schema (10,000 rows):
+//   song-insert  raw: one prepared insert reused in one transaction; models: an insert through
+//                the generated song model for each row, each in its own write bracket inside one
+//                transaction, with the revision writer watching the source
+//   song-fetch   raw: one prepared select by rowid reused; models: a select through the model and
+//                TryFetchOne for each key
+//
 // Both roads open their connection once, outside the timing, with the engine's modes (journal
 // delete, synchronous full). After the table, the least real time of each row divided by that of
 // raw is printed per case.
 #include "base/core/KT.Utf8.h"
 #include "base/types/KT.Base.h"
 #include "bench/BenchRatio.h"
+#include "data/models/Songs_Model.h"
+#include "data/revisions/CR.RevisionWriter.h"
+#include "data/schema/Songs_DDL.h"
 #include "data/sqlite/CR.SQLiteEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -277,6 +287,124 @@ void BM_InsertLayerRows(benchmark::State& State) {
     RunLayerInsert(State, "insert-layer-rows.db", LayerInsertRows);
 }
 
+// ---- One object at a time on the song library ---------------------------------------------------
+
+constexpr int SongCount = 10000;
+
+// The song library ("Songs.db", the name its models know it by) in its own folder.
+std::string SongFile(const std::string& Folder_) { return Folder().At(Folder_ + "/Songs.db"); }
+
+std::shared_ptr<IDataSource> SongLibrary(const std::string& Folder_) {
+    std::filesystem::create_directories(Folder().At(Folder_));
+    auto source = LayerSource(SongFile(Folder_));
+    static const std::shared_ptr<IDataEngine> engine = NewSQLiteEngine();
+    engine->InitIfEmpty(source, Songs_DDL());
+    return source;
+}
+
+// The song schema names the layer's text collation; a raw connection gets a plain case-blind one.
+int CompareCaseBlind(void*, int LenA, const void* A, int LenB, const void* B) {
+    const int result = sqlite3_strnicmp(static_cast<const char*>(A), static_cast<const char*>(B), std::min(LenA, LenB));
+    return result != 0 ? result : LenA - LenB;
+}
+
+void AddCollation(sqlite3* DB) {
+    Check(DB, sqlite3_create_collation_v2(DB, "UTF8_U_CI", SQLITE_UTF8, nullptr, CompareCaseBlind, nullptr));
+}
+
+void RawSongInsert(sqlite3* DB) {
+    const TInput& input = Input();
+    Check(DB, sqlite3_exec(DB, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+    sqlite3_stmt* stmt = nullptr;
+    Check(DB, sqlite3_prepare_v2(DB, "insert into song (title) values (?)", -1, &stmt, nullptr));
+    for (int i = 0; i < SongCount; ++i) {
+        sqlite3_bind_text(stmt, 1, input.Titles8[i].data(), static_cast<int>(input.Titles8[i].size()), SQLITE_STATIC);
+        Check(DB, sqlite3_step(stmt), SQLITE_DONE);
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    Check(DB, sqlite3_exec(DB, "COMMIT", nullptr, nullptr, nullptr));
+}
+
+void ModelSongInsert(const std::shared_ptr<IDataSource>& Source) {
+    const TInput& input = Input();
+    TTransactionScope scope;
+    Source->BeginTransaction(scope);
+    for (int i = 0; i < SongCount; ++i) {
+        Source->BeginWrite();
+        SongsMdl::song song;
+        Source->Exec(InsertInto(song.Entity(Source))->Value(song.title(), Param(input.Titles[i])));
+        Source->EndWrite();
+    }
+    scope.Commit();
+}
+
+void BM_SongInsertRaw(benchmark::State& State) {
+    SongLibrary("songs-raw");
+    TRawDatabase db(SongFile("songs-raw"));
+    AddCollation(db.Handle());
+    for (auto _ : State) {
+        State.PauseTiming();
+        db.Exec("delete from song");
+        State.ResumeTiming();
+        RawSongInsert(db.Handle());
+    }
+}
+
+void BM_SongInsertModels(benchmark::State& State) {
+    auto source = SongLibrary("songs-models");
+    static const std::shared_ptr<IDataEngine> engine = NewSQLiteEngine();
+    const auto writer = NewRevisionWriter(engine);
+    writer->Enroll(source, TRevisionMdl::Songs);
+    for (auto _ : State) {
+        State.PauseTiming();
+        source->Exec(RawWrite(u"delete from song"));
+        State.ResumeTiming();
+        ModelSongInsert(source);
+    }
+}
+
+// The song library with SongCount rows, made once.
+const std::string& SongFetchDatabase() {
+    static const std::string path = [] {
+        ModelSongInsert(SongLibrary("songs-fetch"));
+        return SongFile("songs-fetch");
+    }();
+    return path;
+}
+
+void BM_SongFetchRaw(benchmark::State& State) {
+    TRawDatabase db(SongFetchDatabase());
+    sqlite3_stmt* stmt = nullptr;
+    Check(db.Handle(), sqlite3_prepare_v2(db.Handle(), "select rowid, title from song where rowid = ?", -1, &stmt, nullptr));
+    for (auto _ : State) {
+        for (int64_t id = 1; id <= SongCount; ++id) {
+            sqlite3_bind_int64(stmt, 1, id);
+            Check(db.Handle(), sqlite3_step(stmt), SQLITE_ROW);
+            const auto* title = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            TSongRecord record{sqlite3_column_int64(stmt, 0),
+                               std::string(title, static_cast<size_t>(sqlite3_column_bytes(stmt, 1))), 0, 0};
+            benchmark::DoNotOptimize(record.Title.data());
+            sqlite3_reset(stmt);
+        }
+    }
+    sqlite3_finalize(stmt);
+}
+
+void BM_SongFetchModels(benchmark::State& State) {
+    auto source = LayerSource(SongFetchDatabase());
+    for (auto _ : State) {
+        for (int64_t id = 1; id <= SongCount; ++id) {
+            SongsMdl::song song;
+            auto row = source->TryFetchOne(
+                SelectFrom(song.Entity(source))->Select(song.rowid())->Select(song.title())->Where(song.rowid() == Param(id)));
+            if (!row)
+                throw std::runtime_error("missing song");
+            benchmark::DoNotOptimize(row.get());
+        }
+    }
+}
+
 double Least(const std::vector<double>& V) {
     return *std::min_element(V.begin(), V.end());
 }
@@ -299,6 +427,10 @@ int main(int argc, char** argv) {
     Register("insert/raw", BM_InsertRaw);
     Register("insert/layer", BM_InsertLayer);
     Register("insert/layer-rows", BM_InsertLayerRows);
+    Register("song-insert/raw", BM_SongInsertRaw);
+    Register("song-insert/models", BM_SongInsertModels);
+    Register("song-fetch/raw", BM_SongFetchRaw);
+    Register("song-fetch/models", BM_SongFetchModels);
     TRatioReporter reporter("raw", "least real time relative to raw SQLite (goal for layer: at most 1.50)",
                             true);
     return RunInterleaved(argc, argv, reporter);

@@ -41,13 +41,23 @@ graphics/svg             graphics/bitmap base/system
 graphics/canvas          graphics/bitmap base/system
 graphics/gdi             graphics/canvas graphics/helpers
 data/core                base/system base/debug
+data/ids                 base/synchronization
+data/archives            base/files base/profile data/ids data/access
+data/archives/tests      data/archives data/models/tests
 data/schema              data/core
 data/engine              data/core base/i18n
 data/models              data/engine
-data/access              data/models data/schema
+data/revisions           data/models
+data/access              data/revisions data/schema
+data/access/tests        data/access data/sqlite
 data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
-data/models/tests        data/sqlite
+data/models/tests        data/sqlite data/access
+data/revisions/tests     data/revisions data/sqlite
+data/scripture           data/access base/settings
+data/scripture/tests     data/scripture data/sqlite
+data/support             data/access data/scripture base/profile
+data/support/tests       data/support data/sqlite
 data/test                data/core base/test
 ui/core                  base/threading
 graphics/context         graphics/geometry graphics/helpers graphics/bitmap ui/core
@@ -64,8 +74,8 @@ app                      base/system
 app/tokens               base/synchronization
 render/core              base/settings base/formats richtext/model
 presentation/elements    base/settings data/models richtext/model
-presentation/show        presentation/elements app/tokens graphics/context render/core richtext/decl
-bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects presentation/show
+presentation/show        presentation/elements app/tokens graphics/context render/core richtext/decl data/ids
+bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects presentation/show
 fuzz                     base/settings
 TABLE
 

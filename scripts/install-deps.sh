@@ -43,6 +43,7 @@ PACKAGES=(
   libgl1-mesa-dri
   xvfb
   xauth
+  libzip-dev
 )
 
 # afl++: the fuzzing engine of the fuzz targets.

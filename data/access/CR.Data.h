@@ -8,6 +8,7 @@
 //   TcrProfileDataHelper::FileName(TcrProfileData::SlideThumb6)   // "slide.thumb.6.db"
 //   TcrProfileDataHelper::Alias(TcrProfileData::LiveSettings)     // "LiveTheme"
 #include "data/engine/CR.Data.Engine.h"
+#include "data/models/CR.Data.Kinds.h"
 #include "data/models/CR.Model.h"
 #include "data/models/Revision_Model.h"
 
@@ -17,64 +18,13 @@
 #include <string_view>
 #include <vector>
 
-// ---- Profile databases -------------------------------------------------------------------------
-
-enum class TcrProfileData : uint8_t {
-    Collections,
-    Computers,
-    PresentationLayouts,
-    Media,
-    MediaKeys,
-    Packages,
-    PresentationKeys,
-    Presentations,
-    SongHistory,
-    SongKeys,
-    Songs,
-    SongWords,
-    ThemeKeys,
-    Themes,
-    Users,
-    Alerts,
-    AltSettings,
-    AltOutMessageSettings,
-    AltOutNurserySettings,
-    FoldbackSettings,
-    FoldbackMessageSettings,
-    LiveSettings,
-    LiveMessageSettings,
-    LiveNurserySettings,
-    ServiceIntervals,
-    SlideThumb6,
-    MediaThumb2
-};
-KT_ENUM_INFO("CR.Data", TcrProfileData, Collections, Computers, PresentationLayouts, Media, MediaKeys,
-             Packages, PresentationKeys, Presentations, SongHistory, SongKeys, Songs, SongWords, ThemeKeys,
-             Themes, Users, Alerts, AltSettings, AltOutMessageSettings, AltOutNurserySettings,
-             FoldbackSettings, FoldbackMessageSettings, LiveSettings, LiveMessageSettings,
-             LiveNurserySettings, ServiceIntervals, SlideThumb6, MediaThumb2)
-inline constexpr int32_t ProfileDataCount = 27;
-// Stored and passed as 32 bits; bits above the last ordinal name no database.
-using TcrProfileDataSet = TFlags<TcrProfileData>;
+// ---- Profile databases (the kinds are in CR.Data.Kinds.h) -------------------------------------
 
 enum class TcrProfileDataRoot : uint8_t { Content, Options, Options_Thumbnail, Cache_Thumbnail };
 KT_ENUM_INFO("CR.Data", TcrProfileDataRoot, Content, Options, Options_Thumbnail, Cache_Thumbnail)
 using TcrProfileDataRootPaths = std::array<TFilePath, 4>;
 
 // ---- Application and file databases ----------------------------------------------------------
-
-enum class TcrAppData : uint8_t {
-    BibleDownloads1,
-    BibleWraps3,
-    MIDIControls7,
-    RemoteControlClients2,
-    Shapes1,
-    Updates2
-};
-KT_ENUM_INFO("CR.Data", TcrAppData, BibleDownloads1, BibleWraps3, MIDIControls7, RemoteControlClients2,
-             Shapes1, Updates2)
-inline constexpr int32_t AppDataCount = 6;
-using TcrAppDataSet = TFlags<TcrAppData>;
 
 enum class TcrAppDataRoot : uint8_t {
     Assets_Bibles,
@@ -137,17 +87,7 @@ std::vector<TcrProfileData> MembersOf(TcrProfileDataSet Set);
 // The attachment under which the database of an unpacked archive joins another connection.
 const TAttachedDB& ArchiveAttachedDB();
 
-// ---- Model versions ----------------------------------------------------------------------------
-
-// The data version a generated model of a versioned database was generated from.
-struct TcrAppModelVersion {
-    TcrAppData Data;
-    uint32_t Version;
-};
-struct TcrProfileModelVersion {
-    TcrProfileData Data;
-    uint32_t Version;
-};
+// ---- Model versions (the records are in CR.Data.Kinds.h) --------------------------------------
 
 // The constant's version when the catalogue agrees; raises "Data version does not match generated
 // model version for "<name>"" otherwise.

@@ -49,4 +49,8 @@ public:
     // closes the source's connection.
     virtual void ReindexCollation(const std::shared_ptr<IDataSource>& DB) = 0;
     virtual void Compact(const std::shared_ptr<IDataSource>& DB) = 0;
+    // Marks a configuration as one of a database from outside the program (an unpacked archive, a
+    // downloaded bible): it is opened defensively and its schema is trusted with nothing. Call it
+    // before any context is made over the configuration; another engine's configuration is left.
+    virtual void SetUntrusted(const std::shared_ptr<IDataConfig>& Config) = 0;
 };

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // The empty qualifier when the connection's primary database is DBName (case folded), else
@@ -34,6 +35,12 @@ struct TConcreteModel {
         return QualifierOf(DB, TModel::DBName(), TModel::DBQualifier());
     }
 };
+
+// Whether a model-class record may be taken over TModel: one of the classes whose database holds
+// its table, or void, over which the generated column check takes every record (column operations
+// never ask the class).
+template <class TModel, class... TAllowed>
+inline constexpr bool ModelIsOneOf = std::is_void_v<TModel> || (std::is_same_v<TModel, TAllowed> || ...);
 
 // The one field and the shared operations of every table model of the table Table. The reference
 // is initialised by the first operation that needs it, and never twice.

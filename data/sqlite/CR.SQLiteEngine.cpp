@@ -179,3 +179,8 @@ std::shared_ptr<IDataEngine> NewSQLiteEngine() {
     TktSQLite3Dependecies::CheckForErrors();
     return std::make_shared<TSQLiteEngine>();
 }
+
+void TSQLiteEngine::SetUntrusted(const std::shared_ptr<IDataConfig>& Config) {
+    if (const auto config = std::dynamic_pointer_cast<ISQLiteConfig>(Config))
+        config->SetUntrusted(true);
+}

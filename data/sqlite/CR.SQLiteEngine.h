@@ -47,6 +47,7 @@ public:
     bool InitIfEmpty(const std::shared_ptr<IDataSource>& DB, const TDbDDL& Ddl) override;
     void ReindexCollation(const std::shared_ptr<IDataSource>& DB) override;
     void Compact(const std::shared_ptr<IDataSource>& DB) override;
+    void SetUntrusted(const std::shared_ptr<IDataConfig>& Config) override;
 
 private:
     static std::shared_ptr<ISQLiteConfig> NewSQLiteEngineConfig(const TFilePath& FileName, TDataOpenSet Opts,

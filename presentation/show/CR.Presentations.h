@@ -58,7 +58,7 @@ void UnLockShowControllerPair(const TktShowControllerPair& Pair);
 int64_t NextTempRowID();
 // The process-wide style revision counter (first value 1).
 int64_t NextStyleRevision();
-// Layout and thumbnail revisions: increasing 64-bit ids.
+// Layout and thumbnail revisions: the process's sequential 64-bit ids.
 int64_t NextLayoutRevision();
 
 float SineEaseOut(float X);

@@ -1,6 +1,7 @@
 #include "presentation/show/CR.Presentations.h"
 
 #include "base/core/KT.Exceptions.h"
+#include "data/ids/KT.GUID.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@ TktCriticalSection& LockPairGate() {
 std::atomic<int32_t> ControllerCount{0};
 std::atomic<int64_t> TempRowIDCounter{0};
 std::atomic<int64_t> StyleRevisionCounter{0};
-std::atomic<int64_t> LayoutRevisionCounter{0};
 
 float ApplyFourTimes(float X, float (*Step)(float)) {
     for (int i = 0; i < 4; ++i)
@@ -78,7 +78,7 @@ int64_t NextStyleRevision() {
 }
 
 int64_t NextLayoutRevision() {
-    return LayoutRevisionCounter.fetch_add(1) + 1;
+    return GUIDGen().GetSeq64Int();
 }
 
 float SineEaseOut(float X) {

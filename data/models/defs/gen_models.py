@@ -11,7 +11,12 @@ appended to its operation's name.
 Forms of a record ("form"):
   modelClass        a template over a model class TModel: Entity(DB) qualified by TModel::Qualifier
   fixedDatabase     Entity(DB) qualified by QualifierOf with the unit's "database" pair
-  selectedDatabase  Entity(DB, Model) qualified by QualifierOf with the texts of the unit's kind
+  selectedDatabase  Entity(DB, Model) qualified by QualifierOf with the texts of the unit's kind.
+                    With "members" ([table, schema] per kind value, in ordinal order) and "columns"
+                    the record stands for a like table in each kind's database and names the shared
+                    columns; where the members' tables differ, the kind also picks the table
+                    (Ident(Model) and Entity(DB, Model)) and the alias and columns take the record's
+                    own name.
   primaryOnly       Entity() never qualified, and no Ident()
   selectedTable     a record named "record" for a family of like tables: its enumeration "entity"
                     (one of the unit's "entities") picks a member table in "members" ([table,
@@ -19,6 +24,9 @@ Forms of a record ("form"):
                     Entity(DB, Entity) qualified by the concrete class "model", or without "model"
                     Entity(Entity) never qualified. Alias and columns take the record's own name.
 A record listing several "schemas" stands for a table of the same columns in each of them.
+A model-class record may list the "models" it may be taken over; any other fails to compile.
+A unit's "version" ([kind type, kind, version]) declares ModelVersion, the data version of the
+schema it was generated from, which its users check against the catalogue (CheckModelVersion).
 
 Besides <Unit>_Model.h the generator writes KT.ModelColumns.h (the function named by --columns): every record with the schema
 declaration of its table and its column operations, for the test that holds the two together.
@@ -75,17 +83,33 @@ def selected_table_of(schema_dir, unit, record):
     members = record["members"]
     if len(members) != len(values):
         raise DescriptionError("%s: %d members for the %d values of %s" % (name, len(members), len(values), record["entity"]))
-    columns = sorted(record["columns"])
+    columns = shared_columns(name, record["columns"], members, schema_dir)
+    return {"table": name, "form": "selectedTable", "model": record.get("model"), "entity": record["entity"],
+            "members": members, "columns": columns}
+
+
+def shared_columns(name, columns, members, schema_dir):
+    """The sorted columns, each checked to exist with one type in every member table."""
+    columns = sorted(columns)
     types = {}
     for table, schema in members:
         fields = table_fields(schema_dir, schema, table)
         for column in columns:
             if column not in fields:
-                raise DescriptionError("%s: member %s has no column %s" % (name, table, column))
+                raise DescriptionError("%s: member %s of %s has no column %s" % (name, table, schema, column))
             if types.setdefault(column, fields[column]) != fields[column]:
                 raise DescriptionError("%s: the members declare %s with different types" % (name, column))
-    return {"table": name, "form": "selectedTable", "model": record.get("model"), "entity": record["entity"],
-            "members": members, "columns": columns}
+    return columns
+
+
+def selected_database_of(schema_dir, unit, record):
+    name = record["table"]
+    members = record["members"]
+    if len(members) != len(unit["kind"]["values"]):
+        raise DescriptionError("%s: %d members for the %d values of %s" % (name, len(members), len(unit["kind"]["values"]), unit["kind"]["name"]))
+    columns = shared_columns(name, record["columns"], members, schema_dir)
+    by_kind = any(table != name for table, _ in members)
+    return {"table": name, "form": "selectedDatabase", "members": members, "columns": columns, "byKind": by_kind}
 
 
 def operation_name(table, column):
@@ -106,12 +130,17 @@ def record_of(schema_dir, unit, record):
         raise DescriptionError("%s: the fixed-database form needs the unit's database pair" % record["table"])
     if form == "selectedDatabase" and "kind" not in unit:
         raise DescriptionError("%s: the selected-database form needs the unit's kind" % record["table"])
+    if form == "selectedDatabase" and "members" in record:
+        return selected_database_of(schema_dir, unit, record)
+    if "models" in record and form != "modelClass":
+        raise DescriptionError("%s: only a model-class record lists its models" % record["table"])
     schemas = record.get("schemas", [record.get("schema", unit.get("schema"))])
     columns = table_columns(schema_dir, schemas[0], record["table"])
     for other in schemas[1:]:
         if table_columns(schema_dir, other, record["table"]) != columns:
             raise DescriptionError("%s: the columns differ between %s and %s" % (record["table"], schemas[0], other))
-    return {"table": record["table"], "form": form, "schemas": schemas, "columns": columns}
+    return {"table": record["table"], "form": form, "schemas": schemas, "columns": columns,
+            "models": record.get("models", [])}
 
 
 def kind_lines(unit_name, kind):
@@ -141,6 +170,12 @@ def entity_lines(unit, record):
     if form == "fixedDatabase":
         name, qualifier = unit["database"]
         return ['    TQueryEntity Entity(%s) { return EntityOn(QualifierOf(DB, u"%s", u"%s")); }' % (db, name, qualifier)]
+    if form == "selectedDatabase" and record.get("byKind"):
+        kind = unit["kind"]["name"]
+        return member_lines(kind, "Model", record["members"]) + [
+                "    TQueryEntity Entity(%s, %s Model) {" % (db, kind),
+                "        return EntityOn(QualifierOf(DB, DBName(Model), DBQualifier(Model)), MemberOf(Model));",
+                "    }"]
     if form == "selectedDatabase":
         kind = unit["kind"]["name"]
         return ["    TQueryEntity Entity(%s, %s Model) {" % (db, kind),
@@ -151,13 +186,18 @@ def entity_lines(unit, record):
     return ['    TQueryEntity Entity() { return EntityOn(u""); }']
 
 
+def member_lines(enum, param, members):
+    """MemberOf and Ident of a record whose table an enumeration picks."""
+    return ["    static std::u16string_view MemberOf(%s %s) {" % (enum, param),
+            "        static constexpr std::u16string_view Members[] = {%s};" % ", ".join('u"%s"' % m[0] for m in members),
+            "        return Members[static_cast<uint8_t>(%s)];" % param,
+            "    }",
+            "    static TEntityIdent Ident(%s %s) { return {std::u16string(MemberOf(%s))}; }" % (enum, param, param)]
+
+
 def selected_table_lines(record):
     entity, members = record["entity"], record["members"]
-    lines = ["    static std::u16string_view MemberOf(%s Entity) {" % entity,
-             "        static constexpr std::u16string_view Members[] = {%s};" % ", ".join('u"%s"' % m[0] for m in members),
-             "        return Members[static_cast<uint8_t>(Entity)];",
-             "    }",
-             "    static TEntityIdent Ident(%s Entity) { return {std::u16string(MemberOf(Entity))}; }" % entity]
+    lines = member_lines(entity, "Entity", members)
     if record["model"]:
         lines += ["    TQueryEntity Entity(const std::shared_ptr<IDataSource>& DB, %s Entity) {" % entity,
                   "        return EntityOn(%s::Qualifier(DB), MemberOf(Entity));" % record["model"],
@@ -173,7 +213,10 @@ def record_lines(unit, record):
     if record["form"] == "modelClass":
         lines.append("template <class TModel>")
     lines.append("struct %s : TTableModel<%s_Name> {" % (table, table))
-    if record["form"] not in ("primaryOnly", "selectedTable"):
+    if record.get("models"):
+        lines.append("    static_assert(ModelIsOneOf<TModel, %s>, \"%s is no table of this model class\");"
+                     % (", ".join(record["models"]), table))
+    if record["form"] not in ("primaryOnly", "selectedTable") and not record.get("byKind"):
         lines.append("    static TEntityIdent Ident() { return {std::u16string(%s_Name)}; }" % table)
     lines += entity_lines(unit, record)
     for column in record["columns"]:
@@ -189,6 +232,8 @@ def header_of(unit_name, unit, records):
              "// descriptions: edit those.",
              "// %s" % about if about else "//",
              '#include "data/models/KT.DataModel.h"']
+    if "version" in unit:
+        lines.append('#include "data/models/CR.Data.Kinds.h"')
     lines += ['#include "%s"' % include for include in unit.get("requires", [])]
     lines += ["",
              "#include <cstdint>",
@@ -196,6 +241,18 @@ def header_of(unit_name, unit, records):
              "#include <string>",
              "#include <string_view>",
              ""]
+    if "version" in unit:
+        kind_type, kind, version = unit["version"]
+        record_type = {"TcrAppData": "TcrAppModelVersion", "TcrProfileData": "TcrProfileModelVersion"}[kind_type]
+        lines += ["namespace %s {" % unit["namespace"],
+                  "// The data version of the schema these models were generated from.",
+                  "inline constexpr %s ModelVersion{%s::%s, %d};" % (record_type, kind_type, kind, version),
+                  "} // namespace %s" % unit["namespace"], ""]
+    for forward in unit.get("forwardModels", []):
+        space, _, name = forward.rpartition("::")
+        lines += (["namespace %s {" % space, "struct %s;" % name, "}"] if space else ["struct %s;" % name])
+    if unit.get("forwardModels"):
+        lines.append("")
     if "kind" in unit:
         lines += kind_lines(unit_name, unit["kind"])
     for entity, values in sorted(unit.get("entities", {}).items()):
@@ -234,8 +291,8 @@ def columns_header(units, function):
             table = record["table"]
             value = "%s::%s%s" % (unit["namespace"], table, "<void>" if record["form"] == "modelClass" else "")
             calls = ", ".join("m.%s()" % operation_name(table, c) for c in record["columns"])
-            places = record["members"] if record["form"] == "selectedTable" else [(table, s) for s in record["schemas"]]
-            shared = "true" if record["form"] == "selectedTable" else "false"
+            places = record["members"] if "members" in record else [(table, s) for s in record["schemas"]]
+            shared = "true" if "members" in record else "false"
             for member, schema in places:
                 lines.append('        {u"%s::%s", u"%s", u"%s", %s, &%s_DDL, [] {' % (unit["namespace"], table, member, schema, shared, schema))
                 lines.append("             %s m;" % value)

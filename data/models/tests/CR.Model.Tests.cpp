@@ -6,8 +6,6 @@
 
 namespace {
 
-using TAttach = std::vector<std::pair<std::u16string, std::string>>;
-
 struct TResolveCase {
     const char* Name;
     std::string File;

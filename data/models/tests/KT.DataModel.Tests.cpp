@@ -9,28 +9,17 @@
 #include "base/core/KT.Utf8.h"
 #include "data/schema/Songs_DDL.h"
 
-#include <functional>
-
 namespace {
 
 using PresDocumentMdl::TArchiveModel;
 using PresDocumentMdl::TDocumentStoreModel;
-using TAttach = std::vector<std::pair<std::u16string, std::string>>;
-
-struct TQualifierCase {
-    const char* Name;
-    std::string File;
-    TAttach Attached;
-    std::function<TQueryEntity(const std::shared_ptr<IDataSource>&)> Entity;
-    std::u16string Qualifier;
-};
 
 } // namespace
 
 class TableModels : public TModelTest {};
 
 TEST_F(TableModels, QualifyTheirTableUnlessItIsTheConnectionsOwn) {
-    const TQualifierCase cases[] = {
+    Check({
         {"archive on its own MAIN.db, case folded",
          "MAIN.db",
          {},
@@ -87,11 +76,7 @@ TEST_F(TableModels, QualifyTheirTableUnlessItIsTheConnectionsOwn) {
          {{u"Songs", "Songs.db"}},
          [](auto& DB) { return SongsMdl::song().Entity(DB); },
          u"Songs"},
-    };
-    for (const TQualifierCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        EXPECT_EQ(QualifierText(c.Entity(Open(c.File, c.Attached))), c.Qualifier);
-    }
+    });
     // Never qualified, wherever the connection is.
     EXPECT_EQ(QualifierText(SongWordsMdl::word().Entity()), u"");
 }

@@ -76,6 +76,31 @@ class Records(unittest.TestCase):
                 with self.assertRaises(gen_models.DescriptionError):
                     gen_models.record_of(self.schemas, unit, record)
 
+    def test_databases_of_like_tables_name_the_shared_columns_and_pick_the_table_by_kind(self):
+        write(self.schemas, "D.json", {"statements": [{"table": "media", "columns": [["rowid", "integer"],
+                                                                                   ["filename", "text"]]}]})
+        unit = {"kind": {"name": "TK", "values": [["A", "A", "A"], ["D", "D", "D"]]}}
+        same = {"table": "file", "form": "selectedDatabase", "members": [["file", "A"], ["file", "B"]],
+                "columns": ["rowid", "filename"]}
+        self.assertFalse(gen_models.record_of(self.schemas, unit, same)["byKind"])
+        by_kind = dict(same, members=[["file", "A"], ["media", "D"]])
+        record = gen_models.record_of(self.schemas, unit, by_kind)
+        self.assertTrue(record["byKind"])
+        self.assertIn("Ident(TK Model)", "\n".join(gen_models.entity_lines(unit, record)))
+        bad = [dict(same, columns=["Zeta"]), dict(same, members=[["file", "A"]])]
+        for record in bad:
+            with self.subTest(record=record):
+                with self.assertRaises(gen_models.DescriptionError):
+                    gen_models.record_of(self.schemas, unit, record)
+
+    def test_only_model_class_records_list_their_models(self):
+        with self.assertRaises(gen_models.DescriptionError):
+            gen_models.record_of(self.schemas, {"form": "primaryOnly"},
+                                 {"table": "file", "schema": "A", "models": ["TArchiveModel"]})
+        record = gen_models.record_of(self.schemas, {"form": "modelClass"},
+                                      {"table": "file", "schema": "A", "models": ["TArchiveModel"]})
+        self.assertIn("ModelIsOneOf<TModel, TArchiveModel>", "\n".join(gen_models.record_lines({}, record)))
+
     def test_a_bad_description_stops_the_build(self):
         units = tempfile.TemporaryDirectory()
         self.addCleanup(units.cleanup)
