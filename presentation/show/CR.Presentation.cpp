@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 // ---- Lifecycle --------------------------------------------------------------------------------
 
@@ -495,9 +496,83 @@ void TktPresentation::UpdateRowIDsAndSelected(TktPresentation* Presentation, boo
     }
 }
 
-TVariant TktPresentation::GetGlobalStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
-                                                      const TVariant& Default) {
+namespace {
+
+TktPropertySet* SubSet(TktPropertySet& Set, const std::u16string& Name, bool Create) {
+    TktPropertyValue* field = Create ? Set.Field(Name, true, TktFieldType::PropSet) : Set.Field(Name);
+    return field ? field->GetPropSet() : nullptr;
+}
+
+} // namespace
+
+TktPropertySet* TktPresentation::Globals() {
     TktPresentation* global = GlobalTheme();
-    TktPropertySet& globals = global ? global->Globals() : *FGlobals;
-    return globals.GetPropertyValue(Section, Field, Default);
+    return global ? global->FGlobals.get() : nullptr;
+}
+
+TVariant TktPresentation::GetGlobalStylePropertyValue(const std::u16string& Group, const std::u16string& Section,
+                                                      const std::u16string& Field) {
+    if (TktPropertySet* globals = Globals())
+        if (TktPropertySet* group = SubSet(*globals, Group, false); group && group->Contains(Section, Field))
+            return group->GetPropertyValue(Section, Field, TVariant());
+    if (TktPropertySet* defaults = SubSet(PresentationDefaults(), Group, false))
+        return defaults->GetPropertyValue(Section, Field, TVariant());
+    return TVariant();
+}
+
+bool TktPresentation::SetGlobalStylePropertyValue(const std::u16string& Group, const std::u16string& Section,
+                                                  const std::u16string& Field, TktFieldType FieldType,
+                                                  const TVariant& Value) {
+    std::optional<TUpdateBracket> controllerBracket;
+    if (TktShowController* controller = ShowController())
+        controllerBracket.emplace(*controller);
+    TUpdateBracket bracket(*this);
+    TktPropertySet* globals = Globals();
+    if (!globals)
+        return false;
+    TktPropertySet* group = SubSet(*globals, Group, true);
+    group->Remove(Section, Field);
+    const bool changed = !Value.IsNull() && SubSet(*group, Section, true)->SetPropertyValue(Field, FieldType, Value);
+    if (changed && Group == u"P")
+        Changed();
+    return changed;
+}
+
+bool TktPresentation::MessageAlertOptionEnabled() {
+    const TVariant value = GetGlobalStylePropertyValue(u"P", u"Message_Attributes", u"EnableMessageUse");
+    return value.VarType() == varBoolean && value.VBoolean();
+}
+
+void TktPresentation::SetMessageAlertOptionEnabled(bool Value) {
+    SetGlobalStylePropertyValue(u"P", u"Message_Attributes", u"EnableMessageUse", TktFieldType::Boolean, Value);
+}
+
+int32_t TktPresentation::MessageScrollSpeed() {
+    const TVariant value = GetGlobalStylePropertyValue(u"P", u"Message_Attributes", u"ScrollSpeed");
+    return value.VarType() == varInteger || value.VarType() == varInt64 ? static_cast<int32_t>(value.VInt()) : 0;
+}
+
+void TktPresentation::SetMessageScrollSpeed(int32_t Value) {
+    SetGlobalStylePropertyValue(u"P", u"Message_Attributes", u"ScrollSpeed", TktFieldType::Int, Value);
+}
+
+void TktPresentation::UpdateRevision() {
+    FRevUID = NewGUIDString();
+    FModified = false;
+    FSpoilLayoutRev = FSpoilThumbRev = true;
+}
+
+bool TktPresentation::IsDefault() {
+    TScopedLock<TktPresentation> lock(*this);
+    return FAutoTheme && FSlideList->IsDefault();
+}
+
+bool TktPresentation::IsThemeDefault() {
+    TScopedLock<TktPresentation> lock(*this);
+    return FAutoTheme && FSlideList->IsThemeDefault();
+}
+
+bool TktPresentation::IsSongDefault() {
+    TScopedLock<TktPresentation> lock(*this);
+    return FAspectRatio == 0 && !FLooping && IsDefault();
 }

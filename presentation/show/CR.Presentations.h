@@ -364,7 +364,10 @@ public:
     TktPresentation* TopPresentation();
     TktPresentationList& Themes() noexcept { return *FThemes; }
     TktSlideList& SlideList() noexcept { return *FSlideList; }
-    TktPropertySet& Globals() noexcept { return *FGlobals; }
+    // The presentation's own global values; only the "GLOBAL" theme's are used.
+    TktPropertySet& GlobalsPtr() noexcept { return *FGlobals; }
+    // The global theme's values; nullptr without a global theme.
+    TktPropertySet* Globals();
     TktTokenData& TokenData() noexcept { return *FTokenData; }
 
     // ---- identity and kind ----
@@ -489,8 +492,21 @@ public:
     // Detaches Theme from the theme list into Action, which then owns it.
     void MoveThemeToLimbo(TktPresentation* Theme, const std::shared_ptr<IktUndoActionPropSet>& Action);
     int32_t UndoLimboCount() const noexcept { return static_cast<int32_t>(FUndoLimboListLow.size()); }
-    TVariant GetGlobalStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
-                                         const TVariant& Default);
+    // Group / Section / Field of the global values, else of the presentation defaults, else empty.
+    TVariant GetGlobalStylePropertyValue(const std::u16string& Group, const std::u16string& Section,
+                                         const std::u16string& Field);
+    // False without a global theme; a change of group "P" is a change of the presentation.
+    bool SetGlobalStylePropertyValue(const std::u16string& Group, const std::u16string& Section,
+                                     const std::u16string& Field, TktFieldType FieldType, const TVariant& Value);
+    bool MessageAlertOptionEnabled();
+    void SetMessageAlertOptionEnabled(bool Value);
+    int32_t MessageScrollSpeed();
+    void SetMessageScrollSpeed(int32_t Value);
+    // A new revision: new revision uid, not modified, revisions drawn again.
+    void UpdateRevision();
+    bool IsDefault();
+    bool IsThemeDefault();
+    bool IsSongDefault();
 
     // ---- undo ----
     bool BeginUndo(bool AllowExtend, const std::u16string& Tag, const std::u16string& Caption);

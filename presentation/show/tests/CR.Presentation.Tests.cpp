@@ -209,3 +209,28 @@ TEST(CRPresentationList, LookupsTryLockAndWrappers) {
     EXPECT_EQ(list.GetItem(1)->PresentationType(), TPresentationKind::Audio);
     list.GetItem(1)->SetOwnerLow(&list);
 }
+
+TEST(CRPresentation, GlobalValuesLiveOnTheGlobalThemeAndGroupPMarksAChange) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    EXPECT_FALSE(p->SetGlobalStylePropertyValue(u"P", u"NextLine_Attributes", u"Line_Count", TktFieldType::Int, 2));
+    PresentationDefaults().Field(u"P", true, TktFieldType::PropSet)->GetPropSet()->Field(
+        u"Message_Attributes", true, TktFieldType::PropSet)->GetPropSet()->SetPropertyValue(u"ScrollSpeed", TktFieldType::Int, 3);
+    EXPECT_EQ(p->MessageScrollSpeed(), 3); // the default without a global theme
+    p->Themes().CreatePresentation(TPresentationKind::Theme)->SetUID(u"GLOBAL");
+    p->UpdateRevision();
+    EXPECT_FALSE(p->Modified());
+    p->SetMessageScrollSpeed(5);
+    EXPECT_EQ(p->MessageScrollSpeed(), 5);
+    EXPECT_TRUE(p->Modified());
+    p->UpdateRevision();
+    EXPECT_TRUE(p->SetGlobalStylePropertyValue(u"C", u"Alt_Output_Monitor", u"Show_Background", TktFieldType::Boolean, true));
+    EXPECT_FALSE(p->Modified());
+    EXPECT_TRUE(p->GetGlobalStylePropertyValue(u"C", u"Alt_Output_Monitor", u"Show_Background").VBoolean());
+    p->SetMessageAlertOptionEnabled(true);
+    EXPECT_TRUE(p->MessageAlertOptionEnabled());
+    EXPECT_TRUE(p->IsSongDefault());
+    p->SetLooping(true);
+    EXPECT_FALSE(p->IsSongDefault());
+    PresentationDefaults().Remove(u"P");
+}
