@@ -74,7 +74,7 @@ app                      base/system
 app/tokens               base/synchronization
 render/core              base/settings base/formats richtext/model
 presentation/elements    base/settings data/models richtext/model
-presentation/show        presentation/elements app/tokens graphics/context render/core richtext/decl data/ids
+presentation/show        presentation/elements app/tokens graphics/context render/core richtext/decl data/ids graphics/svg
 bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects presentation/show
 fuzz                     base/settings
 TABLE

@@ -64,6 +64,43 @@ int64_t NextLayoutRevision();
 float SineEaseOut(float X);
 float SineEaseIn(float X);
 
+class TktSVGImage;
+// Icon images of the unit, set by the main window at start-up. Audio elements size themselves by
+// AudioIconAspect (width over height of the audio icon; 1 without one).
+void SetAudioIconImage(std::shared_ptr<TktSVGImage> Image);
+void SetRotateIconImage(std::shared_ptr<TktSVGImage> Image);
+void SetLockedSizerIconImage(std::shared_ptr<TktSVGImage> Image);
+void SetCloseLiveIconImage(std::shared_ptr<TktSVGImage> Image);
+double AudioIconAspect();
+
+enum class TaeTextScrollType : uint8_t { tstNone, tstStatic, tstScrolling, tstScrollIfNeeded };
+
+// The scrolling state of a text element, carried by its text resource.
+class IktTextScrollingData {
+public:
+    virtual ~IktTextScrollingData() = default;
+    virtual TaeTextScrollType GetTextScrolling() const = 0;
+    virtual void SetTextScrolling(TaeTextScrollType Value) = 0;
+    virtual bool GetTextChanged() const = 0;
+    virtual void SetTextChanged(bool Value) = 0;
+    virtual std::shared_ptr<IktTextScrollingData> Clone() const = 0;
+    virtual void Assign(const IktTextScrollingData& Src) = 0;
+};
+
+class TktTextScrollingData : public IktTextScrollingData {
+public:
+    TaeTextScrollType GetTextScrolling() const override { return FTextScrolling; }
+    void SetTextScrolling(TaeTextScrollType Value) override { FTextScrolling = Value; }
+    bool GetTextChanged() const override { return FTextChanged; }
+    void SetTextChanged(bool Value) override { FTextChanged = Value; }
+    std::shared_ptr<IktTextScrollingData> Clone() const override;
+    void Assign(const IktTextScrollingData& Src) override;
+
+private:
+    TaeTextScrollType FTextScrolling = TaeTextScrollType::tstNone;
+    bool FTextChanged = false;
+};
+
 // ---- Render states ----------------------------------------------------------------------------
 
 // One slot of the go-live pipeline. Holding a slide holds its presentation's delete lock.
@@ -122,6 +159,30 @@ public:
     void SetMasterShowController(TktShowController* Value);
     int32_t ChildCount() const;
     TktShowController* Child(int32_t Index) const;
+    // Calls Proc on every slave in index order.
+    void DoProcForChildren(const std::function<void(TktShowController&)>& Proc);
+
+    // The renderer that draws this controller (not owned here).
+    TktPresentationsRenderer* Renderer() const noexcept { return FRenderer; }
+    void SetRenderer(TktPresentationsRenderer* Value) noexcept { FRenderer = Value; }
+    TktPresentation* BlackPresentation() const noexcept { return FBlackPresentation; }
+    void SetBlackPresentation(TktPresentation* Value) noexcept { FBlackPresentation = Value; }
+    TktPresentation* LogoPresentation() const noexcept { return FLogoPresentation; }
+    void SetLogoPresentation(TktPresentation* Value) noexcept { FLogoPresentation = Value; }
+    // Ends a previous assigning and starts a list of what is assigned.
+    void StartAssigning();
+    void EndAssigning();
+    bool Assigning() const noexcept { return FAssignList != nullptr; }
+    std::vector<std::u16string>* AssignList() noexcept { return FAssignList.get(); }
+    bool MainShowController() const noexcept { return FMainShowController; }
+    void SetMainShowController(bool Value) noexcept { FMainShowController = Value; }
+    bool MaskShowController() const noexcept { return FMaskShowController; }
+    void SetMaskShowController(bool Value) noexcept { FMaskShowController = Value; }
+    bool HideFeedIcon() const noexcept { return FHideFeedIcon; }
+    void SetHideFeedIcon(bool Value) noexcept { FHideFeedIcon = Value; }
+    TktPlayBackState PlayState() const noexcept { return FPlayState; }
+    bool Mute() const noexcept { return FMute; }
+    int32_t Volume() const noexcept { return FVolume; }
 
     int32_t Index() const noexcept { return FIndex; }
     // The glyph cache text painting uses on this surface (not owned).
@@ -231,6 +292,16 @@ private:
 
     std::shared_ptr<IktMsgHandle> FMsgHandle;
     TaeRenderBitmapCache* FTextRenderCache;
+    TktPresentationsRenderer* FRenderer = nullptr;
+    TktPresentation* FBlackPresentation = nullptr;
+    TktPresentation* FLogoPresentation = nullptr;
+    std::unique_ptr<std::vector<std::u16string>> FAssignList;
+    bool FMainShowController = true;
+    bool FMaskShowController = false;
+    bool FHideFeedIcon = false;
+    TktPlayBackState FPlayState = TktPlayBackState::pbsStopped;
+    bool FMute = false;
+    int32_t FVolume = 100;
     std::unique_ptr<TktPresentationList> FPresentationList;
     std::atomic<TktShowController*> FMasterShowController{nullptr};
     std::vector<TktShowController*> FChildren; // guarded by the tree's model lock

@@ -2,6 +2,7 @@
 
 #include "base/core/KT.Exceptions.h"
 #include "data/ids/KT.GUID.h"
+#include "graphics/svg/KT.SVGImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +94,59 @@ float SineEaseIn(float X) {
     return ApplyFourTimes(X, [](float V) { return static_cast<float>(1 - std::sin((1 - V) * std::numbers::pi / 2)); });
 }
 
+namespace {
+
+struct TIconImages {
+    std::mutex Lock;
+    std::shared_ptr<TktSVGImage> Audio, Rotate, LockedSizer, CloseLive;
+    double AudioAspect = 1.0;
+};
+
+TIconImages& IconImages() {
+    static auto* images = new TIconImages;
+    return *images;
+}
+
+} // namespace
+
+void SetAudioIconImage(std::shared_ptr<TktSVGImage> Image) {
+    auto& images = IconImages();
+    std::lock_guard guard(images.Lock);
+    images.AudioAspect = Image && Image->Height() != 0 ? static_cast<double>(Image->Width()) / Image->Height() : 1.0;
+    images.Audio = std::move(Image);
+}
+
+void SetRotateIconImage(std::shared_ptr<TktSVGImage> Image) {
+    std::lock_guard guard(IconImages().Lock);
+    IconImages().Rotate = std::move(Image);
+}
+
+void SetLockedSizerIconImage(std::shared_ptr<TktSVGImage> Image) {
+    std::lock_guard guard(IconImages().Lock);
+    IconImages().LockedSizer = std::move(Image);
+}
+
+void SetCloseLiveIconImage(std::shared_ptr<TktSVGImage> Image) {
+    std::lock_guard guard(IconImages().Lock);
+    IconImages().CloseLive = std::move(Image);
+}
+
+double AudioIconAspect() {
+    std::lock_guard guard(IconImages().Lock);
+    return IconImages().AudioAspect;
+}
+
+std::shared_ptr<IktTextScrollingData> TktTextScrollingData::Clone() const {
+    auto copy = std::make_shared<TktTextScrollingData>();
+    copy->Assign(*this);
+    return copy;
+}
+
+void TktTextScrollingData::Assign(const IktTextScrollingData& Src) {
+    FTextScrolling = Src.GetTextScrolling();
+    FTextChanged = Src.GetTextChanged();
+}
+
 TaeRenderBitmapCache& SharedTextRenderCache() {
     static auto* cache = new TaeRenderBitmapCache;
     return *cache;
@@ -152,11 +206,18 @@ TktShowController::~TktShowController() {
     KillFocus();
     AbortThreads();
     // The root is remembered: once this controller leaves its master, Root() names itself.
+    if (FRenderer)
+        FRenderer->PauseAnimation();
     TktShowController* root = EnterRoot(false);
     SetMasterShowController(nullptr);
+    for (TktShowController* child : FChildren)
+        if (child->FRenderer)
+            child->FRenderer->PauseAnimation();
     while (!FChildren.empty())
         FChildren.back()->SetMasterShowController(nullptr);
     LeaveRoot(root);
+    FRenderer = nullptr;
+    EndAssigning();
     // Presentations go while the render states still exist, so that their detaching clears them.
     FPresentationList->Clear();
     for (auto& state : FRenderStates)
@@ -256,6 +317,20 @@ int32_t TktShowController::ChildCount() const {
 
 TktShowController* TktShowController::Child(int32_t Index) const {
     return FChildren.at(static_cast<size_t>(Index));
+}
+
+void TktShowController::DoProcForChildren(const std::function<void(TktShowController&)>& Proc) {
+    for (TktShowController* child : std::vector<TktShowController*>(FChildren))
+        Proc(*child);
+}
+
+void TktShowController::StartAssigning() {
+    EndAssigning();
+    FAssignList = std::make_unique<std::vector<std::u16string>>();
+}
+
+void TktShowController::EndAssigning() {
+    FAssignList.reset();
 }
 
 int32_t TktShowController::PresentationCount() const {

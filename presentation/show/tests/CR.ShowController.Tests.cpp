@@ -203,3 +203,36 @@ TEST(CRShowController, ANoticeQueuedForAFreedControllerIsDropped) {
     }
     EXPECT_EQ(changes, 0);
 }
+
+TEST(CRShowController, CreationDefaultsAssigningAndChildren) {
+    TktShowController master, a, b;
+    EXPECT_TRUE(master.MainShowController());
+    EXPECT_TRUE(master.AutoCleanup());
+    EXPECT_EQ(master.Volume(), 100);
+    EXPECT_EQ(master.OutputWidth(), 64);
+    EXPECT_DOUBLE_EQ(master.OutputAspect(), 1.3333);
+    EXPECT_EQ(master.TextRenderCache(), &SharedTextRenderCache());
+    EXPECT_GT(a.Index(), master.Index());
+    a.SetMasterShowController(&master);
+    b.SetMasterShowController(&master);
+    std::vector<int32_t> seen;
+    master.DoProcForChildren([&](TktShowController& c) { seen.push_back(c.Index()); });
+    EXPECT_EQ(seen, (std::vector<int32_t>{a.Index(), b.Index()}));
+    master.StartAssigning();
+    master.AssignList()->push_back(u"x");
+    master.StartAssigning();
+    EXPECT_TRUE(master.AssignList()->empty());
+    master.EndAssigning();
+    EXPECT_FALSE(master.Assigning());
+}
+
+TEST(CRPresentationsUnit, TextScrollingDataClonesAndAudioIconAspectDefaultsToOne) {
+    TktTextScrollingData data;
+    data.SetTextScrolling(TaeTextScrollType::tstScrollIfNeeded);
+    data.SetTextChanged(true);
+    const auto copy = data.Clone();
+    EXPECT_EQ(copy->GetTextScrolling(), TaeTextScrollType::tstScrollIfNeeded);
+    EXPECT_TRUE(copy->GetTextChanged());
+    SetAudioIconImage(nullptr);
+    EXPECT_DOUBLE_EQ(AudioIconAspect(), 1.0);
+}
