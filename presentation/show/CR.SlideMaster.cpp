@@ -368,6 +368,9 @@ void TktSlide::SaveThemeIfNeeded() {
     if (!presentation || !presentation->IsThemeEdit() || presentation->IsGlobal() || presentation->IsThemeEditor() ||
         FIsModifiedTheme || IsBackup())
         return;
+    // Undo and redo put back what was there; a backup made on the way would outlive them.
+    if (UndoLogState().ProcessingUndoAction() || (UndoStack() && UndoStack()->ProcessingActions()))
+        return;
     TktSlide* backup = presentation->CreateSlide();
     backup->Assign(this, 0, u"$" + Fuid, AssignFlag(TktPresentationAssignFlag::patWantTheme));
     backup->SetHidden(true);

@@ -157,6 +157,41 @@ const TUndoCase UndoCases[] = {
      },
      [](TUndoFixture& f) { f.Slide(1)->SetMasterSlideLow(f.Slide(0)); },
      [](TUndoFixture& f) { return std::to_string(f.Slide(1)->MasterSlide() != nullptr); }},
+    {"master link with its child lists",
+     [](TUndoFixture& f) {
+         f.P->CreateSlide();
+         f.P->CreateSlide();
+         f.Stack->Clear();
+     },
+     [](TUndoFixture& f) {
+         f.Stack->BeginEventSequence(f.P->UndoObjectID(), u"link", u"link");
+         f.Slide(1)->SetMasterSlide(f.Slide(0));
+         f.Stack->EndEventSequence();
+     },
+     [](TUndoFixture& f) {
+         return std::to_string(f.Slide(1)->MasterSlide() != nullptr) + "/" +
+                std::to_string(f.Slide(0)->ChildSlides().Count()) + "/" +
+                std::to_string(f.Slide(1)->Theme() != nullptr) + "/" + std::to_string(f.P->ChildSlides().size());
+     }},
+    {"theme backup on the first change of a theme slide",
+     [](TUndoFixture& f) {
+         TktPresentation* theme = f.P->Themes().CreatePresentation(TPresentationKind::PresentationTheme);
+         theme->InitUndoStackInfo(f.Stack);
+         theme->CreateSlide()->SetRowID(42);
+         f.Stack->Clear();
+     },
+     [](TUndoFixture& f) {
+         TktSlide* slide = f.P->Themes().GetItem(0)->GetSlide(0);
+         slide->BeginUndo(false, u"edit", u"Edit");
+         slide->SetStylePropertyValue(u"SlideAdvance", u"Delay", TktFieldType::Int, 700);
+         slide->EndUndo();
+     },
+     [](TUndoFixture& f) {
+         TktPresentation* theme = f.P->Themes().GetItem(0);
+         TktSlide* slide = theme->GetSlide(0);
+         return std::to_string(theme->SlideCount()) + "/" + std::to_string(slide->RowID() == 42) + "/" +
+                std::to_string(slide->IsModifiedTheme()) + "/" + Section(slide, u"SlideAdvance", u"Delay");
+     }},
     {"slide copied",
      [](TUndoFixture& f) {
          f.P->CreateSlide()->SetStylePropertyValue(u"SlideAdvance", u"Delay", TktFieldType::Int, 700);
@@ -285,3 +320,4 @@ TEST(CRPresentationUndo, UndoOfAThemeLinkTakesTheThemeMadeForItIntoLimbo) {
     EXPECT_EQ(slide->Theme(), theme);
     EXPECT_EQ(theme->Owner(), &f.P->Themes());
 }
+
