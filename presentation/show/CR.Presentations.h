@@ -16,6 +16,7 @@
 #include "base/synchronization/KT.EventObj.h"
 #include "base/system/KT.Undo.h"
 #include "base/system/KT.UndoStack.h"
+#include "base/threading/KT.ThreadMsg.h"
 #include "data/models/CR.PresentationDefs.h"
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/show/CR.OutputDims.h"
@@ -237,6 +238,9 @@ public:
     void SetContextDims(std::shared_ptr<IktContextDims> Value) { FContextDims = std::move(Value); }
 
     // ---- operations of the go-live and editing machinery used by the model ----
+    // Progress reports (their computation comes with the playback): nothing while destroying.
+    void UpdateProgress() {}
+    TktThreadTimer& ProgressTimer() noexcept { return *FProgressTimer; }
     void KillFocus() {}
     void AbortThreads() {}
     void Invalidate() { ++FInvalidateCount; }
@@ -292,6 +296,8 @@ private:
 
     std::shared_ptr<IktMsgHandle> FMsgHandle;
     TaeRenderBitmapCache* FTextRenderCache;
+    std::unique_ptr<TktThreadTimer> FProgressTimer; // 30 ms, ticks queued to the main thread
+    std::unique_ptr<TktThreadTimer> FSeekTimer;
     TktPresentationsRenderer* FRenderer = nullptr;
     TktPresentation* FBlackPresentation = nullptr;
     TktPresentation* FLogoPresentation = nullptr;

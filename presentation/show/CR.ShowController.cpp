@@ -193,6 +193,16 @@ TktShowController::TktShowController()
       FOutputAspect(OutputAspectOf(64, 48)) {
     FPresentationList = std::make_unique<TktPresentationList>(this);
     FMsgHandle = TktMsgHandler::CreateMethodHandle();
+    FProgressTimer = std::make_unique<TktThreadTimer>();
+    FProgressTimer->SetInterval(30);
+    // The tick holds its own reference to the handle: removing it drops what is still queued.
+    FProgressTimer->SetOnTimer([this, handle = FMsgHandle](TktThreadTimer*) {
+        handle->Queue([this] {
+            if (!FDestroying)
+                UpdateProgress();
+        });
+    });
+    FSeekTimer = std::make_unique<TktThreadTimer>();
     // Created in the order Current, Active, Prepare, Delayed, Paint, Paused, LastActive, BookMark.
     for (auto slot : {TktRenderStateSlot::rsCurrent, TktRenderStateSlot::rsActive, TktRenderStateSlot::rsPrepare,
                       TktRenderStateSlot::rsDelayed, TktRenderStateSlot::rsPaint, TktRenderStateSlot::rsPaused,
@@ -201,7 +211,9 @@ TktShowController::TktShowController()
 }
 
 TktShowController::~TktShowController() {
-    TktMsgHandler::RemoveHandle(FMsgHandle); // notices still queued are dropped
+    FProgressTimer->SetEnabled(false);
+    FSeekTimer->SetEnabled(false);
+    TktMsgHandler::RemoveHandle(FMsgHandle); // notices and ticks still queued are dropped
     FDestroying = true;
     KillFocus();
     AbortThreads();

@@ -236,3 +236,14 @@ TEST(CRPresentationsUnit, TextScrollingDataClonesAndAudioIconAspectDefaultsToOne
     SetAudioIconImage(nullptr);
     EXPECT_DOUBLE_EQ(AudioIconAspect(), 1.0);
 }
+
+TEST(CRShowController, TheProgressTimerIsCreatedDisabledAndStopsWithItsController) {
+    auto controller = std::make_unique<TktShowController>();
+    EXPECT_FALSE(controller->ProgressTimer().Enabled());
+    EXPECT_EQ(controller->ProgressTimer().Interval(), 30);
+    controller->ProgressTimer().SetEnabled(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(70)); // a tick or two is queued
+    controller.reset();
+    while (CheckSynchronize(0)) { // what was queued is dropped with the handle
+    }
+}
