@@ -1,5 +1,7 @@
 #include "presentation/elements/CR.SlideElements.h"
 
+#include "presentation/elements/CR.ShowResources.h"
+
 #include "base/system/KT.Utils.h"
 
 #include <algorithm>
@@ -25,6 +27,16 @@ TktSlideElement::TktSlideElement(TktSlideElementList* AOwner, TktSlideElementTyp
 TktSlideElement::~TktSlideElement() {
     if (FOwner)
         FOwner->Extract(this);
+}
+
+void TktSlideElement::SetForegroundResource(std::unique_ptr<TktShowResource> Value) {
+    FForeground = std::move(Value);
+    if (FForeground)
+        FForeground->SetElement(this);
+}
+
+bool TktSlideElement::HasText() const {
+    return FForeground && FForeground->ResourceType() == TktShowResourceType::rtText;
 }
 
 bool TktSlideElement::Hidden() const {
@@ -65,6 +77,11 @@ void TktSlideElement::Assign(const TktSlideElement& Src) {
     FMasterElement = Src.FMasterElement;
     FFromMaster = Src.FFromMaster;
     FMasterOverrides = Src.FMasterOverrides;
+    if (Src.FForeground) {
+        SetForegroundResource(TktPresentationsLoader::CreateResource(Src.FForeground->ResourceType(),
+                                                                     Src.FForeground->UID()));
+        FForeground->Assign(*Src.FForeground);
+    }
 }
 
 // ---- List -------------------------------------------------------------------------------------

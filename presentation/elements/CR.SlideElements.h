@@ -36,6 +36,7 @@ struct TktElementDims {
 };
 
 class TktSlideElementList;
+class TktShowResource;
 
 class TktSlideElement : public TktObject {
 public:
@@ -80,6 +81,12 @@ public:
     // Copies type, style type, uid, dims, style values, master link and overrides.
     void Assign(const TktSlideElement& Src);
 
+    // What the foreground painter shows; owned.
+    TktShowResource* ForegroundResource() const noexcept { return FForeground.get(); }
+    void SetForegroundResource(std::unique_ptr<TktShowResource> Value);
+    // The foreground shows a text resource.
+    bool HasText() const;
+
 private:
     friend class TktSlideElementList;
 
@@ -92,6 +99,7 @@ private:
     TktSlideElement* FMasterElement = nullptr;
     TktMasterOverrides FMasterOverrides = 0;
     bool FPrepared = false;
+    std::unique_ptr<TktShowResource> FForeground;
 };
 
 // The elements of one slide in paint order (the first is painted first); owns them.

@@ -18,6 +18,7 @@
 #include "base/system/KT.UndoStack.h"
 #include "base/threading/KT.ThreadMsg.h"
 #include "data/models/CR.PresentationDefs.h"
+#include "presentation/elements/CR.ShowResources.h"
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/show/CR.OutputDims.h"
 #include "presentation/show/CR.PresentationsTypes.h"
@@ -216,6 +217,8 @@ public:
     bool ThemeEditor() const noexcept { return FThemeEditor; }
     void SetThemeEditor(bool Value) noexcept { FThemeEditor = Value; }
     bool BlackScreen() const noexcept { return FBlackScreen; }
+    // An options screen is up.
+    bool OptionsActive() const noexcept { return FOptionsActive; }
     bool LogoScreen() const noexcept { return FLogoScreen; }
     bool AutoCleanup() const noexcept { return FAutoCleanup; }
     void SetAutoCleanup(bool Value) noexcept { FAutoCleanup = Value; }
@@ -317,6 +320,7 @@ private:
     int32_t FLoadCount = 0;
     bool FAutoCleanup = true;
     bool FBlackScreen = false;
+    bool FOptionsActive = false;
     bool FLogoScreen = false;
     bool FThemeEditor = false;
     bool FDestroying = false;
@@ -584,6 +588,8 @@ public:
     bool IsDefault();
     bool IsThemeDefault();
     bool IsSongDefault();
+    // The words of every slide, each followed by two CR LF.
+    std::u16string Words();
 
     // ---- undo ----
     bool BeginUndo(bool AllowExtend, const std::u16string& Tag, const std::u16string& Caption);
@@ -822,6 +828,19 @@ public:
     // Moves one element, logged; repeats the move on the child slides whose two elements keep
     // the master's order.
     void ReorderElementLow(int32_t CurIndex, int32_t NewIndex);
+
+    // ---- texts ----
+    // The element with that uid when it shows text and, with CheckHidden, is not hidden.
+    TktSlideElement* GetValidTextElement(const std::u16string& ElementUID, bool CheckHidden) const;
+    TktTextResource* GetTextResource(const std::u16string& UID) const;
+    TktSlideElement* GetMainTextElement(bool CheckHidden);
+    // Title and content of the slide as lists and the fold-back show them; TextStyle is the
+    // style number of the title paragraphs.
+    void GetMainText(std::u16string& Title, std::u16string& Content, int32_t& TextStyle);
+    // The text of every visible text element, each followed by CR LF.
+    std::u16string Words() const;
+    // What the fold-back shows as the next item: a line (or two) of the next slide.
+    std::u16string GetNextBuildText();
 
     // ---- notices ----
     void Changed();
