@@ -552,6 +552,8 @@ public:
     void PrevSlide();
     void NextSlide(bool ForceRestart = false);
     void UpdateRowIDsAndSelected(TktPresentation* Presentation, bool WantSelection);
+    void DeviceLost();
+    void MarkElementsResizing();
 
     // ---- themes ----
     TktPresentation* GlobalTheme();
@@ -757,6 +759,9 @@ public:
     int32_t VisibleIndexOfSlideByID(int64_t aRowID) const;
     bool FindUndoObject(const TGUID& ID, std::shared_ptr<IktUndoAwareObject>& UndoAwareObject) const;
     void SetUndoStack(const std::shared_ptr<IktUndoStack>& UndoStack);
+    // Every slide's elements lose their prepared state (the device went, or the output resizes).
+    void DeviceLost();
+    void Resizing();
 
 private:
     TktPresentation* FPresentation;
@@ -904,6 +909,8 @@ public:
     void Assign(TktSlide* Src, TktPresentationAssignFlags Flags) { Assign(Src, 0, u"", Flags); }
     void Merge(TktSlide* Src);
     void InvalidateTextStyles() {}
+    // Every element drops its prepared state.
+    void UnPrepared();
     void HideSlide() {}
     void PrepareShow() {}
     void UpdateCopyrightInfo() {}

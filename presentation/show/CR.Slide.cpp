@@ -238,3 +238,9 @@ bool TktSlide::IsShownCurrentSlide() {
     TktPresentation* presentation = Presentation();
     return presentation && presentation->IsCurrentPresentation() && presentation->CurrentSlide() == this;
 }
+
+void TktSlide::UnPrepared() {
+    TUpdateBracket bracket(*this);
+    for (int32_t i = 0; i < FElementList->Count(); ++i)
+        FElementList->Get(i)->SetPreparedFlag(false);
+}

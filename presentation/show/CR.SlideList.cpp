@@ -132,3 +132,21 @@ void TktSlideList::SetUndoStack(const std::shared_ptr<IktUndoStack>& UndoStack) 
     for (TktSlide* slide : FItems)
         slide->InitUndoStackInfo(UndoStack);
 }
+
+void TktSlideList::DeviceLost() {
+    for (TktSlide* slide : FItems)
+        slide->UnPrepared();
+}
+
+void TktSlideList::Resizing() {
+    for (TktSlide* slide : FItems)
+        slide->UnPrepared();
+}
+
+void TktPresentation::DeviceLost() {
+    FSlideList->DeviceLost();
+}
+
+void TktPresentation::MarkElementsResizing() {
+    FSlideList->Resizing();
+}

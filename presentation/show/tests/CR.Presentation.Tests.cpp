@@ -234,3 +234,16 @@ TEST(CRPresentation, GlobalValuesLiveOnTheGlobalThemeAndGroupPMarksAChange) {
     EXPECT_FALSE(p->IsSongDefault());
     PresentationDefaults().Remove(u"P");
 }
+
+TEST(CRPresentation, ALostDeviceUnpreparesEveryElement) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    AddSlides(p, {u"A", u"B"});
+    for (int s = 0; s < 2; ++s)
+        for (int e = 0; e < p->GetSlide(s)->ElementCount(); ++e)
+            p->GetSlide(s)->Elements(e)->SetPreparedFlag(true);
+    p->DeviceLost();
+    for (int s = 0; s < 2; ++s)
+        for (int e = 0; e < p->GetSlide(s)->ElementCount(); ++e)
+            EXPECT_FALSE(p->GetSlide(s)->Elements(e)->Prepared());
+}
