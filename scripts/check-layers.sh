@@ -76,8 +76,13 @@ richtext/fuzz            richtext/rtf
 richtext/fonts           base/profile
 richtext/html            richtext/layout richtext/fonts
 app                      base/system
-bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl
+bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show
 fuzz                     base/settings richtext/fuzz richtext/layout
+richtext/decl
+app/tokens               base/synchronization
+render/core              base/settings base/formats richtext/model
+presentation/elements    base/settings data/models richtext/model
+presentation/show        presentation/elements app/tokens graphics/context render/core richtext/decl data/ids graphics/svg
 TABLE
 
 

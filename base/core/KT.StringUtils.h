@@ -26,6 +26,10 @@ std::u16string FirstLine(std::u16string_view Text);
 // The first MaxLines lines joined with CR LF, trailing white space (a last line break included)
 // removed; the whole text, so trimmed, when it has fewer lines.
 std::u16string TruncateLines(std::u16string_view Text, int32_t MaxLines);
+// The name the presentation code knows TruncateLines by.
+inline std::u16string FirstLines(std::u16string_view Text, int32_t Count) {
+    return TruncateLines(Text, Count);
+}
 
 // Format with "." as decimal separator, whatever the user's settings. The formatter writes every
 // number with "." and "," (see KT.Format.h), so no second attempt with other settings can succeed

@@ -91,6 +91,57 @@ void TktEventObj::SetHandle(int Handle) {
     FHandle.store(Handle);
 }
 
+// ---- Lazy events -----------------------------------------------------------------------------
+
+void TktLazyEventObj::SetEvent() {
+    std::lock_guard guard(FLock);
+    FSet = true;
+    if (FEvent)
+        FEvent->Set();
+    FChanged.notify_all();
+}
+
+void TktLazyEventObj::ResetEvent() {
+    std::lock_guard guard(FLock);
+    FSet = false;
+    if (FEvent)
+        FEvent->Reset();
+}
+
+uint32_t TktLazyEventObj::WaitFor(int32_t Timeout) {
+    std::unique_lock guard(FLock);
+    if (FOuterHandle != INVALID_HANDLE_VALUE) {
+        const int handle = FOuterHandle;
+        guard.unlock();
+        return KTSysEvent::WaitHandle(handle, Timeout);
+    }
+    const auto isSet = [this] { return FSet; };
+    if (Timeout < 0)
+        FChanged.wait(guard, isSet);
+    else if (!FChanged.wait_for(guard, std::chrono::milliseconds(Timeout), isSet))
+        return WAIT_TIMEOUT;
+    return WAIT_OBJECT_0;
+}
+
+int TktLazyEventObj::GetHandle() const {
+    std::lock_guard guard(FLock);
+    if (FOuterHandle != INVALID_HANDLE_VALUE)
+        return FOuterHandle;
+    if (!FEvent)
+        FEvent = std::make_unique<TSysEvent>(true, FSet);
+    return FEvent->Handle();
+}
+
+void TktLazyEventObj::SetHandle(int Handle) {
+    std::lock_guard guard(FLock);
+    FOuterHandle = Handle;
+}
+
+bool TktLazyEventObj::HasHandle() const {
+    std::lock_guard guard(FLock);
+    return FEvent != nullptr;
+}
+
 // ---- Class operations -------------------------------------------------------------------------
 
 void TktEventObj::Default(std::shared_ptr<IktEventObj> Event) {
@@ -128,7 +179,9 @@ uint32_t TktEventObj::QuickCheck(uint32_t Count, const std::shared_ptr<IktEventO
                                  bool WaitAll) {
     uint32_t result = WAIT_TIMEOUT;
     for (uint32_t i = 0; i < Count; ++i) {
-        auto* event = dynamic_cast<TktEventObj*>(EventObjs[i].get());
+        IktEventObj* event = dynamic_cast<TktEventObj*>(EventObjs[i].get());
+        if (event == nullptr)
+            event = dynamic_cast<TktLazyEventObj*>(EventObjs[i].get());
         if (event == nullptr)
             continue;
         const uint32_t code = event->WaitFor(0);

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,7 +77,8 @@ public:
     static bool WaitForSet(std::shared_ptr<IktEventObj> Event, int32_t Timeout);
 
     // Looks at the first Count events (1..64) without blocking: WAIT_TIMEOUT when a real wait is
-    // needed, otherwise its known answer. Members that are not TktEventObj are skipped.
+    // needed, otherwise its known answer. Members that are neither TktEventObj nor TktLazyEventObj
+    // are skipped.
     static uint32_t QuickCheck(uint32_t Count, const std::shared_ptr<IktEventObj>* EventObjs, bool WaitAll);
     static void GetEventHandles(TktEventHandlesArray& Handles, uint32_t Count,
                                 const std::shared_ptr<IktEventObj>* EventObjs);
@@ -101,6 +104,40 @@ private:
     std::atomic<bool> FHandleOverride{false};
     std::shared_ptr<TSysEvent> FEvent; // owned (named events share it); kept until the object goes
     std::atomic<int> FHandle;
+};
+
+// A manual-reset event that holds no descriptor until one is asked for: a condition variable
+// serves waits until then. Model objects own one each, and there can be many thousands of them,
+// far past a desktop's usual limit on open descriptors. GetHandle makes the eventfd, in the
+// event's state, and from then on every set and reset reaches it too; SetHandle hands waits over
+// to an outside descriptor as TktEventObj does.
+class TktLazyEventObj : public IktEventObj {
+public:
+    explicit TktLazyEventObj(bool InitialSet) : FInitialSet(InitialSet), FSet(InitialSet) {}
+    static std::shared_ptr<TktLazyEventObj> Create(bool InitialSet) {
+        return std::make_shared<TktLazyEventObj>(InitialSet);
+    }
+
+    void Default() override { FInitialSet ? SetEvent() : ResetEvent(); }
+    void SetEvent() override;
+    void ResetEvent() override;
+    bool IsSet() override { return WaitForSet(0); }
+    bool IsAbandoned() override { return false; }
+    uint32_t WaitFor(int32_t Timeout) override;
+    bool WaitForSet(int32_t Timeout) override { return WaitFor(Timeout) == WAIT_OBJECT_0; }
+    // Makes the eventfd on first use; raises EOSError when the system refuses one.
+    int GetHandle() const override;
+    void SetHandle(int Handle) override;
+    // Whether a descriptor was made (for tests and diagnostics).
+    bool HasHandle() const;
+
+private:
+    const bool FInitialSet;
+    mutable std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FSet;
+    mutable std::unique_ptr<TSysEvent> FEvent; // made by GetHandle, in FSet's state
+    int FOuterHandle = INVALID_HANDLE_VALUE;   // given by SetHandle, not owned
 };
 
 // The process-wide event that is set while requests for the main thread are pending; made not

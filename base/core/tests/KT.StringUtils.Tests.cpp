@@ -58,6 +58,12 @@ TEST(KTStringUtilsLines, FirstLineEndsAtAnyBreak) {
     EXPECT_EQ(FirstLine(u"\nsecond"), u"");
 }
 
+TEST(KTStringUtilsLines, FirstLinesDropsLaterLinesAndTrailingWhiteSpace) {
+    EXPECT_EQ(FirstLines(u"Next\r\nsong  \nthird", 2), u"Next\r\nsong");
+    EXPECT_EQ(FirstLines(u"only \t", 2), u"only");
+    EXPECT_EQ(FirstLines(u"", 1), u"");
+}
+
 TEST(KTStringUtilsLines, TruncateLinesKeepsTheFirstLinesJoinedWithCrLf) {
     EXPECT_EQ(TruncateLines(u"a\nb\rc\r\nd", 2), u"a\r\nb");
     EXPECT_EQ(TruncateLines(u"a\nb\rc\r\nd", 3), u"a\r\nb\r\nc");

@@ -208,3 +208,58 @@ TEST(KTEventObjStress, TokenRingThroughMultiObjectWaits) {
 }
 
 } // namespace
+
+namespace {
+
+int OpenDescriptors() {
+    int count = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+        count += fcntl(fd, F_GETFD) != -1;
+    return count;
+}
+
+} // namespace
+
+TEST(KTLazyEventObj, ThousandsOfEventsHoldNoDescriptorUntilAHandleIsAsked) {
+    const int before = OpenDescriptors();
+    std::vector<std::shared_ptr<TktLazyEventObj>> events;
+    for (int i = 0; i < 5000; ++i)
+        events.push_back(TktLazyEventObj::Create(i % 2 == 0));
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_TRUE(events[0]->IsSet());
+    EXPECT_FALSE(events[1]->WaitForSet(0));
+    EXPECT_FALSE(events[1]->HasHandle());
+}
+
+TEST(KTLazyEventObj, TheHandleMadeLaterMirrorsTheStateAndFollowsIt) {
+    auto event = TktLazyEventObj::Create(true);
+    const int handle = event->GetHandle();
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(event->GetHandle(), handle);
+    EXPECT_EQ(KTSysEvent::WaitHandle(handle, 0), WAIT_OBJECT_0);
+    event->ResetEvent();
+    EXPECT_EQ(KTSysEvent::WaitHandle(handle, 0), WAIT_TIMEOUT);
+    event->SetEvent();
+    EXPECT_EQ(KTSysEvent::WaitHandle(handle, 0), WAIT_OBJECT_0);
+    event->Default();
+    EXPECT_TRUE(event->IsSet());
+}
+
+TEST(KTLazyEventObj, AWaitEndsWhenAnotherThreadSetsTheEvent) {
+    auto event = TktLazyEventObj::Create(false);
+    EXPECT_EQ(event->WaitFor(10), WAIT_TIMEOUT);
+    std::thread setter([&] { event->SetEvent(); });
+    EXPECT_TRUE(event->WaitForSet(5000));
+    setter.join();
+    event->ResetEvent();
+    EXPECT_FALSE(TktEventObj::IsSet(event));
+}
+
+TEST(KTLazyEventObj, MultiObjectWaitsSeeLazyEvents) {
+    TEvents events{TktLazyEventObj::Create(false), TktEventObj::Create(false), TktLazyEventObj::Create(true)};
+    EXPECT_EQ(WaitMany(events, false, 0), WAIT_OBJECT_0 + 2);
+    events[2]->ResetEvent();
+    std::thread setter([&] { events[0]->SetEvent(); });
+    EXPECT_EQ(WaitMany(events, false, 5000), WAIT_OBJECT_0);
+    setter.join();
+}

@@ -1,0 +1,166 @@
+#include "presentation/elements/CR.SlideElements.h"
+
+#include "presentation/elements/CR.ShowResources.h"
+
+#include "base/system/KT.Utils.h"
+
+#include <algorithm>
+
+namespace {
+
+const std::u16string ElementSection = u"Element";
+const std::u16string HiddenField = u"Hidden";
+
+bool HasOwnValue(const TktPropertySet& Set, const std::u16string& Section, const std::u16string& Field) {
+    return Set.Contains(Section, Field);
+}
+
+} // namespace
+
+TktSlideElement::TktSlideElement(TktSlideElementList* AOwner, TktSlideElementType AType, std::u16string AUID)
+    : FOwner(AOwner), FElementType(AType), Fuid(std::move(AUID)),
+      FStyleProperties(std::make_unique<TktPropertySet>()) {
+    if (Fuid.empty())
+        Fuid = NewGUIDString();
+}
+
+TktSlideElement::~TktSlideElement() {
+    if (FOwner)
+        FOwner->Extract(this);
+}
+
+void TktSlideElement::SetForegroundResource(std::unique_ptr<TktShowResource> Value) {
+    FForeground = std::move(Value);
+    if (FForeground)
+        FForeground->SetElement(this);
+}
+
+bool TktSlideElement::HasText() const {
+    return FForeground && FForeground->ResourceType() == TktShowResourceType::rtText;
+}
+
+bool TktSlideElement::Hidden() const {
+    if (FElementType == TktSlideElementType::etPowerPoint || FElementType == TktSlideElementType::etBuildVideoControl)
+        return true;
+    const TVariant value = GetStylePropertyValue(ElementSection, HiddenField, TVariant(false));
+    return value.VarType() == varBoolean ? value.VBoolean() : value.VInt() != 0;
+}
+
+void TktSlideElement::SetHidden(bool Value) {
+    SetStylePropertyValue(ElementSection, HiddenField, TktFieldType::Boolean, TVariant(Value));
+}
+
+TVariant TktSlideElement::GetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
+                                                const TVariant& Default) const {
+    for (const TktSlideElement* element = this; element; element = element->FMasterElement) {
+        if (HasOwnValue(*element->FStyleProperties, Section, Field))
+            return element->FStyleProperties->GetPropertyValue(Section, Field, Default);
+        if (element->FMasterElement == this)
+            break; // a master chain that loops back ends here
+    }
+    return Default;
+}
+
+void TktSlideElement::SetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
+                                            TktFieldType FieldType, const TVariant& Value) {
+    FStyleProperties->Field(Section, Field, true, FieldType)->SetAsVariant(Value);
+}
+
+void TktSlideElement::Assign(const TktSlideElement& Src) {
+    if (&Src == this)
+        return;
+    FElementType = Src.FElementType;
+    FElementStyleType = Src.FElementStyleType;
+    Fuid = Src.Fuid;
+    FDims = Src.FDims;
+    FStyleProperties->Assign(Src.FStyleProperties.get());
+    FMasterElement = Src.FMasterElement;
+    FFromMaster = Src.FFromMaster;
+    FMasterOverrides = Src.FMasterOverrides;
+    if (Src.FForeground) {
+        SetForegroundResource(TktPresentationsLoader::CreateResource(Src.FForeground->ResourceType(),
+                                                                     Src.FForeground->UID()));
+        FForeground->Assign(*Src.FForeground);
+    }
+}
+
+// ---- List -------------------------------------------------------------------------------------
+
+TktSlideElement* TktSlideElementList::Get(int32_t Index) const {
+    if (Index < 0 || Index >= Count())
+        throw EListError(u"List index out of bounds");
+    return FItems[static_cast<size_t>(Index)];
+}
+
+TktSlideElement* TktSlideElementList::CreateElement(TktSlideElementType ElementType, int32_t InsertIndex,
+                                                    std::u16string UID) {
+    auto element = std::make_unique<TktSlideElement>(this, ElementType, std::move(UID));
+    if (ElementType == TktSlideElementType::etText || ElementType == TktSlideElementType::etShape ||
+        ElementType == TktSlideElementType::etComment)
+        element->SetElementStyleType(TktSlideElementStyleType::estText);
+    InsertElement(element.get(), InsertIndex);
+    return element.release();
+}
+
+void TktSlideElementList::CreateBackgroundAndAudio() {
+    CreateElement(TktSlideElementType::etNone, 0, u"BACKGROUND");
+    CreateElement(TktSlideElementType::etNone, 1, u"AUDIO");
+}
+
+void TktSlideElementList::DeleteElement(int32_t Index) {
+    TktSlideElement* element = Get(Index);
+    FItems.erase(FItems.begin() + Index);
+    element->FOwner = nullptr;
+    delete element;
+}
+
+void TktSlideElementList::MoveElement(int32_t CurIndex, int32_t NewIndex) {
+    TktSlideElement* element = Get(CurIndex);
+    Get(NewIndex);
+    FItems.erase(FItems.begin() + CurIndex);
+    FItems.insert(FItems.begin() + NewIndex, element);
+}
+
+void TktSlideElementList::Extract(TktSlideElement* Element) {
+    auto found = std::find(FItems.begin(), FItems.end(), Element);
+    if (found == FItems.end())
+        return;
+    FItems.erase(found);
+    Element->FOwner = nullptr;
+}
+
+void TktSlideElementList::InsertElement(TktSlideElement* Element, int32_t InsertIndex) {
+    if (InsertIndex < 0 || InsertIndex > Count())
+        InsertIndex = Count();
+    FItems.insert(FItems.begin() + InsertIndex, Element);
+    Element->FOwner = this;
+}
+
+void TktSlideElementList::Clear() {
+    while (!FItems.empty())
+        DeleteElement(Count() - 1);
+}
+
+int32_t TktSlideElementList::IndexOf(const TktSlideElement* Element) const {
+    auto found = std::find(FItems.begin(), FItems.end(), Element);
+    return found == FItems.end() ? -1 : static_cast<int32_t>(found - FItems.begin());
+}
+
+int32_t TktSlideElementList::IndexOfUID(const std::u16string& UID) const {
+    for (int32_t i = 0; i < Count(); ++i)
+        if (FItems[static_cast<size_t>(i)]->UID() == UID)
+            return i;
+    return -1;
+}
+
+TktSlideElement* TktSlideElementList::FindByUID(const std::u16string& UID) const {
+    const int32_t index = IndexOfUID(UID);
+    return index < 0 ? nullptr : FItems[static_cast<size_t>(index)];
+}
+
+TktSlideElement* TktSlideElementList::FindByType(TktSlideElementType ElementType) const {
+    for (TktSlideElement* element : FItems)
+        if (element->ElementType() == ElementType)
+            return element;
+    return nullptr;
+}

@@ -1,0 +1,141 @@
+#pragma once
+// Slide elements: the positioned items of a slide, and the owning list that holds them in paint
+// order. An element keeps only the style values in which it differs from its master element
+// (the element of the same uid on the slide's master slide); reads fall through to the master.
+//
+// Lists take an element out before freeing it, and an element's destructor takes itself out of
+// its list, so freeing from either side is safe.
+#include "base/containers/KT.Objects.h"
+#include "base/settings/KT.PropertySet.h"
+#include "base/types/KT.Variant.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class TktSlideElementType : uint8_t {
+    etNone, etVideo, etImage, etFeed, etDVD, etAudio, etText, etShape, etWeb, etComment, etPlaceHolder,
+    etFoldBackTarget, etPowerPoint, etBuildVideoControl, etBuildVideo
+};
+
+enum class TktSlideElementStyleType : uint8_t { estNone, estText };
+
+// Which parts of an element stop following the master element.
+enum class TktMasterOverrideFlag : uint8_t { mofDims, mofBackground, mofForeground, mofLayerOrder, mofText, mofShape };
+using TktMasterOverrides = uint8_t; // bit per TktMasterOverrideFlag
+
+inline constexpr TktMasterOverrides MasterOverrideBit(TktMasterOverrideFlag Flag) {
+    return static_cast<TktMasterOverrides>(1u << static_cast<unsigned>(Flag));
+}
+
+// An element rectangle in fractions of the slide box.
+struct TktElementDims {
+    float X = 0, Y = 0, Width = 1, Height = 1;
+    bool operator==(const TktElementDims&) const = default;
+};
+
+class TktSlideElementList;
+class TktShowResource;
+
+class TktSlideElement : public TktObject {
+public:
+    TktSlideElement(TktSlideElementList* AOwner, TktSlideElementType AType, std::u16string AUID);
+    ~TktSlideElement() override;
+
+    const std::u16string& UID() const noexcept { return Fuid; }
+    void SetUID(std::u16string Value) { Fuid = std::move(Value); }
+    TktSlideElementType ElementType() const noexcept { return FElementType; }
+    TktSlideElementStyleType ElementStyleType() const noexcept { return FElementStyleType; }
+    void SetElementStyleType(TktSlideElementStyleType Value) { FElementStyleType = Value; }
+    TktSlideElementList* Owner() const noexcept { return FOwner; }
+
+    // Style "Element" / "Hidden", inherited from the master element.
+    bool Hidden() const;
+    void SetHidden(bool Value);
+
+    bool Prepared() const noexcept { return FPrepared; }
+    void SetPreparedFlag(bool Value) noexcept { FPrepared = Value; }
+
+    const TktElementDims& Dims() const noexcept { return FDims; }
+    void SetPositionLow(const TktElementDims& Value) { FDims = Value; }
+
+    TktPropertySet& StyleProperties() noexcept { return *FStyleProperties; }
+    // Own value, else the master element's chain, else Default.
+    TVariant GetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
+                                   const TVariant& Default = TVariant()) const;
+    void SetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
+                               TktFieldType FieldType, const TVariant& Value);
+
+    TktSlideElement* MasterElement() const noexcept { return FMasterElement; }
+    void SetMasterElement(TktSlideElement* Value) noexcept { FMasterElement = Value; }
+    // The element was made from its master element by the theme connection.
+    bool FFromMaster = false;
+    TktMasterOverrides MasterOverrides() const noexcept { return FMasterOverrides; }
+    void SetMasterOverrides(TktMasterOverrides Value) noexcept { FMasterOverrides = Value; }
+    bool IsMasterOverride(TktMasterOverrideFlag Flag) const noexcept {
+        return (FMasterOverrides & MasterOverrideBit(Flag)) != 0;
+    }
+    void AddMasterOverride(TktMasterOverrideFlag Flag) noexcept { FMasterOverrides |= MasterOverrideBit(Flag); }
+
+    // Copies type, style type, uid, dims, style values, master link and overrides.
+    void Assign(const TktSlideElement& Src);
+
+    // What the foreground painter shows; owned.
+    TktShowResource* ForegroundResource() const noexcept { return FForeground.get(); }
+    void SetForegroundResource(std::unique_ptr<TktShowResource> Value);
+    // The foreground shows a text resource.
+    bool HasText() const;
+
+private:
+    friend class TktSlideElementList;
+
+    TktSlideElementList* FOwner;
+    TktSlideElementType FElementType;
+    TktSlideElementStyleType FElementStyleType = TktSlideElementStyleType::estNone;
+    std::u16string Fuid;
+    TktElementDims FDims;
+    std::unique_ptr<TktPropertySet> FStyleProperties;
+    TktSlideElement* FMasterElement = nullptr;
+    TktMasterOverrides FMasterOverrides = 0;
+    bool FPrepared = false;
+    std::unique_ptr<TktShowResource> FForeground;
+};
+
+// The elements of one slide in paint order (the first is painted first); owns them.
+class TktSlideElementList {
+public:
+    // Slide: the owning slide, opaque here.
+    explicit TktSlideElementList(TktObject* Slide) : FSlide(Slide) {}
+    ~TktSlideElementList() { Clear(); }
+    TktSlideElementList(const TktSlideElementList&) = delete;
+    TktSlideElementList& operator=(const TktSlideElementList&) = delete;
+
+    TktObject* Slide() const noexcept { return FSlide; }
+    void SetSlide(TktObject* Value) noexcept { FSlide = Value; }
+    int32_t Count() const noexcept { return static_cast<int32_t>(FItems.size()); }
+    // Raises EListError outside 0 .. Count - 1.
+    TktSlideElement* Get(int32_t Index) const;
+
+    // InsertIndex -1 or past the end appends. Text, shape and comment elements get estText.
+    TktSlideElement* CreateElement(TktSlideElementType ElementType, int32_t InsertIndex = -1,
+                                   std::u16string UID = {});
+    // "BACKGROUND" at 0 and "AUDIO" at 1, each covering the whole slide.
+    void CreateBackgroundAndAudio();
+    void DeleteElement(int32_t Index);
+    void MoveElement(int32_t CurIndex, int32_t NewIndex);
+    // Takes the element out without freeing it; nothing when absent.
+    void Extract(TktSlideElement* Element);
+    // Inserts an element made elsewhere (InsertIndex -1 or past the end appends); takes ownership.
+    void InsertElement(TktSlideElement* Element, int32_t InsertIndex);
+    void Clear();
+
+    int32_t IndexOf(const TktSlideElement* Element) const;
+    int32_t IndexOfUID(const std::u16string& UID) const;
+    TktSlideElement* FindByUID(const std::u16string& UID) const;
+    TktSlideElement* FindByType(TktSlideElementType ElementType) const;
+
+private:
+    TktObject* FSlide;
+    std::vector<TktSlideElement*> FItems;
+};

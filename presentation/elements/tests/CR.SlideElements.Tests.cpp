@@ -1,0 +1,117 @@
+#include "presentation/elements/CR.SlideElements.h"
+#include "presentation/elements/CR.ShowResources.h"
+#include "presentation/elements/CR.StyleSections.h"
+#include "presentation/elements/CR.ThemeElements.h"
+
+#include <gtest/gtest.h>
+
+TEST(CRSlideElementList, OwnsCreatesMovesExtractsAndFindsElements) {
+    TktSlideElementList list(nullptr);
+    list.CreateBackgroundAndAudio();
+    TktSlideElement* title = list.CreateElement(TktSlideElementType::etText, -1, u"TITLE");
+    EXPECT_EQ(title->ElementStyleType(), TktSlideElementStyleType::estText);
+    EXPECT_EQ(list.IndexOfUID(u"TITLE"), 2);
+    EXPECT_EQ(list.FindByUID(u"title"), nullptr);
+    list.MoveElement(2, 0);
+    EXPECT_EQ(list.Get(0), title);
+    list.Extract(title);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(title->Owner(), nullptr);
+    list.InsertElement(title, 99);
+    EXPECT_EQ(list.IndexOf(title), 2);
+    delete title; // its destructor takes it out of the list
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_THROW(list.Get(5), EListError);
+}
+
+TEST(CRSlideElement, StyleValuesFallThroughToTheMasterElement) {
+    TktSlideElementList masters(nullptr), own(nullptr);
+    TktSlideElement* master = masters.CreateElement(TktSlideElementType::etText, -1, u"TITLE");
+    TktSlideElement* element = own.CreateElement(TktSlideElementType::etText, -1, u"TITLE");
+    element->SetMasterElement(master);
+    master->SetHidden(true);
+    EXPECT_TRUE(element->Hidden());
+    element->SetHidden(false);
+    EXPECT_FALSE(element->Hidden());
+    EXPECT_TRUE(master->Hidden());
+    element->AddMasterOverride(TktMasterOverrideFlag::mofText);
+    TktSlideElement* copy = own.CreateElement(TktSlideElementType::etNone);
+    copy->Assign(*element);
+    EXPECT_EQ(copy->UID(), u"TITLE");
+    EXPECT_TRUE(copy->IsMasterOverride(TktMasterOverrideFlag::mofText));
+    EXPECT_EQ(copy->MasterElement(), master);
+    EXPECT_FALSE(copy->Hidden());
+}
+
+TEST(CRThemeElements, UidsMapToTableRowsAndLayoutBits) {
+    struct TCase {
+        const char16_t* UID;
+        int32_t Flag;
+        const char16_t* Hint;
+    } cases[] = {
+        {u"BACKGROUND", 1, u""},         {u"TITLE", 1 << 2, u"title"},       {u"TITLE#2", 1 << 2, u"title"},
+        {u"PHOTO:2", 1 << 9, u"photo2"}, {u"CONTENT:4", 1 << 4, u"content"}, {u"ALT_TARGET", 1 << 20, u""},
+        {u"OTHER", 0, u""},              {u"title", 0, u""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LayoutFlagOfUID(c.UID), c.Flag) << std::string(c.UID, c.UID + std::char_traits<char16_t>::length(c.UID));
+        EXPECT_EQ(GetThemeElementInfo(c.UID).HintText, c.Hint);
+    }
+    EXPECT_EQ(ThemeElementTable().size(), 21u);
+}
+
+TEST(CRThemeElements, SplitElementUidReadsTheInstance) {
+    std::u16string base;
+    int32_t instance = 0;
+    EXPECT_TRUE(SplitElementUID(u"PHOTO:3#1", base, instance));
+    EXPECT_EQ(base, u"PHOTO");
+    EXPECT_EQ(instance, 3);
+    EXPECT_TRUE(SplitElementUID(u"TITLE", base, instance));
+    EXPECT_EQ(instance, 1);
+    for (const char16_t* bad : {u"PHOTO:x", u"PHOTO:", u"PHOTO:99999999999", u"PHOTO:-"})
+        EXPECT_FALSE(SplitElementUID(bad, base, instance));
+    EXPECT_EQ(ContentUIDOfKind(TPresentationKind::SongTheme), u"CONTENT_SONG");
+    EXPECT_EQ(ContentUIDOfKind(TPresentationKind::Web), u"CONTENT_PRESENTATION");
+    EXPECT_TRUE(IsThemePresentationKind(TPresentationKind::FoldBack));
+    EXPECT_FALSE(IsThemePresentationKind(TPresentationKind::Song));
+    EXPECT_TRUE(IsStandAlonePresentationKind(TPresentationKind::Web));
+    EXPECT_FALSE(IsStandAlonePresentationKind(TPresentationKind::PowerPoint));
+}
+
+TEST(CRShowResources, TheLoaderMakesEmptyResourcesAndTextElements) {
+    auto text = TktPresentationsLoader::CreateResource(TktShowResourceType::rtText, u"T1");
+    auto* resource = dynamic_cast<TktTextResource*>(text.get());
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(resource->GetPlainText(), u"");
+    resource->SetPlainText(u"Amazing grace");
+    resource->Text().SetText(u"Verse\rChorus");
+    TktTextResource copy(u"T2");
+    copy.Assign(*resource);
+    EXPECT_EQ(copy.GetPlainText(), u"Amazing grace");
+    EXPECT_EQ(copy.Text().ParagraphCount(), 2);
+    auto color = TktPresentationsLoader::CreateResource(TktShowResourceType::rtColor, u"COLOR");
+    EXPECT_EQ(color->ResourceType(), TktShowResourceType::rtColor);
+    TktSlideElementList list(nullptr);
+    TktSlideElement* title = TktPresentationsLoader::CreateTextElement(list, u"TITLE");
+    EXPECT_EQ(title->ElementType(), TktSlideElementType::etText);
+    EXPECT_EQ(list.FindByUID(u"TITLE"), title);
+}
+
+TEST(CRStyleSections, BookkeepingKeysNeverCount) {
+    TktPropertySet a, b;
+    EXPECT_TRUE(SectionIsEmpty(a, u"S"));
+    auto* sa = a.Field(u"S", true, TktFieldType::PropSet)->GetPropSet();
+    sa->SetPropertyValue(u"$revision$", TktFieldType::Int64, int64_t{4});
+    sa->SetPropertyValue(u"@changed", TktFieldType::Boolean, true);
+    EXPECT_TRUE(SectionIsEmpty(a, u"S"));
+    EXPECT_TRUE(SectionsEqual(a, b, u"S")); // the missing section is made empty
+    EXPECT_TRUE(b.Contains(u"S"));
+    sa->SetPropertyValue(u"Delay", TktFieldType::Int, 2000);
+    EXPECT_FALSE(SectionIsEmpty(a, u"S"));
+    EXPECT_FALSE(SectionsEqual(a, b, u"S"));
+    b.Field(u"S")->GetPropSet()->SetPropertyValue(u"Delay", TktFieldType::Int64, int64_t{2000});
+    EXPECT_TRUE(SectionsEqual(a, b, u"S"));
+    EXPECT_FALSE(StyleValuesEqual(TVariant(u"1"), TVariant(1)));
+    EXPECT_TRUE(StyleValuesEqual(TVariant(1.0), TVariant(1)));
+    EXPECT_FALSE(StyleValuesEqual(TVariant(), TVariant(0)));
+}

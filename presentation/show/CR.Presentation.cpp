@@ -1,0 +1,578 @@
+#include "presentation/show/CR.Presentations.h"
+
+#include "base/system/KT.Utils.h"
+#include "presentation/elements/CR.ThemeElements.h"
+#include "presentation/show/CR.ScopedLocks.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+// ---- Lifecycle --------------------------------------------------------------------------------
+
+TktPresentation::TktPresentation(TktPresentationList* AOwner, TPresentationKind APresentationType) {
+    Init(AOwner, static_cast<int32_t>(APresentationType));
+}
+
+TktPresentation::TktPresentation(TktPresentationList* AOwner, int32_t APresentationTypeOrd) {
+    Init(AOwner, APresentationTypeOrd);
+}
+
+void TktPresentation::Init(TktPresentationList* AOwner, int32_t APresentationTypeOrd) {
+    FPresentationType = APresentationTypeOrd;
+    FLayoutRev = NextLayoutRevision();
+    FThumbRev = FThumbDesiredRev = NextLayoutRevision();
+    FOwner = AOwner;
+    FSlideList = std::make_unique<TktSlideList>(this);
+    FGlobals = std::make_unique<TktPropertySet>();
+    FThemes = std::make_unique<TktPresentationList>(nullptr);
+    FThemes->SetPresentation(this);
+    Fuid = FGlobalUID = FRevUID = NewGUIDString();
+    CalculateAspectDims();
+    if (AOwner) {
+        TScopedLock<TktPresentationList> lock(*AOwner);
+        AOwner->Add(this);
+    }
+    FPaintEvent = TktLazyEventObj::Create(false);
+    FTokenData = std::make_unique<TktTokenData>();
+    FTokenData->SetOnChange([this](TktTokenData&) { Invalidate(); });
+}
+
+TktPresentation::~TktPresentation() {
+    FDestroying = true;
+    FTokenData->SetOnChange(nullptr);
+    Detach();
+    while (!FChildSlides.empty()) {
+        TktSlide* child = FChildSlides.back();
+        if (child->Theme() == this)
+            child->SetThemeLow(nullptr); // takes it out of the list
+        else
+            FChildSlides.pop_back();
+    }
+    // Themes held by undo actions outlive this presentation; they no longer point back here.
+    for (TktPresentation* theme : FUndoLimboListLow)
+        theme->FUndoLimboListExt = nullptr;
+    FUndoLimboListLow.clear();
+    if (FUndoLimboListExt) {
+        std::erase(*FUndoLimboListExt, this);
+        FUndoLimboListExt = nullptr;
+    }
+    FSlideList->SetPresentation(nullptr);
+    for (TktSlide* slide : FSlideList->Items())
+        slide->FOwner = nullptr;
+    FSlideList.reset();
+    FThemes->SetPresentation(nullptr);
+    FThemes.reset();
+}
+
+void TktPresentation::Detach() {
+    if (TktShowController* controller = ShowController())
+        controller->ForgetBookMarkOptionsPresentation(this);
+    if (FOwner)
+        FOwner->RemovePresentation(this); // clears every render state holding one of its slides
+    FOwner = nullptr;
+}
+
+// ---- Lock -------------------------------------------------------------------------------------
+
+void TktPresentation::Lock() {
+    if (TktShowController* controller = ShowController())
+        controller->Lock();
+}
+
+void TktPresentation::UnLock() {
+    if (TktShowController* controller = ShowController())
+        controller->UnLock();
+}
+
+bool TktPresentation::TryLock() {
+    TktShowController* controller = ShowController();
+    return controller && controller->TryLock();
+}
+
+bool TktPresentation::WaitForPaintEvent(uint32_t TimeOut) {
+    return FPaintEvent->WaitForSet(static_cast<int32_t>(std::min<uint32_t>(TimeOut, INT32_MAX)));
+}
+
+// ---- Identity and kind ------------------------------------------------------------------------
+
+TktPresentation* TktPresentation::TopPresentation() {
+    TktPresentation* p = this;
+    while (p->FOwner && p->FOwner->Presentation())
+        p = p->FOwner->Presentation();
+    return p;
+}
+
+TPresentationKind TktPresentation::PresentationType() const {
+    if (FPresentationType < 0 || FPresentationType > static_cast<int32_t>(TPresentationKind::Message))
+        return TPresentationKind::None;
+    return static_cast<TPresentationKind>(FPresentationType);
+}
+
+TcrPPTState TktPresentation::pptState() const {
+    if (FpptState < 0 || FpptState > static_cast<int32_t>(TcrPPTState::Videos))
+        return TcrPPTState::Videos;
+    return static_cast<TcrPPTState>(FpptState);
+}
+
+int64_t TktPresentation::LayoutRev() {
+    if (FSpoilLayoutRev) {
+        FSpoilLayoutRev = false;
+        FLayoutRev = NextLayoutRevision();
+    }
+    return FLayoutRev;
+}
+
+void TktPresentation::SetLayoutRev(int64_t Value) noexcept {
+    FLayoutRev = Value;
+    FSpoilLayoutRev = false;
+}
+
+int64_t TktPresentation::ThumbDesiredRev() {
+    if (FSpoilThumbRev) {
+        FSpoilThumbRev = false;
+        FThumbDesiredRev = NextLayoutRevision();
+    }
+    return FThumbDesiredRev;
+}
+
+bool TktPresentation::IsThemeEditor() const {
+    TktShowController* controller = ShowController();
+    return controller && controller->ThemeEditor();
+}
+
+bool TktPresentation::IsThemeType() const {
+    return IsThemePresentationKind(PresentationType());
+}
+
+int32_t TktPresentation::Level() const {
+    if (!IsThemeEdit())
+        return 1;
+    return IsGlobal() ? 8 : 4;
+}
+
+std::u16string TktPresentation::ContentUID() const {
+    return ContentUIDOfKind(PresentationType());
+}
+
+TktPresentationDisplayType TktPresentation::DisplayType() const {
+    TktShowController* controller = ShowController();
+    return controller ? controller->DisplayType() : FDisplayType;
+}
+
+bool TktPresentation::IsCurrentPresentation() {
+    TktShowController* controller = ShowController();
+    if (!controller)
+        return false;
+    TScopedLock<TktShowController> lock(*controller);
+    return controller->CurrentPresentation() == this;
+}
+
+TktPresentation* TktPresentation::DominantTheme() {
+    std::vector<std::pair<TktPresentation*, int32_t>> counts; // in the order first met
+    for (TktSlide* slide : FSlideList->Items()) {
+        if (!slide->Theme())
+            continue;
+        auto found = std::find_if(counts.begin(), counts.end(), [&](auto& c) { return c.first == slide->Theme(); });
+        if (found == counts.end())
+            counts.emplace_back(slide->Theme(), 1);
+        else
+            ++found->second;
+    }
+    TktPresentation* best = nullptr;
+    int32_t bestCount = 0;
+    for (auto [theme, count] : counts)
+        if (count > bestCount) {
+            best = theme;
+            bestCount = count;
+        }
+    return best;
+}
+
+bool TktPresentation::IsThemeInUse(TktPresentation* Theme) {
+    if (!Theme || Theme->IsGlobal() || Theme->IsBlankTheme())
+        return true;
+    for (TktSlide* slide : FSlideList->Items())
+        if (slide->Theme() == Theme || (slide->MasterSlide() && slide->MasterSlide()->Presentation() == Theme))
+            return true;
+    return false;
+}
+
+// ---- Metadata ---------------------------------------------------------------------------------
+
+void TktPresentation::SetStringProp(std::u16string TktPresentation::*Field, const std::u16string& Value,
+                                    const char16_t* Key, const char16_t* Caption) {
+    if (this->*Field == Value)
+        return;
+    LogStringProperty(Key, Caption, this->*Field, Value);
+    this->*Field = Value;
+    UpdateCopyrightInfo();
+    Changed();
+}
+
+void TktPresentation::SetTitle(const std::u16string& Value) {
+    SetStringProp(&TktPresentation::FTitle, Value, u"p-setstring-title", u"Set Presentation Title");
+}
+
+void TktPresentation::SetAuthor(const std::u16string& Value) {
+    SetStringProp(&TktPresentation::FAuthor, Value, u"p-setstring-author", u"Set Presentation Author");
+}
+
+void TktPresentation::SetCopyright(const std::u16string& Value) {
+    SetStringProp(&TktPresentation::FCopyright, Value, u"p-setstring-copyright", u"Set Presentation Copyright");
+}
+
+void TktPresentation::SetAdministrator(const std::u16string& Value) {
+    SetStringProp(&TktPresentation::FAdministrator, Value, u"p-setstring-admin", u"Set Presentation Administrator");
+}
+
+void TktPresentation::SetReferenceNumber(const std::u16string& Value) {
+    SetStringProp(&TktPresentation::FReferenceNumber, Value, u"p-setstring-refno",
+                  u"Set Presentation Reference Number");
+}
+
+void TktPresentation::SetProviderID(int32_t Value) {
+    if (Value == FProviderID)
+        return;
+    LogIntProperty(u"p-setint-providerid", u"Set Reporting Provider", FProviderID, Value);
+    FProviderID = Value;
+    Changed();
+}
+
+void TktPresentation::SetAutoTheme(bool Value) {
+    if (IsTheme() || Value == FAutoTheme)
+        return;
+    const bool logging = BeginUndo(false, u"p-set-autotheme", u"(set presenation autotheme)");
+    try {
+        if (auto action = NewPresentationAction(u"p-set-autotheme", u"(set presenation autotheme)")) {
+            action->GetPropSet()->SetPropertyValue(u"autotheme-before", TktFieldType::Boolean, FAutoTheme);
+            action->GetPropSet()->SetPropertyValue(u"autotheme-after", TktFieldType::Boolean, Value);
+        }
+    } catch (...) {
+        EndUndo();
+        throw;
+    }
+    (void)logging;
+    EndUndo();
+    FAutoTheme = Value;
+}
+
+void TktPresentation::SetAspectRatioStr(const std::u16string& Value) {
+    TScopedLock<TktPresentation> lock(*this);
+    if (Value == FAspectRatioStr)
+        return;
+    LogStringProperty(u"p-setstring-aspect", u"Set Presentation Aspect Ratio", FAspectRatioStr, Value);
+    FAspectRatioStr = Value;
+    CalculateAspectDims();
+}
+
+// ---- Notices ----------------------------------------------------------------------------------
+
+void TktPresentation::DoUpdate(uint32_t Flags) {
+    using namespace PresentationFlags;
+    if (Flags & CopyrightInfo)
+        UpdateCopyrightInfo();
+    if (Flags & MinMaxDims)
+        MinMaxDimsChanged();
+    if (Flags & ThemeConnection)
+        FixThemeConnection(true);
+    if (Flags & ThemeConnectionSlides)
+        FixThemeConnectionSlides(true);
+    if (Flags & PresentationFlags::Changed)
+        this->Changed();
+    if (Flags & Thumbnail)
+        ThumbnailChanged();
+    if (Flags & ChangedLoading)
+        if (TktShowController* controller = ShowController())
+            controller->ShowContentChanged();
+    if (Flags & PresentationFlags::CurrentSlide)
+        CurrentSlideChanged();
+    if (Flags & Selection)
+        SelectionChangedNotice();
+    if (Flags & PresentationFlags::Invalidate)
+        this->Invalidate();
+}
+
+void TktPresentation::Changed() {
+    using namespace PresentationFlags;
+    if (!DoUpdateAction(Loading() ? ChangedLoading : PresentationFlags::Changed))
+        return;
+    RemoveUpdateFlag(PresentationFlags::Changed | ChangedLoading | Thumbnail);
+    if (!Loading()) {
+        FModified = FSpoilLayoutRev = FSpoilThumbRev = true;
+        if (IsTheme())
+            if (TktPresentation* owner = FOwner->Presentation())
+                owner->Changed();
+    }
+    if (IsCurrentPresentation())
+        ShowController()->ShowContentChanged();
+}
+
+void TktPresentation::ThumbnailChanged() {
+    using namespace PresentationFlags;
+    if (IsUpdating()) {
+        if (!Loading())
+            AddUpdateFlag(Thumbnail);
+        else if (IsCurrentPresentation())
+            AddUpdateFlag(ChangedLoading);
+        return;
+    }
+    RemoveUpdateFlag(Thumbnail);
+    if (!Loading()) {
+        FSpoilThumbRev = true;
+        if (IsTheme())
+            if (TktPresentation* owner = FOwner->Presentation())
+                owner->ThumbnailChanged();
+    }
+    if (IsCurrentPresentation())
+        ShowController()->ShowContentChanged();
+}
+
+void TktPresentation::Invalidate() {
+    if (DoUpdateAction(PresentationFlags::Invalidate) && IsCurrentPresentation())
+        ShowController()->Invalidate();
+}
+
+void TktPresentation::SelectionChangedNotice() {
+    if (DoUpdateAction(PresentationFlags::Selection) && IsCurrentPresentation())
+        ShowController()->SelectionChanged();
+}
+
+void TktPresentation::CurrentSlideChanged() {
+    if (DoUpdateAction(PresentationFlags::CurrentSlide) && IsCurrentPresentation())
+        ShowController()->SlideChanged();
+}
+
+void TktPresentation::MinMaxDimsChanged() {
+    if (DoUpdateAction(PresentationFlags::MinMaxDims) && IsCurrentPresentation())
+        ShowController()->SlideMinMaxChanged();
+}
+
+void TktPresentation::UpdateCopyrightInfo() {
+    if (!DoUpdateAction(PresentationFlags::CopyrightInfo) || IsThemeType())
+        return;
+    TScopedLock<TktPresentation> lock(*this);
+    for (TktSlide* slide : FSlideList->Items())
+        slide->UpdateCopyrightInfo();
+}
+
+void TktPresentation::BeginLoad() {
+    ++FLoadCount;
+    BeginUpdate();
+}
+
+void TktPresentation::EndLoad() {
+    --FLoadCount;
+    EndUpdate();
+}
+
+bool TktPresentation::Loading() const {
+    if (FLoadCount > 0)
+        return true;
+    // A theme loads with the presentation that owns its theme list.
+    const TktPresentation* owner = FOwner ? FOwner->Presentation() : nullptr;
+    return owner && owner->Loading();
+}
+
+// ---- Current slide ----------------------------------------------------------------------------
+
+int32_t TktPresentation::SlideCount() {
+    TScopedLock<TktPresentation> lock(*this);
+    return FSlideList->Count();
+}
+
+int32_t TktPresentation::VisibleSlideCount() {
+    TScopedLock<TktPresentation> lock(*this);
+    return FSlideList->VisibleCount();
+}
+
+int32_t TktPresentation::BackupSlideCount() {
+    TScopedLock<TktPresentation> lock(*this);
+    return FSlideList->BackupCount();
+}
+
+TktSlide* TktPresentation::GetSlide(int32_t Index) {
+    TScopedLock<TktPresentation> lock(*this);
+    return FSlideList->Get(Index);
+}
+
+TktSlide* TktPresentation::CurrentSlide() {
+    TScopedLock<TktPresentation> lock(*this);
+    if (FCurrentSlideNum <= 0 || FCurrentSlideNum > FSlideList->Count())
+        return nullptr;
+    return FSlideList->Get(FCurrentSlideNum - 1);
+}
+
+void TktPresentation::SetCurrentSlide(TktSlide* Value) {
+    TScopedLock<TktPresentation> lock(*this);
+    const int32_t index = FSlideList->IndexOf(Value);
+    if (index >= 0)
+        SetCurrentSlideNum(index + 1);
+}
+
+void TktPresentation::SetCurrentSlideLow(TktSlide* Value) {
+    {
+        TScopedLock<TktPresentation> lock(*this);
+        FCurrentSlideNum = FSlideList->IndexOf(Value) + 1;
+    }
+    CurrentSlideChanged();
+}
+
+void TktPresentation::SetCurrentSlideNumLow(int32_t Value) {
+    {
+        TScopedLock<TktPresentation> lock(*this);
+        if (Value == FCurrentSlideNum)
+            return;
+        FCurrentSlideNum = Value;
+    }
+    SelectionChangedNotice();
+}
+
+void TktPresentation::SetCurrentSlideNum(int32_t Value) {
+    TktShowController* controller = ShowController();
+    bool changed = false, doSwitch = false;
+    {
+        TScopedLock<TktPresentation> lock(*this);
+        if (Value <= 0 || Value > FSlideList->Count())
+            return;
+        changed = Value != FCurrentSlideNum;
+        doSwitch = controller && controller->CurrentPresentation() == this &&
+                   controller->CurrentSlide() != FSlideList->Get(Value - 1);
+        if (changed || doSwitch) {
+            BeginUndo(true, u"p-current-slide", u"Set Current Slide");
+            TScopeExit end([this] { EndUndo(); });
+            if (auto action = NewPresentationAction(u"p-current-slide", u"Set Current Slide")) {
+                action->GetPropSet()->SetPropertyValue(u"before", TktFieldType::Int, FCurrentSlideNum);
+                action->GetPropSet()->SetPropertyValue(u"after", TktFieldType::Int, Value);
+            }
+        }
+        FCurrentSlideNum = Value;
+    }
+    if (doSwitch)
+        SwitchControllerToCurrent(controller);
+    if (changed)
+        SelectionChangedNotice();
+}
+
+void TktPresentation::SwitchControllerToCurrent(TktShowController* Controller) {
+    Controller->KillFocus();
+    TUpdateBracket bracket(*Controller);
+    TScopedLock<TktShowController> lock(*Controller);
+    if (IsUpdateFlagSet(PresentationFlags::ThemeConnection)) {
+        RemoveUpdateFlag(PresentationFlags::ThemeConnection);
+        FixThemeConnection(false);
+    }
+    if (IsUpdateFlagSet(PresentationFlags::ThemeConnectionSlides)) {
+        RemoveUpdateFlag(PresentationFlags::ThemeConnectionSlides);
+        FixThemeConnectionSlides(false);
+    }
+    TktSlide* slide = CurrentSlide();
+    ShowSlideOnController(Controller, slide);
+    CurrentSlideChanged();
+}
+
+void TktPresentation::UpdateRowIDsAndSelected(TktPresentation* Presentation, bool WantSelection) {
+    if (!Presentation || Presentation->UID() != Fuid)
+        return;
+    if (IsThemeType() && PresentationType() != TPresentationKind::FoldBack && Presentation->RevUID() != FRevUID)
+        return;
+    if (Presentation->LayoutRev() != LayoutRev())
+        return;
+    const auto pair = LockShowControllerPair(ShowController(), Presentation->ShowController());
+    TScopeExit unlock([&] { UnLockShowControllerPair(pair); });
+    BeginLoad();
+    TScopeExit endLoad([this] { EndLoad(); });
+    if (FSlideList->Count() != Presentation->FSlideList->Count())
+        return;
+    if (WantSelection)
+        SetCurrentSlideNumLow(Presentation->CurrentSlideNum());
+    Fdbid = Presentation->dbid();
+    for (int32_t i = 0; i < FSlideList->Count(); ++i) {
+        TktSlide* own = FSlideList->Get(i);
+        TktSlide* other = Presentation->FSlideList->Get(i);
+        own->SetRowID(other->RowID());
+        if (WantSelection)
+            own->SetSelectedLow(other->SelectedLow());
+    }
+}
+
+namespace {
+
+TktPropertySet* SubSet(TktPropertySet& Set, const std::u16string& Name, bool Create) {
+    TktPropertyValue* field = Create ? Set.Field(Name, true, TktFieldType::PropSet) : Set.Field(Name);
+    return field ? field->GetPropSet() : nullptr;
+}
+
+} // namespace
+
+TktPropertySet* TktPresentation::Globals() {
+    TktPresentation* global = GlobalTheme();
+    return global ? global->FGlobals.get() : nullptr;
+}
+
+TVariant TktPresentation::GetGlobalStylePropertyValue(const std::u16string& Group, const std::u16string& Section,
+                                                      const std::u16string& Field) {
+    if (TktPropertySet* globals = Globals())
+        if (TktPropertySet* group = SubSet(*globals, Group, false); group && group->Contains(Section, Field))
+            return group->GetPropertyValue(Section, Field, TVariant());
+    if (TktPropertySet* defaults = SubSet(PresentationDefaults(), Group, false))
+        return defaults->GetPropertyValue(Section, Field, TVariant());
+    return TVariant();
+}
+
+bool TktPresentation::SetGlobalStylePropertyValue(const std::u16string& Group, const std::u16string& Section,
+                                                  const std::u16string& Field, TktFieldType FieldType,
+                                                  const TVariant& Value) {
+    std::optional<TUpdateBracket> controllerBracket;
+    if (TktShowController* controller = ShowController())
+        controllerBracket.emplace(*controller);
+    TUpdateBracket bracket(*this);
+    TktPropertySet* globals = Globals();
+    if (!globals)
+        return false;
+    TktPropertySet* group = SubSet(*globals, Group, true);
+    group->Remove(Section, Field);
+    const bool changed = !Value.IsNull() && SubSet(*group, Section, true)->SetPropertyValue(Field, FieldType, Value);
+    if (changed && Group == u"P")
+        Changed();
+    return changed;
+}
+
+bool TktPresentation::MessageAlertOptionEnabled() {
+    const TVariant value = GetGlobalStylePropertyValue(u"P", u"Message_Attributes", u"EnableMessageUse");
+    return value.VarType() == varBoolean && value.VBoolean();
+}
+
+void TktPresentation::SetMessageAlertOptionEnabled(bool Value) {
+    SetGlobalStylePropertyValue(u"P", u"Message_Attributes", u"EnableMessageUse", TktFieldType::Boolean, Value);
+}
+
+int32_t TktPresentation::MessageScrollSpeed() {
+    const TVariant value = GetGlobalStylePropertyValue(u"P", u"Message_Attributes", u"ScrollSpeed");
+    return value.VarType() == varInteger || value.VarType() == varInt64 ? static_cast<int32_t>(value.VInt()) : 0;
+}
+
+void TktPresentation::SetMessageScrollSpeed(int32_t Value) {
+    SetGlobalStylePropertyValue(u"P", u"Message_Attributes", u"ScrollSpeed", TktFieldType::Int, Value);
+}
+
+void TktPresentation::UpdateRevision() {
+    FRevUID = NewGUIDString();
+    FModified = false;
+    FSpoilLayoutRev = FSpoilThumbRev = true;
+}
+
+bool TktPresentation::IsDefault() {
+    TScopedLock<TktPresentation> lock(*this);
+    return FAutoTheme && FSlideList->IsDefault();
+}
+
+bool TktPresentation::IsThemeDefault() {
+    TScopedLock<TktPresentation> lock(*this);
+    return FAutoTheme && FSlideList->IsThemeDefault();
+}
+
+bool TktPresentation::IsSongDefault() {
+    TScopedLock<TktPresentation> lock(*this);
+    return FAspectRatio == 0 && !FLooping && IsDefault();
+}

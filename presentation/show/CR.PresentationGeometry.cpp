@@ -1,0 +1,199 @@
+#include "presentation/show/CR.Presentations.h"
+
+#include "presentation/show/CR.ScopedLocks.h"
+
+namespace {
+
+TPointF Scaled(const TPointF& P, double XFactor, double YFactor) {
+    return {static_cast<float>(P.X * XFactor), static_cast<float>(P.Y * YFactor)};
+}
+
+} // namespace
+
+TRect TktPresentation::OutputSize() const {
+    TktShowController* controller = ShowController();
+    return controller ? controller->OutputSize() : FOutputSize;
+}
+
+void TktPresentation::SetOutputSize(const TRect& Value) {
+    if (Value == FOutputSize)
+        return;
+    FOutputSize = Value;
+    OutputSizeChanged();
+}
+
+TRect TktPresentation::TargetSize() const {
+    TktShowController* controller = ShowController();
+    return controller ? controller->TargetSize() : FTargetSize;
+}
+
+void TktPresentation::SetTargetSize(const TRect& Value) {
+    if (Value == FTargetSize)
+        return;
+    FTargetSize = Value;
+    OutputSizeChanged();
+}
+
+int32_t TktPresentation::OutputWidth() const {
+    TktShowController* controller = ShowController();
+    return controller ? controller->OutputWidth() : FOutputWidth;
+}
+
+int32_t TktPresentation::OutputHeight() const {
+    TktShowController* controller = ShowController();
+    return controller ? controller->OutputHeight() : FOutputHeight;
+}
+
+double TktPresentation::OutputAspect() const {
+    TktShowController* controller = ShowController();
+    return controller ? controller->OutputAspect() : FOutputAspect;
+}
+
+int32_t TktPresentation::TargetArea() const {
+    const TRect target = TargetSize();
+    return (target.Width() + target.Height()) / 2;
+}
+
+void TktPresentation::OutputSizeChanged() {
+    FOutputWidth = FOutputSize.Width();
+    FOutputHeight = FOutputSize.Height();
+    // A zero-height output has ratio 0 instead of a division by zero.
+    FOutputAspect = OutputAspectOf(FOutputWidth, FOutputHeight);
+    AspectFitRect(FActualTargetSize, FTargetSize.Width(), FTargetSize.Height(), FOutputWidth, FOutputHeight, false, 2);
+    if (!ShowController())
+        CalculateAspectDims();
+}
+
+void TktPresentation::CalculateAspectDims() {
+    if (FInCalculateAspectDims)
+        return;
+    TScopedLock<TktPresentation> lock(*this);
+    FInCalculateAspectDims = true;
+    TScopeExit done([this] {
+        FInCalculateAspectDims = false;
+        FCalculateAspectDimsInited = true;
+    });
+    TktShowController* controller = ShowController();
+    const bool editing = controller && controller->DisplayMode() == TktPresentationDisplayMode::dmEdit;
+    FAspectRatio = AspectRatioStrToValue(FAspectRatioStr);
+    double ratioInUse = FAspectRatio;
+    if (FAspectRatio == 0) {
+        if (editing)
+            controller->SetOutputSize(controller->TargetSize());
+        ratioInUse = OutputAspect();
+    } else if (editing) {
+        controller->SetOutputSize(ApplyAspectRatioValue(controller->TargetSize(), FAspectRatio,
+                                                         TAspectRatio::arMaintain, 4));
+    }
+    const TRect target = TargetSize();
+    FAspectDims = CalcAspectDims(FAspectRatio, editing, OutputWidth(), OutputHeight(), target.Width(), target.Height());
+    if (!controller || !controller->ContextDims())
+        return;
+    if (ratioInUse != FAspectRatioCalc) {
+        FAspectRatioCalc = ratioInUse;
+        TUpdateBracket bracket(*this);
+        for (TktSlide* slide : FSlideList->Items())
+            slide->Changed();
+    }
+}
+
+// ---- Conversions ------------------------------------------------------------------------------
+
+IktContextDims* TktPresentation::Dims() const {
+    TktShowController* controller = ShowController();
+    return controller ? controller->ContextDims().get() : nullptr;
+}
+
+TPointF TktPresentation::ValToElement(const TPointF& Value, bool ValueZoomed) {
+    return Scaled(Dims()->ValToElement(Value, ValueZoomed), FAspectDims.xFactor, FAspectDims.yFactor);
+}
+
+TPointF TktPresentation::MouseValToElement(const TPointF& Value, bool ValueZoomed) {
+    return Scaled(Dims()->MouseValToElement(Value, ValueZoomed), FAspectDims.xFactor, FAspectDims.yFactor);
+}
+
+TPointF TktPresentation::MouseToElement(const TPointF& MousePoint) {
+    return Scaled(Dims()->MouseToElement(MousePoint), FAspectDims.xFactor, FAspectDims.yFactor);
+}
+
+TPointF TktPresentation::ElementToValPt(const TPointF& Value, bool ResultZoomed) {
+    return Dims()->ElementToValPt(Scaled(Value, 1 / FAspectDims.xFactor, 1 / FAspectDims.yFactor), ResultZoomed);
+}
+
+TPointF TktPresentation::ElementToVal(const TPointF& Value, bool ResultZoomed) {
+    return Dims()->ElementToVal(Scaled(Value, 1 / FAspectDims.xFactor, 1 / FAspectDims.yFactor), ResultZoomed);
+}
+
+TPointF TktPresentation::TargetValToElement(const TPointF& Value) const {
+    const TRect target = TargetSize();
+    return {static_cast<float>(Value.X / target.Width() * FAspectDims.xFactorTar),
+            static_cast<float>(Value.Y / target.Height() * FAspectDims.yFactorTar)};
+}
+
+TPointF TktPresentation::ElementToTargetVal(const TPointF& Value) const {
+    const TRect target = TargetSize();
+    return {static_cast<float>(Value.X * target.Width() / FAspectDims.xFactorTar),
+            static_cast<float>(Value.Y * target.Height() / FAspectDims.yFactorTar)};
+}
+
+TPointF TktPresentation::TargetValToScreen(const TPointF& Value, bool ResultZoomed) {
+    return Dims()->ElementToVal(TargetValToElement(Value), ResultZoomed);
+}
+
+namespace {
+
+// The element rectangle moved into the slide box of the output.
+TktVectorRectF IntoSlideBox(const TktVectorRectF& R, const TktContextAspectDims& D) {
+    TktVectorRectF u;
+    u.Left = static_cast<float>(R.Left / D.xFactor + D.xOffset);
+    u.Top = static_cast<float>(R.Top / D.yFactor + D.yOffset);
+    u.Width = static_cast<float>(R.Width / D.xFactor);
+    u.Height = static_cast<float>(R.Height / D.yFactor);
+    return u;
+}
+
+// The exact inverse of IntoSlideBox.
+TktVectorRectF OutOfSlideBox(const TktVectorRectF& S, const TktContextAspectDims& D) {
+    TktVectorRectF r;
+    r.Left = static_cast<float>((S.Left - D.xOffset) * D.xFactor);
+    r.Top = static_cast<float>((S.Top - D.yOffset) * D.yFactor);
+    r.Width = static_cast<float>(S.Width * D.xFactor);
+    r.Height = static_cast<float>(S.Height * D.yFactor);
+    return r;
+}
+
+} // namespace
+
+TktVectorRectF TktPresentation::ElementToScreen(const TktVectorRectF& ElementDims) {
+    const TktVectorRectF u = IntoSlideBox(ElementDims, FAspectDims);
+    if (IktContextDims* dims = Dims())
+        return dims->ElementToScreen(u);
+    const TRect output = OutputSize();
+    const float w = static_cast<float>(output.Width()), h = static_cast<float>(output.Height());
+    TktVectorRectF r;
+    r.Left = u.Left * w;
+    r.Top = u.Top * h;
+    r.Width = u.Width * w;
+    r.Height = u.Height * h;
+    return r;
+}
+
+TktVectorRectF TktPresentation::ElementToMouse(const TktVectorRectF& ElementDims) {
+    return Dims()->ElementToMouse(IntoSlideBox(ElementDims, FAspectDims));
+}
+
+TktVectorRectF TktPresentation::ScreenToElement(const TktVectorRectF& ScreenRect) {
+    return OutOfSlideBox(Dims()->ScreenToElement(ScreenRect), FAspectDims);
+}
+
+TktVectorRectF TktPresentation::ElementToWorld(const TktVectorRectF& ElementDims) {
+    return Dims()->ElementToWorld(ElementDims, FAspectDims);
+}
+
+TktVectorRectF TktPresentation::ElementToWorldPaint(const TktVectorRectF& ElementDims) {
+    return Dims()->ElementToWorldPaint(ElementDims, FAspectDims);
+}
+
+TktVectorRectF TktPresentation::WorldToElement(const TktVectorRectF& ElementDims) {
+    return Dims()->WorldToElement(ElementDims, FAspectDims);
+}

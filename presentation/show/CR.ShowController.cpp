@@ -1,0 +1,547 @@
+#include "presentation/show/CR.Presentations.h"
+
+#include "base/core/KT.Exceptions.h"
+#include "data/ids/KT.GUID.h"
+#include "graphics/svg/KT.SVGImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+#include <thread>
+
+namespace {
+
+TktCriticalSection& LockPairGate() {
+    static auto* gate = new TktCriticalSection; // lives until the process ends
+    return *gate;
+}
+
+std::atomic<int32_t> ControllerCount{0};
+std::atomic<int64_t> TempRowIDCounter{0};
+std::atomic<int64_t> StyleRevisionCounter{0};
+
+float ApplyFourTimes(float X, float (*Step)(float)) {
+    for (int i = 0; i < 4; ++i)
+        X = Step(X);
+    return X;
+}
+
+} // namespace
+
+// ---- Unit routines ----------------------------------------------------------------------------
+
+void LockPair(const std::function<bool()>& TryLockFirst, const std::function<void()>& UnLockFirst,
+              const std::function<bool()>& TryLockSecond) {
+    for (;;) {
+        {
+            std::lock_guard gate(LockPairGate());
+            if (TryLockFirst()) {
+                bool second = false;
+                try {
+                    second = TryLockSecond();
+                } catch (...) {
+                    UnLockFirst();
+                    throw;
+                }
+                if (second)
+                    return;
+                UnLockFirst();
+            }
+        }
+        std::this_thread::yield();
+    }
+}
+
+TktShowControllerPair LockShowControllerPair(TktShowController* A, TktShowController* B) {
+    if (A && B)
+        LockPair([A] { return A->TryLock(); }, [A] { A->UnLock(); }, [B] { return B->TryLock(); });
+    else if (A)
+        A->Lock();
+    else if (B)
+        B->Lock();
+    return {A, B};
+}
+
+void UnLockShowControllerPair(const TktShowControllerPair& Pair) {
+    if (Pair.First)
+        Pair.First->UnLock();
+    if (Pair.Second)
+        Pair.Second->UnLock();
+}
+
+int64_t NextTempRowID() {
+    return TempRowIDCounter.fetch_sub(1) - 1;
+}
+
+int64_t NextStyleRevision() {
+    return StyleRevisionCounter.fetch_add(1) + 1;
+}
+
+int64_t NextLayoutRevision() {
+    return GUIDGen().GetSeq64Int();
+}
+
+float SineEaseOut(float X) {
+    if (X > 1)
+        return 1;
+    return ApplyFourTimes(X, [](float V) { return static_cast<float>(std::sin(V * std::numbers::pi / 2)); });
+}
+
+float SineEaseIn(float X) {
+    if (X > 1)
+        return 1;
+    return ApplyFourTimes(X, [](float V) { return static_cast<float>(1 - std::sin((1 - V) * std::numbers::pi / 2)); });
+}
+
+namespace {
+
+struct TIconImages {
+    std::mutex Lock;
+    std::shared_ptr<TktSVGImage> Audio, Rotate, LockedSizer, CloseLive;
+    double AudioAspect = 1.0;
+};
+
+TIconImages& IconImages() {
+    static auto* images = new TIconImages;
+    return *images;
+}
+
+} // namespace
+
+void SetAudioIconImage(std::shared_ptr<TktSVGImage> Image) {
+    auto& images = IconImages();
+    std::lock_guard guard(images.Lock);
+    images.AudioAspect = Image && Image->Height() != 0 ? static_cast<double>(Image->Width()) / Image->Height() : 1.0;
+    images.Audio = std::move(Image);
+}
+
+void SetRotateIconImage(std::shared_ptr<TktSVGImage> Image) {
+    std::lock_guard guard(IconImages().Lock);
+    IconImages().Rotate = std::move(Image);
+}
+
+void SetLockedSizerIconImage(std::shared_ptr<TktSVGImage> Image) {
+    std::lock_guard guard(IconImages().Lock);
+    IconImages().LockedSizer = std::move(Image);
+}
+
+void SetCloseLiveIconImage(std::shared_ptr<TktSVGImage> Image) {
+    std::lock_guard guard(IconImages().Lock);
+    IconImages().CloseLive = std::move(Image);
+}
+
+double AudioIconAspect() {
+    std::lock_guard guard(IconImages().Lock);
+    return IconImages().AudioAspect;
+}
+
+std::shared_ptr<IktTextScrollingData> TktTextScrollingData::Clone() const {
+    auto copy = std::make_shared<TktTextScrollingData>();
+    copy->Assign(*this);
+    return copy;
+}
+
+void TktTextScrollingData::Assign(const IktTextScrollingData& Src) {
+    FTextScrolling = Src.GetTextScrolling();
+    FTextChanged = Src.GetTextChanged();
+}
+
+TaeRenderBitmapCache& SharedTextRenderCache() {
+    static auto* cache = new TaeRenderBitmapCache;
+    return *cache;
+}
+
+TktPropertySet& PresentationDefaults() {
+    static auto* defaults = new TktPropertySet;
+    return *defaults;
+}
+
+// ---- Render state -----------------------------------------------------------------------------
+
+void TktShowControllerRenderState::SetSlide(TktSlide* Value) {
+    if (Value == FSlide)
+        return;
+    if (Value)
+        if (TktPresentation* presentation = Value->Presentation())
+            presentation->AquireDeleteLock();
+    TktSlide* old = FSlide;
+    FSlide = Value;
+    if (old)
+        if (TktPresentation* presentation = old->Presentation())
+            presentation->ReleaseDeleteLock();
+}
+
+void TktShowControllerRenderState::Assign(const TktShowControllerRenderState& Src) {
+    State = Src.State;
+    PresState = Src.PresState;
+    ClearScreen = Src.ClearScreen;
+    ClearScreenActive = Src.ClearScreenActive;
+    SetSlide(Src.FSlide);
+}
+
+void TktShowControllerRenderState::Clear() {
+    State = TktGoLiveState::lsNone;
+    PresState = TktGoLiveState::lsNone;
+    SetSlide(nullptr);
+}
+
+// ---- Controller: lifecycle --------------------------------------------------------------------
+
+TktShowController::TktShowController()
+    : FTextRenderCache(&SharedTextRenderCache()), FIndex(ControllerCount.fetch_add(1) + 1),
+      FOutputAspect(OutputAspectOf(64, 48)) {
+    FPresentationList = std::make_unique<TktPresentationList>(this);
+    FMsgHandle = TktMsgHandler::CreateMethodHandle();
+    FProgressTimer = std::make_unique<TktThreadTimer>();
+    FProgressTimer->SetInterval(30);
+    // The tick holds its own reference to the handle: removing it drops what is still queued.
+    FProgressTimer->SetOnTimer([this, handle = FMsgHandle](TktThreadTimer*) {
+        handle->Queue([this] {
+            if (!FDestroying)
+                UpdateProgress();
+        });
+    });
+    FSeekTimer = std::make_unique<TktThreadTimer>();
+    // Created in the order Current, Active, Prepare, Delayed, Paint, Paused, LastActive, BookMark.
+    for (auto slot : {TktRenderStateSlot::rsCurrent, TktRenderStateSlot::rsActive, TktRenderStateSlot::rsPrepare,
+                      TktRenderStateSlot::rsDelayed, TktRenderStateSlot::rsPaint, TktRenderStateSlot::rsPaused,
+                      TktRenderStateSlot::rsLastActive, TktRenderStateSlot::rsBookMark})
+        FRenderStates[static_cast<size_t>(slot)] = std::make_unique<TktShowControllerRenderState>();
+}
+
+TktShowController::~TktShowController() {
+    FProgressTimer->SetEnabled(false);
+    FSeekTimer->SetEnabled(false);
+    TktMsgHandler::RemoveHandle(FMsgHandle); // notices and ticks still queued are dropped
+    FDestroying = true;
+    KillFocus();
+    AbortThreads();
+    // The root is remembered: once this controller leaves its master, Root() names itself.
+    if (FRenderer)
+        FRenderer->PauseAnimation();
+    TktShowController* root = EnterRoot(false);
+    SetMasterShowController(nullptr);
+    for (TktShowController* child : FChildren)
+        if (child->FRenderer)
+            child->FRenderer->PauseAnimation();
+    while (!FChildren.empty())
+        FChildren.back()->SetMasterShowController(nullptr);
+    LeaveRoot(root);
+    FRenderer = nullptr;
+    EndAssigning();
+    // Presentations go while the render states still exist, so that their detaching clears them.
+    FPresentationList->Clear();
+    for (auto& state : FRenderStates)
+        state->Clear();
+    FPresentationList->ForgetShowController();
+    FPresentationList.reset();
+}
+
+// ---- Controller: model lock -------------------------------------------------------------------
+
+TktShowController* TktShowController::Root() const noexcept {
+    auto* node = const_cast<TktShowController*>(this);
+    while (TktShowController* master = node->FMasterShowController.load())
+        node = master;
+    return node;
+}
+
+TktShowController* TktShowController::EnterRoot(bool TryOnly) {
+    for (;;) {
+        TktShowController* root = Root();
+        if (TryOnly) {
+            if (!root->FLock.TryEnter())
+                return nullptr;
+        } else {
+            root->FLock.Acquire();
+        }
+        // The master may have changed while this thread waited: then the lock is the wrong one.
+        if (Root() == root) {
+            ++root->FLockDepth;
+            return root;
+        }
+        root->FLock.Release();
+    }
+}
+
+void TktShowController::LeaveRoot(TktShowController* Root) {
+    --Root->FLockDepth;
+    Root->FLock.Release();
+}
+
+void TktShowController::Lock() {
+    EnterRoot(false);
+}
+
+bool TktShowController::TryLock() {
+    return EnterRoot(true) != nullptr;
+}
+
+void TktShowController::UnLock() {
+    // The root cannot change while this thread holds its lock: the master setter needs it.
+    LeaveRoot(Root());
+}
+
+void TktShowController::SetMasterShowController(TktShowController* Value) {
+    if (Value == FMasterShowController.load())
+        return;
+    for (TktShowController* node = Value; node; node = node->FMasterShowController.load())
+        if (node == this)
+            throw TraceRaise(EInvalidOperation(u"A show controller cannot be its own master"));
+    // The current lock of this controller and the new master's, as a pair.
+    TktShowController* oldRoot = nullptr;
+    TktShowController* newRoot = nullptr;
+    if (Value)
+        LockPair([&] { return (oldRoot = EnterRoot(true)) != nullptr; }, [&] { LeaveRoot(oldRoot); },
+                 [&] { return (newRoot = Value->EnterRoot(true)) != nullptr; });
+    else
+        oldRoot = EnterRoot(false);
+    try {
+        if (TktShowController* old = FMasterShowController.load())
+            old->RemoveChild(this);
+        FMasterShowController.store(Value);
+        if (Value)
+            Value->AddChild(this);
+    } catch (...) {
+        LeaveRoot(oldRoot);
+        if (newRoot)
+            LeaveRoot(newRoot);
+        throw;
+    }
+    LeaveRoot(oldRoot);
+    if (newRoot)
+        LeaveRoot(newRoot);
+}
+
+void TktShowController::AddChild(TktShowController* Child) {
+    if (std::find(FChildren.begin(), FChildren.end(), Child) == FChildren.end())
+        FChildren.push_back(Child);
+}
+
+void TktShowController::RemoveChild(TktShowController* Child) {
+    std::erase(FChildren, Child);
+}
+
+int32_t TktShowController::ChildCount() const {
+    return static_cast<int32_t>(FChildren.size());
+}
+
+TktShowController* TktShowController::Child(int32_t Index) const {
+    return FChildren.at(static_cast<size_t>(Index));
+}
+
+void TktShowController::DoProcForChildren(const std::function<void(TktShowController&)>& Proc) {
+    for (TktShowController* child : std::vector<TktShowController*>(FChildren))
+        Proc(*child);
+}
+
+void TktShowController::StartAssigning() {
+    EndAssigning();
+    FAssignList = std::make_unique<std::vector<std::u16string>>();
+}
+
+void TktShowController::EndAssigning() {
+    FAssignList.reset();
+}
+
+int32_t TktShowController::PresentationCount() const {
+    return FPresentationList->Count();
+}
+
+TktPresentation* TktShowController::GetPresentation(int32_t Index) const {
+    return FPresentationList->GetItem(Index);
+}
+
+// ---- Controller: render states ----------------------------------------------------------------
+
+void TktShowController::ClearRenderStates(const std::function<bool(TktSlide*)>& Matches) {
+    Lock();
+    for (auto& state : FRenderStates)
+        if (state->Slide() && Matches(state->Slide()))
+            state->Clear();
+    UnLock();
+}
+
+TktSlide* TktShowController::CurrentSlide() {
+    return RenderState(TktRenderStateSlot::rsCurrent).Slide();
+}
+
+TktPresentation* TktShowController::CurrentPresentation() {
+    TktSlide* slide = CurrentSlide();
+    return slide ? slide->Presentation() : nullptr;
+}
+
+TktSlide* TktShowController::ActiveSlide() {
+    if (TktSlide* paused = RenderState(TktRenderStateSlot::rsPaused).Slide())
+        return paused;
+    return RenderState(TktRenderStateSlot::rsActive).Slide();
+}
+
+TktGoLiveState TktShowController::ActiveGoLiveState() {
+    auto& paint = RenderState(TktRenderStateSlot::rsPaint);
+    return paint.Slide() ? paint.State : RenderState(TktRenderStateSlot::rsActive).State;
+}
+
+bool TktShowController::BookMarkActive() {
+    return RenderState(TktRenderStateSlot::rsBookMark).Slide() != nullptr;
+}
+
+TktPresentation* TktShowController::BookMarkPresentation() {
+    TktSlide* slide = RenderState(TktRenderStateSlot::rsBookMark).Slide();
+    return slide ? slide->Presentation() : nullptr;
+}
+
+void TktShowController::ForgetBookMarkOptionsPresentation(const TktPresentation* Presentation) {
+    if (FBookMarkOptionsPresentation == Presentation)
+        FBookMarkOptionsPresentation = nullptr;
+}
+
+void TktShowController::SetOutputSize(const TRect& Value) {
+    FOutputSize = Value;
+    FOutputWidth = Value.Width();
+    FOutputHeight = Value.Height();
+    FOutputAspect = OutputAspectOf(FOutputWidth, FOutputHeight);
+}
+
+void ShowSlideOnController(TktShowController* Controller, TktSlide* Slide) {
+    Controller->RenderState(TktRenderStateSlot::rsCurrent).SetSlide(Slide);
+    if (Controller->BlackScreen() || Controller->LogoScreen()) {
+        Controller->RenderState(TktRenderStateSlot::rsPaused).SetSlide(Slide);
+        if (Slide)
+            Slide->PrepareShow();
+        return;
+    }
+    auto& lastActive = Controller->RenderState(TktRenderStateSlot::rsLastActive);
+    auto& active = Controller->RenderState(TktRenderStateSlot::rsActive);
+    lastActive.Assign(active);
+    active.SetSlide(Slide);
+    if (TktSlide* last = lastActive.Slide(); last && last != active.Slide())
+        last->HideSlide();
+    lastActive.Clear();
+    Controller->Invalidate();
+    Controller->PlayBackTypeChange();
+}
+
+// ---- Controller: notices ----------------------------------------------------------------------
+
+void TktShowController::DoUpdate(uint32_t Flags) {
+    // Replayed in the order 2, 4, 1, 8, 16, 64, 128, 32, 256, 512.
+    if (Flags & 2)
+        SlideMinMaxChanged();
+    if (Flags & 4)
+        Invalidate();
+    if (Flags & 1)
+        ShowContentChanged();
+    if (Flags & 8)
+        SelectionChanged();
+    if (Flags & 16) {
+        FWantCaretChanged = true;
+        PostNotice(NoticeCaretChange);
+    }
+    if (Flags & 32)
+        SlideChanged();
+    if (Flags & 512)
+        ShowEnd();
+}
+
+void TktShowController::ShowContentChanged() {
+    if (DoUpdateAction(1)) {
+        FWantShowChanged = true;
+        PostOnce(FWaitingShowChangedMsg, NoticeShowChanged);
+    }
+}
+
+void TktShowController::SlideChanged() {
+    if (DoUpdateAction(32)) {
+        FWantSlideChanged = true;
+        PostNotice(NoticeSlideChange);
+    }
+}
+
+void TktShowController::SelectionChanged() {
+    if (DoUpdateAction(8)) {
+        FWantSelectionChanged = true;
+        PostNotice(NoticeSelectionChange);
+    }
+}
+
+void TktShowController::ShowEnd() {
+    if (DoUpdateAction(512)) {
+        FWantShowEnd = true;
+        PostNotice(NoticeShowEnd);
+    }
+}
+
+void TktShowController::SlideMinMaxChanged() {
+    if (DoUpdateAction(2)) {
+        FWantOnSlideMinMaxChanged = true;
+        PostNotice(NoticeSlideMinMaxChanged);
+    }
+}
+
+void TktShowController::PostOnce(std::atomic<int64_t>& Waiting, uint32_t Msg) {
+    int64_t expected = 0;
+    if (Waiting.compare_exchange_strong(expected, 1))
+        PostNotice(Msg);
+}
+
+void TktShowController::PostNotice(uint32_t Msg) {
+    // Always deferred, also on the main thread; the destructor drops what is still queued.
+    if (FMsgHandle)
+        FMsgHandle->Queue([this, Msg] { HandleNotice(Msg); });
+}
+
+void TktShowController::RaiseEvent(const TNotifyEvent& Event) {
+    if (Event)
+        Event(this);
+}
+
+void TktShowController::HandleNotice(uint32_t Msg) {
+    switch (Msg) {
+    case NoticeShowChanged:
+        FWaitingShowChangedMsg.exchange(0);
+        if (FWantShowChanged.exchange(false) && !Loading()) {
+            FWantOnChange = FOnChangeLockCount >= 1;
+            if (!FWantOnChange)
+                RaiseEvent(FOnChange);
+        }
+        break;
+    case NoticeShowChangedHot:
+        FWaitingShowChangedHotMsg.exchange(0);
+        if (FWantShowChangedHot.exchange(false) && !Loading())
+            RaiseEvent(FOnChangeHot);
+        break;
+    case NoticeSlideChange:
+        if (FWantSlideChanged.exchange(false) && !Loading())
+            RaiseEvent(FOnSlideChange);
+        break;
+    case NoticeShowEnd:
+        if (FWantShowEnd.exchange(false) && !Loading())
+            RaiseEvent(FOnShowEnd);
+        break;
+    case NoticeCaretChange:
+        if (FWantCaretChanged.exchange(false))
+            RaiseEvent(FOnCaretChange);
+        break;
+    case NoticeSelectionChange:
+        if (FWantSelectionChanged.exchange(false))
+            RaiseEvent(FOnSelectionChange);
+        break;
+    case NoticePlayBackStateChange:
+        FWaitingPlaybackStateChangeMsg.exchange(0);
+        if (FWantPlayBackStateChange.exchange(false))
+            RaiseEvent(FOnPlayBackStateChange);
+        break;
+    case NoticePlayBackTypeChange:
+        if (FWantPlayBackTypeChange.exchange(false))
+            RaiseEvent(FOnPlayBackTypeChange);
+        break;
+    case NoticeSlideMinMaxChanged:
+        if (FWantOnSlideMinMaxChanged.exchange(false))
+            RaiseEvent(FOnSlideMinMaxChanged);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,246 @@
+#include "presentation/show/CR.Presentations.h"
+
+#include "base/system/KT.Utils.h"
+#include "presentation/elements/CR.ThemeElements.h"
+#include "presentation/show/CR.ScopedLocks.h"
+
+// ---- Lifecycle --------------------------------------------------------------------------------
+
+TktSlide::TktSlide(TktSlideList* aOwner) : FOwner(aOwner) {
+    FLayoutRev = NextLayoutRevision();
+    FThumbRev = FThumbDesiredRev = NextLayoutRevision();
+    FChildSlides = std::make_unique<TktSlideList>(Presentation(), false);
+    FElementList = std::make_unique<TktSlideElementList>(this);
+    Fuid = NewGUIDString();
+    FStyleProperties = std::make_unique<TktPropertySet>();
+    FElementList->CreateBackgroundAndAudio();
+    FPrepareEvent = TktLazyEventObj::Create(false);
+}
+
+TktSlide::~TktSlide() {
+    FDestroying = true;
+    PrepareForDestroy();
+    SetThemeLow(nullptr);
+    while (FChildSlides->Count() > 0) {
+        TktSlide* child = FChildSlides->Get(FChildSlides->Count() - 1);
+        if (child->FMasterSlide == this)
+            child->SetMasterSlide(nullptr); // also takes it out of the list
+        FChildSlides->Extract(child);
+    }
+    SetMasterSlide(nullptr);
+    FElementList.reset();
+    FChildSlides->SetPresentation(nullptr);
+    FChildSlides.reset();
+}
+
+void TktSlide::PrepareForDestroy() {
+    if (TktPresentation* presentation = Presentation())
+        presentation->ExtractSlide(this); // clears every render state that shows this slide
+    FOwner = nullptr;
+    FElementList->SetSlide(nullptr);
+}
+
+void TktSlide::Lock() {
+    if (TktPresentation* presentation = Presentation())
+        presentation->Lock();
+}
+
+void TktSlide::UnLock() {
+    if (TktPresentation* presentation = Presentation())
+        presentation->UnLock();
+}
+
+bool TktSlide::TryLock() {
+    TktPresentation* presentation = Presentation();
+    return presentation && presentation->TryLock();
+}
+
+TktShowController* TktSlide::ShowController() const {
+    TktPresentation* presentation = Presentation();
+    return presentation ? presentation->ShowController() : nullptr;
+}
+
+// ---- Properties -------------------------------------------------------------------------------
+
+int64_t TktSlide::LayoutRev() {
+    if (FSpoilLayoutRev) {
+        FSpoilLayoutRev = false;
+        FLayoutRev = NextLayoutRevision();
+    }
+    return FLayoutRev;
+}
+
+int64_t TktSlide::ThumbDesiredRev() {
+    if (FSpoilThumbRev) {
+        FSpoilThumbRev = false;
+        FThumbDesiredRev = NextLayoutRevision();
+    }
+    return FThumbDesiredRev;
+}
+
+int32_t TktSlide::SlideNo() {
+    TktPresentation* presentation = Presentation();
+    if (!presentation)
+        return 0;
+    TScopedLock<TktPresentation> lock(*presentation);
+    return presentation->SlideList().IndexOf(this) + 1;
+}
+
+bool TktSlide::Selected() {
+    if (FHidden)
+        return false;
+    TktPresentation* presentation = Presentation();
+    if (presentation && presentation->CurrentSlide() == this)
+        return true;
+    return FSelected;
+}
+
+void TktSlide::SetSelected(bool Value) {
+    if (Value == FSelected)
+        return;
+    {
+        BeginUndo(true, u"ua-generic-selection", u"Slide Selection");
+        TScopeExit end([this] { EndUndo(); });
+        if (auto action = NewSlideAction(u"sl-select", u"Slide Selection")) {
+            action->GetPropSet()->SetPropertyValue(u"sl-selected-before", TktFieldType::Boolean, FSelected);
+            action->GetPropSet()->SetPropertyValue(u"sl-selected-after", TktFieldType::Boolean, Value);
+        }
+        FSelected = Value;
+    }
+    SelectionChangedNotice();
+}
+
+int32_t TktSlide::LayoutFlag() const {
+    if (FLayoutFlag != 0)
+        return FLayoutFlag;
+    int32_t flag = 0;
+    for (int32_t i = 0; i < FElementList->Count(); ++i) {
+        const TktSlideElement* element = FElementList->Get(i);
+        if (!element->Hidden())
+            flag |= LayoutFlagOfUID(element->UID());
+    }
+    return flag;
+}
+
+// ---- Elements ---------------------------------------------------------------------------------
+
+TktSlideElement* TktSlide::CreateElement(TktSlideElementType ElementType, int32_t InsertIndex) {
+    TktSlideElement* element = FElementList->CreateElement(ElementType, InsertIndex);
+    Changed();
+    return element;
+}
+
+void TktSlide::ClearElements() {
+    BeginUndo(false, u"sl-clear-elements", u"Clear Elements");
+    TScopeExit end([this] { EndUndo(); });
+    FElementList->Clear();
+    FElementList->CreateBackgroundAndAudio();
+    Changed();
+}
+
+void TktSlide::ReorderElementLow(int32_t CurIndex, int32_t NewIndex) {
+    {
+        BeginUndo(false, u"sl-reorder-element-low", u"(reorder elements)");
+        TScopeExit end([this] { EndUndo(); });
+        if (auto action = NewSlideAction(u"sl-reorder-element-low", u"(reorder elements)")) {
+            action->GetPropSet()->SetPropertyValue(u"curindex", TktFieldType::Int, CurIndex);
+            action->GetPropSet()->SetPropertyValue(u"newindex", TktFieldType::Int, NewIndex);
+        }
+        TktSlideElement* moved = FElementList->Get(CurIndex);
+        TktSlideElement* target = FElementList->Get(NewIndex);
+        FElementList->MoveElement(CurIndex, NewIndex);
+        // Children whose two matching elements keep the master's order follow the move.
+        for (TktSlide* child : std::vector<TktSlide*>(FChildSlides->Items())) {
+            int32_t from = -1, to = -1;
+            for (int32_t i = 0; i < child->ElementCount(); ++i) {
+                TktSlideElement* e = child->Elements(i);
+                if (e->MasterElement() == moved && !e->IsMasterOverride(TktMasterOverrideFlag::mofLayerOrder))
+                    from = i;
+                else if (e->MasterElement() == target && !e->IsMasterOverride(TktMasterOverrideFlag::mofLayerOrder))
+                    to = i;
+            }
+            if (from >= 0 && to >= 0 && from != to)
+                child->ReorderElementLow(from, to);
+        }
+    }
+    Changed();
+}
+
+// ---- Notices ----------------------------------------------------------------------------------
+
+void TktSlide::DoUpdate(uint32_t Flags) {
+    while (!FCheckForChangeSections.empty()) {
+        const std::u16string section = FCheckForChangeSections.back(); // the call removes it
+        CheckForChange(section);
+    }
+    if (Flags & SlideFlags::ThemeConnection)
+        FixThemeConnection(true);
+    if (Flags & SlideFlags::MinMaxDims)
+        MinMaxDimsChanged();
+    if (Flags & SlideFlags::Changed)
+        Changed();
+    if (Flags & SlideFlags::Thumbnail)
+        ThumbnailChanged();
+    if (Flags & SlideFlags::Selection)
+        SelectionChangedNotice();
+    // A repaint asked for inside the bracket is not lost: it is repeated when the bracket closes.
+    if (Flags & SlideFlags::Invalidate)
+        Invalidate();
+}
+
+void TktSlide::Changed() {
+    if (!DoUpdateAction(SlideFlags::Changed))
+        return;
+    RemoveUpdateFlag(SlideFlags::Thumbnail);
+    TktPresentation* presentation = Presentation();
+    if (!presentation)
+        return;
+    if (!presentation->Loading()) {
+        FSpoilLayoutRev = true;
+        FSpoilThumbRev = true;
+        presentation->ThumbnailChanged();
+    }
+    presentation->Changed();
+    for (TktSlide* child : std::vector<TktSlide*>(FChildSlides->Items()))
+        child->Changed();
+}
+
+void TktSlide::ThumbnailChanged() {
+    if (!DoUpdateAction(SlideFlags::Thumbnail))
+        return;
+    TktPresentation* presentation = Presentation();
+    if (!presentation)
+        return;
+    if (!presentation->Loading())
+        FSpoilThumbRev = true;
+    for (TktSlide* child : std::vector<TktSlide*>(FChildSlides->Items()))
+        child->ThumbnailChanged();
+    presentation->ThumbnailChanged();
+}
+
+void TktSlide::Invalidate() {
+    if (DoUpdateAction(SlideFlags::Invalidate) && IsShownCurrentSlide())
+        Presentation()->Invalidate();
+}
+
+void TktSlide::MinMaxDimsChanged() {
+    if (DoUpdateAction(SlideFlags::MinMaxDims) && IsShownCurrentSlide())
+        Presentation()->MinMaxDimsChanged();
+}
+
+void TktSlide::SelectionChangedNotice() {
+    if (DoUpdateAction(SlideFlags::Selection))
+        if (TktPresentation* presentation = Presentation())
+            presentation->SelectionChangedNotice();
+}
+
+bool TktSlide::IsShownCurrentSlide() {
+    TktPresentation* presentation = Presentation();
+    return presentation && presentation->IsCurrentPresentation() && presentation->CurrentSlide() == this;
+}
+
+void TktSlide::UnPrepared() {
+    TUpdateBracket bracket(*this);
+    for (int32_t i = 0; i < FElementList->Count(); ++i)
+        FElementList->Get(i)->SetPreparedFlag(false);
+}

@@ -1,0 +1,498 @@
+#include "presentation/show/CR.Presentations.h"
+
+#include "presentation/elements/CR.ThemeElements.h"
+#include "presentation/show/CR.ScopedLocks.h"
+
+#include <bit>
+#include <optional>
+
+namespace {
+
+// The update brackets of the controller (when there is one) and of the slide.
+class TSlideBrackets {
+public:
+    explicit TSlideBrackets(TktSlide& Slide) {
+        if (TktShowController* controller = Slide.ShowController())
+            FController.emplace(*controller);
+        FSlide.emplace(Slide);
+    }
+    ~TSlideBrackets() {
+        FSlide.reset();
+        FController.reset();
+    }
+    TSlideBrackets(const TSlideBrackets&) = delete;
+    TSlideBrackets& operator=(const TSlideBrackets&) = delete;
+
+private:
+    std::optional<TUpdateBracket> FController, FSlide;
+};
+
+// A copy between two slides: both controllers locked as a pair, a load bracket on the target's
+// presentation and an update bracket on the target, left in reverse order.
+class TSlideCopyScope {
+public:
+    TSlideCopyScope(TktSlide& Target, TktSlide& Src)
+        : FPair(LockShowControllerPair(Target.ShowController(), Src.ShowController())),
+          FPresentation(Target.Presentation()) {
+        if (FPresentation)
+            FPresentation->BeginLoad();
+        Target.BeginUpdate();
+        FTarget = &Target;
+    }
+    ~TSlideCopyScope() {
+        FTarget->EndUpdate();
+        if (FPresentation)
+            FPresentation->EndLoad();
+        UnLockShowControllerPair(FPair);
+    }
+    TSlideCopyScope(const TSlideCopyScope&) = delete;
+    TSlideCopyScope& operator=(const TSlideCopyScope&) = delete;
+
+private:
+    TktShowControllerPair FPair;
+    TktPresentation* FPresentation;
+    TktSlide* FTarget = nullptr;
+};
+
+} // namespace
+
+TktSlideElement* TktSlide::FindMasterElement(TktSlideElement* Element) const {
+    if (!FMasterSlide)
+        return nullptr;
+    for (TktSlide* master = FMasterSlide; master; master = master->FMasterSlide) {
+        if (TktSlideElement* found = master->FindElementByUID(Element->UID()))
+            return found;
+        if (!master->FMasterSlide || master->FMasterSlide->UID() != u"MASTER")
+            break;
+    }
+    return nullptr;
+}
+
+void TktSlide::InsertMasterCopy(TktSlideElement* MasterElement, int32_t Index) {
+    TktPresentation* presentation = Presentation();
+    const bool themeOwner = presentation && (presentation->IsThemeType() || presentation->IsGlobal());
+    if (themeOwner && LayoutFlagOfUID(MasterElement->UID()) != 0)
+        return; // theme slides do not copy their master's theme elements
+    TktSlideElement* copy = FElementList->CreateElement(MasterElement->ElementType(), Index);
+    copy->Assign(*MasterElement);
+    copy->FFromMaster = true;
+    copy->SetMasterElement(MasterElement);
+}
+
+// Pass 1: every element finds its master element; stale copies from the master go.
+void TktSlide::MatchElementsToMaster() {
+    for (int32_t i = 0; i < FElementList->Count();) {
+        TktSlideElement* element = FElementList->Get(i);
+        TktSlideElement* master = FindMasterElement(element);
+        if (master && master != element && master->UID() == element->UID()) {
+            const bool fromOtherSlide = element->FFromMaster && master->Owner() &&
+                                        master->Owner() != &FMasterSlide->ElementList();
+            if (fromOtherSlide) {
+                FElementList->DeleteElement(i);
+                continue;
+            }
+            const auto keep = element->MasterOverrides();
+            const bool fromMaster = element->FFromMaster;
+            element->Assign(*master);
+            element->SetMasterOverrides(keep);
+            element->FFromMaster = fromMaster;
+        } else if (element->FFromMaster) {
+            FElementList->DeleteElement(i);
+            continue;
+        }
+        element->SetMasterElement(master);
+        ++i;
+    }
+}
+
+// Pass 2: master elements without a counterpart come in, and the master's order is restored.
+void TktSlide::BringInMasterElements() {
+    TktSlideElementList& masterList = FMasterSlide->ElementList();
+    const auto linkedFrom = [this](int32_t Start, TktSlideElement* Master) {
+        for (int32_t n = std::max(Start, 0); n < FElementList->Count(); ++n)
+            if (FElementList->Get(n)->MasterElement() == Master)
+                return n;
+        return -1;
+    };
+    int32_t k = 0;
+    for (int32_t j = 0; j < masterList.Count(); ++j) {
+        TktSlideElement* master = masterList.Get(j);
+        int32_t last = -1;
+        while (k < FElementList->Count()) {
+            TktSlideElement* element = FElementList->Get(k);
+            if (element->MasterElement() == master) {
+                last = k++;
+                continue;
+            }
+            if (element->IsMasterOverride(TktMasterOverrideFlag::mofLayerOrder)) {
+                ++k;
+                continue;
+            }
+            const int32_t n = linkedFrom(last + 1, master);
+            if (n >= 0) {
+                if (!FElementList->Get(n)->IsMasterOverride(TktMasterOverrideFlag::mofLayerOrder) && n > k) {
+                    ReorderElementLow(n, k);
+                    ++k;
+                }
+                last = n;
+                continue;
+            }
+            if (last == -1) {
+                const int32_t before = FElementList->Count();
+                InsertMasterCopy(master, k);
+                if (FElementList->Count() > before)
+                    ++k;
+            }
+            break;
+        }
+        if (k >= FElementList->Count() && linkedFrom(last + 1, master) < 0 && last == -1) {
+            InsertMasterCopy(master, -1);
+            // Past the end still: the next master element's copy goes after this one.
+            k = FElementList->Count();
+        }
+    }
+}
+
+void TktSlide::SetMasterSlide(TktSlide* Value) {
+    FWantFixThemeElements = false;
+    TktSlide* old = FMasterSlide;
+    {
+        TSlideBrackets brackets(*this);
+        if (Value != old && old)
+            old->RemoveChildSlide(this);
+        SetMasterSlideLow(Value);
+        if (FMasterSlide) {
+            if (Value != old)
+                FMasterSlide->AddChildSlide(this);
+            MatchElementsToMaster();
+            BringInMasterElements();
+        }
+        InvalidateTextStyles();
+        TktPresentation* presentation = Presentation();
+        if (presentation && !presentation->Loading() && Value != old && old && old->Presentation() &&
+            !FDestroying)
+            presentation->DeleteThemeIfNotUsed(old->Presentation());
+    }
+    FLayoutFlag = 0;
+    TktPresentation* presentation = Presentation();
+    if (presentation && presentation->InFixThemeConnection()) {
+        for (TktSlide* child : FChildSlides->Items())
+            child->FWantFixThemeElements = true;
+    } else {
+        FixThemeElements();
+    }
+}
+
+void TktSlide::SetMasterSlideLow(TktSlide* Value) {
+    if (Value == FMasterSlide)
+        return;
+    BeginUndo(false, u"sl-set-master-slide-low", u"(set master slide low)");
+    TScopeExit end([this] { EndUndo(); });
+    if (auto action = NewSlideAction(u"sl-set-master-slide-low", u"(set master slide low)")) {
+        action->GetObjectRefDictionary()[u"old-master-slide"] = FMasterSlide;
+        action->GetObjectRefDictionary()[u"new-master-slide"] = Value;
+    }
+    FMasterSlide = Value;
+}
+
+void TktSlide::AddChildSlide(TktSlide* Slide) {
+    LogChildAddOrRemove(Slide, false);
+    if (FChildSlides->IndexOf(Slide) < 0)
+        FChildSlides->Add(Slide);
+    Slide->SetMasterSlideLow(this);
+    Slide->SetThemeLow(Presentation());
+    Slide->FThemeSlideUID = Fuid;
+}
+
+void TktSlide::RemoveChildSlide(TktSlide* Slide) {
+    for (int32_t i = 0; i < Slide->ElementCount(); ++i)
+        Slide->Elements(i)->SetMasterElement(nullptr);
+    LogChildAddOrRemove(Slide, true);
+    FChildSlides->Extract(Slide);
+    Slide->SetMasterSlideLow(nullptr);
+    Slide->SetThemeLow(nullptr);
+}
+
+void TktSlide::FixThemeElements() {
+    TktPresentation* presentation = Presentation();
+    if (presentation && presentation->Destroying())
+        return;
+    for (TktSlide* child : std::vector<TktSlide*>(FChildSlides->Items()))
+        child->SetMasterSlide(child->FMasterSlide);
+}
+
+void TktSlide::SetTheme(TktPresentation* Value) {
+    if (Value == FTheme)
+        return;
+    SetThemeLow(Value);
+    FixThemeConnection(true);
+}
+
+void TktSlide::SetThemeSlideUID(const std::u16string& Value) {
+    if (Value == FThemeSlideUID)
+        return;
+    FThemeSlideUID = Value;
+    FixThemeConnection(true);
+}
+
+void TktSlide::SetThemeLow(TktPresentation* Value) {
+    if (Value == FTheme)
+        return;
+    if (Value) {
+        Value->IncSlideThemeSetCount();
+        if (Value->UndoStack() && Value->UndoStack() != UndoStack())
+            InitUndoStackInfo(Value->UndoStack());
+    }
+    BeginUndo(false, u"sl-set-theme", u"(set theme low, slide)");
+    TScopeExit end([this] { EndUndo(); });
+    if (FTheme)
+        FTheme->RemoveChildSlide(this);
+    if (auto action = NewSlideAction(u"sl-set-theme", u"(set theme low, slide)")) {
+        action->GetObjectRefDictionary()[u"old-theme"] = FTheme;
+        action->GetObjectRefDictionary()[u"new-theme"] = Value;
+        if (Value)
+            action->GetPropSet()->SetPropertyValue(u"own-on-undo", TktFieldType::Boolean,
+                                                   Value->SlideThemeSetCount() == 1);
+    }
+    FTheme = Value;
+    if (Value)
+        Value->AddChildSlide(this);
+}
+
+void TktSlide::FixThemeConnection(bool CheckLock) {
+    FWantFixThemeConnection = true;
+    TktPresentation* presentation = Presentation();
+    if (!presentation)
+        return;
+    if (CheckLock && presentation->IsUpdating()) {
+        if (!presentation->IsUpdateFlagSet(PresentationFlags::ThemeConnection))
+            presentation->AddUpdateFlag(PresentationFlags::ThemeConnectionSlides);
+        return;
+    }
+    FixThemeConnectionLow();
+}
+
+void TktSlide::FixThemeConnectionLow() {
+    RemoveUpdateFlag(SlideFlags::ThemeConnection);
+    FWantFixThemeConnection = false;
+    TktPresentation* presentation = Presentation();
+    if (!presentation)
+        return;
+    TktPresentation* theme = FTheme;
+    if (!theme) {
+        if (presentation->IsThemeType()) {
+            if (FThemeSlideUID == u"MASTER" && Fuid != u"MASTER" && presentation->FindSlideByUID(u"MASTER"))
+                theme = presentation;
+            else if (presentation->IsGlobal())
+                return;
+            else
+                theme = presentation->GlobalTheme();
+        } else {
+            theme = presentation->NearestTheme(SlideNo() - 1);
+        }
+    }
+    if (!theme)
+        return;
+    if (TktSlide* master = FindMasterSlide(theme, FThemeSlideUID)) {
+        SetThemeLow(master->Presentation());
+        SetMasterSlide(master);
+    } else {
+        SetThemeLow(nullptr);
+        SetMasterSlide(nullptr);
+        InvalidateTextStyles();
+    }
+}
+
+TktSlide* TktSlide::FindMasterSlide(TktPresentation* Theme, const std::u16string& ThemeSlideUID) {
+    if (!Theme)
+        return nullptr;
+    TktPresentation* own = Presentation();
+    TktSlideList& slides = Theme->SlideList();
+    if (Theme->IsGlobal()) {
+        std::u16string uid;
+        switch (own ? own->PresentationType() : TPresentationKind::None) {
+        case TPresentationKind::Song:
+        case TPresentationKind::SongTheme:
+            uid = u"SONG";
+            break;
+        case TPresentationKind::Scripture:
+        case TPresentationKind::ScriptureTheme:
+            uid = u"SCRIPTURE";
+            break;
+        case TPresentationKind::Presentation:
+        case TPresentationKind::PresentationTheme:
+            uid = u"PRESENTATION";
+            break;
+        default:
+            break;
+        }
+        if (uid.empty() && own && own->DisplayType() != TktPresentationDisplayType::dtMain &&
+            (IsStandAlonePresentationKind(own->PresentationType()) || own->PresentationType() == TPresentationKind::PowerPoint))
+            uid = u"PRESENTATION";
+        if (!uid.empty())
+            return slides.FindSlideByUID(uid);
+        TktSlide* same = slides.FindSlideByUID(Fuid);
+        return same && same != this ? same : slides.FindSlideByUID(u"MASTER");
+    }
+    const int32_t visible = slides.VisibleCount();
+    if (ThemeSlideUID != u"MASTER" || visible <= 1 || Theme == own)
+        if (TktSlide* named = slides.FindSlideByUID(ThemeSlideUID); named && named != this)
+            return named;
+    if (visible == 1 && slides.Count() > 0 && slides.Get(0) != this)
+        return slides.Get(0);
+    const int32_t ownFlag = LayoutFlag();
+    TktSlide* best = nullptr;
+    int32_t bestBits = 0;
+    for (TktSlide* slide : slides.Items()) {
+        if (slide == this || slide->UID() == u"MASTER" || slide->Hidden())
+            continue;
+        const int32_t flag = slide->LayoutFlag();
+        if (flag == ownFlag)
+            return slide;
+        const int32_t bits = std::popcount(static_cast<uint32_t>(flag & ownFlag));
+        if (bits > bestBits) {
+            best = slide;
+            bestBits = bits;
+        }
+    }
+    return best;
+}
+
+TktSlide* TktSlide::GetBackupSlide() {
+    TktPresentation* presentation = Presentation();
+    return presentation ? presentation->SlideList().FindSlideByUID(u"$" + Fuid) : nullptr;
+}
+
+void TktSlide::SaveThemeIfNeeded() {
+    TktPresentation* presentation = Presentation();
+    if (!presentation || !presentation->IsThemeEdit() || presentation->IsGlobal() || presentation->IsThemeEditor() ||
+        FIsModifiedTheme || IsBackup())
+        return;
+    // Undo and redo put back what was there; a backup made on the way would outlive them.
+    if (UndoLogState().ProcessingUndoAction() || (UndoStack() && UndoStack()->ProcessingActions()))
+        return;
+    TktSlide* backup = presentation->CreateSlide();
+    backup->Assign(this, 0, u"$" + Fuid, AssignFlag(TktPresentationAssignFlag::patWantTheme));
+    backup->SetHidden(true);
+    const int64_t newRowID = NextTempRowID();
+    if (auto action = NewSlideAction(u"sl-save-theme", u"sl-save-theme")) {
+        action->GetPropSet()->SetPropertyValue(u"rowid-before", TktFieldType::Int64, FRowID);
+        action->GetPropSet()->SetPropertyValue(u"rowid-after", TktFieldType::Int64, newRowID);
+    }
+    FRowID = newRowID;
+    FIsModifiedTheme = true;
+    ClearChangedFlag();
+}
+
+bool TktSlide::RestoreThemeIfNeeded() {
+    TktPresentation* presentation = Presentation();
+    if (!presentation || !presentation->IsThemeEdit() || presentation->IsGlobal() || !FIsModifiedTheme)
+        return false;
+    TktSlide* backup = GetBackupSlide();
+    if (!backup)
+        return false;
+    TScopedLock<TktPresentation> lock(*presentation);
+    presentation->BeginLoad();
+    TScopeExit endLoad([presentation] { presentation->EndLoad(); });
+    bool logged = false;
+    {
+        BeginUndo(false, u"sl-restore-theme", u"sl-restore-theme");
+        TScopeExit end([this] { EndUndo(); });
+        if (auto action = NewSlideAction(u"sl-restore-theme", u"sl-restore-theme")) {
+            action->GetPropSet()->SetPropertyValue(u"rowid-before", TktFieldType::Int64, FRowID);
+            action->GetPropSet()->SetPropertyValue(u"rowid-after", TktFieldType::Int64, backup->RowID());
+            logged = true;
+        }
+    }
+    const std::u16string uid = Fuid;
+    Assign(backup, 0, uid, AssignFlag(TktPresentationAssignFlag::patWantTheme));
+    FHidden = false;
+    FIsModifiedTheme = false;
+    if (logged)
+        presentation->DeleteSlide(presentation->SlideList().IndexOf(backup));
+    else
+        presentation->RemoveSlide(backup);
+    Changed();
+    return true;
+}
+
+void TktSlide::Assign(TktSlide* Src, int64_t NewRowID, const std::u16string& NewUID,
+                      TktPresentationAssignFlags Flags) {
+    if (Src == this)
+        return;
+    TktPresentation* presentation = Presentation();
+    TktPresentation* srcPresentation = Src->Presentation();
+    TSlideCopyScope scope(*this, *Src);
+    if (presentation && srcPresentation && presentation->DisplayType() != srcPresentation->DisplayType())
+        Flags &= static_cast<TktPresentationAssignFlags>(~AssignFlag(TktPresentationAssignFlag::patWantTheme));
+    LogAllProperties(true);
+    ClearElements();
+    FRowID = NewRowID != 0 ? NewRowID : Src->FRowID;
+    FTitle = Src->FTitle;
+    Fuid = NewUID.empty() ? Src->Fuid : NewUID;
+    FLayoutRev = Src->LayoutRev();
+    FHidden = Src->FHidden;
+    SetThemeLow(nullptr);
+    FThemeSlideUID = Src->FThemeSlideUID;
+    FIsModifiedTheme = Src->FIsModifiedTheme;
+    FSelected = Src->FSelected;
+    const bool wantTheme = Flags & AssignFlag(TktPresentationAssignFlag::patWantTheme);
+    TktSlide* master = nullptr;
+    if (wantTheme && presentation && srcPresentation &&
+        presentation->TopPresentation() == srcPresentation->TopPresentation())
+        master = Src->FMasterSlide;
+    FStyleProperties->Assign(Src->FStyleProperties.get());
+    FThumbRev = Src->FThumbRev;
+    FThumbDesiredRev = Src->ThumbDesiredRev();
+    // The background and audio elements were made anew; the source's own replace them.
+    FElementList->Clear();
+    for (int32_t i = 0; i < Src->ElementCount(); ++i) {
+        TktSlideElement* source = Src->Elements(i);
+        FElementList->CreateElement(source->ElementType())->Assign(*source);
+    }
+    if (wantTheme && Src->FTheme && presentation)
+        SetThemeLow(Src->FTheme == srcPresentation && presentation->UID() == srcPresentation->UID()
+                        ? presentation
+                        : presentation->ThemeLike(Src->FTheme, true));
+    if (!master && Src->FMasterSlide && FTheme)
+        master = FTheme->FindSlideByUID(Src->FMasterSlide->UID());
+    if (!FTheme)
+        FixThemeConnection(true);
+    if (master) {
+        SetMasterSlide(master);
+        RemoveUpdateFlag(SlideFlags::ThemeConnection);
+    }
+    LogAllProperties(false);
+}
+
+void TktSlide::Merge(TktSlide* Src) {
+    TktPresentation* presentation = Presentation();
+    TSlideCopyScope scope(*this, *Src);
+    FRowID = Src->FRowID;
+    FTitle = Src->FTitle;
+    Fuid = Src->Fuid;
+    FLayoutRev = Src->LayoutRev();
+    FHidden = Src->FHidden;
+    SetThemeLow(nullptr);
+    FThemeSlideUID = Src->FThemeSlideUID;
+    FIsModifiedTheme = Src->FIsModifiedTheme;
+    for (const char16_t* section : {u"TransitionIn", u"TransitionInBlack", u"TransitionInClear", u"TransitionInLogo"})
+        if (TransitionUID(section) != Src->TransitionUID(section))
+            ClearTransitionValues(section);
+    FStyleProperties->Merge(Src->FStyleProperties.get(), false);
+    for (int32_t i = 0; i < Src->ElementCount(); ++i) {
+        TktSlideElement* source = Src->Elements(i);
+        if (!FElementList->FindByUID(source->UID()))
+            FElementList->CreateElement(source->ElementType())->Assign(*source);
+    }
+    for (int32_t i = 0; i < Src->ElementCount() && i < FElementList->Count(); ++i) {
+        const int32_t at = FElementList->IndexOfUID(Src->Elements(i)->UID());
+        if (at >= 0 && at != i)
+            ReorderElementLow(at, i);
+    }
+    if (Src->FTheme && Src->FTheme != Src->Presentation() && presentation)
+        SetThemeLow(presentation->ThemeLike(Src->FTheme, false));
+    if (!FTheme)
+        FixThemeConnection(true);
+    SetThemeSlideUID(Src->FThemeSlideUID);
+}

@@ -1,0 +1,145 @@
+#include "presentation/show/CR.Presentations.h"
+
+#include "base/core/KT.Format.h"
+#include "base/core/KT.StringUtils.h"
+#include "presentation/elements/CR.ThemeElements.h"
+#include "presentation/show/CR.ScopedLocks.h"
+
+namespace {
+
+std::u16string WholeText(TktTextResource* Resource) {
+    if (!Resource)
+        return {};
+    Resource->Lock();
+    TScopeExit unlock([Resource] { Resource->UnLock(); });
+    return SlideTextOfStyle(Resource->Text(), -1, false);
+}
+
+} // namespace
+
+TktSlideElement* TktSlide::GetValidTextElement(const std::u16string& ElementUID, bool CheckHidden) const {
+    TktSlideElement* element = FElementList->FindByUID(ElementUID);
+    if (!element || !element->HasText() || (CheckHidden && element->Hidden()))
+        return nullptr;
+    return element;
+}
+
+TktTextResource* TktSlide::GetTextResource(const std::u16string& UID) const {
+    TktSlideElement* element = FElementList->FindByUID(UID);
+    return element && element->HasText() ? static_cast<TktTextResource*>(element->ForegroundResource()) : nullptr;
+}
+
+TktSlideElement* TktSlide::GetMainTextElement(bool CheckHidden) {
+    TktPresentation* presentation = Presentation();
+    const TPresentationKind kind = presentation ? presentation->PresentationType() : TPresentationKind::None;
+    if (kind == TPresentationKind::Song)
+        if (TktSlideElement* song = GetValidTextElement(u"CONTENT_SONG", CheckHidden))
+            return song;
+    const bool scriptureLike = kind == TPresentationKind::Song || kind == TPresentationKind::Scripture ||
+                               (FMasterSlide && FMasterSlide->UID() == u"SCRIPTURE");
+    if (!scriptureLike) {
+        const char16_t* uids[] = {u"TITLE", u"SUBTITLE", u"CONTENT_PRESENTATION", u"CONTENT_SONG", u"CONTENT_SCRIPTURE"};
+        for (bool hidden : {CheckHidden, false}) {
+            for (bool wantText : {true, false})
+                for (const char16_t* uid : uids)
+                    if (TktSlideElement* element = GetValidTextElement(uid, hidden))
+                        if (!wantText || !WholeText(GetTextResource(uid)).empty())
+                            return element;
+            if (!CheckHidden)
+                break;
+        }
+        return nullptr;
+    }
+    return GetValidTextElement(u"CONTENT_SCRIPTURE", CheckHidden);
+}
+
+void TktSlide::GetMainText(std::u16string& Title, std::u16string& Content, int32_t& TextStyle) {
+    Title.clear();
+    Content.clear();
+    TextStyle = 300;
+    TktPresentation* presentation = Presentation();
+    if (!presentation)
+        return;
+    const TPresentationKind kind = presentation->PresentationType();
+    if (IsStandAlonePresentationKind(kind)) {
+        Title = presentation->Title();
+        return;
+    }
+    const bool isPresentation = kind == TPresentationKind::Presentation;
+    const auto content = [&] {
+        return isPresentation ? WholeText(GetTextResource(u"CONTENT_PRESENTATION")) : std::u16string();
+    };
+    TktSlideElement* element = GetMainTextElement(true);
+    const std::u16string uid = element ? element->UID() : std::u16string();
+    auto* resource = element ? static_cast<TktTextResource*>(element->ForegroundResource()) : nullptr;
+    if (uid == u"CONTENT_SONG" || uid == u"CONTENT_SCRIPTURE") {
+        TextStyle = uid == u"CONTENT_SONG" ? 102 : 202;
+        resource->Lock();
+        TScopeExit unlock([resource] { resource->UnLock(); });
+        Title = SlideTextOfStyle(resource->Text(), TextStyle, false);
+        Content = SlideTextOfStyle(resource->Text(), TextStyle, true);
+    } else if (uid == u"TITLE") {
+        Title = WholeText(resource);
+        const std::u16string subtitle = isPresentation ? WholeText(GetTextResource(u"SUBTITLE")) : std::u16string();
+        Content = content();
+        if (Title.empty())
+            Title = subtitle;
+        else if (!subtitle.empty()) {
+            if (!Content.empty())
+                Title += u" - " + subtitle;
+            else
+                Content = subtitle;
+        }
+    } else if (uid == u"SUBTITLE") {
+        Title = WholeText(resource);
+        Content = content();
+    } else if (element) {
+        Content = content();
+    }
+    if (Title.empty() && kind == TPresentationKind::PowerPoint)
+        Title = Format(u"Slide %d", {SlideNo()});
+}
+
+std::u16string TktSlide::Words() const {
+    std::u16string words;
+    for (int32_t i = 0; i < FElementList->Count(); ++i) {
+        TktSlideElement* element = FElementList->Get(i);
+        if (element->HasText() && !element->Hidden())
+            words += WholeText(static_cast<TktTextResource*>(element->ForegroundResource())) + u"\r\n";
+    }
+    return words;
+}
+
+std::u16string TktSlide::GetNextBuildText() {
+    TktPresentation* presentation = Presentation();
+    if (!presentation)
+        return {};
+    if (TktShowController* controller = presentation->ShowController(); controller && controller->OptionsActive())
+        return {};
+    const int32_t no = SlideNo();
+    if (no >= presentation->SlideCount())
+        return {};
+    std::u16string title, content;
+    int32_t style = 0;
+    presentation->GetSlide(no)->GetMainText(title, content, style);
+    std::u16string result;
+    if (!content.empty())
+        result = presentation->PresentationType() == TPresentationKind::Presentation ? title : std::u16string();
+    else
+        result = title;
+    if (result.empty())
+        result = content;
+    if (result.empty())
+        result = u"NEXT SLIDE";
+    const TVariant lines = presentation->GetGlobalStylePropertyValue(u"P", u"NextLine_Attributes", u"Line_Count");
+    const bool twoLines = (lines.VarType() == varInteger || lines.VarType() == varInt64) && lines.VInt() > 1;
+    return FirstLines(result, twoLines ? 2 : 1);
+}
+
+std::u16string TktPresentation::Words() {
+    TScopedLock<TktPresentation> lock(*this);
+    std::u16string words;
+    for (TktSlide* slide : FSlideList->Items())
+        words += slide->Words() + u"\r\n\r\n";
+    return words;
+}

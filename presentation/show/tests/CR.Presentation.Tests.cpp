@@ -1,0 +1,249 @@
+#include "presentation/show/CR.Presentations.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Order(TktPresentation* P) {
+    std::string text;
+    for (int i = 0; i < P->SlideCount(); ++i) {
+        const std::u16string& uid = P->GetSlide(i)->UID();
+        text += std::string(uid.begin(), uid.end()) + " ";
+    }
+    return text;
+}
+
+void AddSlides(TktPresentation* P, std::initializer_list<const char16_t*> Uids) {
+    for (const char16_t* uid : Uids)
+        P->CreateSlide()->SetUID(uid);
+}
+
+} // namespace
+
+TEST(CRPresentation, ANewPresentationHasOneIdentityAndFreshRevisions) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    EXPECT_EQ(p->CurrentSlideNum(), 0);
+    EXPECT_EQ(p->CurrentSlide(), nullptr);
+    EXPECT_EQ(p->UID(), p->RevUID());
+    EXPECT_EQ(p->UID(), p->GlobalUID());
+    EXPECT_TRUE(p->AutoTheme());
+    EXPECT_TRUE(p->Ready());
+    EXPECT_EQ(p->ThumbRev(), p->ThumbDesiredRev());
+    EXPECT_NE(p->LayoutRev(), p->ThumbRev());
+    p->SetPresentationType(static_cast<TPresentationKind>(99));
+    EXPECT_EQ(p->PresentationType(), TPresentationKind::None);
+    p->SetpptStateOrd(7);
+    EXPECT_EQ(p->pptState(), TcrPPTState::Videos);
+    EXPECT_FALSE(p->PaintEvent()->HasHandle());
+}
+
+TEST(CRPresentation, CurrentSlideOutsideTheSlidesIsIgnored) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    AddSlides(p, {u"A", u"B"});
+    EXPECT_EQ(p->CurrentSlideNum(), 1);
+    p->SetCurrentSlideNum(0);
+    p->SetCurrentSlideNum(3);
+    EXPECT_EQ(p->CurrentSlideNum(), 1);
+    p->SetCurrentSlideNum(2);
+    EXPECT_EQ(p->CurrentSlide()->UID(), u"B");
+}
+
+TEST(CRPresentation, SwitchingTheCurrentSlideOfTheShownPresentationMovesTheRenderStates) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    AddSlides(p, {u"A", u"B"});
+    ShowSlideOnController(&controller, p->GetSlide(0));
+    EXPECT_EQ(controller.CurrentPresentation(), p);
+    p->SetCurrentSlideNum(2);
+    EXPECT_EQ(controller.CurrentSlide(), p->GetSlide(1));
+    EXPECT_EQ(controller.RenderState(TktRenderStateSlot::rsActive).Slide(), p->GetSlide(1));
+    EXPECT_EQ(controller.RenderState(TktRenderStateSlot::rsLastActive).Slide(), nullptr);
+    // Removing the shown slide hands the following states the new current slide.
+    p->DeleteSlide(1);
+    EXPECT_EQ(controller.CurrentSlide(), p->GetSlide(0));
+    EXPECT_EQ(controller.RenderState(TktRenderStateSlot::rsActive).Slide(), p->GetSlide(0));
+    EXPECT_EQ(p->CurrentSlideNum(), 1);
+}
+
+TEST(CRPresentation, NavigationStepsAndEndsTheShow) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    AddSlides(p, {u"A", u"B", u"C"});
+    p->NextSlide();
+    p->NextSlide();
+    EXPECT_EQ(p->CurrentSlideNum(), 3);
+    p->NextSlide();
+    EXPECT_EQ(p->CurrentSlideNum(), 3);
+    EXPECT_TRUE(controller.FWantShowEnd);
+    p->SetLooping(true);
+    p->NextSlide();
+    EXPECT_EQ(p->CurrentSlideNum(), 1);
+    p->LastSlide();
+    p->PrevSlide();
+    EXPECT_EQ(p->CurrentSlideNum(), 2);
+    p->FirstSlide();
+    EXPECT_EQ(p->CurrentSlideNum(), 1);
+}
+
+TEST(CRPresentation, MergeKeepsOwnSlidesBehindTheSourceOrder) {
+    TktShowController controller;
+    TktPresentation* own = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    TktPresentation* src = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    AddSlides(own, {u"A", u"X", u"B"});
+    AddSlides(src, {u"B", u"C", u"A"});
+    own->Merge(src);
+    EXPECT_EQ(Order(own), "B C A X ");
+}
+
+TEST(CRPresentation, AssignCopiesIdentityAndSlidesBetweenTwoControllers) {
+    TktShowController one, two;
+    TktPresentation* src = one.PresentationList().CreatePresentation(TPresentationKind::Song);
+    AddSlides(src, {u"A", u"B"});
+    src->SetTitle(u"Song");
+    src->Setdbid(12);
+    two.PresentationList().Assign(one.PresentationList());
+    ASSERT_EQ(two.PresentationCount(), 1);
+    TktPresentation* copy = two.GetPresentation(0);
+    EXPECT_EQ(copy->UID(), src->UID());
+    EXPECT_EQ(copy->Title(), u"Song");
+    EXPECT_EQ(copy->dbid(), 12);
+    EXPECT_EQ(Order(copy), "A B ");
+    EXPECT_EQ(copy->CurrentSlideNum(), 1);
+    EXPECT_EQ(copy->Modified(), src->Modified()); // copied, not caused by the copying
+    two.PresentationList().Assign(*std::make_unique<TktPresentationList>(nullptr));
+    EXPECT_EQ(two.PresentationCount(), 0);
+}
+
+TEST(CRPresentation, RowIDsAndSelectionCopyOnlyBetweenEqualSlideCounts) {
+    TktShowController one, two;
+    TktPresentation* a = one.PresentationList().CreatePresentation(TPresentationKind::Song);
+    AddSlides(a, {u"A", u"B"});
+    two.PresentationList().Assign(one.PresentationList());
+    TktPresentation* b = two.GetPresentation(0);
+    a->GetSlide(1)->SetRowID(77);
+    a->Setdbid(5);
+    b->UpdateRowIDsAndSelected(a, true);
+    EXPECT_EQ(b->GetSlide(1)->RowID(), 77);
+    EXPECT_EQ(b->dbid(), 5);
+    a->CreateSlide();
+    b->SetLayoutRev(a->LayoutRev());
+    a->Setdbid(6);
+    b->UpdateRowIDsAndSelected(a, true);
+    EXPECT_EQ(b->dbid(), 5);
+}
+
+TEST(CRPresentation, DominantThemeAndNearestTheme) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    TktPresentation* x = p->Themes().CreatePresentation(TPresentationKind::PresentationTheme);
+    TktPresentation* y = p->Themes().CreatePresentation(TPresentationKind::PresentationTheme);
+    AddSlides(p, {u"1", u"2", u"3", u"4"});
+    EXPECT_EQ(p->NearestTheme(0), x);
+    p->GetSlide(0)->SetThemeFieldLow(x);
+    p->GetSlide(1)->SetThemeFieldLow(y);
+    p->GetSlide(2)->SetThemeFieldLow(y);
+    p->GetSlide(3)->SetThemeFieldLow(x);
+    EXPECT_EQ(p->DominantTheme(), x);
+    p->GetSlide(1)->SetThemeFieldLow(nullptr);
+    p->GetSlide(2)->SetThemeFieldLow(nullptr);
+    EXPECT_EQ(p->NearestTheme(2), x);
+    EXPECT_EQ(p->NearestTheme(7), x);
+    for (int i = 0; i < 4; ++i)
+        p->GetSlide(i)->SetThemeFieldLow(nullptr);
+}
+
+TEST(CRPresentation, LevelsAndTheSlideListLookups) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    TktPresentation* global = p->Themes().CreatePresentation(TPresentationKind::Theme);
+    global->SetUID(u"GLOBAL");
+    TktPresentation* theme = p->Themes().CreatePresentation(TPresentationKind::Theme);
+    EXPECT_EQ(p->Level(), 1);
+    EXPECT_EQ(global->Level(), 8);
+    EXPECT_EQ(theme->Level(), 4);
+    EXPECT_EQ(p->GlobalTheme(), global);
+    AddSlides(p, {u"A", u"B", u"C"});
+    p->GetSlide(0)->SetHidden(true);
+    p->GetSlide(0)->SetRowID(5);
+    p->GetSlide(1)->SetRowID(5);
+    p->GetSlide(2)->SetRowID(7);
+    auto& list = p->SlideList();
+    EXPECT_EQ(list.IndexOfSlideByID(5), 0);
+    EXPECT_EQ(list.VisibleIndexOfSlideByID(5), 0);
+    EXPECT_EQ(list.VisibleIndexOfSlideByID(7), 1);
+    EXPECT_EQ(list.FindSlideByUID(u"a"), nullptr);
+    p->GetSlide(2)->SetUID(u"$B");
+    EXPECT_EQ(list.BackupCount(), 1);
+    EXPECT_EQ(list.NonBackupCount(), 2);
+    EXPECT_EQ(list.VisibleCount(), 2);
+    EXPECT_FALSE(p->ContainsDuplicateUIDs());
+    p->GetSlide(2)->SetUID(u"B");
+    EXPECT_TRUE(p->ContainsDuplicateUIDs());
+    EXPECT_EQ(list.IndexOfSlideByUID(u"B"), 1);
+}
+
+TEST(CRPresentationList, LookupsTryLockAndWrappers) {
+    TktShowController controller;
+    auto& list = controller.PresentationList();
+    TktPresentation* a = list.CreatePresentation(TPresentationKind::Song);
+    TktPresentation* b = list.CreatePresentation(TPresentationKind::Song);
+    b->SetUID(a->UID());
+    b->Setdbid(3);
+    EXPECT_EQ(list.FindPresentationByUID(a->UID(), u""), a);
+    EXPECT_EQ(list.FindPresentationByUID(a->UID(), b->RevUID()), b);
+    EXPECT_EQ(list.FindPresentationByDBID(0), a);
+    EXPECT_EQ(list.FindPresentationByDBID(4), nullptr);
+    TktPresentationList themes(nullptr);
+    EXPECT_TRUE(themes.TryLock());
+    TktPresentation* lone = new TktPresentation(nullptr, TPresentationKind::Song);
+    {
+        auto wrapper = WrapPresentation(lone);
+        EXPECT_EQ(wrapper->TakeObject(), lone);
+    }
+    auto wrapper = WrapPresentation(lone); // freed with the wrapper this time
+    list.SetItem(1, new TktPresentation(nullptr, TPresentationKind::Audio)); // frees b
+    EXPECT_EQ(list.GetItem(1)->PresentationType(), TPresentationKind::Audio);
+    list.GetItem(1)->SetOwnerLow(&list);
+}
+
+TEST(CRPresentation, GlobalValuesLiveOnTheGlobalThemeAndGroupPMarksAChange) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    EXPECT_FALSE(p->SetGlobalStylePropertyValue(u"P", u"NextLine_Attributes", u"Line_Count", TktFieldType::Int, 2));
+    PresentationDefaults().Field(u"P", true, TktFieldType::PropSet)->GetPropSet()->Field(
+        u"Message_Attributes", true, TktFieldType::PropSet)->GetPropSet()->SetPropertyValue(u"ScrollSpeed", TktFieldType::Int, 3);
+    EXPECT_EQ(p->MessageScrollSpeed(), 3); // the default without a global theme
+    p->Themes().CreatePresentation(TPresentationKind::Theme)->SetUID(u"GLOBAL");
+    p->UpdateRevision();
+    EXPECT_FALSE(p->Modified());
+    p->SetMessageScrollSpeed(5);
+    EXPECT_EQ(p->MessageScrollSpeed(), 5);
+    EXPECT_TRUE(p->Modified());
+    p->UpdateRevision();
+    EXPECT_TRUE(p->SetGlobalStylePropertyValue(u"C", u"Alt_Output_Monitor", u"Show_Background", TktFieldType::Boolean, true));
+    EXPECT_FALSE(p->Modified());
+    EXPECT_TRUE(p->GetGlobalStylePropertyValue(u"C", u"Alt_Output_Monitor", u"Show_Background").VBoolean());
+    p->SetMessageAlertOptionEnabled(true);
+    EXPECT_TRUE(p->MessageAlertOptionEnabled());
+    EXPECT_TRUE(p->IsSongDefault());
+    p->SetLooping(true);
+    EXPECT_FALSE(p->IsSongDefault());
+    PresentationDefaults().Remove(u"P");
+}
+
+TEST(CRPresentation, ALostDeviceUnpreparesEveryElement) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    AddSlides(p, {u"A", u"B"});
+    for (int s = 0; s < 2; ++s)
+        for (int e = 0; e < p->GetSlide(s)->ElementCount(); ++e)
+            p->GetSlide(s)->Elements(e)->SetPreparedFlag(true);
+    p->DeviceLost();
+    for (int s = 0; s < 2; ++s)
+        for (int e = 0; e < p->GetSlide(s)->ElementCount(); ++e)
+            EXPECT_FALSE(p->GetSlide(s)->Elements(e)->Prepared());
+}

@@ -1,0 +1,249 @@
+#include "presentation/show/CR.Presentations.h"
+
+#include "base/threading/KT.MainThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Spins until Done or about five seconds passed; true when Done.
+template <class F>
+bool WaitUntil(F Done) {
+    for (int i = 0; i < 5000 && !Done(); ++i)
+        std::this_thread::sleep_for(1ms);
+    return Done();
+}
+
+} // namespace
+
+TEST(CRShowController, LockPairInOppositeOrdersFromTwoThreadsCompletes) {
+    TktShowController a, b;
+    std::atomic<int> rounds{0};
+    const auto worker = [&](TktShowController* first, TktShowController* second) {
+        for (int i = 0; i < 2000; ++i) {
+            const auto pair = LockShowControllerPair(first, second);
+            ++rounds;
+            UnLockShowControllerPair(pair);
+        }
+    };
+    std::thread t1(worker, &a, &b), t2(worker, &b, &a);
+    t1.join();
+    t2.join();
+    EXPECT_EQ(rounds.load(), 4000);
+    EXPECT_EQ(a.LockDepth(), 0);
+    EXPECT_EQ(b.LockDepth(), 0);
+}
+
+TEST(CRShowController, LockPairLeavesTheGateWhenACallRaises) {
+    TktShowController a;
+    EXPECT_THROW(LockPair([&] { return a.TryLock(); }, [&] { a.UnLock(); }, []() -> bool { throw 1; }), int);
+    EXPECT_EQ(a.LockDepth(), 0); // the first lock was left too
+    TktShowController b;
+    const auto pair = LockShowControllerPair(&a, &b); // the gate is free again
+    UnLockShowControllerPair(pair);
+}
+
+TEST(CRShowController, ASlaveSharesItsMastersLockAndDepth) {
+    TktShowController master, slave;
+    slave.SetMasterShowController(&master);
+    EXPECT_EQ(master.ChildCount(), 1);
+    slave.Lock();
+    EXPECT_EQ(master.LockDepth(), 1);
+    EXPECT_EQ(slave.LockDepth(), 0);
+    std::atomic<bool> tried{false}, got{true};
+    std::thread other([&] {
+        got = master.TryLock();
+        tried = true;
+    });
+    other.join();
+    EXPECT_TRUE(tried);
+    EXPECT_FALSE(got);
+    slave.UnLock();
+    EXPECT_EQ(master.LockDepth(), 0);
+}
+
+TEST(CRShowController, AMasterChangedWhileAThreadWaitsSendsItToTheNewLock) {
+    TktShowController oldMaster, newMaster, slave;
+    slave.SetMasterShowController(&oldMaster);
+    oldMaster.Lock();
+    std::atomic<bool> waiting{false}, locked{false}, release{false};
+    std::thread waiter([&] {
+        waiting = true;
+        slave.Lock(); // waits on the old master's lock
+        locked = true;
+        while (!release)
+            std::this_thread::sleep_for(1ms);
+        slave.UnLock();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return waiting.load(); }));
+    std::this_thread::sleep_for(20ms);
+    slave.SetMasterShowController(&newMaster); // this thread holds the old lock; the new one is free
+    oldMaster.UnLock();
+    ASSERT_TRUE(WaitUntil([&] { return locked.load(); }));
+    // The waiter re-checked and holds the new master's lock, not the old one.
+    EXPECT_EQ(newMaster.LockDepth(), 1);
+    EXPECT_EQ(oldMaster.LockDepth(), 0);
+    std::atomic<bool> oldFree{false}, newFree{true};
+    std::thread probe([&] {
+        oldFree = oldMaster.TryLock();
+        if (oldFree)
+            oldMaster.UnLock();
+        newFree = newMaster.TryLock();
+    });
+    probe.join();
+    EXPECT_TRUE(oldFree);
+    EXPECT_FALSE(newFree);
+    release = true;
+    waiter.join();
+    EXPECT_EQ(newMaster.LockDepth(), 0);
+    EXPECT_EQ(oldMaster.ChildCount(), 0);
+    EXPECT_EQ(newMaster.ChildCount(), 1);
+}
+
+TEST(CRShowController, MasterSetterRefusesCyclesAndIgnoresTheSameValue) {
+    TktShowController a, b;
+    b.SetMasterShowController(&a);
+    b.SetMasterShowController(&a);
+    EXPECT_EQ(a.ChildCount(), 1);
+    EXPECT_THROW(a.SetMasterShowController(&b), EInvalidOperation);
+    EXPECT_THROW(a.SetMasterShowController(&a), EInvalidOperation);
+    EXPECT_EQ(a.MasterShowController(), nullptr);
+}
+
+TEST(CRShowController, FreeingAMasterFreesItsSlavesFromIt) {
+    auto slave = std::make_unique<TktShowController>();
+    {
+        TktShowController master;
+        slave->SetMasterShowController(&master);
+    }
+    EXPECT_EQ(slave->MasterShowController(), nullptr);
+    EXPECT_TRUE(slave->TryLock());
+    slave->UnLock();
+}
+
+TEST(CRShowController, LockShowControllerPairWithNilsLocksWhatIsThere) {
+    TktShowController a;
+    auto pair = LockShowControllerPair(&a, nullptr);
+    EXPECT_EQ(a.LockDepth(), 1);
+    UnLockShowControllerPair(pair);
+    EXPECT_EQ(a.LockDepth(), 0);
+    pair = LockShowControllerPair(nullptr, nullptr);
+    UnLockShowControllerPair(pair);
+}
+
+TEST(CRPresentationsUnit, TempRowIDsAreUniqueAcrossThreads) {
+    std::vector<int64_t> first, second;
+    std::thread t1([&] {
+        for (int i = 0; i < 5000; ++i)
+            first.push_back(NextTempRowID());
+    });
+    std::thread t2([&] {
+        for (int i = 0; i < 5000; ++i)
+            second.push_back(NextTempRowID());
+    });
+    t1.join();
+    t2.join();
+    std::set<int64_t> all(first.begin(), first.end());
+    all.insert(second.begin(), second.end());
+    EXPECT_EQ(all.size(), 10000u);
+    EXPECT_LT(*all.rbegin(), 0);
+}
+
+TEST(CRPresentationsUnit, SineEasingsEndAtOne) {
+    EXPECT_EQ(SineEaseOut(1.5f), 1.0f);
+    EXPECT_EQ(SineEaseIn(1.5f), 1.0f);
+    EXPECT_FLOAT_EQ(SineEaseOut(0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(SineEaseIn(1.0f), 1.0f);
+    EXPECT_GT(SineEaseOut(0.5f), 0.5f);
+    EXPECT_LT(SineEaseIn(0.5f), 0.5f);
+}
+
+TEST(CRShowController, NoticesRunOnTheMainThreadOnceAndNotWhileLoading) {
+    TktShowController controller;
+    int changes = 0, slideChanges = 0;
+    controller.SetOnChange([&](TktShowController*) { ++changes; });
+    controller.SetOnSlideChange([&](TktShowController*) { ++slideChanges; });
+    controller.ShowContentChanged();
+    controller.ShowContentChanged(); // one notice pending at a time
+    EXPECT_EQ(changes, 0);           // always deferred
+    while (CheckSynchronize(0)) {
+    }
+    EXPECT_EQ(changes, 1);
+    // A mark cleared before the notice arrives raises nothing.
+    controller.SlideChanged();
+    controller.FWantSlideChanged = false;
+    while (CheckSynchronize(0)) {
+    }
+    EXPECT_EQ(slideChanges, 0);
+    controller.BeginLoad();
+    controller.SlideChanged();
+    while (CheckSynchronize(0)) {
+    }
+    controller.EndLoad();
+    EXPECT_EQ(slideChanges, 0);
+    controller.HandleNotice(12345); // unknown numbers are ignored
+}
+
+TEST(CRShowController, ANoticeQueuedForAFreedControllerIsDropped) {
+    int changes = 0;
+    {
+        TktShowController controller;
+        controller.SetOnChange([&](TktShowController*) { ++changes; });
+        controller.ShowContentChanged();
+    }
+    while (CheckSynchronize(0)) {
+    }
+    EXPECT_EQ(changes, 0);
+}
+
+TEST(CRShowController, CreationDefaultsAssigningAndChildren) {
+    TktShowController master, a, b;
+    EXPECT_TRUE(master.MainShowController());
+    EXPECT_TRUE(master.AutoCleanup());
+    EXPECT_EQ(master.Volume(), 100);
+    EXPECT_EQ(master.OutputWidth(), 64);
+    EXPECT_DOUBLE_EQ(master.OutputAspect(), 1.3333);
+    EXPECT_EQ(master.TextRenderCache(), &SharedTextRenderCache());
+    EXPECT_GT(a.Index(), master.Index());
+    a.SetMasterShowController(&master);
+    b.SetMasterShowController(&master);
+    std::vector<int32_t> seen;
+    master.DoProcForChildren([&](TktShowController& c) { seen.push_back(c.Index()); });
+    EXPECT_EQ(seen, (std::vector<int32_t>{a.Index(), b.Index()}));
+    master.StartAssigning();
+    master.AssignList()->push_back(u"x");
+    master.StartAssigning();
+    EXPECT_TRUE(master.AssignList()->empty());
+    master.EndAssigning();
+    EXPECT_FALSE(master.Assigning());
+}
+
+TEST(CRPresentationsUnit, TextScrollingDataClonesAndAudioIconAspectDefaultsToOne) {
+    TktTextScrollingData data;
+    data.SetTextScrolling(TaeTextScrollType::tstScrollIfNeeded);
+    data.SetTextChanged(true);
+    const auto copy = data.Clone();
+    EXPECT_EQ(copy->GetTextScrolling(), TaeTextScrollType::tstScrollIfNeeded);
+    EXPECT_TRUE(copy->GetTextChanged());
+    SetAudioIconImage(nullptr);
+    EXPECT_DOUBLE_EQ(AudioIconAspect(), 1.0);
+}
+
+TEST(CRShowController, TheProgressTimerIsCreatedDisabledAndStopsWithItsController) {
+    auto controller = std::make_unique<TktShowController>();
+    EXPECT_FALSE(controller->ProgressTimer().Enabled());
+    EXPECT_EQ(controller->ProgressTimer().Interval(), 30);
+    controller->ProgressTimer().SetEnabled(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(70)); // a tick or two is queued
+    controller.reset();
+    while (CheckSynchronize(0)) { // what was queued is dropped with the handle
+    }
+}

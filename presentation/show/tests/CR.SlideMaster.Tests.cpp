@@ -1,0 +1,148 @@
+#include "presentation/show/CR.Presentations.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Uids(TktSlide* S) {
+    std::string text;
+    for (int i = 0; i < S->ElementCount(); ++i) {
+        const std::u16string& uid = S->Elements(i)->UID();
+        text += std::string(uid.begin(), uid.end()) + (S->Elements(i)->FFromMaster ? "*" : "") + " ";
+    }
+    return text;
+}
+
+TktSlideElement* Add(TktSlide* S, const char16_t* UID, int Index = -1) {
+    TktSlideElement* e = S->ElementList().CreateElement(TktSlideElementType::etText, Index, UID);
+    return e;
+}
+
+struct TMasterFixture {
+    TktShowController Controller;
+    TktPresentation* P;
+    TktPresentation* Theme;
+    TktSlide* Master;
+    TktSlide* Slide;
+
+    TMasterFixture() {
+        P = Controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+        Theme = P->Themes().CreatePresentation(TPresentationKind::PresentationTheme);
+        Master = Theme->CreateSlide();
+        Master->SetUID(u"TITLE_CONTENT");
+        Add(Master, u"TITLE");
+        Add(Master, u"CONTENT");
+        Slide = P->CreateSlide();
+    }
+};
+
+} // namespace
+
+TEST(CRSlideMaster, FirstPassMatchesSecondPassBringsInAndOrders) {
+    TMasterFixture f;
+    Add(f.Slide, u"CONTENT"); // own element with a master counterpart, out of the master's order
+    Add(f.Slide, u"TITLE");
+    Add(f.Slide, u"NOTE");
+    f.Slide->SetMasterSlide(f.Master);
+    EXPECT_EQ(Uids(f.Slide), "BACKGROUND AUDIO TITLE CONTENT NOTE ");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(f.Slide->Elements(i)->MasterElement(), f.Master->Elements(i)) << i;
+    EXPECT_EQ(f.Slide->Elements(4)->MasterElement(), nullptr);
+    EXPECT_EQ(f.Slide->Theme(), f.Theme);
+    EXPECT_EQ(f.Master->ChildSlides().Count(), 1);
+    EXPECT_EQ(f.Slide->ThemeSlideUID(), u"TITLE_CONTENT");
+}
+
+TEST(CRSlideMaster, MissingMasterElementsAreCopiedAtTheMastersPlace) {
+    TMasterFixture f;
+    f.Slide->SetMasterSlide(f.Master);
+    EXPECT_EQ(Uids(f.Slide), "BACKGROUND AUDIO TITLE* CONTENT* ");
+    // Relinking to the same master keeps the child entry and only re-matches.
+    f.Slide->SetMasterSlide(f.Master);
+    EXPECT_EQ(Uids(f.Slide), "BACKGROUND AUDIO TITLE* CONTENT* ");
+    EXPECT_EQ(f.Master->ChildSlides().Count(), 1);
+    // Leaving the master frees its theme, which nothing uses any more; the copies lose their links.
+    f.Slide->SetMasterSlide(nullptr);
+    EXPECT_EQ(f.P->Themes().Count(), 0);
+    EXPECT_EQ(f.Slide->Theme(), nullptr);
+    for (int i = 0; i < f.Slide->ElementCount(); ++i)
+        EXPECT_EQ(f.Slide->Elements(i)->MasterElement(), nullptr);
+}
+
+TEST(CRSlideMaster, AnElementKeepingItsOwnLayerOrderStaysPut) {
+    TMasterFixture f;
+    Add(f.Slide, u"CONTENT");
+    TktSlideElement* title = Add(f.Slide, u"TITLE");
+    title->AddMasterOverride(TktMasterOverrideFlag::mofLayerOrder);
+    f.Slide->SetMasterSlide(f.Master);
+    EXPECT_EQ(Uids(f.Slide), "BACKGROUND AUDIO CONTENT TITLE ");
+}
+
+TEST(CRSlideMaster, ThemeSlidesDoNotCopyTheirMastersThemeElements) {
+    TMasterFixture f;
+    TktSlide* themeSlide = f.Theme->CreateSlide();
+    themeSlide->SetMasterSlide(f.Master);
+    EXPECT_EQ(Uids(themeSlide), "BACKGROUND AUDIO ");
+}
+
+TEST(CRSlideMaster, FindMasterSlideByNameOneVisibleSlideAndLayoutBits) {
+    TMasterFixture f;
+    EXPECT_EQ(f.Slide->FindMasterSlide(f.Theme, u"anything"), f.Master); // one visible slide
+    TktSlide* two = f.Theme->CreateSlide();
+    Add(two, u"TITLE");
+    Add(two, u"SUBTITLE");
+    TktSlide* three = f.Theme->CreateSlide();
+    Add(three, u"TITLE");
+    Add(three, u"SUBTITLE");
+    Add(three, u"FOOTER");
+    Add(f.Slide, u"TITLE");
+    Add(f.Slide, u"SUBTITLE");
+    Add(f.Slide, u"FOOTER");
+    Add(f.Slide, u"SLIDENO");
+    EXPECT_EQ(f.Slide->FindMasterSlide(f.Theme, u"TITLE_CONTENT"), f.Master);
+    EXPECT_EQ(f.Slide->FindMasterSlide(f.Theme, u"none"), three); // most common bits
+    EXPECT_EQ(f.Slide->FindMasterSlide(nullptr, u"none"), nullptr);
+}
+
+TEST(CRSlideMaster, ThemeBackupIsMadeOnceAndRestored) {
+    TktShowController controller;
+    controller.SetThemeEditor(false);
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    TktPresentation* theme = p->Themes().CreatePresentation(TPresentationKind::PresentationTheme);
+    TktSlide* slide = theme->CreateSlide();
+    slide->SetUID(u"TITLE");
+    slide->SetRowID(42);
+    slide->SetStylePropertyValue(u"SlideAdvance", u"Delay", TktFieldType::Int, 3000);
+    slide->SetStylePropertyValue(u"SlideAdvance", u"Delay", TktFieldType::Int, 4000);
+    EXPECT_EQ(theme->SlideCount(), 2);
+    EXPECT_EQ(theme->BackupSlideCount(), 1);
+    TktSlide* backup = slide->GetBackupSlide();
+    ASSERT_NE(backup, nullptr);
+    EXPECT_TRUE(backup->Hidden());
+    EXPECT_EQ(backup->RowID(), 42);
+    EXPECT_LT(slide->RowID(), 0);
+    EXPECT_TRUE(slide->IsModifiedTheme());
+    EXPECT_TRUE(slide->RestoreThemeIfNeeded());
+    EXPECT_EQ(theme->SlideCount(), 1);
+    EXPECT_EQ(slide->RowID(), 42);
+    EXPECT_FALSE(slide->IsModifiedTheme());
+    EXPECT_TRUE(slide->GetStylePropertyValue(u"SlideAdvance", u"Delay").IsEmpty());
+    EXPECT_FALSE(slide->RestoreThemeIfNeeded());
+}
+
+TEST(CRSlideMaster, AssignCopiesRowIDAndUidUnlessGiven) {
+    TMasterFixture f;
+    f.Slide->SetRowID(5);
+    f.Slide->SetTitle(u"t");
+    Add(f.Slide, u"TITLE");
+    TktSlide* copy = f.P->CreateSlide();
+    copy->Assign(f.Slide, 0);
+    EXPECT_EQ(copy->RowID(), 5);
+    EXPECT_EQ(copy->UID(), f.Slide->UID());
+    EXPECT_EQ(Uids(copy), Uids(f.Slide));
+    copy->Assign(f.Slide, 9, u"NEW", 0);
+    EXPECT_EQ(copy->RowID(), 9);
+    EXPECT_EQ(copy->UID(), u"NEW");
+}
