@@ -57,6 +57,7 @@ richtext/builder         richtext/rtf
 richtext/layout          richtext/model graphics/polygons
 richtext/glyphs          richtext/model graphics/geometry
 richtext/fuzz            richtext/rtf
+richtext/format          richtext/layout richtext/glyphs richtext/builder
 app                      base/system
 bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects
 fuzz                     base/settings

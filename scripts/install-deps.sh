@@ -14,6 +14,9 @@ PACKAGES=(
   libicu-dev
   libfreetype-dev
   libfontconfig-dev
+  libharfbuzz-dev
+  fonts-noto-core
+  libpango1.0-dev
   fonts-dejavu-core
   libabsl-dev
   libboost1.81-dev
