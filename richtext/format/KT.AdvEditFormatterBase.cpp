@@ -399,7 +399,10 @@ bool IsLetter(char16_t C) {
 
 void TaeTextFormatterBase::PrepareParagraphText(const std::u16string& Text, std::u16string& ItemText,
                                                 std::u16string& ShapeText, bool& EmptyParagraph) const {
-    EmptyParagraph = Text.empty() || Text == u" " || Text == u"\u2029";
+    // the stored text ends with its separator: " " is " " followed by U+2029
+    const std::u16string_view core =
+        !Text.empty() && Text.back() == u'\u2029' ? std::u16string_view(Text).substr(0, Text.size() - 1) : Text;
+    EmptyParagraph = core.empty() || core == u" ";
     if (EmptyParagraph)
         ItemText = u"\u2029";
     else

@@ -2,6 +2,7 @@
 // Test support: one fontconfig configuration of pinned font files, made current for the process,
 // and documents built from runs of text in those fonts.
 #include "richtext/format/KT.AdvEditScript.h"
+#include "graphics/polygons/KT.PolygonWrap.h"
 #include "richtext/model/KT.AdvEditTextData.h"
 
 #include <fontconfig/fontconfig.h>
@@ -39,8 +40,7 @@ struct TRunSpec {
     bool Bold = false;
 };
 
-// One paragraph per U+2029-free text list entry... each run appended in order; a U+2029 inside a
-// run's text starts a new paragraph.
+// Runs appended in order; a U+2029 inside a run's text starts a new paragraph.
 inline std::unique_ptr<TaeTextData> MakeDoc(std::initializer_list<TRunSpec> Runs) {
     auto doc = std::make_unique<TaeTextData>();
     doc->Clear();
@@ -51,5 +51,11 @@ inline std::unique_ptr<TaeTextData> MakeDoc(std::initializer_list<TRunSpec> Runs
         a.SetBold(r.Bold);
         doc->AppendText(r.Text, &a);
     }
+    doc->AddWYSIWYGParagraphIfNeeded();
     return doc;
+}
+
+inline std::shared_ptr<IktPolygonWrap> NewRectanglePolygonWrap(const TRectF& R) {
+    return std::make_shared<TktPolygonWrap>(
+        TktPolygons{{{R.Left, R.Top}, {R.Right, R.Top}, {R.Right, R.Bottom}, {R.Left, R.Bottom}, {R.Left, R.Top}}});
 }
