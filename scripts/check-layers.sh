@@ -57,10 +57,12 @@ richtext/builder         richtext/rtf
 richtext/layout          richtext/model graphics/polygons
 richtext/glyphs          richtext/model graphics/geometry
 richtext/fuzz            richtext/rtf
-richtext/format          richtext/layout richtext/glyphs richtext/builder
+richtext/fonts           base/profile
+richtext/html            richtext/layout richtext/fonts
+richtext/format          richtext/layout richtext/glyphs richtext/builder richtext/fonts
 app                      base/system
 bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects
-fuzz                     base/settings
+fuzz                     base/settings richtext/fuzz richtext/layout
 TABLE
 
 

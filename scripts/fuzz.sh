@@ -15,7 +15,7 @@ seconds=${2:-300}
 bash scripts/install-deps.sh --fuzz
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCR_SANITIZE=ON -DCR_FUZZ=ON \
       -DCR_BUILD_TESTS=OFF -DCR_BUILD_BENCH=OFF
-cmake --build build/fuzz --target "fuzz_$target"
+cmake --build build/fuzz -j"${CR_FUZZ_JOBS:-4}" --target "fuzz_$target"
 
 out="build/fuzz/out/$target"
 mkdir -p "$out" build/fuzz/tmp
@@ -26,5 +26,8 @@ export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:symbolize=0"
 # Resume an earlier run's queue when there is one.
 input="fuzz/corpus/$target"
 [ -d "$out/default/queue" ] && input=-
-afl-fuzz -m none -t 2000 -V "$seconds" -i "$input" -o "$out" -- "build/fuzz/fuzz/fuzz_$target"
+# A target's dictionary of words, when it has one.
+dict=()
+[ -f "fuzz/$target.dict" ] && dict=(-x "fuzz/$target.dict")
+afl-fuzz -m none -t 2000 -V "$seconds" "${dict[@]}" -i "$input" -o "$out" -- "build/fuzz/fuzz/fuzz_$target"
 echo "crashes: $(find "$out/default/crashes" -name 'id:*' | wc -l), hangs: $(find "$out/default/hangs" -name 'id:*' | wc -l)"

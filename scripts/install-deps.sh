@@ -18,6 +18,7 @@ PACKAGES=(
   fonts-noto-core
   libpango1.0-dev
   fonts-dejavu-core
+  fonts-liberation2
   libabsl-dev
   libboost1.81-dev
   libpng-dev

@@ -6,8 +6,10 @@
 #include "base/system/KT.Geometry.h"
 #include "graphics/geometry/KT.FrameworkTypes.h"
 #include "graphics/polygons/KT.PolygonWrap.h"
+#include "richtext/model/KT.AdvEditTextData.Paragraph.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +18,14 @@ enum class TaeVerticalAlign : uint8_t { fvaTop, fvaCenter, fvaBottom };
 enum class TaeFormatTransform : uint8_t { ftCapAll, ftCapCertainWords, ftCapFirstLineChar };
 using TaeFormatTransforms = TFlags<TaeFormatTransform>;
 enum class TaeTextScrollType : uint8_t { tstNone, tstStatic, tstScrolling, tstScrollIfNeeded };
+
+// Hooks through which a host changes a copy of a paragraph's or a run's attributes before they are
+// laid out or written (the formatter's render hooks; the HTML writer takes the same ones). Sender
+// is the object asking.
+using TaeGetParagraphAttributesEvent =
+    std::function<void(void* Sender, const TaeRawParagraph& Paragraph, TaeParagraphAttributes& ParagraphAttributes)>;
+using TaeGetRunAttributesEvent =
+    std::function<void(void* Sender, const TaeRawParagraph& Paragraph, TaeTextAttributes& RunAttributes)>;
 
 struct TaeGlyphXAdvance {
     float X = 0;

@@ -1,29 +1,9 @@
-// Replays the fuzz corpus and the hostile shapes through the round-trip property.
+// The hostile shapes through the round-trip property (the corpus replays as Fuzz.RTF).
 #include "richtext/fuzz/KT.RTFFuzzCheck.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
 namespace {
-
-TEST(RTFFuzzReplay, CorpusAndFindingsHold) {
-    size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(CR_RTF_FUZZ_CORPUS)) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                         std::istreambuf_iterator<char>());
-        std::string why;
-        EXPECT_TRUE(RTFRoundTripHolds(FuzzBytesAsText(bytes.data(), bytes.size()), &why))
-            << entry.path() << "\n"
-            << why;
-        ++count;
-    }
-    EXPECT_GT(count, 0u);
-}
 
 TEST(RTFFuzzReplay, HostileShapes) {
     const std::u16string cases[] = {
