@@ -3,10 +3,6 @@
 
 #include "richtext/model/KT.AdvEditHash.h"
 
-#include <unicode/uchar.h>
-#include <unicode/uloc.h>
-#include <unicode/utf16.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -83,21 +79,7 @@ void TaeTextFormatterBase::AssignCapWords(const std::u16string& CommaDelimitedTe
     if (CommaDelimitedText == FLastAssignedCapWordsString)
         return;
     FLastAssignedCapWordsString = CommaDelimitedText;
-    FCapWords.clear();
-    size_t start = 0;
-    while (start <= CommaDelimitedText.size()) {
-        size_t end = CommaDelimitedText.find(u',', start);
-        if (end == std::u16string::npos)
-            end = CommaDelimitedText.size();
-        std::u16string word = CommaDelimitedText.substr(start, end - start);
-        word.erase(0, word.find_first_not_of(u' '));
-        word.erase(word.find_last_not_of(u' ') + 1);
-        for (char16_t& c : word)
-            c = static_cast<char16_t>(u_tolower(c));
-        if (!word.empty())
-            FCapWords.insert(word);
-        start = end + 1;
-    }
+    FCapWords.SetCommaText(CommaDelimitedText);
     InvalidateFormatting();
 }
 
@@ -213,14 +195,6 @@ TRectF TaeTextFormatterBase::CalcItemsLayoutBounds() const {
     return result;
 }
 
-std::vector<TRectF> TaeTextFormatterBase::GetFormatCellsBounds() const {
-    std::vector<TRectF> result;
-    for (const TaeFormatWrapRow& row : FFormatWrapRows)
-        for (const TaeFormatWrapCell& cell : row.Cells)
-            result.push_back(cell.Bounds);
-    return result;
-}
-
 // A line height below one pixel (a copy in one part) and a divisor at or below zero (a part per
 // line) are guarded: the plain formula takes a modulo by zero and divides by zero there.
 std::vector<std::unique_ptr<TaeTextData>> TaeTextFormatterBase::DivideTextData(const TaeTextData& FormattedTextData,
@@ -269,12 +243,6 @@ TColor TaeTextFormatterBase::GetRunRenderTextColor(const IaeFormattedItem& Item)
     return Item.GetRenderAttributes() ? Item.GetRenderAttributes()->GetColor() : TColor{};
 }
 
-TaeFormattingBullet TaeTextFormatterBase::GetFormattingBullet(int32_t ParagraphIndex) const {
-    if (ParagraphIndex < 0 || ParagraphIndex >= static_cast<int32_t>(FFormattingBulletList.size()))
-        throw TraceRaise(ERangeError());
-    return FFormattingBulletList[ParagraphIndex];
-}
-
 bool TaeTextFormatterBase::ItemIntersectsClipRect(const IaeFormattedItem& Item, const TRectF& ClipRect) const {
     TRectF r = Grown(Item.GetLayoutBounds(), Item.GetHeight());
     if (Meets(r, ClipRect))
@@ -298,13 +266,13 @@ bool TaeTextFormatterBase::ItemIntersectsClipRect(const IaeFormattedItem& Item, 
 
 // ---- attribute copies of a pass
 
-const TaeParagraphAttributes* TaeTextFormatterBase::GetOwnedRenderParagraphAttributes(
-    const TaeRawParagraph& Paragraph, const TaeParagraphAttributes& Attributes) {
+TaeParagraphAttributes& TaeTextFormatterBase::GetOwnedRenderParagraphAttributes(const TaeRawParagraph& Paragraph,
+                                                                               TaeParagraphAttributes& Attributes) {
     if (!OnGetRenderParagraphAttribtues)
-        return &Attributes;
+        return Attributes;
     FRenderParagraphAttributes.push_back(Attributes.Clone());
-    OnGetRenderParagraphAttribtues(*this, Paragraph, *FRenderParagraphAttributes.back());
-    return FRenderParagraphAttributes.back().get();
+    OnGetRenderParagraphAttribtues(this, Paragraph, *FRenderParagraphAttributes.back());
+    return *FRenderParagraphAttributes.back();
 }
 
 const TaeParagraphAttributes* TaeTextFormatterBase::OwnParagraphAttributesCopy(const TaeParagraphAttributes& Attributes) {
@@ -317,7 +285,7 @@ const TaeTextAttributes* TaeTextFormatterBase::GetSharedRenderRunAttributes(cons
     if (!OnGetRenderRunAttribtues)
         return &Attributes;
     std::unique_ptr<TaeTextAttributes> copy = Attributes.Clone();
-    OnGetRenderRunAttribtues(*this, Paragraph, *copy);
+    OnGetRenderRunAttribtues(this, Paragraph, *copy);
     auto& slot = FRenderAttributes[RunAttributesDictionaryKey(*copy)];
     if (!slot)
         slot = std::move(copy);
@@ -329,114 +297,4 @@ const TaeTextAttributes* TaeTextFormatterBase::ShareTextAttributes(const TaeText
     if (!slot)
         slot = Attributes.Clone();
     return slot.get();
-}
-
-// ---- paragraph preparation
-
-void TaeTextFormatterBase::BuildFormattingBullets(const TaeTextData& TextData) {
-    // Bullets and numbering are made by the list layer; until it is joined every paragraph
-    // takes no bullet column.
-    FFormattingBulletList.clear();
-    for (int32_t i = 0; i < TextData.ParagraphCount(); ++i) {
-        TaeFormattingBullet bullet;
-        bullet.ParagraphIndex = i;
-        FFormattingBulletList.push_back(bullet);
-    }
-}
-
-void TaeTextFormatterBase::CalcListIndents(const TaeParagraphAttributes& Attributes, int32_t ParagraphIndex,
-                                           float& AutoIndent, float& BulletIndent) const {
-    const bool list = ParagraphIndex >= 0 && ParagraphIndex < static_cast<int32_t>(FFormattingBulletList.size()) &&
-                      FFormattingBulletList[ParagraphIndex].Level > -1;
-    AutoIndent = FAutoListLevelIndent && list
-                     ? Attributes.GetListLevel() * FAutoListLevelMargin * Attributes.GetScaleFactor()
-                     : 0;
-    BulletIndent = 0;
-    if (list && !Attributes.ZeroWidthBullet()) {
-        BulletIndent = GetMaxBulletWidth(Attributes.GetListLevel());
-        if (BulletIndent > 0)
-            BulletIndent += static_cast<float>(Attributes.GetBulletTextIndentScaled());
-    }
-}
-
-float TaeTextFormatterBase::CalcParagraphWidthDelta(const TaeParagraphAttributes& Attributes) const {
-    float d = -Attributes.TotalHorzMarginScaled();
-    const int32_t level = Attributes.GetListLevel();
-    if (level >= 0 && !Attributes.ZeroWidthBullet())
-        d -= GetMaxBulletWidth(level) + static_cast<float>(Attributes.GetBulletTextIndentScaled());
-    if (FAutoListLevelIndent && level > 0)
-        d -= FAutoListLevelMargin * level * Attributes.GetScaleFactor();
-    return d;
-}
-
-namespace {
-
-// Upper case code point by code point, so offsets stay; Turkish and Azeri dot the capital i.
-void UpperCaseByCodePoint(std::u16string& Text) {
-    const std::string lang = uloc_getDefault();
-    const bool dotted = lang.rfind("tr", 0) == 0 || lang.rfind("az", 0) == 0;
-    for (size_t i = 0; i < Text.size();) {
-        size_t at = i;
-        UChar32 c;
-        U16_NEXT(Text.data(), i, Text.size(), c);
-        UChar32 u = dotted && c == u'i' ? 0x0130 : u_toupper(c);
-        if (U16_LENGTH(u) != i - at)
-            continue; // a mapping that changes the length would shift every later offset
-        if (U16_LENGTH(u) == 1) {
-            Text[at] = static_cast<char16_t>(u);
-        } else {
-            Text[at] = U16_LEAD(u);
-            Text[at + 1] = U16_TRAIL(u);
-        }
-    }
-}
-
-bool IsLetter(char16_t C) {
-    return u_isalpha(C);
-}
-
-} // namespace
-
-void TaeTextFormatterBase::PrepareParagraphText(const std::u16string& Text, std::u16string& ItemText,
-                                                std::u16string& ShapeText, bool& EmptyParagraph) const {
-    // the stored text ends with its separator: " " is " " followed by U+2029
-    const std::u16string_view core =
-        !Text.empty() && Text.back() == u'\u2029' ? std::u16string_view(Text).substr(0, Text.size() - 1) : Text;
-    EmptyParagraph = core.empty() || core == u" ";
-    if (EmptyParagraph)
-        ItemText = u"\u2029";
-    else
-        ItemText = !Text.empty() && Text.back() == u'\u2029' ? Text : Text + u'\u2029';
-    if (FTransforms.Contains(TaeFormatTransform::ftCapAll)) {
-        UpperCaseByCodePoint(ItemText);
-    } else {
-        if (FTransforms.Contains(TaeFormatTransform::ftCapCertainWords) && !FCapWords.empty()) {
-            for (size_t i = 0; i < ItemText.size();) {
-                while (i < ItemText.size() && !IsLetter(ItemText[i]))
-                    ++i;
-                size_t end = i;
-                while (end < ItemText.size() && IsLetter(ItemText[end]))
-                    ++end;
-                if (end > i && !u_isupper(ItemText[i])) {
-                    std::u16string word = ItemText.substr(i, end - i);
-                    for (char16_t& c : word)
-                        c = static_cast<char16_t>(u_tolower(c));
-                    if (FCapWords.count(word))
-                        ItemText[i] = static_cast<char16_t>(u_toupper(ItemText[i]));
-                }
-                i = end;
-            }
-        }
-        if (FTransforms.Contains(TaeFormatTransform::ftCapFirstLineChar)) {
-            size_t i = 0;
-            while (i < ItemText.size() && u_isUWhiteSpace(ItemText[i]))
-                ++i;
-            if (i < ItemText.size() && u_islower(ItemText[i]))
-                ItemText[i] = static_cast<char16_t>(u_toupper(ItemText[i]));
-        }
-    }
-    ShapeText = ItemText;
-    for (char16_t& c : ShapeText)
-        if (c == u'\u2029' || c == u'\u2028')
-            c = u' ';
 }

@@ -8,6 +8,7 @@
 // One thread at a time per formatter. Pieces of a pass are valid until the next pass begins;
 // OnInvalidateSelectionPoints announces that.
 #include "richtext/format/KT.AdvEditFormattedItem.h"
+#include "richtext/layout/KT.AdvEditFormatParagraphs.h"
 #include "richtext/layout/KT.AdvEditFormatTypes.h"
 #include "richtext/model/KT.AdvEditTextData.h"
 
@@ -59,38 +60,7 @@ struct TaeSelectionPos {
     int32_t TextDataCharIndex() const { return TextPos < 0 ? 0 : AfterChar ? TextPos + 1 : TextPos; }
 };
 
-// ---- rows and cells of a line pass
-
-struct TaeFormatWrapCell {
-    TRectF Bounds;
-    int32_t Column = 0;
-    int32_t Row = 0;
-    int32_t CellIndex = 0;
-    int32_t Z = 0;
-    bool RealFits = true;
-};
-
-struct TaeFormatWrapRow {
-    TRectF Bounds;
-    int32_t Row = 0;
-    std::vector<TaeFormatWrapCell> Cells;
-};
-
-struct TaeFormattingBullet {
-    bool ValidBullet = false;
-    bool VisibleBullet = false;
-    std::u16string Text;
-    int32_t Level = -1;
-    int32_t LevelIndex = 0;
-    std::shared_ptr<TaeTextRunAttributeList> RunAttributeList;
-    int32_t ParagraphIndex = 0;
-};
-
 class TaeTextFormatterBase;
-using TaeGetParagraphAttributesEvent =
-    std::function<void(TaeTextFormatterBase& Sender, const TaeRawParagraph& Paragraph, TaeParagraphAttributes& Attributes)>;
-using TaeGetRunAttributesEvent =
-    std::function<void(TaeTextFormatterBase& Sender, const TaeRawParagraph& Paragraph, TaeTextAttributes& Attributes)>;
 using TaeGetRunRenderTextColorEvent = std::function<TColor(TaeTextFormatterBase& Sender, const IaeFormattedItem& Item)>;
 using TNotifyEvent = std::function<void(TaeTextFormatterBase& Sender)>;
 
@@ -101,7 +71,7 @@ public:
     KT_EXCEPTION_CLASS_NAME(EAbstractError)
 };
 
-class TaeTextFormatterBase {
+class TaeTextFormatterBase : public TaeTextFormatterParagraphs {
 public:
     explicit TaeTextFormatterBase(PktDPIHelper DPIHelper = nullptr);
     virtual ~TaeTextFormatterBase();
@@ -109,10 +79,7 @@ public:
     TaeTextFormatterBase& operator=(const TaeTextFormatterBase&) = delete;
 
     // ---- the operations a formatter kind supplies
-    virtual float GetMaxBulletWidth(int32_t ListLevel) const = 0;
-    virtual float GetFormatHeight() const = 0;
     virtual bool GetOverflowed() const = 0;
-    virtual int32_t GetOverflowedAmount() const = 0;
     virtual const std::vector<PaeFormattedItem>& GetAllFormattedItems() = 0;
     virtual bool GetItemsSurviveReformatWidth() const = 0;
     virtual void DoReformatWidth(float NewWidth) = 0;
@@ -120,8 +87,6 @@ public:
     virtual const std::vector<PaeFormattedItemWin>& GetFormattedEditItems() const = 0;
     virtual void CalcCaretDims(const TaeTextAttributes& Attributes, const TaeRawParagraph* UsingParagraph,
                                float& Offset, float& Height) = 0;
-    virtual int32_t LayoutLines(float OffsetY) = 0;
-    virtual TRectF GetLinesBounds() const = 0;
     virtual void SetFormatFontsForPlatformRender(bool Value);
     virtual float GetMaxLineWidth() const = 0;
     virtual void GetLineTextRange(int32_t LineIndex, int32_t& FirstOffset, int32_t& LastOffset) const = 0;
@@ -150,7 +115,6 @@ public:
     // ---- settings
     const PktDPIHelper& DPIHelper() const { return FDPIHelper; }
     void SetDPIHelper(PktDPIHelper V) { FDPIHelper = std::move(V); }
-    TaeFormatMode FormatMode() const { return FFormatMode; }
     void SetFormatMode(TaeFormatMode V) { SetInvalidating(FFormatMode, V); }
     bool Formatted() const { return FFormatted; }
     TaeTextScrollType ActualTextScrolling() const { return FActualTextScrolling; }
@@ -161,26 +125,17 @@ public:
     void SetFixedLineHeight(float V) { FFixedLineHeight = V; }
     bool WordWrap() const { return FWordWrap && FActualTextScrolling != TaeTextScrollType::tstScrolling; }
     void SetWordWrap(bool V) { SetInvalidating(FWordWrap, V); }
-    TaeVerticalAlign PolygonWrapVAlign() const { return FPolygonWrapVAlign; }
     void SetPolygonWrapVAlign(TaeVerticalAlign V) { SetInvalidating(FPolygonWrapVAlign, V); }
-    TaeFormatTransforms Transforms() const { return FTransforms; }
     void SetTransforms(TaeFormatTransforms V) { SetInvalidating(FTransforms, V); }
-    bool AutoListLevelIndent() const { return FAutoListLevelIndent; }
     void SetAutoListLevelIndent(bool V) { SetInvalidating(FAutoListLevelIndent, V); }
-    float AutoListLevelMargin() const { return FAutoListLevelMargin; }
     void SetAutoListLevelMargin(float V);
-    float FormatWidth() const { return FFormatWidth; }
-    const PktPolygonWrap& FormatPolygonWrap() const { return FFormatPolygonWrap; }
-    float FormatHeight() const { return GetFormatHeight(); }
+    float FormatHeight() { return GetFormatHeight(); }
     bool Overflowed() const { return GetOverflowed(); }
-    int32_t OverflowedAmount() const { return GetOverflowedAmount(); }
+    int32_t OverflowedAmount() { return GetOverflowedAmount(); }
     bool OptimalVisualWrapping() const { return FOptimalVisualWrapping; }
     void SetOptimalVisualWrapping(bool V) { FOptimalVisualWrapping = V; }
-    bool IgnoreAlignment() const { return FIgnoreAlignment; }
     void SetIgnoreAlignment(bool V) { FIgnoreAlignment = V; }
     bool FormatFontsForPlatformRender() const { return FFormatFontsForPlatformRender; }
-    int32_t VisibleLineCount() const { return static_cast<int32_t>(FFormatWrapRows.size()); }
-    int32_t VisualLineCount() const { return VisibleLineCount(); }
     bool TagFormatting() const { return FTagFormatting; }
     void SetTagFormatting(bool V) { SetInvalidating(FTagFormatting, V); }
     float FontScale() const { return FFontScale; }
@@ -206,7 +161,6 @@ public:
     void ReplaceTargetDimsLow(const TktFormatElementTargetDims& TargetDims);
     void InvalidateFormatting();
     TRectF CalcItemsLayoutBounds() const;
-    std::vector<TRectF> GetFormatCellsBounds() const;
     std::vector<std::unique_ptr<TaeTextData>> DivideTextData(const TaeTextData& FormattedTextData, float TargetHeight);
     TaeCaretDims GetCaretDimsForAttributes(const TaeTextAttributes& SourceAttributesText,
                                            const TaeRawParagraph* UsingParagraph);
@@ -214,8 +168,9 @@ public:
     static uint32_t RunAttributesDictionaryKey(const TaeTextAttributes& RunAttributes) {
         return RunAttributes.AttributesHash();
     }
-    TaeFormattingBullet GetFormattingBullet(int32_t ParagraphIndex) const;
     bool ItemIntersectsClipRect(const IaeFormattedItem& Item, const TRectF& ClipRect) const;
+    using TaeTextFormatterParagraphs::GetFormatRowBounds;
+    using TaeTextFormatterParagraphs::FindFormatRowOfLine;
 
     // ---- auto-size
     float CalcOptimalFillFontScale(const TaeTextData& TextData, float MaxPoint, float MinPoint,
@@ -257,17 +212,11 @@ public:
     void ClearSelectionInfoForRenderer() { SetSelectionCharsForRenderer(-1, -1); }
     TRectF GetSelectedItemsBoundsForRenderer() const;
 
-    // ---- rows and cells (read side)
-    int32_t FindFormatRowOfLine(int32_t CellIndex) const;
-    TRectF GetFormatRowBounds(int32_t Row) const;
-    TRectF GetFormatCellBounds(int32_t Row, int32_t Column) const;
-    bool IsRectangularWrap() const;
-
 protected:
     void BeginFormat();
     void EndFormat() { FFormatted = true; }
-    const TaeParagraphAttributes* GetOwnedRenderParagraphAttributes(const TaeRawParagraph& Paragraph,
-                                                                    const TaeParagraphAttributes& Attributes);
+    TaeParagraphAttributes& GetOwnedRenderParagraphAttributes(const TaeRawParagraph& Paragraph,
+                                                              TaeParagraphAttributes& Attributes) override;
     const TaeTextAttributes* GetSharedRenderRunAttributes(const TaeRawParagraph& Paragraph,
                                                           const TaeTextAttributes& Attributes);
     const TaeTextAttributes* ShareTextAttributes(const TaeTextAttributes& Attributes);
@@ -275,32 +224,8 @@ protected:
     void DoBeforeReformatWidth() { if (OnBeforeReformatWidth) OnBeforeReformatWidth(*this); }
     void DoAfterReformatWidth() { if (OnAfterReformatWidth) OnAfterReformatWidth(*this); }
 
-    // rows and cells of the line pass
-    void BeginFormatWidth(float Width);
-    void BeginFormatPolygonWrap(const PktPolygonWrap& PolygonWrap);
-    void ResetFormatRows();
-    bool NextFormatCell(float LineHeight, float MinWidth, bool NewParagraph, float SpaceBefore, TaeFormatWrapCell& Cell);
-    bool GrowLastFormatRow(float NewHeight, TRectF& LastCellBounds, float NewItemMinWidth);
-    const TaeFormatWrapCell& GetLastFormatCell() const;
-    void AlignPolygonWrapVertically();
-
-    // paragraph preparation
-    void BuildFormattingBullets(const TaeTextData& TextData);
-    void CalcListIndents(const TaeParagraphAttributes& Attributes, int32_t ParagraphIndex, float& AutoIndent,
-                         float& BulletIndent) const;
-    float CalcParagraphWidthDelta(const TaeParagraphAttributes& Attributes) const;
-    void PrepareParagraphText(const std::u16string& Text, std::u16string& ItemText, std::u16string& ShapeText,
-                              bool& EmptyParagraph) const;
-
     PktDPIHelper FDPIHelperFormat;
-    std::vector<TaeFormattingBullet> FFormattingBulletList;
     std::vector<int32_t> FMeasureBulletParagraphIndex;
-    std::vector<TaeFormatWrapRow> FFormatWrapRows;
-    float FFormatWidth = 300.0f;
-    PktPolygonWrap FFormatPolygonWrap;
-    float FFormatOffsetY = 0;
-    bool FWrapOverflowed = false;
-    int32_t FLastLogicalLineIndex = -1;
 
 private:
     template <class V>
@@ -310,16 +235,6 @@ private:
         Field = Value;
         InvalidateFormatting();
     }
-    struct TBox {
-        TRectF Bounds, Margins, Inner;
-    };
-    TBox FormatBox() const;
-    TaeFormatWrapCell FitCell(const TBox& Box, TPointF TopLeft, float Height, float MinWidth, bool Advance,
-                              bool Recalculating) const;
-    void AddFormatRow(TaeFormatWrapCell& Cell);
-    void AddFormatCellToLastRow(TaeFormatWrapCell& Cell);
-    bool NextCellInPolygonRow(const TBox& Box, float LineHeight, float MinWidth, TaeFormatWrapCell& Cell);
-    void AlignPolygonBySearch(const TRectF& Inner);
     // one trial of the auto-size search
     struct TAutoSizeTrial;
     void AutoSizeTrial(TAutoSizeTrial& T, float Point);
@@ -329,22 +244,15 @@ private:
     int32_t FSelectionLastTextPos = -1;
     float FFixedLineHeight = 0;
     bool FWordWrap = true;
-    TaeFormatTransforms FTransforms;
-    std::set<std::u16string> FCapWords; // lower-cased
-    bool FAutoListLevelIndent = true;
-    float FAutoListLevelMargin = 75.0f;
     float FFontScale = 1.0f;
     PktDPIHelper FDPIHelper;
     bool FOptimalVisualWrapping = true;
-    bool FIgnoreAlignment = false;
     bool FTagFormatting = true;
     bool FFormatted = false;
     TaeTextScrollType FActualTextScrolling = TaeTextScrollType::tstNone;
     TaeTextScrollType FTextScrolling = TaeTextScrollType::tstNone;
-    TaeFormatMode FFormatMode = TaeFormatMode::fmWYSIWYG;
     int32_t FActiveParaIndex = -1;
     std::u16string FLastAssignedCapWordsString;
-    TaeVerticalAlign FPolygonWrapVAlign = TaeVerticalAlign::fvaTop;
     bool FFormatFontsForPlatformRender = false;
     std::vector<std::unique_ptr<TaeParagraphAttributes>> FParagraphAttributeCopies;
     std::vector<std::unique_ptr<TaeParagraphAttributes>> FRenderParagraphAttributes;

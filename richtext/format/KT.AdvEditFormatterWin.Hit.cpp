@@ -3,6 +3,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -274,7 +275,9 @@ TaeSelectionPoint TaeTextFormatterWin::PointOnRow(const TaeSelectionInfo& S, boo
                                                   int32_t Row, int32_t Direction, bool Fix) {
     const TaeSelectionPoint& caret = S.CaretPos;
     // the row moved to; with the fix the caret counts as one row further on
-    auto target = [&](bool WithFix) { return Row + Direction + (WithFix ? 1 : 0); };
+    auto target = [&](bool WithFix) {
+        return std::clamp(Row + Direction + (WithFix ? 1 : 0), 0, std::max(VisualLineCount() - 1, 0));
+    };
     TaeSelectionPoint result;
     if (OverrideX > -1) {
         if (Selecting && OverrideX != 0) {

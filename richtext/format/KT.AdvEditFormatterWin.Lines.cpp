@@ -77,6 +77,8 @@ int32_t TaeTextFormatterWin::LayoutLines(float OffsetY) {
         return 0;
     ResetFormatRows();
     FFormatOffsetY = OffsetY;
+    // A plain width has no bottom while its lines are placed; the height is set once they are.
+    FFormatHeight = std::numeric_limits<float>::max();
     bool pendingBreak = false, fits = true, firstRow = true, haveLine = false;
     float x = 0, lineLeft = 0, prevSpaceAfter = 0, available = 0, cellHeight = -1;
     TaeFormattedLineInfo line;
@@ -448,7 +450,7 @@ void TaeTextFormatterWin::MarkDrawLineStyles() {
 
 // ---- line queries
 
-TRectF TaeTextFormatterWin::GetLinesBounds() const {
+TRectF TaeTextFormatterWin::GetLinesBounds() {
     TRectF result;
     bool any = false;
     for (const TaeFormattedLineInfo& l : FLogicalLines) {

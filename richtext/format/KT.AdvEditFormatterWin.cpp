@@ -1,7 +1,7 @@
 // The measuring half of a format pass: segments, shaping, fallback faces and pieces.
 #include "richtext/format/KT.AdvEditFormatterWin.h"
 
-#include "richtext/format/KT.AdvEditFallbackSearch.h"
+#include "richtext/fonts/KT.AdvEditFontFallback.h"
 #include "richtext/model/KT.AdvEditHash.h"
 
 #include <algorithm>
@@ -41,7 +41,7 @@ TaeTextFormatterWin::TaeTextFormatterWin(PktDPIHelper DPIHelper) : TaeTextFormat
 
 TaeTextFormatterWin::~TaeTextFormatterWin() = default;
 
-float TaeTextFormatterWin::GetMaxBulletWidth(int32_t ListLevel) const {
+float TaeTextFormatterWin::GetMaxBulletWidth(int32_t ListLevel) {
     auto it = FMaxBulletWidths.find(ListLevel);
     return it == FMaxBulletWidths.end() ? 0 : it->second;
 }
@@ -141,7 +141,7 @@ void TaeTextFormatterWin::FullPass(const TaeTextData& TextData, const std::funct
         const TaeRawParagraph& paragraph = TextData.Paragraph(i);
         FMeasureBulletParagraphIndex.push_back(static_cast<int32_t>(FMeasuredBulletItems.size()));
         const TaeParagraphAttributes* attributes =
-            GetOwnedRenderParagraphAttributes(paragraph, paragraph.ParagraphAttributes());
+            &GetOwnedRenderParagraphAttributes(paragraph, paragraph.ParagraphAttributes());
         const bool hidden = FormatMode() == TaeFormatMode::fmOutline
                                 ? paragraph.OutlineHidden()
                                 : FormatMode() == TaeFormatMode::fmWYSIWYG &&
@@ -244,7 +244,11 @@ void TaeTextFormatterWin::CreateParagraphItems(const TParagraphSource& Src, std:
         Src.KeepAttributes ? Src.ParagraphAttributes : OwnParagraphAttributesCopy(*Src.ParagraphAttributes);
     std::u16string itemText, shape;
     bool emptyParagraph = false;
-    PrepareParagraphText(Src.Text, itemText, shape, emptyParagraph);
+    // The stored text ends with its separator; " " and "" are judged without it.
+    std::u16string text = Src.Text;
+    if (!text.empty() && text.back() == u'\u2029')
+        text.pop_back();
+    PrepareParagraphText(text, itemText, shape, emptyParagraph);
     std::vector<TaeScriptItem> items = ScriptItemize(shape);
     std::vector<TaeLogAttr> attrs = ScriptBreak(shape);
     const std::vector<bool> cut = SegmentBoundaries(shape, attrs, items, Src.RunList, TagFormatting());
@@ -365,20 +369,21 @@ void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, const std::u16s
     TaeShapeResult shaped;
     bool ok = font && font->Shape(Text, Analysis, shaped);
     if (ok && shaped.MissingGlyph) {
-        std::unique_ptr<IaeFontFallbackSearch> search = NewFontFallbackSearch();
-        bool found = search->StartFontFallbackSearch(Attributes.GetFont(), Text);
+        // Faces are tried while the search stays open: the block's face, then the font links.
+        TFindFontLinkFallback search;
+        bool found = search.StartFontFallbackSearch(Attributes.GetFont(), Text);
         while (found) {
-            PaeShapingFont face = TaeShapingFont::Get(search->FontName(), bold, italic, points, dpi);
+            PaeShapingFont face = TaeShapingFont::Get(search.FontName, bold, italic, points, dpi);
             TaeShapeResult again;
             if (face && face->Shape(Text, Analysis, again)) {
                 if (!again.MissingGlyph) {
-                    R.OverrideFont = search->FontName();
+                    R.OverrideFont = search.FontName;
                     font = face;
                     shaped = std::move(again);
                     break;
                 }
             }
-            found = search->NextFontFallback();
+            found = search.Open() && search.NextFontFallback();
         }
         if (R.OverrideFont.empty()) {
             // No face shows it: the run's font with the script undefined, its default forms.
@@ -473,7 +478,7 @@ void TaeTextFormatterWin::CalcCaretDims(const TaeTextAttributes& Attributes, con
         FDPIHelperFormat = CloneDPIHelper(*DPIHelper());
     std::vector<PaeFormattedItemWin> items;
     const TaeParagraphAttributes* render =
-        GetOwnedRenderParagraphAttributes(*paragraph, paragraph->ParagraphAttributes());
+        &GetOwnedRenderParagraphAttributes(*paragraph, paragraph->ParagraphAttributes());
     CreateParagraphItems({*paragraph, paragraph->Text(), paragraph->RunAttributeList(), render, INT32_MIN, INT32_MIN,
                           true, true, false, true},
                          items);

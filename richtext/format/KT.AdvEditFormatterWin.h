@@ -65,10 +65,10 @@ public:
     ~TaeTextFormatterWin() override;
 
     // ---- the base's operations
-    float GetMaxBulletWidth(int32_t ListLevel) const override;
-    float GetFormatHeight() const override { return FFormatHeight; }
+    float GetMaxBulletWidth(int32_t ListLevel) override;
+    float GetFormatHeight() override { return FFormatHeight; }
     bool GetOverflowed() const override { return FOverflowed; }
-    int32_t GetOverflowedAmount() const override { return FOverflowedAmount; }
+    int32_t GetOverflowedAmount() override { return FOverflowedAmount; }
     const std::vector<PaeFormattedItem>& GetAllFormattedItems() override;
     bool GetItemsSurviveReformatWidth() const override { return true; }
     void DoReformatWidth(float NewWidth) override { FormatLines(std::max(NewWidth, 1.0f)); }
@@ -77,7 +77,7 @@ public:
     void CalcCaretDims(const TaeTextAttributes& Attributes, const TaeRawParagraph* UsingParagraph, float& Offset,
                        float& Height) override;
     int32_t LayoutLines(float OffsetY) override;
-    TRectF GetLinesBounds() const override;
+    TRectF GetLinesBounds() override;
     float GetMaxLineWidth() const override { return FMaxLineWidth; }
     void GetLineTextRange(int32_t LineIndex, int32_t& FirstOffset, int32_t& LastOffset) const override;
     float GetParagraphHeight(int32_t ParaIndex) const override;

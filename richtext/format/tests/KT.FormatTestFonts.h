@@ -1,6 +1,7 @@
 #pragma once
 // Test support: one fontconfig configuration of pinned font files, made current for the process,
 // and documents built from runs of text in those fonts.
+#include "richtext/fonts/KT.AdvEditFontFallback.h"
 #include "richtext/format/KT.AdvEditScript.h"
 #include "graphics/polygons/KT.PolygonWrap.h"
 #include "richtext/model/KT.AdvEditTextData.h"
@@ -27,6 +28,7 @@ inline void UsePinnedFonts() {
         FcConfigSetCurrent(config);
         FcConfigDestroy(config); // the current configuration keeps its own reference
         TaeShapingFont::ClearCache();
+        StartupFontTables(u""); // the default fallbacks and the font-link chain of these files
         std::atexit([] { FcFini(); }); // frees the configuration, so the leak check sees none
         return true;
     }();
