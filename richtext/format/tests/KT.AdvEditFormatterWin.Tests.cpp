@@ -11,7 +11,7 @@ namespace {
 
 class FormatterWin : public ::testing::Test {
 protected:
-    void SetUp() override { UsePinnedFonts(); }
+    void SetUp() override { UsePinnedFormatFonts(); }
     const std::vector<PaeFormattedItemWin>& Items() const { return F.GetFormattedEditItems(); }
     TaeTextFormatterWin F;
 };

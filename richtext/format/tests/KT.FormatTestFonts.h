@@ -1,35 +1,24 @@
 #pragma once
-// Test support: one fontconfig configuration of pinned font files, made current for the process,
-// and documents built from runs of text in those fonts.
+// Test support: the pinned fonts with the formatter's caches and font tables, documents built from
+// runs of text in those fonts, and rectangular wrap polygons.
+#include "graphics/polygons/KT.PolygonWrap.h"
 #include "richtext/fonts/KT.AdvEditFontFallback.h"
 #include "richtext/format/KT.AdvEditScript.h"
-#include "graphics/polygons/KT.PolygonWrap.h"
 #include "richtext/model/KT.AdvEditTextData.h"
+#include "richtext/test/KT.PinnedFonts.h"
 
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <string>
 
-inline void UsePinnedFonts() {
+// The pinned fonts, the shaping caches emptied of other fonts, and the font tables started.
+inline void UsePinnedFormatFonts() {
     static const bool done = [] {
-        FcConfig* config = FcConfigCreate();
-        for (const char* file : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                 "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                                 "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
-                                 "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
-                                 "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf",
-                                 "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf",
-                                 "/usr/share/fonts/truetype/noto/NotoSansMath-Regular.ttf"})
-            EXPECT_TRUE(FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file))) << file;
-        FcConfigSetCurrent(config);
-        FcConfigDestroy(config); // the current configuration keeps its own reference
+        UsePinnedFonts();
         TaeShapingFont::ClearCache();
         StartupFontTables(u""); // the default fallbacks and the font-link chain of these files
-        std::atexit([] { FcFini(); }); // frees the configuration, so the leak check sees none
         return true;
     }();
     (void)done;
