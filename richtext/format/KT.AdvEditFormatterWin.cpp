@@ -47,7 +47,7 @@ float TaeTextFormatterWin::GetMaxBulletWidth(int32_t ListLevel) {
 }
 
 void TaeTextFormatterWin::GetDefaultSystemFont(std::u16string& Family, float& Size) const {
-    Family = u"Segoe UI";
+    Family = FontLinkDefaultFace(); // the face the default font-link chain starts from
     Size = 9.0f;
 }
 

@@ -222,3 +222,54 @@ TEST_F(FormatterWin, OverflowStacksLinesBelowThePolygonBox) {
     EXPECT_FLOAT_EQ(F.Lines()[2].Bounds.Top, 2 * lineHeight + 4);
     EXPECT_FLOAT_EQ(F.Lines()[3].Bounds.Top, 3 * lineHeight + 4);
 }
+
+TEST_F(FormatterWin, MeasurementCacheShapesEachSegmentOnce) {
+    auto doc = MakeDoc({{u"la la la la"}});
+    F.Format(*doc, 300.0f);
+    const int32_t segments = F.MeasurementCacheCount();
+    EXPECT_EQ(segments, 2); // "la" and " " (the mark is shaped as a space)
+    F.Format(*doc, 300.0f);
+    EXPECT_EQ(F.MeasurementCacheCount(), segments);
+    F.SetCacheMeasurements(false);
+    EXPECT_EQ(F.MeasurementCacheCount(), 0);
+    F.Format(*doc, 300.0f);
+    EXPECT_EQ(F.MeasurementCacheCount(), 0);
+    EXPECT_EQ(Pieces(Items()), "[la][ ][la][ ][la][ ][la][|]");
+}
+
+TEST_F(FormatterWin, ReflowKeepsThePieces) {
+    auto doc = MakeDoc({{u"one two three four"}});
+    F.Format(*doc, 2000.0f);
+    const PaeFormattedItemWin first = Items()[0];
+    std::string events;
+    F.OnBeforeReformatWidth = [&](TaeTextFormatterBase&) { events += "before "; };
+    F.OnAfterReformatWidth = [&](TaeTextFormatterBase&) { events += "after"; };
+    F.ReformatWidth(60);
+    EXPECT_EQ(events, "before after");
+    EXPECT_EQ(Items()[0], first);
+    EXPECT_GT(F.Lines().size(), 1u);
+    EXPECT_TRUE(F.GetItemsSurviveReformatWidth());
+    F.ReformatWidth(0); // at least one pixel
+    EXPECT_EQ(F.FormatWidth(), 1.0f);
+}
+
+TEST_F(FormatterWin, SuperscriptIsMeasuredSmallerAndRaised) {
+    auto doc = MakeDoc({{u"x"}, {u"2", u"DejaVu Sans", 20, true}});
+    doc->Paragraph(0).RunAttributes(1)->SetSuperscript(true);
+    F.Format(*doc, 300.0f);
+    const TaeFormatterItemData& base = *Items()[0]->Data();
+    const TaeFormatterItemData& super = *Items()[1]->Data();
+    // 13 points (20 x 65 %): the height of that font, shifted up by 30 % of the full height
+    EXPECT_EQ(super.Height, TaeShapingFont::Get(u"DejaVu Sans", true, false, 13, 96)->Metrics().Height);
+    EXPECT_FLOAT_EQ(super.SuperSubAdjust, -0.30f * super.Height * 100 / 65);
+    EXPECT_LT(super.Top, base.Top);
+}
+
+TEST_F(FormatterWin, FixedLineHeightCentresTheText) {
+    auto doc = MakeDoc({{u"one\u2029two"}});
+    F.SetFixedLineHeight(80);
+    F.Format(*doc, 300.0f);
+    const TaeFormatterItemData& d = *Items()[0]->Data();
+    EXPECT_EQ(d.LinePixelHeight, 80);
+    EXPECT_FLOAT_EQ(d.Top, d.LineTop + 40 - d.Height / 2);
+}
