@@ -61,7 +61,7 @@ richtext/fonts           base/profile
 richtext/html            richtext/layout richtext/fonts
 richtext/format          richtext/layout richtext/glyphs richtext/builder richtext/fonts
 app                      base/system
-bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects
+bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects richtext/format richtext/test
 fuzz                     base/settings richtext/fuzz richtext/layout
 TABLE
 
