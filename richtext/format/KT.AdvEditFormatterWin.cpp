@@ -302,11 +302,19 @@ void TaeTextFormatterWin::CreateParagraphItems(const TParagraphSource& Src, std:
         d.Height = m.Height;
         d.OverrideFont = m.OverrideFont;
         d.GlyphCount = m.GlyphCount;
-        d.Glyphs = m.Glyphs;
-        d.GlyphABCs = m.GlyphABCs;
-        d.Clust = m.Clust;
-        d.AdvanceWidths = m.AdvanceWidths;
-        d.GlyphOffsets = m.GlyphOffsets;
+        if (&m == &scratch) { // not kept by a cache: the piece takes the arrays
+            d.Glyphs = std::move(scratch.Glyphs);
+            d.GlyphABCs = std::move(scratch.GlyphABCs);
+            d.Clust = std::move(scratch.Clust);
+            d.AdvanceWidths = std::move(scratch.AdvanceWidths);
+            d.GlyphOffsets = std::move(scratch.GlyphOffsets);
+        } else {
+            d.Glyphs = m.Glyphs;
+            d.GlyphABCs = m.GlyphABCs;
+            d.Clust = m.Clust;
+            d.AdvanceWidths = m.AdvanceWidths;
+            d.GlyphOffsets = m.GlyphOffsets;
+        }
         d.ABC = m.ABC;
         d.OutlineTextMetricPtr = d.OutlineTextMetricPtrNoSuperSub = m.OutlineTextMetricPtr;
         d.PixelDescent = m.OutlineTextMetricPtr ? static_cast<float>(m.OutlineTextMetricPtr->ItemMeasurements.Descent) : 0;
@@ -365,7 +373,7 @@ void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, const std::u16s
     const int32_t points = ScaledPoints(Attributes, true);
     const int32_t dpi = FDPIHelperFormat->GetDPI();
     const bool bold = Attributes.IsBold(), italic = Attributes.IsItalic();
-    PaeShapingFont font = TaeShapingFont::Get(Attributes.GetFont(), bold, italic, points, dpi);
+    PaeShapingFont font = RunFont(Attributes, points);
     TaeShapeResult shaped;
     bool ok = font && font->Shape(Text, Analysis, shaped);
     if (ok && shaped.MissingGlyph) {
@@ -411,6 +419,17 @@ void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, const std::u16s
     R.Height = static_cast<float>(font->Metrics().Height);
     R.OutlineTextMetricPtr = GetOutlineTextMetric(Attributes, R.OverrideFont);
     R.Width = std::max(1.0f, static_cast<float>(R.ABC.Total()));
+}
+
+// The run's own face, kept per attributes and size for the formatter's life (fonts are shared and
+// immutable, so a kept reference stays valid).
+PaeShapingFont TaeTextFormatterWin::RunFont(const TaeTextAttributes& Attributes, int32_t Points) {
+    const uint32_t hash = Attributes.GetFormatCacheHash(*FDPIHelperFormat);
+    auto& slot = FRunFonts[{hash, Points}];
+    if (!slot)
+        slot = TaeShapingFont::Get(Attributes.GetFont(), Attributes.IsBold(), Attributes.IsItalic(), Points,
+                                   FDPIHelperFormat->GetDPI());
+    return slot;
 }
 
 const TaeOutlineTextmetric* TaeTextFormatterWin::GetOutlineTextMetric(const TaeTextAttributes& Attributes,

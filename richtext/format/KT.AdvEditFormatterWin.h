@@ -100,7 +100,11 @@ public:
     void Format(const TaeTextData& TextData, const PktPolygonWrap& PolygonWrap) override;
     void ReformatText(const TaeTextData& TextData) override;
     std::vector<PaeFormattedItem> CreateParaFormattedItems(int32_t ParaIndex) override;
-    void ClearMeasurementCache() override { FMeasurementsCache.clear(); }
+    // Also drops the faces kept per run: called after the installed fonts change.
+    void ClearMeasurementCache() override {
+        FMeasurementsCache.clear();
+        FRunFonts.clear();
+    }
     void GetDefaultSystemFont(std::u16string& Family, float& Size) const override;
 
     // ---- own operations
@@ -136,6 +140,7 @@ private:
     void MeasureSegment(TaeItemMeasurements& Record, const std::u16string& Text, const TaeTextAttributes& Attributes,
                         TaeScriptAnalysis& Analysis);
     int32_t ScaledPoints(const TaeTextAttributes& Attributes, bool SuperSubReduced) const;
+    PaeShapingFont RunFont(const TaeTextAttributes& Attributes, int32_t Points);
     const TaeOutlineTextmetric* GetOutlineTextMetric(const TaeTextAttributes& Attributes, const std::u16string& Face);
     void CalcSuperSubAdjust(TaeFormatterItemData& Data) const;
     void ApplyImmutableDims(TaeFormatterItemData& Data);
@@ -178,6 +183,7 @@ private:
     std::map<int32_t, float> FMaxBulletWidths;
     std::map<uint32_t, std::unique_ptr<TaeOutlineTextmetric>> FOutlineTextMetricCache;
     std::map<uint32_t, std::unique_ptr<TaeItemMeasurements>> FMeasurementsCache;
+    std::map<std::pair<uint32_t, int32_t>, PaeShapingFont> FRunFonts;
     std::unique_ptr<std::vector<PaeFormattedItem>> FAllFormattedItems;
     std::unique_ptr<std::vector<PaeFormattedItem>> FAllImmutableItems;
     std::vector<PaeFormattedItemWin> FMeasuredBulletItems;

@@ -76,17 +76,38 @@ std::vector<uint8_t> LevelsOf(std::u16string_view Text) {
 
 // ---- breaking
 
+// Opening an iterator loads its rules: each thread keeps one of each kind and gives it new text.
+class TBreakIterators {
+public:
+    ~TBreakIterators() {
+        for (UBreakIterator* it : FIterators)
+            if (it)
+                ubrk_close(it);
+    }
+    UBreakIterator* Get(UBreakIteratorType Type, std::u16string_view Text) {
+        UErrorCode status = U_ZERO_ERROR;
+        UBreakIterator*& it = FIterators[Type];
+        if (!it)
+            it = ubrk_open(Type, "", nullptr, 0, &status);
+        if (!it || U_FAILURE(status))
+            return nullptr;
+        ubrk_setText(it, reinterpret_cast<const UChar*>(Text.data()), static_cast<int32_t>(Text.size()), &status);
+        return U_SUCCESS(status) ? it : nullptr;
+    }
+
+private:
+    UBreakIterator* FIterators[UBRK_SENTENCE + 1] = {};
+};
+
 template <class F>
 void ForEachBoundary(UBreakIteratorType Type, std::u16string_view Text, F Fn) {
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* it = ubrk_open(Type, "", reinterpret_cast<const UChar*>(Text.data()),
-                                   static_cast<int32_t>(Text.size()), &status);
-    if (U_FAILURE(status))
+    static thread_local TBreakIterators iterators;
+    UBreakIterator* it = iterators.Get(Type, Text);
+    if (!it)
         return;
     for (int32_t b = ubrk_first(it); b != UBRK_DONE; b = ubrk_next(it))
         if (b < static_cast<int32_t>(Text.size()))
             Fn(b);
-    ubrk_close(it);
 }
 
 // No-break spaces hold words together: they are not break white space.
@@ -242,29 +263,45 @@ TaeFontMetrics MetricsOf(hb_font_t* Font) {
     return m;
 }
 
-hb_script_t HbScript(uint16_t Script) {
+hb_script_t HbScriptOf(uint16_t Script) {
     if (Script == 0)
         return HB_SCRIPT_INVALID;
     const char* name = uscript_getShortName(static_cast<UScriptCode>(Script));
     return name ? hb_script_from_string(name, -1) : HB_SCRIPT_INVALID;
 }
 
+hb_script_t HbScript(uint16_t Script) {
+    static const std::vector<hb_script_t> scripts = [] {
+        std::vector<hb_script_t> all(TaeScriptAnalysis::ScriptMask + 1);
+        for (size_t s = 0; s < all.size(); ++s)
+            all[s] = HbScriptOf(static_cast<uint16_t>(s));
+        return all;
+    }();
+    return scripts[Script & TaeScriptAnalysis::ScriptMask];
+}
+
 // Per UTF-16 unit, the lowest visual index of the glyphs of its cluster.
 std::vector<uint16_t> ClusterMap(const hb_glyph_info_t* Infos, unsigned Count, size_t Chars) {
-    std::map<uint32_t, uint16_t> firstGlyph; // cluster start -> lowest visual glyph index
-    for (unsigned g = 0; g < Count; ++g) {
-        auto [it, added] = firstGlyph.try_emplace(Infos[g].cluster, static_cast<uint16_t>(g));
-        if (!added)
-            it->second = std::min<uint16_t>(it->second, static_cast<uint16_t>(g));
-    }
+    constexpr int32_t None = -1;
+    std::vector<int32_t> first(Chars, None); // at a cluster's start: its lowest visual glyph index
+    for (unsigned g = 0; g < Count; ++g)
+        if (const uint32_t c = Infos[g].cluster; c < Chars && (first[c] == None || static_cast<int32_t>(g) < first[c]))
+            first[c] = static_cast<int32_t>(g);
     std::vector<uint16_t> clust(Chars, 0);
+    int32_t carried = None;
     for (size_t c = 0; c < Chars; ++c) {
-        auto it = firstGlyph.upper_bound(static_cast<uint32_t>(c));
-        if (it != firstGlyph.begin())
-            --it;
-        if (it != firstGlyph.end())
-            clust[c] = it->second;
+        if (first[c] != None)
+            carried = first[c];
+        // characters before the first cluster start (none in practice) join the first cluster
+        clust[c] = static_cast<uint16_t>(carried != None ? carried : 0);
     }
+    if (Chars > 0 && first[0] == None)
+        for (size_t c = 0; c < Chars && first[c] == None; ++c)
+            for (size_t k = c; k < Chars; ++k)
+                if (first[k] != None) {
+                    clust[c] = static_cast<uint16_t>(first[k]);
+                    break;
+                }
     return clust;
 }
 
@@ -312,7 +349,13 @@ bool TaeShapingFont::Shape(std::u16string_view Text, const TaeScriptAnalysis& An
     for (char16_t& c : text)
         if (c < 0x20 || c == 0x7F)
             c = u' ';
-    hb_buffer_t* buffer = hb_buffer_create();
+    struct TBuffer {
+        hb_buffer_t* B = hb_buffer_create();
+        ~TBuffer() { hb_buffer_destroy(B); }
+    };
+    static thread_local TBuffer reused;
+    hb_buffer_t* buffer = reused.B;
+    hb_buffer_reset(buffer);
     hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()), 0,
                         static_cast<int>(text.size()));
     hb_buffer_set_direction(buffer, Analysis.RTL() ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
@@ -351,7 +394,6 @@ bool TaeShapingFont::Shape(std::u16string_view Text, const TaeScriptAnalysis& An
         }
         Result.ABC.abcB = total - Result.ABC.abcA - Result.ABC.abcC;
     }
-    hb_buffer_destroy(buffer);
     return ok;
 }
 
