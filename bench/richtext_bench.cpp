@@ -102,12 +102,20 @@ struct TFormatCase {
     bool Centred;
 };
 
+// 200 words of two to four syllables, nearly all different, as a slide's prose would be.
 TFormatCase SlideParagraph() {
-    static const char16_t* words[] = {u"grace", u"light", u"morning", u"songs", u"of", u"praise", u"and",
-                                      u"joy", u"rise", u"together", u"over", u"the", u"hills"};
+    static const char16_t* syllables[] = {u"gra", u"ce", u"lo", u"ri", u"an", u"te", u"mor", u"ning",
+                                          u"sal", u"va", u"tion", u"ho", u"ly", u"pra", u"is", u"ed"};
     TFormatCase c{{}, 40, false};
-    for (int i = 0; i < 200; ++i)
-        c.Runs.push_back({std::u16string(words[i % 13]) + u" ", i % 2 ? u"DejaVu Serif" : u"DejaVu Sans"});
+    uint32_t seed = 12345;
+    for (int i = 0; i < 200; ++i) {
+        std::u16string word;
+        for (int k = 0, n = 2 + static_cast<int>(seed % 3); k < n; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            word += syllables[(seed >> 16) % 16];
+        }
+        c.Runs.push_back({word + u" ", i % 2 ? u"DejaVu Serif" : u"DejaVu Sans"});
+    }
     return c;
 }
 

@@ -166,6 +166,9 @@ void TaeTextFormatterWin::FullPass(const TaeTextData& TextData, const std::funct
                               TextData.CharIndexForParagraph(i), i, true, true, false, false},
                              FMeasuredItems);
     }
+    // Without the cache a pass still shapes a repeated segment once; nothing is kept past it.
+    if (!FCacheMeasurements)
+        FMeasurementsCache.clear();
     AdjustTagItems();
     Lines();
     EndFormat();
@@ -338,10 +341,7 @@ const TaeItemMeasurements& TaeTextFormatterWin::GetSegmentMeasurements(const std
                                                                        const TaeTextAttributes& Attributes,
                                                                        TaeScriptAnalysis& Analysis,
                                                                        TaeItemMeasurements& Scratch) {
-    if (!FCacheMeasurements) {
-        MeasureSegment(Scratch, Text, Attributes, Analysis);
-        return Scratch;
-    }
+    (void)Scratch;
     const uint32_t h = Attributes.GetFormatCacheHash(*FDPIHelperFormat);
     const int32_t scaled = ScaledPoints(Attributes, false);
     uint32_t key = h;
