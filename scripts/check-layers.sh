@@ -62,7 +62,7 @@ richtext/html            richtext/layout richtext/fonts
 richtext/format          richtext/layout richtext/glyphs richtext/builder richtext/fonts
 app                      base/system
 bench                    base/threading data/sqlite graphics/media richtext/rtf richtext/glyphs richtext/effects richtext/format richtext/test
-fuzz                     base/settings richtext/fuzz richtext/layout
+fuzz                     base/settings richtext/fuzz richtext/layout richtext/format
 TABLE
 
 

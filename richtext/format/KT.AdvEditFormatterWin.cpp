@@ -11,18 +11,11 @@ namespace {
 
 constexpr size_t MaxSegment = 200;
 
-std::u16string CallErrorMessage(std::u16string_view Call, uint32_t Result) {
-    return Format(u"Call to %s failed with result 0x%.8x", {std::u16string(Call), static_cast<int64_t>(Result)});
-}
-
 int32_t MulDiv(int32_t A, int32_t B, int32_t C) {
     return static_cast<int32_t>(std::lround(static_cast<double>(A) * B / C));
 }
 
 } // namespace
-
-EScriptCallError::EScriptCallError(std::u16string_view Call, uint32_t Result)
-    : EKTException(CallErrorMessage(Call, Result)) {}
 
 struct TaeTextFormatterWin::TParagraphSource {
     const TaeRawParagraph& Paragraph;

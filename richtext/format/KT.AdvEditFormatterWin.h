@@ -52,13 +52,6 @@ using TaeTextFormatterGetImmutableDims =
                        const std::u16string& TagCaption, float& Width, float& Height, bool& VerticalCenter)>;
 using TaeFormatterItemCallback = std::function<void(const PaeFormattedItem& Item)>;
 
-// "Call to %s failed with result 0x%.8x"
-class EScriptCallError : public EKTException {
-public:
-    EScriptCallError(std::u16string_view Call, uint32_t Result);
-    KT_EXCEPTION_CLASS_NAME(EScriptCallError)
-};
-
 class TaeTextFormatterWin : public TaeTextFormatterBase {
 public:
     explicit TaeTextFormatterWin(PktDPIHelper DPIHelper = nullptr);

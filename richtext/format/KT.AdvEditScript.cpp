@@ -17,6 +17,9 @@
 #include <mutex>
 #include <tuple>
 
+EScriptCallError::EScriptCallError(std::u16string_view Call, uint32_t Result)
+    : EKTException(Format(u"Call to %s failed with result 0x%.8x", {std::u16string(Call), static_cast<int64_t>(Result)})) {}
+
 namespace {
 
 // ---- itemizing
@@ -62,15 +65,15 @@ std::vector<uint8_t> LevelsOf(std::u16string_view Text) {
     UErrorCode status = U_ZERO_ERROR;
     UBiDi* bidi = ubidi_openSized(static_cast<int32_t>(Text.size()), 0, &status);
     if (U_FAILURE(status))
-        return levels;
+        throw TraceRaise(EScriptCallError(u"ubidi_openSized", static_cast<uint32_t>(status)));
     ubidi_setPara(bidi, reinterpret_cast<const UChar*>(Text.data()), static_cast<int32_t>(Text.size()), 0,
                   nullptr, &status);
-    if (U_SUCCESS(status)) {
-        const UBiDiLevel* l = ubidi_getLevels(bidi, &status);
-        if (U_SUCCESS(status) && l)
-            std::copy(l, l + Text.size(), levels.begin());
-    }
+    const UBiDiLevel* l = U_SUCCESS(status) ? ubidi_getLevels(bidi, &status) : nullptr;
+    if (U_SUCCESS(status) && l)
+        std::copy(l, l + Text.size(), levels.begin());
     ubidi_close(bidi);
+    if (U_FAILURE(status))
+        throw TraceRaise(EScriptCallError(u"ubidi_setPara", static_cast<uint32_t>(status)));
     return levels;
 }
 
@@ -368,6 +371,10 @@ bool TaeShapingFont::Shape(std::u16string_view Text, const TaeScriptAnalysis& An
     const bool ok = hb_buffer_allocation_successful(buffer) && count < 0xFFFF;
     if (ok) {
         Result.Clust = ClusterMap(infos, count, text.size());
+        Result.Glyphs.reserve(count);
+        Result.AdvanceWidths.reserve(count + 1); // the formatter adds a trailing 0
+        Result.GlyphOffsets.reserve(count);
+        Result.GlyphABCs.reserve(count);
         for (unsigned g = 0; g < count; ++g) {
             const auto glyph = static_cast<uint16_t>(infos[g].codepoint);
             Result.MissingGlyph = Result.MissingGlyph || glyph == 0;

@@ -4,11 +4,20 @@
 // font metrics, and the caret/character mapping of a shaped run.
 //
 // Fonts are immutable once made and shared by every thread; the caches take their own lock.
+#include "base/core/KT.Exceptions.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A text call that failed and stops the format pass: "Call to %s failed with result 0x%.8x".
+class EScriptCallError : public EKTException {
+public:
+    EScriptCallError(std::u16string_view Call, uint32_t Result);
+    KT_EXCEPTION_CLASS_NAME(EScriptCallError)
+};
 
 // Analysis of one item: the script code in the low bits of the first word, right-to-left at bit
 // 10, and the bidi level. Script 0 means undefined (shaped with the font's default forms).
@@ -49,7 +58,7 @@ struct TaeGlyphOffset {
 };
 
 // Items of a paragraph at base level 0, split where the level or the script changes; never
-// empty for a non-empty text.
+// empty for a non-empty text. Raises EScriptCallError when the bidi analysis fails.
 std::vector<TaeScriptItem> ScriptItemize(std::u16string_view Text);
 // One flag set per UTF-16 unit.
 std::vector<TaeLogAttr> ScriptBreak(std::u16string_view Text);

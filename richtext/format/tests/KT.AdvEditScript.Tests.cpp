@@ -106,3 +106,9 @@ TEST(AdvEditScript, CaretMappingOfRightToLeftAndEmptyRuns) {
     EXPECT_EQ(x, 0);
     EXPECT_FALSE(ScriptXtoCP(0, TaeRunGeometry{}, cp, trailing));
 }
+
+TEST(AdvEditScript, CallErrorsNameTheFailingCall) {
+    EXPECT_EQ(EScriptCallError(u"ubidi_setPara", 0x80040200u).Message(),
+              u"Call to ubidi_setPara failed with result 0x80040200");
+    EXPECT_EQ(EScriptCallError(u"ubrk_open", 7).Message(), u"Call to ubrk_open failed with result 0x00000007");
+}
