@@ -15,7 +15,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -63,13 +62,6 @@ struct TaeSelectionPos {
 class TaeTextFormatterBase;
 using TaeGetRunRenderTextColorEvent = std::function<TColor(TaeTextFormatterBase& Sender, const IaeFormattedItem& Item)>;
 using TNotifyEvent = std::function<void(TaeTextFormatterBase& Sender)>;
-
-// The error of an operation the formatter kind does not provide.
-class EAbstractError : public EKTException {
-public:
-    using EKTException::EKTException;
-    KT_EXCEPTION_CLASS_NAME(EAbstractError)
-};
 
 class TaeTextFormatterBase : public TaeTextFormatterParagraphs {
 public:
