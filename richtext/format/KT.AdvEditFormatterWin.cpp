@@ -44,6 +44,13 @@ void TaeTextFormatterWin::GetDefaultSystemFont(std::u16string& Family, float& Si
     Size = 9.0f;
 }
 
+// Hinted and unhinted measurements differ: none of the other kind may be reused.
+void TaeTextFormatterWin::SetFormatFontsForPlatformRender(bool Value) {
+    if (Value != FormatFontsForPlatformRender())
+        ClearMeasurementCache();
+    TaeTextFormatterBase::SetFormatFontsForPlatformRender(Value);
+}
+
 void TaeTextFormatterWin::SetCacheMeasurements(bool Value) {
     if (FCacheMeasurements == Value)
         return;
@@ -374,7 +381,8 @@ void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, const std::u16s
         TFindFontLinkFallback search;
         bool found = search.StartFontFallbackSearch(Attributes.GetFont(), Text);
         while (found) {
-            PaeShapingFont face = TaeShapingFont::Get(search.FontName, bold, italic, points, dpi);
+            PaeShapingFont face =
+                TaeShapingFont::Get(search.FontName, bold, italic, points, dpi, FormatFontsForPlatformRender());
             TaeShapeResult again;
             if (face && face->Shape(Text, Analysis, again)) {
                 if (!again.MissingGlyph) {
@@ -421,7 +429,7 @@ PaeShapingFont TaeTextFormatterWin::RunFont(const TaeTextAttributes& Attributes,
     auto& slot = FRunFonts[{hash, Points}];
     if (!slot)
         slot = TaeShapingFont::Get(Attributes.GetFont(), Attributes.IsBold(), Attributes.IsItalic(), Points,
-                                   FDPIHelperFormat->GetDPI());
+                                   FDPIHelperFormat->GetDPI(), FormatFontsForPlatformRender());
     return slot;
 }
 

@@ -72,6 +72,7 @@ public:
     int32_t LayoutLines(float OffsetY) override;
     TRectF GetLinesBounds() override;
     float GetMaxLineWidth() const override { return FMaxLineWidth; }
+    void SetFormatFontsForPlatformRender(bool Value) override;
     void GetLineTextRange(int32_t LineIndex, int32_t& FirstOffset, int32_t& LastOffset) const override;
     float GetParagraphHeight(int32_t ParaIndex) const override;
     TPointF GetXYFromSelectionPoint(const TaeSelectionPoint& SelectionPoint) override {

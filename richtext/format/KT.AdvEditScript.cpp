@@ -3,6 +3,9 @@
 
 #include "richtext/glyphs/KT.AdvEditTrueTypeGlyphs.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb-ft.h>
 #include <hb-ot.h>
 #include <hb.h>
 #include <unicode/ubidi.h>
@@ -176,8 +179,9 @@ struct TFontKey {
     std::string File;
     int Index = 0;
     int32_t Em = 0;
+    bool Hinted = false;
     bool operator<(const TFontKey& O) const {
-        return std::tie(File, Index, Em) < std::tie(O.File, O.Index, O.Em);
+        return std::tie(File, Index, Em, Hinted) < std::tie(O.File, O.Index, O.Em, O.Hinted);
     }
 };
 
@@ -187,7 +191,11 @@ public:
         static TFontCache cache;
         return cache;
     }
-    ~TFontCache() { Clear(); }
+    ~TFontCache() {
+        Clear();
+        if (FLibrary)
+            FT_Done_FreeType(FLibrary);
+    }
 
     bool Resolve(const std::u16string& Family, uint8_t Styles, std::string& File, int& Index) {
         std::lock_guard guard(FLock);
@@ -214,6 +222,21 @@ public:
         }
         return slot;
     }
+    // A FreeType face of its own at the key's size, for hinted advances; null when it cannot open.
+    // Called while a font is made, under FLock: the library has a lock of its own.
+    FT_Face SizedFace(const TFontKey& Key) {
+        std::lock_guard guard(FFreeTypeLock);
+        if (!FLibrary && FT_Init_FreeType(&FLibrary) != 0)
+            FLibrary = nullptr;
+        FT_Face face = nullptr;
+        if (!FLibrary || FT_New_Face(FLibrary, Key.File.c_str(), Key.Index, &face) != 0)
+            return nullptr;
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(Key.Em)) != 0) {
+            FT_Done_Face(face);
+            return nullptr;
+        }
+        return face;
+    }
     template <class Make>
     PaeShapingFont Font(const TFontKey& Key, Make MakeFont) {
         std::lock_guard guard(FLock);
@@ -233,6 +256,8 @@ public:
 
 private:
     std::mutex FLock;
+    std::mutex FFreeTypeLock; // after FLock
+    FT_Library FLibrary = nullptr;
     std::map<std::pair<std::u16string, uint8_t>, std::pair<std::string, int>> FNames;
     std::map<std::pair<std::string, int>, hb_face_t*> FFaces;
     std::map<TFontKey, PaeShapingFont> FFonts;
@@ -311,21 +336,32 @@ std::vector<uint16_t> ClusterMap(const hb_glyph_info_t* Infos, unsigned Count, s
 } // namespace
 
 PaeShapingFont TaeShapingFont::Get(const std::u16string& Family, bool Bold, bool Italic, int32_t Points,
-                                   int32_t DPI) {
+                                   int32_t DPI, bool Hinted) {
     TFontCache& cache = TFontCache::Instance();
     const auto styles = static_cast<uint8_t>((Bold ? GlyphStyleBold : 0) | (Italic ? GlyphStyleItalic : 0));
     TFontKey key;
     if (!cache.Resolve(Family, styles, key.File, key.Index))
         return nullptr;
     key.Em = std::max<int32_t>(1, static_cast<int32_t>(std::lround(static_cast<double>(Points) * DPI / 72.0)));
+    key.Hinted = Hinted;
     hb_face_t* face = cache.Face(key.File, key.Index);
     if (!face || hb_face_get_glyph_count(face) == 0)
         return nullptr;
-    return cache.Font(key, [&] {
+    return cache.Font(key, [&]() -> PaeShapingFont {
         auto font = std::shared_ptr<TaeShapingFont>(new TaeShapingFont());
-        font->FFont = hb_font_create(face);
         font->FEm = key.Em;
-        hb_font_set_scale(font->FFont, key.Em * 64, key.Em * 64);
+        if (key.Hinted) {
+            // hb-ft serialises its use of the face; the font holds the only reference to it
+            FT_Face sized = cache.SizedFace(key);
+            if (!sized)
+                return nullptr;
+            font->FFont = hb_ft_font_create_referenced(sized);
+            FT_Done_Face(sized);
+            hb_ft_font_set_load_flags(font->FFont, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP);
+        } else {
+            font->FFont = hb_font_create(face);
+            hb_font_set_scale(font->FFont, key.Em * 64, key.Em * 64);
+        }
         hb_font_make_immutable(font->FFont);
         font->FMetrics = MetricsOf(font->FFont);
         return font;

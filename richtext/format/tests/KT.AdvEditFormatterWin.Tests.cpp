@@ -273,3 +273,16 @@ TEST_F(FormatterWin, FixedLineHeightCentresTheText) {
     EXPECT_EQ(d.LinePixelHeight, 80);
     EXPECT_FLOAT_EQ(d.Top, d.LineTop + 40 - d.Height / 2);
 }
+
+TEST_F(FormatterWin, PlatformRenderMeasuresHintedAndForgetsUnhintedMeasurements) {
+    auto doc = MakeDoc({{u"Illumination"}});
+    F.Format(*doc, 300.0f);
+    EXPECT_GT(F.MeasurementCacheCount(), 0);
+    const std::vector<uint16_t> glyphs = Items()[0]->Data()->Glyphs;
+    F.SetFormatFontsForPlatformRender(true);
+    EXPECT_FALSE(F.Formatted());
+    EXPECT_EQ(F.MeasurementCacheCount(), 0);
+    F.Format(*doc, 300.0f);
+    EXPECT_EQ(Items()[0]->Data()->Glyphs, glyphs);
+    EXPECT_GT(Items()[0]->GetWidth(), 1.0f);
+}

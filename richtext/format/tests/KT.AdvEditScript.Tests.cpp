@@ -112,3 +112,19 @@ TEST(AdvEditScript, CallErrorsNameTheFailingCall) {
               u"Call to ubidi_setPara failed with result 0x80040200");
     EXPECT_EQ(EScriptCallError(u"ubrk_open", 7).Message(), u"Call to ubrk_open failed with result 0x00000007");
 }
+
+TEST(AdvEditScript, HintedFontsShapeTheSameGlyphsInWholePixels) {
+    UsePinnedFormatFonts();
+    auto plain = TaeShapingFont::Get(u"DejaVu Sans", false, false, 9, 96);
+    auto hinted = TaeShapingFont::Get(u"DejaVu Sans", false, false, 9, 96, true);
+    ASSERT_TRUE(plain && hinted);
+    EXPECT_NE(plain, hinted);
+    TaeShapeResult a, b;
+    const TaeScriptAnalysis latin = ScriptItemize(u"Illumination").front().Analysis;
+    ASSERT_TRUE(plain->Shape(u"Illumination", latin, a));
+    ASSERT_TRUE(hinted->Shape(u"Illumination", latin, b));
+    EXPECT_EQ(a.Glyphs, b.Glyphs);
+    for (int32_t advance : b.AdvanceWidths)
+        EXPECT_GT(advance, 0);
+    EXPECT_EQ(hinted->Metrics().Height, plain->Metrics().Height);
+}
