@@ -1,11 +1,20 @@
 // Rich text: reading and writing the RTF dialect, building long paragraphs, outline lookups and
 // the mask blur. Reading must stay linear in the input (Complexity reports the fit).
+#include "bench/BenchRatio.h"
 #include "richtext/effects/KT.AdvEditBlur.h"
+#include "richtext/fonts/KT.AdvEditFontFallback.h"
+#include "richtext/format/KT.AdvEditFormatterWin.h"
 #include "richtext/glyphs/KT.AdvEditGlyphPaths.h"
+#include "base/core/KT.Utf8.h"
 #include "richtext/rtf/KT.AdvEditRTF.h"
+#include "richtext/test/KT.PinnedFonts.h"
+
+#include <pango/pangofc-fontmap.h>
+#include <pango/pangoft2.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -85,6 +94,154 @@ void BM_StackBlur(benchmark::State& State) {
 }
 BENCHMARK(BM_StackBlur)->Arg(2)->Arg(16)->Arg(254);
 
+// ---- formatting against Pango: one text per case, 1600 px wide, 96 DPI, the same fonts
+
+struct TFormatCase {
+    std::vector<std::pair<std::u16string, std::u16string>> Runs; // text, family
+    float Points;
+    bool Centred;
+};
+
+// 200 words of two to four syllables, nearly all different, as a slide's prose would be.
+TFormatCase SlideParagraph() {
+    static const char16_t* syllables[] = {u"gra", u"ce", u"lo", u"ri", u"an", u"te", u"mor", u"ning",
+                                          u"sal", u"va", u"tion", u"ho", u"ly", u"pra", u"is", u"ed"};
+    TFormatCase c{{}, 40, false};
+    uint32_t seed = 12345;
+    for (int i = 0; i < 200; ++i) {
+        std::u16string word;
+        for (int k = 0, n = 2 + static_cast<int>(seed % 3); k < n; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            word += syllables[(seed >> 16) % 16];
+        }
+        c.Runs.push_back({word + u" ", i % 2 ? u"DejaVu Serif" : u"DejaVu Sans"});
+    }
+    return c;
+}
+
+TFormatCase SongVerse() {
+    return {{{u"Amazing grace, how sweet the sound\u2028that saved a wretch like me;\u2028I once was lost, but now am found",
+              u"DejaVu Sans"}},
+            60,
+            true};
+}
+
+std::unique_ptr<TaeTextData> CaseDocument(const TFormatCase& C) {
+    auto doc = std::make_unique<TaeTextData>();
+    for (const auto& [text, family] : C.Runs) {
+        TaeTextAttributes a;
+        a.SetFont(family);
+        a.SetSize(C.Points);
+        a.SetBoldOff();
+        doc->AppendText(text, &a);
+    }
+    doc->Paragraph(0).ParagraphAttributes().SetAlignment(C.Centred ? TaeParagraphAlignment::aepaCenter
+                                                                   : TaeParagraphAlignment::aepaLeft);
+    return doc;
+}
+
+void Pinned() {
+    static const bool started = [] {
+        UsePinnedFonts();
+        StartupFontTables(u"");
+        return true;
+    }();
+    (void)started;
+}
+
+void BM_FormatOurs(benchmark::State& State, TFormatCase C) {
+    Pinned();
+    auto doc = CaseDocument(C);
+    TaeTextFormatterWin f;
+    f.SetCacheMeasurements(false);
+    for (auto _ : State) {
+        f.Format(*doc, 1600.0f);
+        benchmark::DoNotOptimize(f.FormatHeight());
+    }
+}
+
+void BM_FormatOursWarm(benchmark::State& State, TFormatCase C) {
+    Pinned();
+    auto doc = CaseDocument(C);
+    TaeTextFormatterWin f;
+    f.Format(*doc, 1600.0f);
+    for (auto _ : State) {
+        f.Format(*doc, 1600.0f);
+        benchmark::DoNotOptimize(f.FormatHeight());
+    }
+}
+
+void BM_ReformatWidth(benchmark::State& State, TFormatCase C) {
+    Pinned();
+    auto doc = CaseDocument(C);
+    TaeTextFormatterWin f;
+    f.Format(*doc, 1600.0f);
+    float width = 1600;
+    for (auto _ : State) {
+        width = width == 1600 ? 1500 : 1600;
+        f.ReformatWidth(width);
+        benchmark::DoNotOptimize(f.FormatHeight());
+    }
+}
+
+void BM_FormatPango(benchmark::State& State, TFormatCase C) {
+    Pinned();
+    PangoFontMap* map = pango_ft2_font_map_new();
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), FcConfigGetCurrent());
+    pango_ft2_font_map_set_resolution(PANGO_FT2_FONT_MAP(map), 96, 96);
+    PangoContext* context = pango_font_map_create_context(map);
+    std::string text;
+    PangoAttrList* attrs = pango_attr_list_new();
+    for (const auto& [run, family] : C.Runs) {
+        const std::string utf8 = KTStr::ToUTF8(run);
+        PangoAttribute* face = pango_attr_family_new(KTStr::ToUTF8(family).c_str());
+        face->start_index = static_cast<guint>(text.size());
+        face->end_index = static_cast<guint>(text.size() + utf8.size());
+        pango_attr_list_insert(attrs, face);
+        text += utf8;
+    }
+    PangoAttribute* size = pango_attr_size_new(static_cast<int>(C.Points * PANGO_SCALE));
+    pango_attr_list_insert(attrs, size);
+    for (auto _ : State) {
+        PangoLayout* layout = pango_layout_new(context);
+        pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+        pango_layout_set_attributes(layout, attrs);
+        pango_layout_set_width(layout, 1600 * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+        pango_layout_set_alignment(layout, C.Centred ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
+        PangoRectangle ink, logical;
+        pango_layout_get_pixel_extents(layout, &ink, &logical);
+        benchmark::DoNotOptimize(logical.height);
+        g_object_unref(layout);
+    }
+    pango_attr_list_unref(attrs);
+    g_object_unref(context);
+    g_object_unref(map);
+}
+
+double Least(const std::vector<double>& V) {
+    return *std::min_element(V.begin(), V.end());
+}
+
+void RegisterFormatting(const std::string& Case, const TFormatCase& C) {
+    auto add = [&](const std::string& Row, void (*Fn)(benchmark::State&, TFormatCase)) {
+        benchmark::RegisterBenchmark((Case + "/" + Row).c_str(), Fn, C)
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(5)
+            ->ComputeStatistics("min", Least)
+            ->ReportAggregatesOnly(true);
+    };
+    add("pango", BM_FormatPango);
+    add("ours", BM_FormatOurs);
+    add("ours-warm", BM_FormatOursWarm);
+    add("reformat", BM_ReformatWidth);
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    RegisterFormatting("slide-paragraph", SlideParagraph());
+    RegisterFormatting("song-verse", SongVerse());
+    TRatioReporter reporter("pango", "least CPU time relative to Pango (goal for ours: at most 1.0)", false);
+    return RunInterleaved(argc, argv, reporter);
+}

@@ -1,15 +1,24 @@
 // RTF from outside (the clipboard, stored slides, archives): any input reads without crash or
 // hang; read, write, read, write gives the same RTF twice; and the paragraph preparation of the
-// formatter (bullets and numbering, the text transforms) takes what was read. Bytes as text: see
+// formatter (bullets and numbering, the text transforms) takes what was read; the formatter lays
+// it out at width 300 and then in a triangle, and answers a hit test in each. Bytes as text: see
 // FuzzBytesAsText. An exception escaping the reader is a finding too: RTF is never refused.
 #include "fuzz/KT.Fuzz.h"
 
+#include "graphics/polygons/KT.PolygonWrap.h"
+#include "richtext/format/KT.AdvEditFormatterWin.h"
 #include "richtext/fuzz/KT.RTFFuzzCheck.h"
 #include "richtext/layout/KT.AdvEditFormatParagraphs.h"
 #include "richtext/rtf/KT.AdvEditRTF.h"
 
 #include <cstdio>
 #include <cstdlib>
+
+// fontconfig keeps its configuration for the life of the process in blocks the leak checker cannot
+// trace (it stores offsets, not pointers); the layout below finds its fonts through it.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 namespace {
 
@@ -49,6 +58,30 @@ public:
     }
 };
 
+// Every laid-out piece names characters of the text (a last paragraph stored without its
+// separator is laid out with one, one past the end), and a click lands on a piece or on none.
+void CheckLayout(TaeTextFormatterWin& Formatter, const TaeTextData& Text) {
+    const int32_t length = Text.TextLength();
+    for (const auto& item : Formatter.GetFormattedEditItems()) {
+        int32_t first = 0, last = 0;
+        item->GetTextDataPosition1(first, last);
+        const bool mark = item->GetText() == u"\u2029";
+        KT_FUZZ_CHECK(first >= 1 && first <= last && last <= length + (mark ? 1 : 0));
+    }
+    const TaeSelectionPoint hit = Formatter.GetSelectionPointFromXY(20, 20, true);
+    KT_FUZZ_CHECK(!hit.Item || (hit.AfterCharPos >= 0 &&
+                                hit.AfterCharPos <= static_cast<int32_t>(hit.Item->GetText().size())));
+}
+
+void Lay(const TaeTextData& Text) {
+    TaeTextFormatterWin formatter;
+    formatter.Format(Text, 300.0f);
+    CheckLayout(formatter, Text);
+    auto triangle = std::make_shared<TktPolygonWrap>(TktPolygons{{{0, 0}, {300, 0}, {150, 260}, {0, 0}}});
+    formatter.Format(Text, triangle);
+    CheckLayout(formatter, Text);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -62,5 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TaeTextData text;
     SetTextDataRTF(text, rtf);
     TPreparation().Prepare(text);
+    Lay(text);
     return 0;
 }

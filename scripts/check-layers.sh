@@ -75,9 +75,10 @@ richtext/glyphs          richtext/model graphics/geometry
 richtext/fuzz            richtext/rtf
 richtext/fonts           base/profile
 richtext/html            richtext/layout richtext/fonts
+richtext/format          richtext/layout richtext/glyphs richtext/builder richtext/fonts
 app                      base/system
-bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show
-fuzz                     base/settings richtext/fuzz richtext/layout
+bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test
+fuzz                     base/settings richtext/fuzz richtext/layout richtext/format
 richtext/decl
 app/tokens               base/synchronization
 render/core              base/settings base/formats richtext/model

@@ -14,10 +14,11 @@ PACKAGES=(
   libicu-dev
   libfreetype-dev
   libfontconfig-dev
-  fonts-dejavu-core
-  fonts-noto-core
-  fonts-liberation2
   libharfbuzz-dev
+  fonts-noto-core
+  libpango1.0-dev
+  fonts-dejavu-core
+  fonts-liberation2
   libabsl-dev
   libboost1.81-dev
   libpng-dev

@@ -141,6 +141,11 @@ void TPathData::Scale(float SX, float SY) {
         P.Point = {P.Point.X * SX, P.Point.Y * SY};
 }
 
+void TPathData::Translate(float DX, float DY) {
+    for (TPathPoint& P : FPoints)
+        P.Point = {P.Point.X + DX, P.Point.Y + DY};
+}
+
 int32_t TPathData::ContourCount() const noexcept {
     return static_cast<int32_t>(std::count_if(FPoints.begin(), FPoints.end(), [](const TPathPoint& P) {
         return P.Kind == TPathPointKind::MoveTo;

@@ -71,6 +71,7 @@ public:
     void QuadCurveTo(const TPointF& Control, const TPointF& EndPoint);
     void ClosePath();
     void Scale(float SX, float SY);
+    void Translate(float DX, float DY);
     void Clear() { FPoints.clear(); }
     void Assign(const TPathData& Source) { FPoints = Source.FPoints; }
     bool IsEmpty() const noexcept { return FPoints.empty(); }

@@ -36,7 +36,6 @@ private:
         if (FT_Init_FreeType(&FLibrary) != 0)
             FLibrary = nullptr;
     }
-    bool Resolve(const std::u16string& Name, uint8_t Styles, std::string& File, int& Index);
 
     std::mutex FLock;
     FT_Library FLibrary = nullptr;
@@ -44,9 +43,11 @@ private:
     std::map<std::pair<std::u16string, uint8_t>, TFace*> FByName;
 };
 
+} // namespace
+
 // The name reaches fontconfig only as a family value, never as a pattern text, so it cannot set a
 // file or any other field.
-bool TFaceCache::Resolve(const std::u16string& Name, uint8_t Styles, std::string& File, int& Index) {
+bool ResolveFontFile(const std::u16string& Name, uint8_t Styles, std::string& File, int& Index) {
     FcPattern* pattern = FcPatternCreate();
     if (!pattern)
         return false;
@@ -72,6 +73,8 @@ bool TFaceCache::Resolve(const std::u16string& Name, uint8_t Styles, std::string
     return found;
 }
 
+namespace {
+
 TFace* TFaceCache::FaceFor(const std::u16string& Name, uint8_t Styles) {
     std::lock_guard guard(FLock);
     if (!FLibrary)
@@ -81,7 +84,7 @@ TFace* TFaceCache::FaceFor(const std::u16string& Name, uint8_t Styles) {
     std::string file;
     int index = 0;
     TFace* result = nullptr;
-    if (Resolve(Name, Styles, file, index)) {
+    if (ResolveFontFile(Name, Styles, file, index)) {
         auto& slot = FFaces[{file, index}];
         if (!slot) {
             auto face = std::make_unique<TFace>();

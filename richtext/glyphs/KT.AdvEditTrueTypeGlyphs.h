@@ -57,3 +57,6 @@ inline constexpr uint16_t NativeCurveCubic = 3;
 std::vector<uint8_t> ReadNativeGlyphOutline(const TaeTrueTypeGlyphID& Key);
 // The glyph index of a character in the font the key's name and styles select; 0 when missing.
 uint32_t GlyphIndexOfChar(const std::u16string& FontName, uint8_t Styles, char32_t Char);
+// The font file and face index fontconfig picks for a family and styles (bit 0 bold, bit 1
+// italic); False when it picks none. Shaping and outlines read the same file this way.
+bool ResolveFontFile(const std::u16string& Name, uint8_t Styles, std::string& File, int& Index);

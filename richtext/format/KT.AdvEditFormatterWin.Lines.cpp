@@ -1,0 +1,484 @@
+// The line stage: chunks, lines, paragraph spacing, balancing of centred lines, display order,
+// placement, alignment, bullets and the links between pieces.
+#include "richtext/format/KT.AdvEditFormatterWin.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+bool IsSingleWhiteSpace(const IaeFormattedItemWin& P) {
+    const std::u16string& t = P.GetText();
+    return t.size() == 1 && (u_isUWhiteSpace(t[0]) || t[0] == u'\u2029' || t[0] == u'\u2028');
+}
+
+} // namespace
+
+void TaeTextFormatterWin::FormatLines(float Width) {
+    LayoutFormattedLines([&] { BeginFormatWidth(Width); }, [&] { LayoutLines(0); });
+}
+
+void TaeTextFormatterWin::FormatLines(const PktPolygonWrap& PolygonWrap) {
+    LayoutFormattedLines([&] { BeginFormatPolygonWrap(PolygonWrap); }, [&] { AlignPolygonWrapVertically(); });
+}
+
+void TaeTextFormatterWin::LayoutFormattedLines(const std::function<void()>& Start, const std::function<void()>& Layout) {
+    FAllFormattedItems.reset();
+    FAllImmutableItems.reset();
+    Start();
+    FMaxLineWidth = 0;
+    FVisibleLines = false;
+    Layout();
+    if (!IgnoreAlignment() && WordWrap() && OptimalVisualWrapping())
+        BalanceCenteredLines();
+    BuildDisplayOrder();
+    PlaceItemsInLines();
+    if (!IgnoreAlignment())
+        AlignLines();
+    LinkItems();
+    MarkDrawLineStyles();
+}
+
+TaeTextFormatterWin::TChunk TaeTextFormatterWin::MeasureChunk(int32_t Index) const {
+    const IaeFormattedItemWin& first = *FMeasuredItems[Index];
+    TChunk c{1, first.PaddedWidth(), first.PaddedHeight(), first.PaddedHeightWithSuperAdjust(),
+             IsSingleWhiteSpace(first)};
+    if (first.GetIsLineBreak())
+        return c;
+    float pendingW = 0, pendingH = 0, pendingHS = 0;
+    for (size_t j = Index + 1; j < FMeasuredItems.size(); ++j) {
+        const IaeFormattedItemWin& p = *FMeasuredItems[j];
+        if (p.GetFirstInParagraph() || (WordWrap() && p.Data()->CanBreak))
+            break;
+        ++c.Count;
+        if (IsSingleWhiteSpace(p)) {
+            pendingW += p.PaddedWidth();
+            pendingH = std::max(pendingH, p.PaddedHeight());
+            pendingHS = std::max(pendingHS, p.PaddedHeightWithSuperAdjust());
+            continue;
+        }
+        c.Width += pendingW + p.PaddedWidth();
+        c.Height = std::max({c.Height, pendingH, p.PaddedHeight()});
+        c.HeightSuper = std::max({c.HeightSuper, pendingHS, p.PaddedHeightWithSuperAdjust()});
+        c.OnlyWhiteSpace = false;
+        pendingW = pendingH = pendingHS = 0;
+    }
+    return c;
+}
+
+int32_t TaeTextFormatterWin::LayoutLines(float OffsetY) {
+    FLogicalLines.clear();
+    FOverflowed = false;
+    FOverflowedAmount = 0;
+    if (FMeasuredItems.empty())
+        return 0;
+    ResetFormatRows();
+    FFormatOffsetY = OffsetY;
+    // A plain width has no bottom while its lines are placed; the height is set once they are.
+    FFormatHeight = std::numeric_limits<float>::max();
+    bool pendingBreak = false, fits = true, firstRow = true, haveLine = false;
+    float x = 0, lineLeft = 0, prevSpaceAfter = 0, available = 0, cellHeight = -1;
+    TaeFormattedLineInfo line;
+    auto finishLine = [&] {
+        if (!haveLine)
+            return;
+        TrimLineEnd(line, true, x);
+        line.HorizontalPixelsUsed = x;
+        line.Overflow = !fits;
+        const int32_t level = line.RenderParagraphAttributes ? line.RenderParagraphAttributes->GetListLevel() : -1;
+        FMaxLineWidth = std::max(FMaxLineWidth, line.HorizontalPixelsUsed + GetMaxBulletWidth(level));
+        FLogicalLines.push_back(line);
+    };
+    const int32_t count = static_cast<int32_t>(FMeasuredItems.size());
+    for (int32_t index = 0; index < count;) {
+        const IaeFormattedItemWin& piece = *FMeasuredItems[index];
+        const TaeFormatterItemData& pd = *piece.Data();
+        const TChunk chunk = MeasureChunk(index);
+        float lineHeight = firstRow ? chunk.HeightSuper : chunk.Height;
+        if (cellHeight == -1)
+            cellHeight = lineHeight;
+        const float delta = CalcParagraphWidthDelta(*pd.RenderParagraphAttributes);
+        bool newLine = false, newParagraph = false;
+        if (pendingBreak || index == 0 || pd.FirstInParagraph) {
+            newLine = newParagraph = true;
+        } else {
+            newLine = WordWrap() && x + chunk.Width > available + delta && !chunk.OnlyWhiteSpace;
+            if (newLine) {
+                firstRow = false;
+                lineHeight = chunk.Height;
+            }
+        }
+        if (!newLine && lineHeight > cellHeight + 0.1f) {
+            TRectF unused;
+            if (GrowLastFormatRow(lineHeight, unused, x + chunk.Width - delta)) {
+                cellHeight = lineHeight;
+                available = GetLastFormatCell().Bounds.Width();
+            } else {
+                newParagraph = newLine = true;
+                lineHeight = chunk.Height;
+                firstRow = false;
+            }
+        }
+        if (newLine) {
+            float spaceBefore = 0;
+            if (newParagraph && pd.FirstInParagraph) {
+                const TaeParagraphAttributes& a = *pd.RenderParagraphAttributes;
+                const bool wysiwyg = FormatMode() == TaeFormatMode::fmWYSIWYG;
+                const float top = wysiwyg ? a.GetMarginTopScaled() : a.GetMarginTop();
+                const float bottom = wysiwyg ? a.GetMarginBottomScaled() : a.GetMarginBottom();
+                if (pd.ParagraphIndex != FMeasuredItems.front()->GetParagraphIndex()) {
+                    if (top < 0 || !haveLine)
+                        spaceBefore += top;
+                    else if (top > prevSpaceAfter)
+                        spaceBefore += top - prevSpaceAfter;
+                }
+                spaceBefore += prevSpaceAfter;
+                prevSpaceAfter = bottom;
+            }
+            finishLine();
+            TaeFormatWrapCell cell;
+            fits = NextFormatCell(lineHeight, chunk.Width - delta, newParagraph, spaceBefore, cell);
+            FOverflowed = FOverflowed || !cell.RealFits;
+            available = std::floor(cell.Bounds.Width());
+            cellHeight = cell.Bounds.Height();
+            x = 0;
+            lineLeft = cell.Bounds.Left;
+            line = {};
+            line.FirstItem = index;
+            line.SoftLineBreak = pendingBreak;
+            line.ParagraphIndex = pd.ParagraphIndex;
+            line.ParagraphAttributes = pd.ParagraphAttributes;
+            line.RenderParagraphAttributes = pd.RenderParagraphAttributes;
+            line.Bounds = cell.Bounds;
+            line.LogicalRow = cell.Row;
+            line.LogicalColumn = cell.Column;
+            line.LogicalCellIndex = cell.CellIndex;
+            haveLine = true;
+            if (cell.Row > 0)
+                firstRow = false;
+        }
+        for (int32_t k = index; k < index + chunk.Count; ++k) {
+            TaeFormatterItemData& p = *FMeasuredItems[k]->Data();
+            if (FOverflowed)
+                ++FOverflowedAmount;
+            p.NoRenderEndingWhitespace = false;
+            p.LineIndex = static_cast<int32_t>(FLogicalLines.size());
+            p.LineTop = GetLastFormatCell().Bounds.Top;
+            p.Left = lineLeft + x;
+            p.StartsDrawLineStyle = p.EndsDrawLineStyle = false;
+            p.Overflow = !fits;
+            p.Invisible = FMeasuredItems[k]->PaddedWidth() < 1.0f;
+            x += FMeasuredItems[k]->PaddedWidth();
+        }
+        pendingBreak = pd.Text == u"\u2028";
+        line.LastItem = index + chunk.Count - 1;
+        index += chunk.Count;
+    }
+    finishLine();
+    for (TaeFormattedLineInfo& l : FLogicalLines)
+        l.Bounds = GetFormatCellBounds(l.LogicalRow, l.LogicalColumn);
+    return static_cast<int32_t>(FLogicalLines.size());
+}
+
+void TaeTextFormatterWin::TrimLineEnd(TaeFormattedLineInfo& Line, bool Mark, float& Width) const {
+    for (int32_t k = Line.LastItem; k > Line.FirstItem; --k) {
+        IaeFormattedItemWin& p = *FMeasuredItems[k];
+        if (!IsSingleWhiteSpace(p) && !(Mark && p.GetIsLineBreak()))
+            break;
+        if (Mark)
+            p.Data()->NoRenderEndingWhitespace = true;
+        Width -= p.PaddedWidth();
+    }
+}
+
+// ---- balancing the lines of centred paragraphs
+
+void TaeTextFormatterWin::RecomputeMaxLineWidth() {
+    FMaxLineWidth = 0;
+    for (const TaeFormattedLineInfo& l : FLogicalLines) {
+        const int32_t level = l.RenderParagraphAttributes ? l.RenderParagraphAttributes->GetListLevel() : -1;
+        FMaxLineWidth = std::max(FMaxLineWidth, l.HorizontalPixelsUsed + GetMaxBulletWidth(level));
+    }
+}
+
+void TaeTextFormatterWin::BalanceCenteredLines() {
+    bool changed = false;
+    for (size_t i = 0; i + 1 < FLogicalLines.size(); ++i) {
+        TaeFormattedLineInfo& a = FLogicalLines[i];
+        TaeFormattedLineInfo& b = FLogicalLines[i + 1];
+        const bool stacked = IsRectangularWrap() ||
+                             (a.Bounds.Width() == b.Bounds.Width() && a.Bounds.Height() == b.Bounds.Height()) ||
+                             a.Bounds.Bottom == b.Bounds.Top;
+        if (a.ParagraphIndex != b.ParagraphIndex || a.Overflow != b.Overflow ||
+            a.HorizontalPixelsUsed <= b.HorizontalPixelsUsed || !stacked || b.SoftLineBreak ||
+            !a.RenderParagraphAttributes ||
+            a.RenderParagraphAttributes->GetAlignment() != TaeParagraphAlignment::aepaCenter)
+            continue;
+        for (;;) {
+            TaeFormattedLineInfo ca = a, cb = b;
+            if (!MoveLastChunkDown(ca, cb, static_cast<int32_t>(i)))
+                break;
+            a = ca;
+            b = cb;
+            changed = true;
+        }
+    }
+    if (changed)
+        RecomputeMaxLineWidth();
+}
+
+void TaeTextFormatterWin::MeasureLineForBalance(TaeFormattedLineInfo& Line, float& Height, float& Width) const {
+    Height = FixedLineHeight();
+    Width = 0;
+    for (int32_t k = Line.FirstItem; k <= Line.LastItem; ++k) {
+        const IaeFormattedItemWin& p = *FMeasuredItems[k];
+        const bool leadingSpace = k == Line.FirstItem && IsSingleWhiteSpace(p) && !p.GetFirstInParagraph();
+        if (!leadingSpace)
+            Height = std::max(Height, p.PaddedHeight());
+        Width += p.PaddedWidth();
+    }
+    TrimLineEnd(Line, false, Width);
+}
+
+bool TaeTextFormatterWin::MoveLastChunkDown(TaeFormattedLineInfo& A, TaeFormattedLineInfo& B, int32_t LineA) {
+    const float sum = A.Bounds.Height() + B.Bounds.Height();
+    int32_t k = A.LastItem;
+    while (k > A.FirstItem && IsSingleWhiteSpace(*FMeasuredItems[k]))
+        --k;
+    while (k > A.FirstItem && !FMeasuredItems[k]->Data()->CanBreak)
+        --k;
+    if (k == A.FirstItem)
+        return false;
+    A.LastItem = k - 1;
+    B.FirstItem = k;
+    float ha = 0, wa = 0, hb = 0, wb = 0;
+    MeasureLineForBalance(A, ha, wa);
+    MeasureLineForBalance(B, hb, wb);
+    if (wa < wb || std::fabs(ha + hb - sum) > 0.5f || wb > B.Bounds.Width() + 0.5f)
+        return false;
+    A.Bounds.Bottom = A.Bounds.Top + ha;
+    B.Bounds.Top = A.Bounds.Bottom;
+    B.Bounds.Bottom = B.Bounds.Top + hb;
+    PlaceBalancedLine(A, LineA, ha);
+    PlaceBalancedLine(B, LineA + 1, hb);
+    return true;
+}
+
+void TaeTextFormatterWin::PlaceBalancedLine(TaeFormattedLineInfo& Line, int32_t LineIndex, float Height) {
+    float x = 0;
+    for (int32_t k = Line.FirstItem; k <= Line.LastItem; ++k) {
+        IaeFormattedItemWin& item = *FMeasuredItems[k];
+        TaeFormatterItemData& p = *item.Data();
+        p.LineIndex = LineIndex;
+        p.Left = Line.Bounds.Left + x;
+        p.LineTop = Line.Bounds.Top;
+        p.LinePixelHeight = Height;
+        p.NoRenderEndingWhitespace = false;
+        const bool leadingSpace = k == Line.FirstItem && IsSingleWhiteSpace(item) && !p.FirstInParagraph;
+        p.Invisible = leadingSpace || item.PaddedWidth() < 1.0f;
+        if (!leadingSpace)
+            x += item.PaddedWidth();
+    }
+    IaeFormattedItemWin& last = *FMeasuredItems[Line.LastItem];
+    if (IsSingleWhiteSpace(last) || last.GetIsLineBreak())
+        last.Data()->NoRenderEndingWhitespace = true;
+    TrimLineEnd(Line, true, x);
+    Line.HorizontalPixelsUsed = x;
+}
+
+// ---- display order and placement
+
+void TaeTextFormatterWin::BuildDisplayOrder() {
+    FFormattedLogicalLines.assign(FLogicalLines.size(), {});
+    for (size_t l = 0; l < FLogicalLines.size(); ++l) {
+        const TaeFormattedLineInfo& line = FLogicalLines[l];
+        std::vector<int32_t> indexes;
+        std::vector<uint8_t> levels;
+        for (int32_t k = line.FirstItem; k <= line.LastItem; ++k)
+            if (!FMeasuredItems[k]->GetInvisible()) {
+                indexes.push_back(k);
+                levels.push_back(FMeasuredItems[k]->Data()->ScriptAnalysis.Level);
+            }
+        if (indexes.empty()) {
+            FMeasuredItems[line.FirstItem]->Data()->Invisible = false;
+            indexes.push_back(line.FirstItem);
+            levels.push_back(FMeasuredItems[line.FirstItem]->Data()->ScriptAnalysis.Level);
+        }
+        for (int32_t logical : ScriptLayout(levels))
+            FFormattedLogicalLines[l].push_back(FMeasuredItems[indexes[logical]]);
+    }
+}
+
+void TaeTextFormatterWin::PlaceItemsInLines() {
+    float minTop = std::numeric_limits<float>::max(), maxBottom = 0, tallest = 0;
+    for (size_t l = 0; l < FLogicalLines.size(); ++l) {
+        TaeFormattedLineInfo& line = FLogicalLines[l];
+        float g = std::max(FixedLineHeight(), line.Bounds.Height()), d = 0, x = line.Bounds.Left;
+        for (const auto& item : FFormattedLogicalLines[l]) {
+            TaeFormatterItemData& p = *item->Data();
+            p.Left = x + p.Padding.Left;
+            x = p.Left + static_cast<float>(p.ABC.Total()) + p.Padding.Right;
+            d = std::max(d, p.PixelDescent + p.Padding.Top);
+            g = std::max(g, item->PaddedHeight());
+            tallest = std::max(tallest, g);
+        }
+        for (const auto& item : FFormattedLogicalLines[l]) {
+            TaeFormatterItemData& p = *item->Data();
+            p.LinePixelHeight = g;
+            p.LineBaseline = g - d;
+            p.LineTopOffset = g - p.Height + p.PixelDescent - d + p.SuperSubAdjust;
+            p.Top = p.VerticalCenter || FixedLineHeight() != 0 ? p.LineTop + g / 2 - p.Height / 2
+                                                                : p.LineTop + p.LineTopOffset;
+            minTop = std::min(minTop, p.Top);
+            maxBottom = std::max(maxBottom, p.Top + g + p.LineTopOffset);
+        }
+        line.BaselineOffset = d;
+    }
+    FFormatHeight = FLogicalLines.empty() ? 0 : maxBottom - minTop;
+    FMaxLineHeight = tallest;
+}
+
+void TaeTextFormatterWin::AlignLines() {
+    for (size_t l = 0; l < FLogicalLines.size(); ++l) {
+        const auto& shown = FFormattedLogicalLines[l];
+        if (shown.empty())
+            continue;
+        const TaeFormattedLineInfo& line = FLogicalLines[l];
+        const TaeFormatterItemData& p = *shown.front()->Data();
+        const TaeParagraphAttributes& a = *p.RenderParagraphAttributes;
+        float i1 = 0, i2 = 0;
+        CalcListIndents(a, p.ParagraphIndex, i1, i2);
+        float shift = 0;
+        switch (a.GetAlignment()) {
+        case TaeParagraphAlignment::aepaLeft:
+            shift = i1 + i2 + a.GetMarginLeftScaled();
+            break;
+        case TaeParagraphAlignment::aepaCenter:
+            shift = (line.Bounds.Width() - i1 - i2 - a.TotalHorzMarginScaled() - line.HorizontalPixelsUsed) / 2 +
+                    a.GetMarginLeftScaled() + i1 + i2;
+            break;
+        case TaeParagraphAlignment::aepaRight:
+            shift = line.Bounds.Width() - line.HorizontalPixelsUsed - a.GetMarginRightScaled();
+            break;
+        }
+        if (shift != 0)
+            for (const auto& item : shown)
+                item->Data()->Left += shift;
+        if (p.FirstInParagraph && p.ParagraphIndex < static_cast<int32_t>(FFormattingBulletList.size()) &&
+            FFormattingBulletList[p.ParagraphIndex].ValidBullet) {
+            float width = 0;
+            MeasureOrPlaceBullet(p.ParagraphIndex, static_cast<int32_t>(l), width, false);
+        }
+    }
+}
+
+void TaeTextFormatterWin::MeasureOrPlaceBullet(int32_t ParaIndex, int32_t LineIndex, float& Width, bool MeasureOnly) {
+    const int32_t first = FMeasureBulletParagraphIndex[ParaIndex];
+    const int32_t end = ParaIndex + 1 < static_cast<int32_t>(FMeasureBulletParagraphIndex.size())
+                            ? FMeasureBulletParagraphIndex[ParaIndex + 1]
+                            : static_cast<int32_t>(FMeasuredBulletItems.size());
+    Width = 0;
+    for (int32_t k = first; k < end; ++k)
+        Width += FMeasuredBulletItems[k]->PaddedWidth();
+    if (MeasureOnly || first >= end)
+        return;
+    const IaeFormattedItemWin& lead = *FFormattedLogicalLines[LineIndex].front();
+    const TaeFormatterItemData& ld = *lead.Data();
+    const TaeParagraphAttributes* a = FMeasuredBulletItems[first]->Data()->RenderParagraphAttributes;
+    float x = ld.Left - static_cast<float>(a ? a->GetBulletTextIndentScaled() : 0) - Width;
+    for (int32_t k = first; k < end; ++k) {
+        TaeFormatterItemData& b = *FMeasuredBulletItems[k]->Data();
+        b.Left = x + b.Padding.Left;
+        x = b.Left + b.Width + b.Padding.Right;
+        b.LineTop = ld.LineTop;
+        b.LineIndex = ld.LineIndex;
+        b.LinePixelHeight = ld.LinePixelHeight;
+        b.LineBaseline = ld.LineBaseline;
+        b.LineTopOffset = b.LinePixelHeight - b.Height + b.PixelDescent - FLogicalLines[LineIndex].BaselineOffset -
+                          b.Padding.Top;
+        b.Top = b.LineTop + b.LineTopOffset;
+        b.Overflow = lead.GetOverflow();
+    }
+}
+
+void TaeTextFormatterWin::LinkItems() {
+    PaeFormattedItemWin prev, prevVisible;
+    for (size_t i = 0; i < FMeasuredItems.size(); ++i) {
+        const PaeFormattedItemWin& item = FMeasuredItems[i];
+        TaeFormatterItemData& d = *item->Data();
+        d.ItemOrder = static_cast<int32_t>(i);
+        d.NextVisibleItem.reset();
+        d.PrevRealItem = prev;
+        if (prev)
+            prev->Data()->NextRealItem = item;
+        if (d.Invisible) {
+            d.PrevVisibleItem.reset();
+        } else {
+            d.PrevVisibleItem = prevVisible;
+            if (prevVisible)
+                prevVisible->Data()->NextVisibleItem = item;
+            prevVisible = item;
+            if (!d.EmptyParagraph)
+                FVisibleLines = true;
+        }
+        prev = item;
+    }
+    if (prev)
+        prev->Data()->NextRealItem.reset();
+}
+
+void TaeTextFormatterWin::MarkDrawLineStyles() {
+    for (const auto& shown : FFormattedLogicalLines)
+        for (size_t i = 0; i < shown.size();) {
+            const TaeTextAttributes* a = shown[i]->GetRenderAttributes();
+            if (!a || (!a->IsUnderline() && !a->IsStrikethrough())) {
+                ++i;
+                continue;
+            }
+            size_t last = i;
+            while (last + 1 < shown.size() && !shown[last + 1]->GetNoRenderEndingWhitespace() &&
+                   shown[last + 1]->DrawLinePropertiesEqualTo(*shown[i]))
+                ++last;
+            shown[i]->Data()->StartsDrawLineStyle = true;
+            shown[last]->Data()->EndsDrawLineStyle = true;
+            i = last + 1;
+        }
+}
+
+// ---- line queries
+
+TRectF TaeTextFormatterWin::GetLinesBounds() {
+    TRectF result;
+    bool any = false;
+    for (const TaeFormattedLineInfo& l : FLogicalLines) {
+        if (l.Overflow)
+            continue;
+        result = any ? UnionRectF(result, l.Bounds) : l.Bounds;
+        any = true;
+    }
+    return result;
+}
+
+void TaeTextFormatterWin::GetLineTextRange(int32_t LineIndex, int32_t& FirstOffset, int32_t& LastOffset) const {
+    const TaeFormattedLineInfo& line = FLogicalLines.at(LineIndex);
+    FirstOffset = FMeasuredItems[line.FirstItem]->GetOffsetInText();
+    int32_t k = line.LastItem;
+    while (k > line.FirstItem && FMeasuredItems[k]->GetIsLineBreak())
+        --k;
+    LastOffset = FMeasuredItems[k]->GetOffsetInText() + static_cast<int32_t>(FMeasuredItems[k]->GetText().size()) - 1;
+}
+
+float TaeTextFormatterWin::GetParagraphHeight(int32_t ParaIndex) const {
+    float h = 0;
+    for (const TaeFormattedLineInfo& l : FLogicalLines)
+        if (l.ParagraphIndex == ParaIndex)
+            h += l.Bounds.Height();
+    return h;
+}
+
+int32_t TaeTextFormatterWin::GetVisibleLineItemCount(int32_t LineIndex) const {
+    return static_cast<int32_t>(FFormattedLogicalLines.at(LineIndex).size());
+}

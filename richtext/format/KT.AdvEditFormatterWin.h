@@ -1,0 +1,188 @@
+#pragma once
+// TaeTextFormatterWin: the formatter that measures. A full pass cuts each paragraph into short
+// segments (a word, a space, at most 200 characters), itemizes and breaks it with ICU, shapes
+// each segment with HarfBuzz on the run's face or a fallback face, and makes laid-out pieces; the
+// line stage then breaks, orders, places and aligns them. A reflow repeats only the line stage.
+#include "richtext/format/KT.AdvEditFormatterBase.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+// One shaped segment, kept by the measurement cache.
+struct TaeItemMeasurements {
+    std::u16string Text;
+    uint32_t AttributeFormatCacheHash = 0;
+    int32_t ScaledFontSize = 0;
+    float Width = 0;
+    float Height = 0;
+    int32_t GlyphCount = 0;
+    std::vector<uint16_t> Glyphs;
+    std::vector<uint16_t> Clust;
+    std::vector<TaeABC> GlyphABCs;
+    std::vector<int32_t> AdvanceWidths;
+    std::vector<TaeGlyphOffset> GlyphOffsets;
+    TaeABC ABC;
+    std::u16string OverrideFont;
+    const TaeOutlineTextmetric* OutlineTextMetricPtr = nullptr;
+    TaeScriptAnalysis Analysis; // as shaping left it (script 0 when no face could show it)
+
+    void SetGlyphBufferSize(size_t Size) { Glyphs.resize(Size); }
+    void GrowGlyphBufferSize(size_t Count) { SetGlyphBufferSize(Count + Glyphs.size()); }
+};
+
+struct TaeFormattedLineInfo {
+    int32_t FirstItem = 0;
+    int32_t LastItem = 0;
+    int32_t ParagraphIndex = 0;
+    const TaeParagraphAttributes* ParagraphAttributes = nullptr;
+    const TaeParagraphAttributes* RenderParagraphAttributes = nullptr;
+    float BaselineOffset = 0;
+    TRectF Bounds;
+    float HorizontalPixelsUsed = 0;
+    bool SoftLineBreak = false;
+    int32_t LogicalRow = 0;
+    int32_t LogicalColumn = 0;
+    int32_t LogicalCellIndex = 0;
+    bool Overflow = false;
+};
+
+using TaeTextFormatterGetImmutableDims =
+    std::function<void(TaeTextFormatterBase& Sender, TaeTextRunImmutableType ImmutableType,
+                       const std::u16string& TagCaption, float& Width, float& Height, bool& VerticalCenter)>;
+using TaeFormatterItemCallback = std::function<void(const PaeFormattedItem& Item)>;
+
+class TaeTextFormatterWin : public TaeTextFormatterBase {
+public:
+    explicit TaeTextFormatterWin(PktDPIHelper DPIHelper = nullptr);
+    ~TaeTextFormatterWin() override;
+
+    // ---- the base's operations
+    float GetMaxBulletWidth(int32_t ListLevel) override;
+    float GetFormatHeight() override { return FFormatHeight; }
+    bool GetOverflowed() const override { return FOverflowed; }
+    int32_t GetOverflowedAmount() override { return FOverflowedAmount; }
+    const std::vector<PaeFormattedItem>& GetAllFormattedItems() override;
+    bool GetItemsSurviveReformatWidth() const override { return true; }
+    void DoReformatWidth(float NewWidth) override { FormatLines(std::max(NewWidth, 1.0f)); }
+    void DoReformatPolygonWrap(const PktPolygonWrap& NewPolygonWrap) override { FormatLines(NewPolygonWrap); }
+    const std::vector<PaeFormattedItemWin>& GetFormattedEditItems() const override { return FMeasuredItems; }
+    void CalcCaretDims(const TaeTextAttributes& Attributes, const TaeRawParagraph* UsingParagraph, float& Offset,
+                       float& Height) override;
+    int32_t LayoutLines(float OffsetY) override;
+    TRectF GetLinesBounds() override;
+    float GetMaxLineWidth() const override { return FMaxLineWidth; }
+    void SetFormatFontsForPlatformRender(bool Value) override;
+    void GetLineTextRange(int32_t LineIndex, int32_t& FirstOffset, int32_t& LastOffset) const override;
+    float GetParagraphHeight(int32_t ParaIndex) const override;
+    TPointF GetXYFromSelectionPoint(const TaeSelectionPoint& SelectionPoint) override {
+        return GetXYFromItem(SelectionPoint.Item, SelectionPoint.AfterCharPos);
+    }
+    TaeSelectionPoint GetSelectionPointFromXY(float X, float Y, bool WithParagraphSpace) override;
+    void SelectionPointExpandToWord(const TaeSelectionPoint& SelectionPoint, TaeSelectionPoint& Left,
+                                    TaeSelectionPoint& Right) override;
+    TaeSelectionPoint SelectionPointAdvance(const TaeSelectionInfo& SelectionInfo, bool ToWordBreak, bool VisibleOnly,
+                                            bool Selecting) override;
+    TaeSelectionPoint SelectionPointRetire(const TaeSelectionInfo& SelectionInfo, bool ToWordBreak,
+                                           bool Selecting) override;
+    TaeSelectionPoint SelectionPointUp(const TaeSelectionInfo& SelectionInfo, bool Selecting, float& OverrideX) override;
+    TaeSelectionPoint SelectionPointDown(const TaeSelectionInfo& SelectionInfo, bool Selecting, float& OverrideX) override;
+    TPointF GetXYFromItem(const PaeFormattedItem& Item, int32_t AfterCharPos) override;
+    PaeFormattedItem GetItemPtrAtXY(float X, float Y) override;
+    using TaeTextFormatterBase::Format;
+    void Format(const TaeTextData& TextData, float Width) override;
+    void Format(const TaeTextData& TextData, const PktPolygonWrap& PolygonWrap) override;
+    void ReformatText(const TaeTextData& TextData) override;
+    std::vector<PaeFormattedItem> CreateParaFormattedItems(int32_t ParaIndex) override;
+    // Also drops the faces kept per run: called after the installed fonts change.
+    void ClearMeasurementCache() override {
+        FMeasurementsCache.clear();
+        FRunFonts.clear();
+    }
+    void GetDefaultSystemFont(std::u16string& Family, float& Size) const override;
+
+    // ---- own operations
+    void FormatLines(float Width);
+    void FormatLines(const PktPolygonWrap& PolygonWrap);
+    const std::vector<PaeFormattedItem>& GetImmutableItems();
+    const std::vector<PaeFormattedItemWin>& FormattedBulletItems() const { return FMeasuredBulletItems; }
+    const std::vector<TaeFormattedLineInfo>& Lines() const { return FLogicalLines; }
+    const std::vector<std::vector<PaeFormattedItemWin>>& FormattedLogicalLines() const { return FFormattedLogicalLines; }
+    bool VisibleLines() const { return FVisibleLines; }
+    float LastFormatActualWidth() const { return FMaxLineWidth; }
+    float GetMaxLineHeight() const { return FMaxLineHeight; }
+    int32_t GetTotalItemCount() const {
+        return static_cast<int32_t>(FMeasuredItems.size() + FMeasuredBulletItems.size());
+    }
+    int32_t GetVisibleLineItemCount(int32_t LineIndex) const;
+    bool CacheMeasurements() const { return FCacheMeasurements; }
+    void SetCacheMeasurements(bool Value);
+    int32_t MeasurementCacheCount() const { return static_cast<int32_t>(FMeasurementsCache.size()); }
+    bool ShouldExcludeParagraphFromSpellCheck(const TaeRawParagraph& Paragraph) const;
+    int32_t LineAtXY(float X, float Y) const;
+    PaeFormattedItem GetLastVisibleItem() const;
+    void EnumerateFormattedItemsClipped(const TRectF& ClipRect, const TaeFormatterItemCallback& Callback) const;
+
+    TaeTextFormatterGetImmutableDims OnGetImmutableDims;
+
+private:
+    struct TParagraphSource;
+    void FullPass(const TaeTextData& TextData, const std::function<void()>& Lines);
+    void CreateParagraphItems(const TParagraphSource& Source, std::vector<PaeFormattedItemWin>& TargetList);
+    const TaeItemMeasurements& GetSegmentMeasurements(const std::u16string& Text, const TaeTextAttributes& Attributes,
+                                                      TaeScriptAnalysis& Analysis, TaeItemMeasurements& Scratch);
+    void MeasureSegment(TaeItemMeasurements& Record, const std::u16string& Text, const TaeTextAttributes& Attributes,
+                        TaeScriptAnalysis& Analysis);
+    int32_t ScaledPoints(const TaeTextAttributes& Attributes, bool SuperSubReduced) const;
+    PaeShapingFont RunFont(const TaeTextAttributes& Attributes, int32_t Points);
+    const TaeOutlineTextmetric* GetOutlineTextMetric(const TaeTextAttributes& Attributes, const std::u16string& Face);
+    void CalcSuperSubAdjust(TaeFormatterItemData& Data) const;
+    void ApplyImmutableDims(TaeFormatterItemData& Data);
+    void AdjustTagItems();
+
+    // line stage
+    struct TChunk {
+        int32_t Count = 1;
+        float Width = 0, Height = 0, HeightSuper = 0;
+        bool OnlyWhiteSpace = true;
+    };
+    void LayoutFormattedLines(const std::function<void()>& Start, const std::function<void()>& Layout);
+    TChunk MeasureChunk(int32_t Index) const;
+    void TrimLineEnd(TaeFormattedLineInfo& Line, bool Mark, float& Width) const;
+    void BalanceCenteredLines();
+    bool MoveLastChunkDown(TaeFormattedLineInfo& A, TaeFormattedLineInfo& B, int32_t LineA);
+    void MeasureLineForBalance(TaeFormattedLineInfo& Line, float& Height, float& Width) const;
+    void PlaceBalancedLine(TaeFormattedLineInfo& Line, int32_t LineIndex, float Height);
+    void BuildDisplayOrder();
+    void PlaceItemsInLines();
+    void AlignLines();
+    void MeasureOrPlaceBullet(int32_t ParaIndex, int32_t LineIndex, float& Width, bool MeasureOnly);
+    void LinkItems();
+    void MarkDrawLineStyles();
+    void RecomputeMaxLineWidth();
+
+    // hit testing helpers
+    int32_t RowOfItem(const PaeFormattedItem& Item) const;
+    TaeSelectionPoint PointOnRow(const TaeSelectionInfo& S, bool Selecting, float& OverrideX, int32_t Row, int32_t Direction, bool Fix);
+    int32_t NextCharStop(const PaeFormattedItem& Item, int32_t Pos) const;
+    int32_t PrevCharStop(const PaeFormattedItem& Item, int32_t Pos) const;
+
+    bool FCacheMeasurements = true;
+    float FFormatHeight = 0;
+    float FMaxLineHeight = 0;
+    float FMaxLineWidth = 0;
+    bool FVisibleLines = false;
+    bool FOverflowed = false;
+    int32_t FOverflowedAmount = 0;
+    std::map<int32_t, float> FMaxBulletWidths;
+    std::map<uint32_t, std::unique_ptr<TaeOutlineTextmetric>> FOutlineTextMetricCache;
+    std::map<uint32_t, std::unique_ptr<TaeItemMeasurements>> FMeasurementsCache;
+    std::map<std::pair<uint32_t, int32_t>, PaeShapingFont> FRunFonts;
+    std::unique_ptr<std::vector<PaeFormattedItem>> FAllFormattedItems;
+    std::unique_ptr<std::vector<PaeFormattedItem>> FAllImmutableItems;
+    std::vector<PaeFormattedItemWin> FMeasuredBulletItems;
+    std::vector<PaeFormattedItemWin> FMeasuredItems;
+    std::vector<TaeFormattedLineInfo> FLogicalLines;
+    std::vector<std::vector<PaeFormattedItemWin>> FFormattedLogicalLines;
+    bool FLineSelectingFix = false;
+};

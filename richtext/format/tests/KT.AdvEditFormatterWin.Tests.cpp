@@ -1,0 +1,288 @@
+#include "richtext/format/KT.AdvEditFormatterWin.h"
+
+#include "base/core/KT.Utf8.h"
+#include "richtext/format/tests/KT.FormatTestFonts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class FormatterWin : public ::testing::Test {
+protected:
+    void SetUp() override { UsePinnedFormatFonts(); }
+    const std::vector<PaeFormattedItemWin>& Items() const { return F.GetFormattedEditItems(); }
+    TaeTextFormatterWin F;
+};
+
+// The pieces' texts, the paragraph mark shown as "|" and the line separator as "/".
+std::string Pieces(const std::vector<PaeFormattedItemWin>& Items) {
+    std::string s;
+    for (const auto& p : Items) {
+        std::u16string t = p->GetText();
+        for (auto& c : t)
+            c = c == u'\u2029' ? u'|' : c == u'\u2028' ? u'/' : c;
+        s += "[" + KTStr::ToUTF8(t) + "]";
+    }
+    return s;
+}
+
+void SetAlignment(TaeTextData& D, TaeParagraphAlignment A) {
+    for (int32_t p = 0; p < D.ParagraphCount(); ++p)
+        D.Paragraph(p).ParagraphAttributes().SetAlignment(A);
+}
+
+// Each character of the document lies in exactly one piece, in order.
+void ExpectEveryCharacterOnce(const TaeTextFormatterWin& F, const TaeTextData& D) {
+    int32_t next = 1;
+    for (const auto& p : F.GetFormattedEditItems()) {
+        EXPECT_EQ(p->GetOffsetInText(), next) << KTStr::ToUTF8(p->GetText());
+        next += static_cast<int32_t>(p->GetText().size());
+    }
+    EXPECT_EQ(next, D.TextLength() + 1);
+}
+
+} // namespace
+
+TEST_F(FormatterWin, CutsParagraphsIntoPieces) {
+    struct Case {
+        std::u16string Text;
+        std::string Pieces;
+    } cases[] = {
+        {u"Hello world", "[Hello][ ][world][|]"},
+        {u"", "[|]"},
+        {u" ", "[|]"},
+        {u"a, b.", "[a,][ ][b.][|]"},
+        {u"one\u2028two", "[one][/][two][|]"},
+    };
+    for (const Case& c : cases) {
+        auto doc = MakeDoc({{c.Text}});
+        F.Format(*doc, 300.0f);
+        EXPECT_EQ(Pieces(Items()), c.Pieces) << KTStr::ToUTF8(c.Text);
+        if (!c.Text.empty() && c.Text != u" ")
+            ExpectEveryCharacterOnce(F, *doc);
+    }
+}
+
+TEST_F(FormatterWin, EmptyParagraphsMakeOneMarkPiece) {
+    for (std::u16string text : {u"", u" "}) {
+        auto doc = MakeDoc({{text}});
+        F.Format(*doc, 300.0f);
+        ASSERT_EQ(Items().size(), 1u);
+        EXPECT_TRUE(Items()[0]->GetEmptyParagraph());
+        EXPECT_EQ(Items()[0]->GetText(), u"\u2029");
+    }
+}
+
+TEST_F(FormatterWin, LongWordIsCutAt200Characters) {
+    auto doc = MakeDoc({{std::u16string(450, u'x')}});
+    F.Format(*doc, 300.0f);
+    ASSERT_EQ(Items().size(), 4u); // 200, 200, 50 and the mark
+    EXPECT_EQ(Items()[0]->GetText().size(), 200u);
+    EXPECT_EQ(Items()[1]->GetText().size(), 200u);
+    EXPECT_EQ(Items()[2]->GetText().size(), 50u);
+    EXPECT_TRUE(Items()[0]->Data()->CanBreak);
+    EXPECT_TRUE(Items()[1]->Data()->CanBreak);
+    EXPECT_FALSE(Items()[2]->Data()->CanBreak); // no break opportunity inside the word
+    ExpectEveryCharacterOnce(F, *doc);
+}
+
+TEST_F(FormatterWin, ForcedCutKeepsClustersWhole) {
+    // 199 letters then e + combining acute: the cut may not fall between the two
+    auto doc = MakeDoc({{std::u16string(199, u'x') + u"e\u0301" + std::u16string(10, u'x')}});
+    F.Format(*doc, 300.0f);
+    EXPECT_EQ(Items()[0]->GetText().size(), 199u);
+    ExpectEveryCharacterOnce(F, *doc);
+}
+
+TEST_F(FormatterWin, HiddenRunsMakeNoPiecesInWYSIWYGOnly) {
+    auto doc = MakeDoc({{u"seen "}, {u"hidden", u"DejaVu Sans", 20, true}});
+    doc->Paragraph(0).RunPtr(1)->WYSIWYGHidden = true;
+    F.Format(*doc, 300.0f);
+    EXPECT_EQ(Pieces(Items()), "[seen][ ]"); // the mark belongs to the hidden run
+    F.SetFormatMode(TaeFormatMode::fmPlainText);
+    F.Format(*doc, 300.0f);
+    EXPECT_EQ(Pieces(Items()), "[seen][ ][hidden][|]");
+}
+
+TEST_F(FormatterWin, WordWrapAndLineSeparator) {
+    auto doc = MakeDoc({{u"one two\u2028three four"}});
+    F.Format(*doc, 2000.0f);
+    ASSERT_EQ(F.Lines().size(), 2u);
+    EXPECT_TRUE(F.Lines()[1].SoftLineBreak);
+    F.SetWordWrap(false);
+    F.Format(*doc, 10.0f);
+    EXPECT_EQ(F.Lines().size(), 1u);
+}
+
+TEST_F(FormatterWin, SpacesHangAtTheWrapPoint) {
+    auto doc = MakeDoc({{u"aaaa     bbbb"}});
+    F.Format(*doc, 10.0f);
+    F.Format(*doc, Items()[0]->GetWidth() + 2);
+    ASSERT_EQ(F.Lines().size(), 2u);
+    const auto& first = F.Lines()[0];
+    EXPECT_EQ(first.HorizontalPixelsUsed, Items()[0]->GetWidth());
+    for (int32_t k = first.FirstItem + 1; k <= first.LastItem; ++k)
+        EXPECT_TRUE(Items()[k]->GetNoRenderEndingWhitespace());
+    EXPECT_EQ(Items()[first.LastItem + 1]->GetText(), u"bbbb");
+}
+
+TEST_F(FormatterWin, ParagraphGapIsTheLargerMarginOrANegativeTopAdded) {
+    struct Case {
+        float Bottom, Top, Gap;
+    } cases[] = {{10, 25, 25}, {25, 10, 25}, {10, -5, 5}};
+    for (const Case& c : cases) {
+        auto doc = MakeDoc({{u"one\u2029two"}});
+        doc->Paragraph(0).ParagraphAttributes().SetMarginBottom(c.Bottom);
+        doc->Paragraph(1).ParagraphAttributes().SetMarginTop(c.Top);
+        F.Format(*doc, 300.0f);
+        ASSERT_EQ(F.Lines().size(), 2u);
+        EXPECT_FLOAT_EQ(F.Lines()[1].Bounds.Top - F.Lines()[0].Bounds.Bottom, c.Gap) << c.Bottom << " " << c.Top;
+    }
+}
+
+TEST_F(FormatterWin, CentredParagraphBalancesItsLines) {
+    auto doc = MakeDoc({{u"word word word word"}});
+    SetAlignment(*doc, TaeParagraphAlignment::aepaCenter);
+    F.Format(*doc, 2000.0f);
+    const float word = Items()[0]->GetWidth(), space = Items()[1]->GetWidth();
+    const float width = 3 * word + 2 * space + 1; // three words fit, four do not
+    F.SetOptimalVisualWrapping(false);
+    F.Format(*doc, width);
+    ASSERT_EQ(F.Lines().size(), 2u);
+    EXPECT_EQ(F.Lines()[0].LastItem - F.Lines()[0].FirstItem, 5); // three words and their spaces
+    F.SetOptimalVisualWrapping(true);
+    F.Format(*doc, width);
+    ASSERT_EQ(F.Lines().size(), 2u);
+    EXPECT_FLOAT_EQ(F.Lines()[0].HorizontalPixelsUsed, F.Lines()[1].HorizontalPixelsUsed);
+    EXPECT_FLOAT_EQ(F.Lines()[0].HorizontalPixelsUsed, 2 * word + space);
+}
+
+TEST_F(FormatterWin, RightToLeftRunsDisplayInVisualOrder) {
+    // Latin, then two Hebrew words, then Latin
+    auto doc = MakeDoc({{u"abc \u05D0\u05D1 \u05D2\u05D3 xyz"}});
+    SetAlignment(*doc, TaeParagraphAlignment::aepaLeft);
+    F.Format(*doc, 2000.0f);
+    ASSERT_EQ(Pieces(Items()), "[abc][ ][\u05D0\u05D1][ ][\u05D2\u05D3][ ][xyz][|]");
+    const PaeFormattedItemWin alefBet = Items()[2], gimelDalet = Items()[4];
+    EXPECT_TRUE(alefBet->Data()->ScriptAnalysis.RTL());
+    EXPECT_GT(alefBet->GetLeft(), gimelDalet->GetLeft()); // the first Hebrew word is shown right
+    EXPECT_LT(alefBet->GetItemOrder(), gimelDalet->GetItemOrder());
+    EXPECT_EQ(alefBet->Data()->OverrideFont, u""); // DejaVu Sans has Hebrew
+}
+
+TEST_F(FormatterWin, MissingGlyphsComeFromAFallbackFace) {
+    auto doc = MakeDoc({{u"\u0915\u093F \U0001D400"}}); // Devanagari ki (a vowel sign), mathematical bold A
+    F.Format(*doc, 2000.0f);
+    ASSERT_GE(Items().size(), 3u);
+    const TaeFormatterItemData& ki = *Items()[0]->Data();
+    EXPECT_EQ(ki.OverrideFont, u"Noto Sans Devanagari");
+    EXPECT_GE(ki.GlyphCount, 2);
+    for (uint16_t g : ki.Glyphs)
+        EXPECT_NE(g, 0);
+    EXPECT_EQ(Items()[2]->Data()->OverrideFont, u"Noto Sans Math");
+    // the outlines come from the fallback face
+    auto vector = std::dynamic_pointer_cast<IaeFormattedItemVectorAGG>(Items()[0]);
+    TAggPathList paths;
+    vector->CopyRunGlyphPathsAgg(paths, false);
+    ASSERT_EQ(paths.size(), ki.Glyphs.size());
+    for (const auto& p : paths)
+        EXPECT_GT(p->total_vertices(), 0u);
+}
+
+TEST_F(FormatterWin, AMarksOutlineSitsAboveItsBase) {
+    auto doc = MakeDoc({{u"\u0915\u0947"}}); // ka + vowel sign e, drawn above the base
+    F.Format(*doc, 2000.0f);
+    auto vector = std::dynamic_pointer_cast<IaeFormattedItemVectorFMX>(Items()[0]);
+    std::vector<std::unique_ptr<TPathData>> paths;
+    vector->CopyRunGlyphPathsFMX(paths, false);
+    ASSERT_EQ(paths.size(), 2u);
+    auto topOf = [](const TPathData& P) {
+        float top = 1e9f;
+        for (const auto& pt : P.Points())
+            top = std::min(top, pt.Point.Y);
+        return top;
+    };
+    EXPECT_LT(topOf(*paths[1]), topOf(*paths[0])); // y grows downwards
+}
+
+TEST_F(FormatterWin, OverflowStacksLinesBelowThePolygonBox) {
+    // A box of two lines holding six: the overflow starts four units below the box.
+    auto doc = MakeDoc({{u"aa bb cc dd ee ff"}});
+    SetAlignment(*doc, TaeParagraphAlignment::aepaLeft);
+    F.Format(*doc, 2000.0f);
+    const float lineHeight = F.Lines()[0].Bounds.Height();
+    auto box = NewRectanglePolygonWrap({0, 0, Items()[0]->GetWidth() + 5, 2 * lineHeight});
+    F.Format(*doc, box);
+    EXPECT_TRUE(F.Overflowed());
+    ASSERT_EQ(F.Lines().size(), 6u);
+    EXPECT_FALSE(F.Lines()[1].Overflow);
+    EXPECT_TRUE(F.Lines()[2].Overflow);
+    EXPECT_FLOAT_EQ(F.Lines()[2].Bounds.Top, 2 * lineHeight + 4);
+    EXPECT_FLOAT_EQ(F.Lines()[3].Bounds.Top, 3 * lineHeight + 4);
+}
+
+TEST_F(FormatterWin, MeasurementCacheShapesEachSegmentOnce) {
+    auto doc = MakeDoc({{u"la la la la"}});
+    F.Format(*doc, 300.0f);
+    const int32_t segments = F.MeasurementCacheCount();
+    EXPECT_EQ(segments, 2); // "la" and " " (the mark is shaped as a space)
+    F.Format(*doc, 300.0f);
+    EXPECT_EQ(F.MeasurementCacheCount(), segments);
+    F.SetCacheMeasurements(false);
+    EXPECT_EQ(F.MeasurementCacheCount(), 0);
+    F.Format(*doc, 300.0f);
+    EXPECT_EQ(F.MeasurementCacheCount(), 0);
+    EXPECT_EQ(Pieces(Items()), "[la][ ][la][ ][la][ ][la][|]");
+}
+
+TEST_F(FormatterWin, ReflowKeepsThePieces) {
+    auto doc = MakeDoc({{u"one two three four"}});
+    F.Format(*doc, 2000.0f);
+    const PaeFormattedItemWin first = Items()[0];
+    std::string events;
+    F.OnBeforeReformatWidth = [&](TaeTextFormatterBase&) { events += "before "; };
+    F.OnAfterReformatWidth = [&](TaeTextFormatterBase&) { events += "after"; };
+    F.ReformatWidth(60);
+    EXPECT_EQ(events, "before after");
+    EXPECT_EQ(Items()[0], first);
+    EXPECT_GT(F.Lines().size(), 1u);
+    EXPECT_TRUE(F.GetItemsSurviveReformatWidth());
+    F.ReformatWidth(0); // at least one pixel
+    EXPECT_EQ(F.FormatWidth(), 1.0f);
+}
+
+TEST_F(FormatterWin, SuperscriptIsMeasuredSmallerAndRaised) {
+    auto doc = MakeDoc({{u"x"}, {u"2", u"DejaVu Sans", 20, true}});
+    doc->Paragraph(0).RunAttributes(1)->SetSuperscript(true);
+    F.Format(*doc, 300.0f);
+    const TaeFormatterItemData& base = *Items()[0]->Data();
+    const TaeFormatterItemData& super = *Items()[1]->Data();
+    // 13 points (20 x 65 %): the height of that font, shifted up by 30 % of the full height
+    EXPECT_EQ(super.Height, TaeShapingFont::Get(u"DejaVu Sans", true, false, 13, 96)->Metrics().Height);
+    EXPECT_FLOAT_EQ(super.SuperSubAdjust, -0.30f * super.Height * 100 / 65);
+    EXPECT_LT(super.Top, base.Top);
+}
+
+TEST_F(FormatterWin, FixedLineHeightCentresTheText) {
+    auto doc = MakeDoc({{u"one\u2029two"}});
+    F.SetFixedLineHeight(80);
+    F.Format(*doc, 300.0f);
+    const TaeFormatterItemData& d = *Items()[0]->Data();
+    EXPECT_EQ(d.LinePixelHeight, 80);
+    EXPECT_FLOAT_EQ(d.Top, d.LineTop + 40 - d.Height / 2);
+}
+
+TEST_F(FormatterWin, PlatformRenderMeasuresHintedAndForgetsUnhintedMeasurements) {
+    auto doc = MakeDoc({{u"Illumination"}});
+    F.Format(*doc, 300.0f);
+    EXPECT_GT(F.MeasurementCacheCount(), 0);
+    const std::vector<uint16_t> glyphs = Items()[0]->Data()->Glyphs;
+    F.SetFormatFontsForPlatformRender(true);
+    EXPECT_FALSE(F.Formatted());
+    EXPECT_EQ(F.MeasurementCacheCount(), 0);
+    F.Format(*doc, 300.0f);
+    EXPECT_EQ(Items()[0]->Data()->Glyphs, glyphs);
+    EXPECT_GT(Items()[0]->GetWidth(), 1.0f);
+}
