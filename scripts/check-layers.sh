@@ -65,7 +65,7 @@ graphics/gl              graphics/context
 data/watch               base/files
 data/profiles            data/watch data/access base/profile
 data/profiles/tests      data/profiles data/sqlite
-richtext/model           base/containers base/system graphics/bitmap
+richtext/model           base/containers base/system graphics/bitmap graphics/helpers
 richtext/rtf             richtext/model
 richtext/test            richtext/model base/test
 richtext/effects         graphics/bitmap

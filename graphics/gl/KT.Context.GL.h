@@ -5,7 +5,7 @@
 // programs, draws vertex buffers and presents into Qt windows or off-screen render targets.
 // No device is ever lost here; only swap chains are volatile.
 #include "graphics/context/KT.ContextBase.h"
-#include "graphics/context/KT.DPIHelper.h"
+#include "graphics/helpers/KT.DPIHelper.h"
 #include "graphics/gl/KT.GLPlatform.h"
 
 #include <QPointer>

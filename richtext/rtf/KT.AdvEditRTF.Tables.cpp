@@ -199,6 +199,3 @@ std::u16string FormatGeneral(double Value) {
     return Widen(mantissa + "E" + std::to_string(exponent));
 }
 
-int32_t PixelsToTwips(double Pixels, int32_t ScreenDPI) {
-    return RoundEven(Pixels / ScreenDPI * 1440.0);
-}

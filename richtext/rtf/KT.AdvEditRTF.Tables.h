@@ -62,5 +62,3 @@ std::vector<std::u16string> FromCommaText(std::u16string_view Text);
 std::optional<double> ParseDecimal(std::u16string_view Text);
 // 15 significant digits: fixed from 0.00001 up to 15 integer digits, else scientific with "E".
 std::u16string FormatGeneral(double Value);
-// Pixels at the screen density to twips.
-int32_t PixelsToTwips(double Pixels, int32_t ScreenDPI = 96);

@@ -14,60 +14,62 @@ enum class TktDPIHelperSizeMethod : uint8_t { hsmPoint, hsmPercent };
 
 class IktDPIHelper : public virtual IInterface {
 public:
-    virtual bool GetHinting() = 0;
+    virtual bool GetHinting() const = 0;
     virtual void SetHinting(bool Value) = 0;
-    virtual int32_t GetDPI() = 0;
+    virtual int32_t GetDPI() const = 0;
     virtual void SetDPI(int32_t Value) = 0;
-    virtual TRect GetOutputSize() = 0;
+    virtual TRect GetOutputSize() const = 0;
     virtual void SetOutputSize(const TRect& Value) = 0;
-    virtual TktDPIHelperSizeMethod GetSizeMethod() = 0;
+    virtual TktDPIHelperSizeMethod GetSizeMethod() const = 0;
     virtual void SetSizeMethod(TktDPIHelperSizeMethod Value) = 0;
-    virtual std::shared_ptr<IktDPIHelper> Clone() = 0;
-    virtual void Lock() = 0;
-    virtual void Unlock() = 0;
-    virtual double FontValueToHeight(double FontSize, double FontPercent) = 0;
-    virtual int32_t FontValueToHeightInt(double FontSize, double FontPercent) = 0;
-    virtual double FontValueToSize(double FontSize, double FontPercent) = 0;
-    virtual int32_t FontValueToSizeInt(double FontSize, double FontPercent) = 0;
-    virtual double PercentToPoint(double Percent) = 0;
-    virtual double PercentToPoint(const TRect& Rect, double Percent) = 0;
-    virtual double PointToPercent(double Point) = 0;
-    virtual double PointToPercent(const TRect& Rect, double Point) = 0;
-    virtual void UpdateFNVHash(uint32_t& Hash) = 0;
+    virtual std::shared_ptr<IktDPIHelper> Clone() const = 0;
+    // The lock guards the values, not the object: a helper read through a const reference can
+    // still be held steady.
+    virtual void Lock() const = 0;
+    virtual void Unlock() const = 0;
+    virtual double FontValueToHeight(double FontSize, double FontPercent) const = 0;
+    virtual int32_t FontValueToHeightInt(double FontSize, double FontPercent) const = 0;
+    virtual double FontValueToSize(double FontSize, double FontPercent) const = 0;
+    virtual int32_t FontValueToSizeInt(double FontSize, double FontPercent) const = 0;
+    virtual double PercentToPoint(double Percent) const = 0;
+    virtual double PercentToPoint(const TRect& Rect, double Percent) const = 0;
+    virtual double PointToPercent(double Point) const = 0;
+    virtual double PointToPercent(const TRect& Rect, double Point) const = 0;
+    virtual void UpdateFNVHash(uint32_t& Hash) const = 0;
 };
 
 class TktDPIHelper : public IktDPIHelper {
 public:
     TktDPIHelper() = default;
 
-    bool GetHinting() override;
+    bool GetHinting() const override;
     void SetHinting(bool Value) override;
-    int32_t GetDPI() override;
+    int32_t GetDPI() const override;
     void SetDPI(int32_t Value) override;
-    TRect GetOutputSize() override;
+    TRect GetOutputSize() const override;
     // A changed size also sets DPI from the display that shows it.
     void SetOutputSize(const TRect& Value) override;
-    TktDPIHelperSizeMethod GetSizeMethod() override;
+    TktDPIHelperSizeMethod GetSizeMethod() const override;
     void SetSizeMethod(TktDPIHelperSizeMethod Value) override;
-    std::shared_ptr<IktDPIHelper> Clone() override;
-    void Assign(IktDPIHelper& Src);
-    void Lock() override { FLock.Enter(); }
-    void Unlock() override { FLock.Leave(); }
+    std::shared_ptr<IktDPIHelper> Clone() const override;
+    void Assign(const IktDPIHelper& Src);
+    void Lock() const override { FLock.Enter(); }
+    void Unlock() const override { FLock.Leave(); }
 
     // Rounded results send halves to the even neighbour.
-    double FontValueToHeight(double FontSize, double FontPercent) override;
-    int32_t FontValueToHeightInt(double FontSize, double FontPercent) override;
-    double FontValueToSize(double FontSize, double FontPercent) override;
-    int32_t FontValueToSizeInt(double FontSize, double FontPercent) override;
-    double PercentToPoint(double Percent) override;
-    double PercentToPoint(const TRect& Rect, double Percent) override;
-    double PointToPercent(double Point) override;
-    double PointToPercent(const TRect& Rect, double Point) override;
+    double FontValueToHeight(double FontSize, double FontPercent) const override;
+    int32_t FontValueToHeightInt(double FontSize, double FontPercent) const override;
+    double FontValueToSize(double FontSize, double FontPercent) const override;
+    int32_t FontValueToSizeInt(double FontSize, double FontPercent) const override;
+    double PercentToPoint(double Percent) const override;
+    double PercentToPoint(const TRect& Rect, double Percent) const override;
+    double PointToPercent(double Point) const override;
+    double PointToPercent(const TRect& Rect, double Point) const override;
     // DPI, the output rectangle and the size method (not the hinting), FNV-1a.
-    void UpdateFNVHash(uint32_t& Hash) override;
+    void UpdateFNVHash(uint32_t& Hash) const override;
 
 private:
-    TktCriticalSection FLock;
+    mutable TktCriticalSection FLock;
     int32_t FDPI = 96;
     TRect FOutputSize{0, 0, 640, 480};
     TktDPIHelperSizeMethod FSizeMethod = TktDPIHelperSizeMethod::hsmPoint;

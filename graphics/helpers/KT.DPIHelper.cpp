@@ -1,4 +1,4 @@
-#include "graphics/context/KT.DPIHelper.h"
+#include "graphics/helpers/KT.DPIHelper.h"
 
 #include "graphics/helpers/KT.FNVHash.h"
 
@@ -39,16 +39,16 @@ double ScaleBy(const F& Resolver, const A& Arg) {
 
 class TDPILockScope {
 public:
-    explicit TDPILockScope(IktDPIHelper& Helper) : FHelper(Helper) { FHelper.Lock(); }
+    explicit TDPILockScope(const IktDPIHelper& Helper) : FHelper(Helper) { FHelper.Lock(); }
     ~TDPILockScope() { FHelper.Unlock(); }
 
 private:
-    IktDPIHelper& FHelper;
+    const IktDPIHelper& FHelper;
 };
 
 } // namespace
 
-bool TktDPIHelper::GetHinting() {
+bool TktDPIHelper::GetHinting() const {
     std::lock_guard guard(FLock);
     return FHinting;
 }
@@ -58,7 +58,7 @@ void TktDPIHelper::SetHinting(bool Value) {
     FHinting = Value;
 }
 
-int32_t TktDPIHelper::GetDPI() {
+int32_t TktDPIHelper::GetDPI() const {
     std::lock_guard guard(FLock);
     return FDPI;
 }
@@ -68,7 +68,7 @@ void TktDPIHelper::SetDPI(int32_t Value) {
     FDPI = Value;
 }
 
-TRect TktDPIHelper::GetOutputSize() {
+TRect TktDPIHelper::GetOutputSize() const {
     std::lock_guard guard(FLock);
     return FOutputSize;
 }
@@ -81,7 +81,7 @@ void TktDPIHelper::SetOutputSize(const TRect& Value) {
     SetDPI(DisplayDPIOfRect(Value));
 }
 
-TktDPIHelperSizeMethod TktDPIHelper::GetSizeMethod() {
+TktDPIHelperSizeMethod TktDPIHelper::GetSizeMethod() const {
     std::lock_guard guard(FLock);
     return FSizeMethod;
 }
@@ -91,14 +91,14 @@ void TktDPIHelper::SetSizeMethod(TktDPIHelperSizeMethod Value) {
     FSizeMethod = Value;
 }
 
-std::shared_ptr<IktDPIHelper> TktDPIHelper::Clone() {
+std::shared_ptr<IktDPIHelper> TktDPIHelper::Clone() const {
     auto result = std::make_shared<TktDPIHelper>();
     std::lock_guard guard(FLock);
     result->Assign(*this);
     return result;
 }
 
-void TktDPIHelper::Assign(IktDPIHelper& Src) {
+void TktDPIHelper::Assign(const IktDPIHelper& Src) {
     std::lock_guard guard(FLock);
     TDPILockScope source(Src);
     SetDPI(Src.GetDPI());
@@ -107,49 +107,49 @@ void TktDPIHelper::Assign(IktDPIHelper& Src) {
     SetHinting(Src.GetHinting());
 }
 
-double TktDPIHelper::FontValueToHeight(double FontSize, double FontPercent) {
+double TktDPIHelper::FontValueToHeight(double FontSize, double FontPercent) const {
     std::lock_guard guard(FLock);
     if (FSizeMethod == TktDPIHelperSizeMethod::hsmPoint)
         return RoundEven(FontSize * FDPI / 72.0);
     return RoundEven(FOutputSize.Height() * FontPercent);
 }
 
-int32_t TktDPIHelper::FontValueToHeightInt(double FontSize, double FontPercent) {
+int32_t TktDPIHelper::FontValueToHeightInt(double FontSize, double FontPercent) const {
     return RoundEvenInt(FontValueToHeight(FontSize, FontPercent));
 }
 
-double TktDPIHelper::FontValueToSize(double FontSize, double FontPercent) {
+double TktDPIHelper::FontValueToSize(double FontSize, double FontPercent) const {
     std::lock_guard guard(FLock);
     if (FSizeMethod == TktDPIHelperSizeMethod::hsmPoint)
         return RoundEven(FontSize);
     return RoundEven(FOutputSize.Height() * FontPercent * 72.0 / FDPI);
 }
 
-int32_t TktDPIHelper::FontValueToSizeInt(double FontSize, double FontPercent) {
+int32_t TktDPIHelper::FontValueToSizeInt(double FontSize, double FontPercent) const {
     return RoundEvenInt(FontValueToSize(FontSize, FontPercent));
 }
 
-double TktDPIHelper::PercentToPoint(double Percent) {
+double TktDPIHelper::PercentToPoint(double Percent) const {
     std::lock_guard guard(FLock);
     return PercentToPoint(FOutputSize, Percent);
 }
 
-double TktDPIHelper::PercentToPoint(const TRect& Rect, double Percent) {
+double TktDPIHelper::PercentToPoint(const TRect& Rect, double Percent) const {
     std::lock_guard guard(FLock);
     return Rect.Height() * Percent * 72.0 / FDPI;
 }
 
-double TktDPIHelper::PointToPercent(double Point) {
+double TktDPIHelper::PointToPercent(double Point) const {
     std::lock_guard guard(FLock);
     return PointToPercent(FOutputSize, Point);
 }
 
-double TktDPIHelper::PointToPercent(const TRect& Rect, double Point) {
+double TktDPIHelper::PointToPercent(const TRect& Rect, double Point) const {
     std::lock_guard guard(FLock);
     return Point / Rect.Height() * FDPI / 72.0;
 }
 
-void TktDPIHelper::UpdateFNVHash(uint32_t& Hash) {
+void TktDPIHelper::UpdateFNVHash(uint32_t& Hash) const {
     std::lock_guard guard(FLock);
     FNVHashUpdate(&FDPI, sizeof FDPI, Hash);
     const int32_t edges[4] = {FOutputSize.Left, FOutputSize.Top, FOutputSize.Right, FOutputSize.Bottom};

@@ -1,4 +1,4 @@
-#include "graphics/context/KT.DPIHelper.h"
+#include "graphics/helpers/KT.DPIHelper.h"
 
 #include "graphics/helpers/KT.FNVHash.h"
 
