@@ -3,6 +3,7 @@
 #include "data/core/KT.QueryBuilder.Queries.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -11,9 +12,11 @@ public:
     explicit TKeyWriter(TTranslationKey& Key) : FKey(Key) {}
 
     void Num(int64_t Value) {
-        FKey.Text += std::u16string_view(u"#");
-        for (char c : std::to_string(Value))
-            FKey.Text += static_cast<char16_t>(c);
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof(digits), Value).ptr;
+        FKey.Text += u'#';
+        for (const char* c = digits; c != end; ++c)
+            FKey.Text += static_cast<char16_t>(*c);
     }
     void Text(std::u16string_view Value) {
         Num(static_cast<int64_t>(Value.size()));
@@ -145,6 +148,7 @@ bool BuildTranslationKey(const IDataQuery& Query, const TGenPolicy& Policy, TTra
     const TSelectData data = select->GetData();
     if (!PlainSelect(data))
         return false;
+    Key.Text.reserve(256);
     TKeyWriter w(Key);
     w.Num(static_cast<int64_t>(Policy.Options.Mask()));
     w.Num(Policy.MaxParams);
