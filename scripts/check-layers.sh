@@ -63,7 +63,7 @@ ui/core                  base/threading
 graphics/context         graphics/geometry graphics/helpers graphics/bitmap graphics/media ui/core
 graphics/gl              graphics/context
 data/watch               base/files
-data/profiles            data/watch data/access base/profile
+data/profiles            data/watch data/access data/archives base/profile
 data/profiles/tests      data/profiles data/sqlite
 richtext/model           base/containers base/system graphics/bitmap graphics/helpers
 richtext/rtf             richtext/model

@@ -8,12 +8,14 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <utility>
@@ -174,7 +176,59 @@ bool FoldsNames(int Fd) {
     return ioctl(Fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
 }
 
+// One holder's line of /proc/locks ("1: POSIX  ADVISORY  WRITE 1234 08:01:5678 0 EOF"); a
+// waiter's line ("1: -> POSIX ...") holds nothing. Parses its "major:minor:inode" field.
+bool ParseLockLine(const std::string& Line, unsigned& Major, unsigned& Minor, uint64_t& Inode) {
+    if (Line.find("->") != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start < Line.size()) {
+        const size_t end = std::min(Line.find(' ', start), Line.size());
+        const std::string field = Line.substr(start, end - start);
+        unsigned long long inode = 0;
+        char tail = 0;
+        if (std::count(field.begin(), field.end(), ':') == 2 &&
+            std::sscanf(field.c_str(), "%x:%x:%llu%c", &Major, &Minor, &inode, &tail) == 3) {
+            Inode = inode;
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+bool SameLockedFile(const struct stat& Info, unsigned Major, unsigned Minor, uint64_t Inode) {
+    if (Inode != static_cast<uint64_t>(Info.st_ino))
+        return false;
+    const bool sameDevice = Major == major(Info.st_dev) && Minor == minor(Info.st_dev);
+    return sameDevice || Major == 0 || major(Info.st_dev) == 0;
+}
+
 } // namespace
+
+bool HasFileLocks(std::u16string_view Path) {
+    struct stat info {};
+    if (Path.empty() || stat(KTStr::ToUTF8(Path).c_str(), &info) != 0)
+        return false;
+    const int fd = KTPosix::Open("/proc/locks", O_RDONLY);
+    std::string table;
+    const bool read = fd >= 0 && KTPosix::ReadAll(fd, table);
+    if (fd >= 0)
+        KTPosix::Close(fd);
+    if (!read)
+        return true;
+    size_t start = 0;
+    while (start < table.size()) {
+        const size_t end = std::min(table.find('\n', start), table.size());
+        unsigned lockMajor = 0, lockMinor = 0;
+        uint64_t inode = 0;
+        if (ParseLockLine(table.substr(start, end - start), lockMajor, lockMinor, inode) &&
+            SameLockedFile(info, lockMajor, lockMinor, inode))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
 
 void FlushFileHandle(int Handle) {
     if (fdatasync(Handle) == 0)

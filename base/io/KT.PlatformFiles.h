@@ -42,6 +42,14 @@ bool CloseAndDeleteLockFile(int Handle, std::u16string_view Path);
 // on it (SQLite's, for one); do not ask about a file this process holds such locks on.
 bool IsFileLocked(std::u16string_view Path);
 
+// Whether any open of any process, this one included, holds a lock of any kind on the existing
+// file (traditional record locks such as SQLite's, OFD locks, flock locks and leases; waiters do
+// not count). Read from the kernel's lock table: no descriptor of the file is opened, so unlike
+// IsFileLocked it can never drop this process's own record locks. Locks match by inode and
+// device, or by inode alone where either device is an anonymous one (subvolumes, overlays), so a
+// doubt answers True. True as well when the lock table cannot be read; False for a missing file.
+bool HasFileLocks(std::u16string_view Path);
+
 // Last modification time as 100-ns ticks since 1601-01-01 UTC; 0 and False when the file's
 // attributes cannot be read.
 bool TryGetLastWriteTime(std::u16string_view Path, int64_t& Time);

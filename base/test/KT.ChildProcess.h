@@ -111,3 +111,19 @@ private:
     int FOut = -1;
     std::string FBuffer;
 };
+
+// Whether a new process sees a lock on some byte of the file: it asks for a write lock on the
+// whole file with F_GETLK (only system calls in the child, so it is safe after fork in a test
+// with threads).
+inline bool OtherProcessSeesALock(const std::string& Path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(Path.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        _exit(fd >= 0 && fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}

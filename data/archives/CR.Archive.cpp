@@ -45,8 +45,9 @@ class TArchive final : public TDisposable, public IArchive {
 public:
     TArchive(std::shared_ptr<IAppDataAccess> Data, TArchiveKind Kind, const TFilePath& ArchivePath,
              const TFilePath& WorkDir, TArchiveOpts Opts, std::shared_ptr<IArchiveProgress> Progress)
-        : FData(std::move(Data)), FProgress(std::move(Progress)), FOpts(Opts), FZip(TktZip::Create()), FKind(Kind),
-          FArchivePath(ArchivePath), FWorkDir(WorkDir.AsDir()), FDBPath(FWorkDir / TFilePath(DBName)) {}
+        : FData(std::move(Data)), FProgress(std::move(Progress)), FOpts(Opts), FZip(TktZip::Create()),
+          FKind(Kind), FArchivePath(ArchivePath), FWorkDir(WorkDir.AsDir()),
+          FDBPath(FWorkDir / TFilePath(DBName)) {}
 
     TArchiveKind GetKind() const override { return FKind; }
     TFilePath GetArchivePath() const override { return FArchivePath; }
@@ -132,7 +133,7 @@ bool TArchive::ReleaseDB() {
     const std::u16string& db = FDBPath.Text();
     if (!PathExists(db))
         return true;
-    if (IsFileLocked(db))
+    if (HasFileLocks(db)) // never a descriptor probe: its close would drop our connections' locks
         return false;
     RemoveFile(db);
     return !PathExists(db);
@@ -178,13 +179,15 @@ void TArchive::FixMediaDates() {
     const TSource db = OpenDB();
     TTransactionScope transaction;
     db->BeginTransaction(transaction);
-    for (std::u16string_view table : {u"resource_video", u"resource_image", u"resource_audio", u"resource_powerpoint"}) {
+    for (std::u16string_view table :
+         {u"resource_video", u"resource_image", u"resource_audio", u"resource_powerpoint"}) {
         TQueryAlias media, resource, file;
         const auto query = SelectFrom(media.Entity(table));
         query->Select(media.Field(u"rowid"));
         query->Select(media.Field(u"modified_date"));
         query->Select(file.Field(u"filename"));
-        query->Join(resource.Entity(u"resource"))->On(resource.Field(u"rowid") == media.Field(u"resource_id"));
+        query->Join(resource.Entity(u"resource"))
+            ->On(resource.Field(u"rowid") == media.Field(u"resource_id"));
         query->LeftJoin(file.Entity(u"file"))->On(file.Field(u"rowid") == media.Field(u"file_id"));
         const std::shared_ptr<IDataObjList> rows = db->Fetch(query);
         for (int32_t i = 0; i < rows->GetCount(); ++i) {
@@ -197,7 +200,8 @@ void TArchive::FixMediaDates() {
             for (const std::u16string& part : parts)
                 path = path / TFilePath(part);
             TInstant fileTime;
-            if (!TryGetRegularFileTime(U8(path), fileTime) || row->GetByIndex(1).AsInstantOr(TInstant()) == fileTime)
+            if (!TryGetRegularFileTime(U8(path), fileTime) ||
+                row->GetByIndex(1).AsInstantOr(TInstant()) == fileTime)
                 continue;
             TQueryAlias target;
             db->Exec(UpdateTable(target.Entity(table))

@@ -15,17 +15,20 @@ bool FolderExists(const TFilePath& Folder) {
     return !Folder.Text().empty() && PathExists(Folder.Text());
 }
 
-// Moves the staged database over the archive's once no other open holds the file.
+// Moves the staged database over the archive's once no open holds a lock on the file. The lock
+// table is read rather than probed through a descriptor, whose close would drop the record locks
+// of a connection of this process that is still inside a transaction.
 bool Promote(const TFilePath& Staged, const TFilePath& DB, const TcrPromoteWait& Wait) {
     return KTWait::Backoff(
-        [&] { return !IsFileLocked(DB.Text()) && MoveFileReplace(Staged.Text(), DB.Text()); }, Wait.TimeoutMS,
+        [&] { return !HasFileLocks(DB.Text()) && MoveFileReplace(Staged.Text(), DB.Text()); }, Wait.TimeoutMS,
         Wait.FirstDelayMS, Wait.LargestDelayMS, true);
 }
 
 } // namespace
 
-bool MigrateFile(const std::shared_ptr<IMigrationDataAccess>& DataAccess, const std::shared_ptr<IArchive>& Archive,
-                 const TcrMigrateProgress& OnProgress, const TcrPromoteWait& Wait) {
+bool MigrateFile(const std::shared_ptr<IMigrationDataAccess>& DataAccess,
+                 const std::shared_ptr<IArchive>& Archive, const TcrMigrateProgress& OnProgress,
+                 const TcrPromoteWait& Wait) {
     const TDataCopyProgress progress = [&](int64_t Done, int64_t Total) {
         if (OnProgress)
             OnProgress(Done, Total);
@@ -65,8 +68,9 @@ TcrArchiveMigrateFunc CRArchiveMigrateFunc(const std::shared_ptr<IMigrationDataA
     };
 }
 
-bool MigrateArchive(const std::shared_ptr<IMigrationDataAccess>& DataAccess, std::shared_ptr<IArchive>& Archive,
-                    const TcrMigrateProgress& OnProgress, const std::function<void()>& OnFailure,
+bool MigrateArchive(const std::shared_ptr<IMigrationDataAccess>& DataAccess,
+                    std::shared_ptr<IArchive>& Archive, const TcrMigrateProgress& OnProgress,
+                    const std::function<void()>& OnFailure,
                     const std::shared_ptr<IcrArchiveMigrationHandler>& Handler) {
     if (ArchiveCheck(Archive, CRArchiveMigrateFunc(DataAccess, OnProgress)))
         return true;

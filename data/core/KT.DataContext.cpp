@@ -44,6 +44,10 @@ template <class F>
 bool AcquireLock(F Try, int32_t TimeoutMS) {
     if (TimeoutMS == 0 || !TThread::IsMainThread())
         return Try(TimeoutMS);
+    // A free lock is taken at once: nobody holds it who could be waiting for the main thread, and
+    // the queue's event costs a system call to ask.
+    if (Try(0))
+        return true;
     const TWaitDeadline deadline(TimeoutMS);
     for (;;) {
         if (GlobalSyncEvent()->IsSet())

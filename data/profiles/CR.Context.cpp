@@ -83,16 +83,6 @@ TProfileState ReadProfileState() {
     return State().Current;
 }
 
-// Until the scripture subsystem registers its own: the program's folders that hold each root.
-TcrAppDataRootPaths DefaultAppRootPaths(const TcrAppPaths& Paths) {
-    return {Paths.FBiblePlugins, Paths.FShapes,         Paths.FTransitions,     Paths.FUpdates,
-            Paths.FBiblePlugins, Paths.FComputerDataCache, Paths.FComputerSettings};
-}
-
-TcrProfileDataRootPaths ProfileRootPaths(const TcrProfilePaths& Paths) {
-    return {Paths.FData, Paths.FOptionsProfileData, Paths.FOptionsThumbnail, Paths.FThumbnail};
-}
-
 TActivateResult ActivateResultOf(TProfileOpenResult Result) {
     switch (Result) {
     case TProfileOpenResult::Success:
@@ -111,7 +101,7 @@ TActivateResult ActivateResultOf(TProfileOpenResult Result) {
 
 std::u16string OpenResultName(TProfileOpenResult Result) {
     static constexpr std::u16string_view Names[] = {u"Success", u"NoDataRoot", u"NoOptions", u"AccessDenied",
-                                                     u"Locked"};
+                                                    u"Locked"};
     return std::u16string(Names[static_cast<size_t>(Result)]);
 }
 
@@ -200,8 +190,9 @@ void SetBibleFactories(TcrBibleServiceFactories Factories) {
     State().BibleFactories = std::move(Factories);
 }
 
-void Init(std::shared_ptr<IDataEngine> Engine, TOnOpenProfileFunc OnOpenProfile, TOnMigrateArchiveFunc OnMigrateArchive,
-          TBibleService WordWrapBuilder, TBibleService DownloadNotifier) {
+void Init(std::shared_ptr<IDataEngine> Engine, TOnOpenProfileFunc OnOpenProfile,
+          TOnMigrateArchiveFunc OnMigrateArchive, TBibleService WordWrapBuilder,
+          TBibleService DownloadNotifier) {
     TContextState& state = State();
     const TcrBibleServiceFactories& make = state.BibleFactories;
     const TcrAppPaths& paths = AppPaths();
@@ -209,15 +200,16 @@ void Init(std::shared_ptr<IDataEngine> Engine, TOnOpenProfileFunc OnOpenProfile,
     app.Engine = std::move(Engine);
     app.OnOpenProfile = std::move(OnOpenProfile);
     app.OnMigrateArchive = std::move(OnMigrateArchive);
-    app.AppData = NewAppDataAccess(app.Engine, make.AppRootPaths ? make.AppRootPaths(paths) : DefaultAppRootPaths(paths));
+    app.AppData = NewAppDataAccess(app.Engine, NewAppRootPaths(paths));
     app.MigrationData = NewMigrationDataAccess(app.Engine);
     app.TempScope = KT::MakeShared<TFolderScope>(paths.FTemp);
     if (make.Catalog)
-        app.BibleCatalog = make.Catalog(app.AppData, paths);
+        app.BibleCatalog = make.Catalog(app.AppData, NewBibleDataRootPaths(paths));
     if (make.Text)
         app.BibleText = make.Text(app.AppData, app.BibleCatalog, WordWrapBuilder);
     if (make.DownloadQueue)
-        app.BibleDownloadQueue = make.DownloadQueue(app.AppData, paths, DownloadNotifier);
+        app.BibleDownloadQueue =
+            make.DownloadQueue(app.AppData, BibleDownloadQueueFile(paths), DownloadNotifier);
     state.App = std::move(app);
     state.Initialised.store(1);
 }
@@ -226,7 +218,8 @@ TActivateResult Activate(const std::u16string& ProfileName, bool StoreAsDefault)
     TContextState& state = State();
     int32_t idle = 0;
     if (!state.InFlight.compare_exchange_strong(idle, 1)) {
-        KTLog::WarningFmt(ActivateContext, u"refused \"%s\" - a profile change is already in flight", {ProfileName});
+        KTLog::WarningFmt(ActivateContext, u"refused \"%s\" - a profile change is already in flight",
+                          {ProfileName});
         return TActivateResult::InFlight;
     }
     TInFlightScope inFlight;
@@ -261,9 +254,9 @@ void SetProfile(const std::shared_ptr<IProfile>& Profile) {
         if (Profile) {
             const TcrProfilePaths& paths = *Profile->GetPaths();
             state.Current.Data = NewProfileDataAccess(state.App.Engine, Profile->GetUid().FGUID,
-                                                      ProfileRootPaths(paths), locale);
-            state.Current.Monitor =
-                NewRevisionMonitor(state.Current.Data, {paths.FData, paths.FOptionsProfileData});
+                                                      NewProfileRootPaths(paths), locale);
+            const auto watched = ProfileWatchFolders(paths);
+            state.Current.Monitor = NewRevisionMonitor(state.Current.Data, {watched.begin(), watched.end()});
         }
         context = NewProfileContext(Profile, state.Current.Data, state.Current.Monitor);
     }

@@ -17,6 +17,8 @@
 #include "base/profile/CR.Profile.h"
 #include "base/threading/KT.Subject.h"
 #include "data/access/CR.Data.App.h"
+#include "data/archives/CR.Migration.Archive.h"
+#include "data/profiles/CR.DataRoots.h"
 #include "data/profiles/CR.ProfileContext.h"
 
 #include <atomic>
@@ -45,30 +47,25 @@ enum class TProfileChangeStage : uint8_t { Prepare, Commit, Finalize };
 KT_ENUM_INFO("CR.Context", TProfileChangeStage, Prepare, Commit, Finalize)
 
 // False refuses the new profile. Old may be nil; PendingLocale is the reference's pending locale.
-using TOnOpenProfileFunc = std::function<bool(const std::shared_ptr<IProfile>& Old,
-                                              const std::shared_ptr<IProfile>& New, TICULocaleID& PendingLocale)>;
+using TOnOpenProfileFunc = std::function<bool(
+    const std::shared_ptr<IProfile>& Old, const std::shared_ptr<IProfile>& New, TICULocaleID& PendingLocale)>;
 
-// The archive of an archive file; the archive subsystem defines it.
-class IArchive;
-// Migrates an archive of an older version (the archive subsystem provides it; the context only
-// keeps it). On false the archive reference is nil.
-using TOnMigrateArchiveFunc =
-    std::function<bool(std::shared_ptr<IArchive>& Archive, const std::function<void(int64_t Done, int64_t Total)>& OnProgress,
-                       const std::function<void()>& OnFailure)>;
+// The archive-migration handler is TOnMigrateArchiveFunc of the archive migration (MigrateArchive
+// wrapped with the migration data access and a status handler); the context only keeps it.
 
 // The bible services belong to the scripture subsystem, which registers how they are made; the
 // context creates each once in Init and hands them out as they are.
 using TBibleService = std::shared_ptr<IInterface>;
 struct TcrBibleServiceFactories {
-    std::function<TBibleService(const std::shared_ptr<IAppDataAccess>& AppData, const TcrAppPaths& Paths)> Catalog;
+    std::function<TBibleService(const std::shared_ptr<IAppDataAccess>& AppData,
+                                const TcrBibleDataRootPaths& Roots)>
+        Catalog;
     std::function<TBibleService(const std::shared_ptr<IAppDataAccess>& AppData, const TBibleService& Catalog,
                                 const TBibleService& WordWrapBuilder)>
         Text;
-    std::function<TBibleService(const std::shared_ptr<IAppDataAccess>& AppData, const TcrAppPaths& Paths,
+    std::function<TBibleService(const std::shared_ptr<IAppDataAccess>& AppData, const TFilePath& QueueFile,
                                 const TBibleService& DownloadNotifier)>
         DownloadQueue;
-    // The application data roots of the program's folders.
-    std::function<TcrAppDataRootPaths(const TcrAppPaths& Paths)> AppRootPaths;
 };
 
 namespace CRContext {
@@ -78,8 +75,9 @@ namespace CRContext {
 void SetBibleFactories(TcrBibleServiceFactories Factories);
 
 // A second call replaces every service.
-void Init(std::shared_ptr<IDataEngine> Engine, TOnOpenProfileFunc OnOpenProfile, TOnMigrateArchiveFunc OnMigrateArchive,
-          TBibleService WordWrapBuilder, TBibleService DownloadNotifier);
+void Init(std::shared_ptr<IDataEngine> Engine, TOnOpenProfileFunc OnOpenProfile,
+          TOnMigrateArchiveFunc OnMigrateArchive, TBibleService WordWrapBuilder,
+          TBibleService DownloadNotifier);
 // Never raises for its own failures (one log line each); an exception of a Finalize observer
 // reaches the caller.
 TActivateResult Activate(const std::u16string& ProfileName, bool StoreAsDefault);

@@ -1,6 +1,7 @@
 // Unit KT.SQLiteAdapter, part Statements.
 // Running the data layer's queries on an SQLite connection: translation, preparation, binding,
 // stepping and reading rows, and the forward reader.
+#include "data/sqlite/KT.SQLTranslationKey.h"
 #include "data/sqlite/KT.SQLiteAdapter.h"
 
 #include "base/core/KT.Str.h"
@@ -156,8 +157,40 @@ TGenPolicy TSQLiteConnection::NextPolicy() {
     return policy;
 }
 
+namespace {
+
+// What the generator wrote is what the key promised: no temporary tables or batch rows, and one
+// positional binding per key parameter, in order, of the same kind, state and copy flag.
+bool KeyMatches(const TTranslatedQuery& Translated, const std::vector<TParamBinding>& Expected) {
+    if (!Translated.Prereqs.empty() || !Translated.BatchParams.empty() ||
+        Translated.Params.size() != Expected.size())
+        return false;
+    for (size_t i = 0; i < Expected.size(); ++i) {
+        const TParamBinding& a = Translated.Params[i];
+        const TParamBinding& b = Expected[i];
+        if (!a.Name.empty() || a.Kind != b.Kind || a.State != b.State || a.CopyOnBind != b.CopyOnBind ||
+            a.Position != b.Position)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 TTranslatedQuery TSQLiteConnection::Translate(const std::shared_ptr<IDataQuery>& Query) {
-    return FFormatter->Translate(Query, NextPolicy());
+    const TGenPolicy policy = NextPolicy();
+    TTranslationKey key;
+    if (!Query || !BuildTranslationKey(*Query, policy, key))
+        return FFormatter->Translate(Query, policy);
+    if (const auto found = FTranslations.find(key.Text); found != FTranslations.end())
+        return TTranslatedQuery{found->second, KeyBindings(key), {}, {}};
+    TTranslatedQuery translated = FFormatter->Translate(Query, policy);
+    if (KeyMatches(translated, KeyBindings(key))) {
+        if (FTranslations.size() >= TranslationCacheSize)
+            FTranslations.clear();
+        FTranslations.emplace(std::move(key.Text), translated.SQL);
+    }
+    return translated;
 }
 
 sqlite3_stmt* TSQLiteConnection::Prepare(std::u16string_view SQL) {

@@ -529,8 +529,12 @@ private:
     void CheckForeignKeys(std::u16string_view Answer);
 
     // Statements.
-    // Translated under a fresh policy.
+    // Translated under a fresh policy. The translation cache keeps the text of keyed queries (see
+    // KT.SQLTranslationKey.h) by their key, so a query that differs from an earlier one only in
+    // the values of its parameters skips the generator; the bindings always come from the new
+    // tree. Bounded: full, it starts over.
     TTranslatedQuery Translate(const std::shared_ptr<IDataQuery>& Query);
+    static constexpr size_t TranslationCacheSize = 64;
     // Prepares the one statement of SQL. ESQLiteException, before anything runs, for text holding
     // an unpaired surrogate, no statement, or a second statement after the first (blanks, comments
     // and empty statements may follow it): a query is exactly one statement, so text that broke
@@ -583,7 +587,8 @@ private:
     THookName FHookDatabase, FHookTable;                  // guarded by FSession->Lock (in steps)
     std::vector<std::shared_ptr<ISavepoint>> FSavepoints; // guarded by FSession->Lock
     std::vector<TAttachedDatabase> FAttached;
-    std::unordered_map<std::u16string, sqlite3_stmt*> FStatements; // guarded by FSession->Lock
+    std::unordered_map<std::u16string, sqlite3_stmt*> FStatements;    // guarded by FSession->Lock
+    std::unordered_map<std::u16string, std::u16string> FTranslations; // guarded by FSession->Lock
     std::atomic<bool> FInvalidated{false};
     const std::shared_ptr<TSQLiteSession> FSession;
 };

@@ -8,9 +8,13 @@ namespace {
 using TFT = TktFieldType;
 using TFK = TFieldKind;
 
-[[noreturn]] void RaiseKindNotSupported(TFieldKind Kind) { RaiseNotSupportedCase(u"CRCompat.CopyValue", Kind); }
+[[noreturn]] void RaiseKindNotSupported(TFieldKind Kind) {
+    RaiseNotSupportedCase(u"CRCompat.CopyValue", Kind);
+}
 
-void ReportMissing(std::u16string_view What) { ReportAndFree(EInternalException(u"CRCompat.CopyValue", What)); }
+void ReportMissing(std::u16string_view What) {
+    ReportAndFree(EInternalException(u"CRCompat.CopyValue", What));
+}
 
 void CopyBlob(const TBytes& Bytes, TktBaseField& Field) {
     switch (Field.FieldType()) {
@@ -267,7 +271,8 @@ void ToDataSet(const std::shared_ptr<IDataObjList>& List, TktDataSet& DataSet, b
 }
 
 void ToDataSet(const std::shared_ptr<IDataObj>& Obj, TktDataSet& DataSet, bool Append) {
-    ToDataSet(NewDataObjListOf(Obj ? std::vector<TDataObjRef>{Obj} : std::vector<TDataObjRef>{}), DataSet, Append);
+    ToDataSet(NewDataObjListOf(Obj ? std::vector<TDataObjRef>{Obj} : std::vector<TDataObjRef>{}), DataSet,
+              Append);
 }
 
 void MergeIntoDataSet(const std::shared_ptr<IDataObj>& Obj, TktDataSet& DataSet) {
@@ -335,6 +340,17 @@ std::unique_ptr<TktInt64List> Int64ArrayToList(std::span<const int64_t> Values) 
     list->SetCapacity(static_cast<int32_t>(Values.size()));
     for (int64_t value : Values)
         list->Add(value);
+    return list;
+}
+
+std::vector<std::u16string> StringListToArray(const std::vector<std::u16string>& List) {
+    return List;
+}
+
+std::vector<std::u16string> ArrayToStringList(std::span<const std::u16string> Values) {
+    std::vector<std::u16string> list;
+    list.reserve(Values.size());
+    list.insert(list.end(), Values.begin(), Values.end());
     return list;
 }
 

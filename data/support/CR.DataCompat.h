@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace CRCompat {
@@ -54,6 +55,11 @@ std::vector<TScriptureID> Int64ListToScriptureIDs(const TktInt64List& List);
 std::span<const int64_t> ScriptureIDsToInt64Array(std::span<const TScriptureID> IDs);
 // The values 0 to 255 of the list; others are ignored.
 std::bitset<256> Int32ListToByteSet(const TktInt32List* List);
+// String lists are std::vector<std::u16string> here, as everywhere in the codebase; both copy the
+// strings unchanged and in order.
+std::vector<std::u16string> StringListToArray(const std::vector<std::u16string>& List);
+// A new list, its capacity the array's length.
+std::vector<std::u16string> ArrayToStringList(std::span<const std::u16string> Values);
 // Combines the array into the list by the operator.
 void AssignInt64Array(std::span<const int64_t> Values, TktInt64List& List, TktListAssignOp AOperator);
 

@@ -56,3 +56,12 @@ inline std::vector<std::u16string> PropNames(const std::shared_ptr<IInterface>& 
     std::dynamic_pointer_cast<IInspectable>(Obj)->InspectProps(writer);
     return PropNames(writer);
 }
+
+// One table as generated models hold it: a reference for its entity and columns.
+struct TTable {
+    explicit TTable(std::u16string AName) : Name(std::move(AName)) {}
+    TQueryExpr F(std::u16string_view Column) { return Ref.Field(Name, Column); }
+    TQueryEntity Entity() { return TQueryEntity::Of(Ref, Name); }
+    TEntityRef Ref;
+    std::u16string Name;
+};

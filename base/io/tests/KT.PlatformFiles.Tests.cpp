@@ -2,6 +2,7 @@
 #include "base/core/KT.Utf8.h"
 #include "base/io/KT.PlatformFiles.h"
 
+#include "base/test/KT.ChildProcess.h"
 #include "base/test/KT.TestTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,6 +132,48 @@ TEST_F(KTPlatformFiles, AnotherProcessesLockIsSeenAndVanishesWithIt) {
 }
 
 // ---- flush, times, attributes ----
+
+// The record locks SQLite takes belong to the process and go with any close of the file: the
+// descriptor probe ends them while their connection still counts on them.
+TEST_F(KTPlatformFiles, LockTableProbeKeepsTheProcesssOwnRecordLocks) {
+    const std::string path = At("db");
+    std::ofstream(path) << "data";
+    for (const bool lockTable : {false, true}) {
+        const int fd = open(path.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        ASSERT_EQ(fcntl(fd, F_SETLK, &lock), 0);
+        ASSERT_TRUE(OtherProcessSeesALock(path));
+        if (lockTable) {
+            EXPECT_TRUE(HasFileLocks(KTStr::FromUTF8(path)));
+            EXPECT_TRUE(OtherProcessSeesALock(path)) << "the probe dropped the lock";
+        } else {
+            EXPECT_TRUE(IsFileLocked(KTStr::FromUTF8(path)));
+            EXPECT_FALSE(OtherProcessSeesALock(path)) << "the descriptor probe's known fault is gone";
+        }
+        close(fd);
+    }
+    EXPECT_FALSE(HasFileLocks(KTStr::FromUTF8(path)));
+    EXPECT_FALSE(HasFileLocks(At16("missing")));
+    EXPECT_FALSE(HasFileLocks(u""));
+}
+
+TEST_F(KTPlatformFiles, LockTableProbeSeesOFDLocksAndFlockLocks) {
+    const std::string path = At("locked");
+    std::ofstream(path) << "data";
+    const int ofd = OpenLockFileShared(KTStr::FromUTF8(path));
+    ASSERT_GE(ofd, 0);
+    EXPECT_TRUE(HasFileLocks(KTStr::FromUTF8(path)));
+    close(ofd);
+    EXPECT_FALSE(HasFileLocks(KTStr::FromUTF8(path)));
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(fd, LOCK_SH), 0);
+    EXPECT_TRUE(HasFileLocks(KTStr::FromUTF8(path)));
+    close(fd);
+    EXPECT_FALSE(HasFileLocks(KTStr::FromUTF8(path)));
+}
 
 TEST_F(KTPlatformFiles, FlushFileHandleFlushesFilesAndPipesAndRaisesForBadHandles) {
     Write(At("f"), "data");

@@ -10,6 +10,7 @@
 #include "base/test/KT.EnvScope.h"
 #include "base/test/KT.TestSupport.h"
 #include "base/test/KT.TestTempFolder.h"
+#include "data/profiles/CR.DataRoots.h"
 #include "data/sqlite/CR.SQLiteEngine.h"
 
 #include <gtest/gtest.h>
@@ -88,10 +89,12 @@ protected:
 
 TEST_F(CRContextTest, GuardedRoutinesRaiseBeforeInit) {
     const std::function<void()> guarded[] = {
-        [] { CRContext::AppData(); },      [] { CRContext::DataEngine(); },  [] { CRContext::MigrationData(); },
-        [] { CRContext::Profile(); },      [] { CRContext::ProfileData(); }, [] { CRContext::RevisionMonitor(); },
-        [] { CRContext::Locale(); },       [] { CRContext::ProfileName(); }, [] { CRContext::ProfileReader(); },
-        [] { CRContext::BibleCatalog(); }, [] { CRContext::ProfilePaths(); }};
+        [] { CRContext::AppData(); },       [] { CRContext::DataEngine(); },
+        [] { CRContext::MigrationData(); }, [] { CRContext::Profile(); },
+        [] { CRContext::ProfileData(); },   [] { CRContext::RevisionMonitor(); },
+        [] { CRContext::Locale(); },        [] { CRContext::ProfileName(); },
+        [] { CRContext::ProfileReader(); }, [] { CRContext::BibleCatalog(); },
+        [] { CRContext::ProfilePaths(); }};
     for (const auto& call : guarded) {
         try {
             call();
@@ -115,6 +118,84 @@ TEST_F(CRContextTest, WithoutAProfileEverythingIsEmpty) {
     EXPECT_EQ(CRContext::Locale(), TICULocaleID::Root());
     EXPECT_NE(CRContext::AppData(), nullptr);
     EXPECT_NE(CRContext::MigrationData(), nullptr);
+}
+
+TEST_F(CRContextTest, InitMakesTheBibleServicesOverTheirRootsAndKeepsTheMigrationHandler) {
+    struct TService : IInterface {};
+    const auto catalog = std::make_shared<TService>(), text = std::make_shared<TService>(),
+               queue = std::make_shared<TService>(), wrap = std::make_shared<TService>(),
+               notifier = std::make_shared<TService>();
+    TcrBibleDataRootPaths catalogRoots;
+    TFilePath queueFile;
+    TBibleService textCatalog, textWrap, queueNotifier;
+    TcrBibleServiceFactories make;
+    make.Catalog = [&](const std::shared_ptr<IAppDataAccess>& AppData, const TcrBibleDataRootPaths& Roots) {
+        EXPECT_NE(AppData, nullptr);
+        catalogRoots = Roots;
+        return catalog;
+    };
+    make.Text = [&](const std::shared_ptr<IAppDataAccess>&, const TBibleService& Catalog,
+                    const TBibleService& Wrap) {
+        textCatalog = Catalog;
+        textWrap = Wrap;
+        return text;
+    };
+    make.DownloadQueue = [&](const std::shared_ptr<IAppDataAccess>&, const TFilePath& QueueFile,
+                             const TBibleService& Notifier) {
+        queueFile = QueueFile;
+        queueNotifier = Notifier;
+        return queue;
+    };
+    CRContext::SetBibleFactories(std::move(make));
+    int32_t migrations = 0;
+    const TOnMigrateArchiveFunc migrate = [&](std::shared_ptr<IArchive>& Archive, const TcrMigrateProgress&,
+                                              const std::function<void()>&) {
+        ++migrations;
+        Archive.reset();
+        return false;
+    };
+    CRContext::Init(NewSQLiteEngine(), nullptr, migrate, wrap, notifier);
+    CRContext::SetBibleFactories({});
+
+    EXPECT_EQ(CRContext::BibleCatalog(), catalog);
+    EXPECT_EQ(CRContext::BibleText(), text);
+    EXPECT_EQ(CRContext::BibleDownloadQueue(), queue);
+    EXPECT_EQ(catalogRoots, NewBibleDataRootPaths(FPaths));
+    EXPECT_EQ(catalogRoots[0], FPaths.FBiblePlugins);
+    EXPECT_EQ(catalogRoots[1], FPaths.FBibleSettingsFile);
+    EXPECT_EQ(textCatalog, catalog);
+    EXPECT_EQ(textWrap, wrap);
+    EXPECT_EQ(queueFile, FPaths.FBiblePlugins / TFilePath(u"bible_downloads.1.db"));
+    EXPECT_EQ(queueNotifier, notifier);
+
+    std::shared_ptr<IArchive> archive;
+    EXPECT_FALSE(CRContext::MigrateArchiveFunc()(archive, nullptr, nullptr));
+    EXPECT_EQ(migrations, 1);
+}
+
+TEST_F(CRContextTest, DataRootsComeFromTheProgramAndProfileFolders) {
+    using A = TcrAppDataRoot;
+    const TcrAppDataRootPaths app = NewAppRootPaths(FPaths);
+    const std::pair<A, const TFilePath*> appCases[] = {
+        {A::Assets_Bibles, &FPaths.FBiblePlugins},     {A::Assets_Shapes, &FPaths.FShapes},
+        {A::Assets_Transitions, &FPaths.FTransitions}, {A::Downloads_Updates, &FPaths.FUpdates},
+        {A::Downloads_Bibles, &FPaths.FBiblePlugins},  {A::Cache_User, &FPaths.FUserData},
+        {A::Settings, &FPaths.FComputerSettings}};
+    for (const auto& [root, folder] : appCases)
+        EXPECT_EQ(app[static_cast<size_t>(root)], *folder) << static_cast<int>(root);
+
+    TcrProfilePaths profile;
+    profile.FData = TFilePath(u"/p/data");
+    profile.FOptionsProfileData = TFilePath(u"/p/options");
+    profile.FOptionsThumbnail = TFilePath(u"/p/options/thumbs");
+    profile.FThumbnail = TFilePath(u"/p/cache/thumbs");
+    EXPECT_EQ(NewProfileRootPaths(profile),
+              (TcrProfileDataRootPaths{profile.FData, profile.FOptionsProfileData, profile.FOptionsThumbnail,
+                                       profile.FThumbnail}));
+    EXPECT_EQ(ProfileWatchFolders(profile),
+              (std::array<TFilePath, 2>{profile.FData, profile.FOptionsProfileData}));
+    const TFilePath one(u"/m");
+    EXPECT_EQ(SingleFolderRootPaths(one), (TcrProfileDataRootPaths{one, one, one, one}));
 }
 
 TEST_F(CRContextTest, ActivationSwitchesInStagesAndPublishesTheContext) {
@@ -145,7 +226,9 @@ TEST_F(CRContextTest, ActivationSwitchesInStagesAndPublishesTheContext) {
 
 TEST_F(CRContextTest, RefusalsLeaveThePreviousProfileActive) {
     bool refuse = false;
-    Init([&](const std::shared_ptr<IProfile>&, const std::shared_ptr<IProfile>&, TICULocaleID&) { return !refuse; });
+    Init([&](const std::shared_ptr<IProfile>&, const std::shared_ptr<IProfile>&, TICULocaleID&) {
+        return !refuse;
+    });
     MakeProfile(u"Main");
     MakeProfile(u"Other");
     ASSERT_EQ(CRContext::Activate(u"Main", false), TActivateResult::Success);

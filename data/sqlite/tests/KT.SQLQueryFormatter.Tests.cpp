@@ -20,16 +20,6 @@ using testing::Not;
 
 // ---- Helpers ----------------------------------------------------------------------------------
 
-// One table as generated models hold it: a reference for its entity and columns.
-struct TTable {
-    explicit TTable(std::u16string AName) : Name(std::move(AName)) {}
-    TQueryExpr F(std::u16string_view Column) { return Ref.Field(Name, Column); }
-    TQueryEntity Entity() { return TQueryEntity::Of(Ref, Name); }
-
-    TEntityRef Ref;
-    std::u16string Name;
-};
-
 TGenPolicy Policy(std::initializer_list<TGenOption> Options, int32_t MaxParams = 0, int32_t MaxRanges = 0,
                   int32_t RangeThreshold = 0) {
     return {TGenOptionSet(Options), MaxParams, MaxRanges, RangeThreshold, 0};

@@ -12,15 +12,20 @@ namespace {
 
 // Rows of (rowid Int64, title String, data Blob).
 TDataRow Row(int64_t Id, std::u16string_view Title) {
-    TDataRow row = MakeRow({{u"rowid", TFieldKind::Int64}, {u"title", TFieldKind::String}, {u"data", TFieldKind::Blob}});
+    TDataRow row =
+        MakeRow({{u"rowid", TFieldKind::Int64}, {u"title", TFieldKind::String}, {u"data", TFieldKind::Blob}});
     row.GetValuePtr(0)->SetAsInt64(Id);
     row.GetValuePtr(1)->SetAsString(Title);
     return row;
 }
 
-TDataObjListRef Objects(std::vector<TDataRow> Rows) { return NewDataObjList(std::move(Rows)); }
+TDataObjListRef Objects(std::vector<TDataRow> Rows) {
+    return NewDataObjList(std::move(Rows));
+}
 
-std::vector<uint64_t> ValuesOf(const TktInt64List& List) { return {List.Values().begin(), List.Values().end()}; }
+std::vector<uint64_t> ValuesOf(const TktInt64List& List) {
+    return {List.Values().begin(), List.Values().end()};
+}
 
 } // namespace
 
@@ -155,6 +160,16 @@ TEST(DataCompat, ToEntityObjCarriesTheModifiedValues) {
 
     set.AddRecord();
     EXPECT_THROW(CRCompat::ToEntityObj(*store, item, &set), EInvalidArgumentException);
+}
+
+TEST(DataCompat, StringListsKeepEveryStringAsItIs) {
+    const std::vector<std::u16string> strings{u"", std::u16string(u"a\0b", 3), u"\xD800", u"x\r\ny", u"'\"",
+                                              u""};
+    const std::vector<std::u16string> list = CRCompat::ArrayToStringList(strings);
+    EXPECT_EQ(list, strings);
+    EXPECT_GE(list.capacity(), strings.size());
+    EXPECT_EQ(CRCompat::StringListToArray(list), strings);
+    EXPECT_TRUE(CRCompat::ArrayToStringList({}).empty());
 }
 
 TEST(DataCompat, IdSetBridges) {
