@@ -22,6 +22,9 @@ TktSlideElement::TktSlideElement(TktSlideElementList* AOwner, TktSlideElementTyp
       FStyleProperties(std::make_unique<TktPropertySet>()) {
     if (Fuid.empty())
         Fuid = NewGUIDString();
+    for (auto type : {TktElementPainterType::eptBackground, TktElementPainterType::eptForeground,
+                      TktElementPainterType::eptShape})
+        FPainters[static_cast<size_t>(type)] = std::make_unique<TktElementPainter>(this, type);
 }
 
 TktSlideElement::~TktSlideElement() {
@@ -29,14 +32,29 @@ TktSlideElement::~TktSlideElement() {
         FOwner->Extract(this);
 }
 
+TktShowResource* TktSlideElement::ForegroundResource() const {
+    return ForegroundPainter().OwnResource();
+}
+
 void TktSlideElement::SetForegroundResource(std::unique_ptr<TktShowResource> Value) {
-    FForeground = std::move(Value);
-    if (FForeground)
-        FForeground->SetElement(this);
+    ForegroundPainter().SetResource(std::move(Value));
 }
 
 bool TktSlideElement::HasText() const {
-    return FForeground && FForeground->ResourceType() == TktShowResourceType::rtText;
+    const TktShowResource* resource = ForegroundResource();
+    return resource && resource->ResourceType() == TktShowResourceType::rtText;
+}
+
+void TktSlideElement::Changed() {
+    FPrepared = false;
+    ++FChangeCount;
+    if (FOwner && FOwner->OnElementNotice)
+        FOwner->OnElementNotice(*this, TktElementNotice::enChanged);
+}
+
+void TktSlideElement::Invalidate() {
+    if (FOwner && FOwner->OnElementNotice)
+        FOwner->OnElementNotice(*this, TktElementNotice::enInvalidate);
 }
 
 bool TktSlideElement::Hidden() const {
@@ -77,11 +95,9 @@ void TktSlideElement::Assign(const TktSlideElement& Src) {
     FMasterElement = Src.FMasterElement;
     FFromMaster = Src.FFromMaster;
     FMasterOverrides = Src.FMasterOverrides;
-    if (Src.FForeground) {
-        SetForegroundResource(TktPresentationsLoader::CreateResource(Src.FForeground->ResourceType(),
-                                                                     Src.FForeground->UID()));
-        FForeground->Assign(*Src.FForeground);
-    }
+    FMute = Src.FMute;
+    for (size_t i = 0; i < std::size(FPainters); ++i)
+        FPainters[i]->Assign(*Src.FPainters[i]);
 }
 
 // ---- List -------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "base/types/KT.Variant.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ struct TktElementDims {
 
 class TktSlideElementList;
 class TktShowResource;
+class TktElementPainter;
+
+enum class TktElementPainterType : uint8_t { eptBackground, eptForeground, eptShape };
+
+// How an element tells its slide about itself.
+enum class TktElementNotice : uint8_t { enChanged, enInvalidate };
 
 class TktSlideElement : public TktObject {
 public:
@@ -81,11 +88,21 @@ public:
     // Copies type, style type, uid, dims, style values, master link and overrides.
     void Assign(const TktSlideElement& Src);
 
-    // What the foreground painter shows; owned.
-    TktShowResource* ForegroundResource() const noexcept { return FForeground.get(); }
+    // What the foreground painter shows itself (no master fallback); owned.
+    TktShowResource* ForegroundResource() const;
     void SetForegroundResource(std::unique_ptr<TktShowResource> Value);
     // The foreground shows a text resource.
     bool HasText() const;
+    TktElementPainter& Painter(TktElementPainterType Type) const { return *FPainters[static_cast<size_t>(Type)]; }
+    TktElementPainter& BackgroundPainter() const { return Painter(TktElementPainterType::eptBackground); }
+    TktElementPainter& ForegroundPainter() const { return Painter(TktElementPainterType::eptForeground); }
+    TktElementPainter& ShapePainter() const { return Painter(TktElementPainterType::eptShape); }
+    bool Mute() const noexcept { return FMute; }
+    void SetMute(bool Value) noexcept { FMute = Value; }
+    // The element needs measuring and preparing again; its changed notice goes to the slide.
+    void Changed();
+    void Invalidate();
+    int32_t ChangeCount() const noexcept { return FChangeCount; }
 
 private:
     friend class TktSlideElementList;
@@ -99,7 +116,9 @@ private:
     TktSlideElement* FMasterElement = nullptr;
     TktMasterOverrides FMasterOverrides = 0;
     bool FPrepared = false;
-    std::unique_ptr<TktShowResource> FForeground;
+    bool FMute = false;
+    int32_t FChangeCount = 0;
+    std::unique_ptr<TktElementPainter> FPainters[3];
 };
 
 // The elements of one slide in paint order (the first is painted first); owns them.
@@ -113,6 +132,8 @@ public:
 
     TktObject* Slide() const noexcept { return FSlide; }
     void SetSlide(TktObject* Value) noexcept { FSlide = Value; }
+    // Where the elements' notices go (the slide sets it).
+    std::function<void(TktSlideElement&, TktElementNotice)> OnElementNotice;
     int32_t Count() const noexcept { return static_cast<int32_t>(FItems.size()); }
     // Raises EListError outside 0 .. Count - 1.
     TktSlideElement* Get(int32_t Index) const;

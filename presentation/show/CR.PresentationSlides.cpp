@@ -231,7 +231,14 @@ void TktPresentation::Assign(TktPresentation* Src, bool Deep, bool SelectionCopy
     FRevUID = Src->FRevUID;
     FGlobalUID = Src->FGlobalUID;
     SetLayoutRev(Src->LayoutRev());
+    FDescription = Src->FDescription;
+    FTags = Src->FTags;
+    FVendorID = Src->FVendorID;
+    FNotes = Src->FNotes;
+    FModifiedDate = Src->FModifiedDate;
+    FOrderIndex = Src->FOrderIndex;
     FReady = Src->FReady;
+    FErrorNo = Src->FErrorNo;
     FpptState = Src->FpptState;
     FOutputSize = Src->OutputSize();
     FTargetSize = Src->TargetSize();
@@ -241,7 +248,11 @@ void TktPresentation::Assign(TktPresentation* Src, bool Deep, bool SelectionCopy
     SetAspectRatioStr(type == TktPresentationDisplayType::dtFoldBack || type == TktPresentationDisplayType::dtAltOutput
                           ? std::u16string()
                           : Src->FAspectRatioStr);
-    FThumbRev = Src->FThumbRev;
+    // A current picture of the source replaces ours; an empty one never replaces a picture.
+    if (FThumbnail->IsEmpty() || (!Src->FThumbnail->IsEmpty() && Src->ThumbDesiredRev() == Src->FThumbRev)) {
+        FThumbnail->Assign(*Src->FThumbnail);
+        FThumbRev = Src->FThumbRev;
+    }
     FThumbDesiredRev = Src->ThumbDesiredRev();
     FGlobals->Assign(Src->FGlobals.get());
     if (!Deep)

@@ -12,12 +12,14 @@
 // detaches a presentation or a slide first clears every render state that holds one of its slides.
 #include "app/tokens/CR.Tokens.h"
 #include "base/containers/KT.Objects.h"
+#include "base/core/KT.TypInfo.h"
 #include "base/settings/KT.PropertySet.h"
 #include "base/synchronization/KT.EventObj.h"
 #include "base/system/KT.Undo.h"
 #include "base/system/KT.UndoStack.h"
 #include "base/threading/KT.ThreadMsg.h"
 #include "data/models/CR.PresentationDefs.h"
+#include "graphics/bitmap/KT.Bitmap.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/show/CR.OutputDims.h"
@@ -141,7 +143,7 @@ inline constexpr uint32_t NoticeShowEnd = 36907;
 inline constexpr uint32_t NoticeSlideMinMaxChanged = 36910;
 inline constexpr uint32_t NoticeShowChangedHot = 36912;
 
-class TktShowController : public TktBeginEndObject {
+class TktShowController : public TktBeginEndObject, public IktShowResourceDataHost {
 public:
     using TNotifyEvent = std::function<void(TktShowController* Sender)>;
 
@@ -190,6 +192,14 @@ public:
     // The glyph cache text painting uses on this surface (not owned).
     TaeRenderBitmapCache* TextRenderCache() const noexcept { return FTextRenderCache; }
     TktPresentationList& PresentationList() noexcept { return *FPresentationList; }
+    // The render data its elements share, one per resource type.
+    TktShowResourceDataList& ResourceDataList() noexcept { return *FResourceDataList; }
+    // The mixed volume of a shared data: the sum over the presentations.
+    int32_t ResourceDataVolume(TktShowResourceData& Data) override;
+    void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) override;
+    void ResourceDataReady(TktShowResourceData&) override {}
+    void SetVolume(int32_t Value) noexcept { FVolume = Value; }
+    void SetMute(bool Value) noexcept { FMute = Value; }
     int32_t PresentationCount() const;
     TktPresentation* GetPresentation(int32_t Index) const;
 
@@ -312,6 +322,7 @@ private:
     bool FMute = false;
     int32_t FVolume = 100;
     std::unique_ptr<TktPresentationList> FPresentationList;
+    std::unique_ptr<TktShowResourceDataList> FResourceDataList;
     std::atomic<TktShowController*> FMasterShowController{nullptr};
     std::vector<TktShowController*> FChildren; // guarded by the tree's model lock
     int32_t FIndex;
@@ -392,6 +403,9 @@ public:
     void InitUndoStackInfo(const std::shared_ptr<IktUndoStack>& UndoStack);
     bool FindUndoObject(const TGUID& ID, std::shared_ptr<IktUndoAwareObject>& UndoAwareObject);
     TktPresentation* FindGlobalTheme() const;
+    // Under the lock: the sum over the presentations; the flags go to every presentation.
+    int32_t ResourceDataVolume(TktShowResourceData& Data);
+    void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags);
 
 private:
     TktShowController* FShowController;
@@ -477,6 +491,10 @@ public:
     int64_t LayoutRev();
     void SetLayoutRev(int64_t Value) noexcept;
     int64_t ThumbRev() const noexcept { return FThumbRev; }
+    void SetThumbRev(int64_t Value) noexcept { FThumbRev = Value; }
+    TktBitmap& Thumbnail() noexcept { return *FThumbnail; }
+    bool WantThumbnail() const noexcept { return FWantThumbnail; }
+    void SetWantThumbnail(bool Value) noexcept { FWantThumbnail = Value; }
     int64_t ThumbDesiredRev();
     bool IsTheme() const { return FOwner && FOwner->IsThemeList(); }
     bool IsThemeEditor() const;
@@ -502,6 +520,23 @@ public:
     void SetAdministrator(const std::u16string& Value);
     const std::u16string& ReferenceNumber() const noexcept { return FReferenceNumber; }
     void SetReferenceNumber(const std::u16string& Value);
+    const std::u16string& Description() const noexcept { return FDescription; }
+    void SetDescription(std::u16string Value) { FDescription = std::move(Value); }
+    const std::u16string& Tags() const noexcept { return FTags; }
+    void SetTags(std::u16string Value) { FTags = std::move(Value); }
+    const std::u16string& Notes() const noexcept { return FNotes; }
+    void SetNotes(std::u16string Value) { FNotes = std::move(Value); }
+    int64_t VendorID() const noexcept { return FVendorID; }
+    void SetVendorID(int64_t Value) noexcept { FVendorID = Value; }
+    int32_t ErrorNo() const noexcept { return FErrorNo; }
+    void SetErrorNo(int32_t Value) noexcept { FErrorNo = Value; }
+    int32_t OrderIndex() const noexcept { return FOrderIndex; }
+    void SetOrderIndex(int32_t Value) noexcept { FOrderIndex = Value; }
+    TDateTime ModifiedDate() const noexcept { return FModifiedDate; }
+    void SetModifiedDate(TDateTime Value) noexcept { FModifiedDate = Value; }
+    // The song's licence text: "COPYRIGHT" of slide "SONG", "Song_Copyright_Attributes" /
+    // "License_Info"; empty when either is missing.
+    std::u16string LicenseInfo();
     int32_t ProviderID() const noexcept { return FProviderID; }
     void SetProviderID(int32_t Value);
     bool AutoTheme() const noexcept { return FAutoTheme; }
@@ -554,6 +589,16 @@ public:
     void UpdateRowIDsAndSelected(TktPresentation* Presentation, bool WantSelection);
     void DeviceLost();
     void MarkElementsResizing();
+    // The sum over the slides of the loudest element playing Data; 0 without controller or
+    // when the controller is muted.
+    int32_t ResourceDataVolume(TktShowResourceData& Data);
+    // Hands the data's change flags to the themes, then to every painter using it.
+    void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags);
+    // A new empty resource of the type, through the loader's factory.
+    static std::unique_ptr<TktShowResource> CreateResource(TktShowResourceType ResourceType, std::u16string UID);
+    // A text resource installed on the element's foreground; with a builder it takes its text.
+    static TktShowResource* CreateTextResource(TktSlideElement& Element, std::u16string UID,
+                                               TaeTextBuilder* TextBuilder);
 
     // ---- themes ----
     TktPresentation* GlobalTheme();
@@ -698,6 +743,13 @@ private:
     int32_t FCurrentSlideNum = 0;
     std::u16string FTitle, FAuthor, FCopyright, FAdministrator, FReferenceNumber;
     int32_t FProviderID = 0;
+    int64_t FVendorID = 0;
+    std::u16string FDescription, FTags, FNotes;
+    int32_t FErrorNo = 0;
+    int32_t FOrderIndex = 0;
+    TDateTime FModifiedDate{};
+    std::unique_ptr<TktBitmap> FThumbnail;
+    bool FWantThumbnail = false;
     std::u16string FGlobalUID, Fuid, FRevUID;
     int64_t Fdbid = 0;
     bool FDeleted = false;
@@ -880,6 +932,12 @@ public:
     // Not hidden, and no own section differs from what the slide inherits.
     bool IsDefault();
     bool IsThemeDefault() { return IsDefault(); }
+    // Share of the slide while a transition runs (0 to 1); scales its audio volume.
+    float ViewPercent() const noexcept { return FViewPercent; }
+    void SetViewPercent(float Value) noexcept { FViewPercent = Value; }
+    // The highest volume at which a painter of the slide plays Data.
+    int32_t ResourceDataVolume(TktShowResourceData& Data, int32_t ControllerVolume);
+    void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags);
     int64_t Duration() const noexcept { return FDuration; }
     int64_t Progress() const noexcept { return FProgress; }
     // The stopwatch position the progress reads (100-ns units); the playback drives it.
@@ -973,6 +1031,7 @@ private:
     std::u16string FThemeSlideUID;
     bool FIsModifiedTheme = false;
     std::unique_ptr<TktSlideList> FChildSlides;
+    float FViewPercent = 0;
     int64_t FDuration = 0;
     int64_t FProgress = 0;
     int64_t FStopwatchProgress = 0;

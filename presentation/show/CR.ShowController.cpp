@@ -192,6 +192,7 @@ TktShowController::TktShowController()
     : FTextRenderCache(&SharedTextRenderCache()), FIndex(ControllerCount.fetch_add(1) + 1),
       FOutputAspect(OutputAspectOf(64, 48)) {
     FPresentationList = std::make_unique<TktPresentationList>(this);
+    FResourceDataList = std::make_unique<TktShowResourceDataList>(this);
     FMsgHandle = TktMsgHandler::CreateMethodHandle();
     FProgressTimer = std::make_unique<TktThreadTimer>();
     FProgressTimer->SetInterval(30);
@@ -236,6 +237,7 @@ TktShowController::~TktShowController() {
         state->Clear();
     FPresentationList->ForgetShowController();
     FPresentationList.reset();
+    FResourceDataList->ForgetHost();
 }
 
 // ---- Controller: model lock -------------------------------------------------------------------
@@ -390,6 +392,14 @@ bool TktShowController::BookMarkActive() {
 TktPresentation* TktShowController::BookMarkPresentation() {
     TktSlide* slide = RenderState(TktRenderStateSlot::rsBookMark).Slide();
     return slide ? slide->Presentation() : nullptr;
+}
+
+int32_t TktShowController::ResourceDataVolume(TktShowResourceData& Data) {
+    return FPresentationList->ResourceDataVolume(Data);
+}
+
+void TktShowController::ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) {
+    FPresentationList->ResourceDataChanged(Data, Flags);
 }
 
 void TktShowController::ForgetBookMarkOptionsPresentation(const TktPresentation* Presentation) {

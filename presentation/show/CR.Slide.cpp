@@ -11,6 +11,14 @@ TktSlide::TktSlide(TktSlideList* aOwner) : FOwner(aOwner) {
     FThumbRev = FThumbDesiredRev = NextLayoutRevision();
     FChildSlides = std::make_unique<TktSlideList>(Presentation(), false);
     FElementList = std::make_unique<TktSlideElementList>(this);
+    FElementList->OnElementNotice = [this](TktSlideElement&, TktElementNotice Notice) {
+        if (FDestroying)
+            return;
+        if (Notice == TktElementNotice::enChanged)
+            Changed();
+        else
+            Invalidate();
+    };
     Fuid = NewGUIDString();
     FStyleProperties = std::make_unique<TktPropertySet>();
     FElementList->CreateBackgroundAndAudio();
@@ -58,6 +66,29 @@ bool TktSlide::TryLock() {
 TktShowController* TktSlide::ShowController() const {
     TktPresentation* presentation = Presentation();
     return presentation ? presentation->ShowController() : nullptr;
+}
+
+int32_t TktSlide::ResourceDataVolume(TktShowResourceData& Data, int32_t ControllerVolume) {
+    int32_t loudest = 0;
+    for (int32_t i = 0; i < FElementList->Count(); ++i) {
+        TktSlideElement* element = FElementList->Get(i);
+        if (element->Mute())
+            continue;
+        for (auto type : {TktElementPainterType::eptBackground, TktElementPainterType::eptForeground,
+                          TktElementPainterType::eptShape})
+            loudest = std::max(loudest, element->Painter(type).VolumeFor(Data, ControllerVolume, FViewPercent));
+    }
+    return loudest;
+}
+
+void TktSlide::ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) {
+    for (int32_t i = 0; i < FElementList->Count(); ++i) {
+        TktSlideElement* element = FElementList->Get(i);
+        for (auto type : {TktElementPainterType::eptBackground, TktElementPainterType::eptForeground,
+                          TktElementPainterType::eptShape})
+            if (element->Painter(type).ResourceData().get() == &Data)
+                element->Painter(type).ResourceDataChanged(Flags);
+    }
 }
 
 // ---- Properties -------------------------------------------------------------------------------

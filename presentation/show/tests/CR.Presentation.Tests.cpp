@@ -1,4 +1,5 @@
 #include "presentation/show/CR.Presentations.h"
+#include "richtext/builder/KT.AdvEditTextBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -246,4 +247,104 @@ TEST(CRPresentation, ALostDeviceUnpreparesEveryElement) {
     for (int s = 0; s < 2; ++s)
         for (int e = 0; e < p->GetSlide(s)->ElementCount(); ++e)
             EXPECT_FALSE(p->GetSlide(s)->Elements(e)->Prepared());
+}
+
+TEST(CRPresentation, RevisionsStampTheModifiedDateAndCopiesKeepIt) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    EXPECT_GT(p->ModifiedDate().Value, 0.0);
+    p->SetModifiedDate(TDateTime{100.0});
+    TktPresentation copy(nullptr, TPresentationKind::Song);
+    copy.Assign(p, false, false);
+    EXPECT_EQ(copy.ModifiedDate().Value, 100.0);
+    p->UpdateRevision();
+    EXPECT_GT(p->ModifiedDate().Value, 100.0);
+}
+
+TEST(CRPresentation, AssignTakesOnlyACurrentThumbnailOverAPicture) {
+    TktPresentation src(nullptr, TPresentationKind::Song), dst(nullptr, TPresentationKind::Song);
+    src.Thumbnail().SetSize(4, 3);
+    dst.Assign(&src, false, false); // an empty picture always takes the source's
+    EXPECT_EQ(dst.Thumbnail().Width(), 4);
+    EXPECT_EQ(dst.ThumbRev(), src.ThumbRev());
+    src.Thumbnail().SetSize(8, 6);
+    src.Changed(); // the source's picture is stale now
+    dst.Assign(&src, false, false);
+    EXPECT_EQ(dst.Thumbnail().Width(), 4);
+    EXPECT_EQ(dst.ThumbDesiredRev(), src.ThumbDesiredRev());
+    EXPECT_NE(dst.ThumbRev(), dst.ThumbDesiredRev());
+}
+
+TEST(CRPresentation, LicenseInfoComesFromTheSongCopyright) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    EXPECT_EQ(p->LicenseInfo(), u"");
+    TktSlide* song = p->CreateSlide();
+    song->SetUID(u"SONG");
+    EXPECT_EQ(p->LicenseInfo(), u"");
+    TktSlideElement* copyright = song->CreateElement(TktSlideElementType::etText);
+    copyright->SetUID(u"COPYRIGHT");
+    copyright->SetStylePropertyValue(u"Song_Copyright_Attributes", u"License_Info", TktFieldType::Str,
+                                     TVariant(std::u16string(u"CCLI 123")));
+    EXPECT_EQ(p->LicenseInfo(), u"CCLI 123");
+}
+
+TEST(CRPresentation, CreateTextResourceTakesTheBuildersTextAndOverridesTheMaster) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    TktSlideElement* element = p->CreateSlide()->CreateElement(TktSlideElementType::etText);
+    TaeTextBuilder builder;
+    builder.AddText(u"Amazing grace");
+    auto* text = static_cast<TktTextResource*>(TktPresentation::CreateTextResource(*element, u"T1", &builder));
+    EXPECT_EQ(element->ForegroundResource(), text);
+    EXPECT_EQ(text->UID(), u"T1");
+    EXPECT_EQ(text->Text().TextPlain(), u"Amazing grace");
+    EXPECT_FALSE(text->TextStylesValid());
+    EXPECT_TRUE(element->IsMasterOverride(TktMasterOverrideFlag::mofText));
+    auto* empty = static_cast<TktTextResource*>(TktPresentation::CreateTextResource(*element, u"T2", nullptr));
+    EXPECT_TRUE(empty->TextStylesValid());
+}
+
+TEST(CRPresentation, SharedRenderDataVolumeAndChangesReachThePaintersUsingIt) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    auto data = std::make_shared<TktShowResourceData>(TktShowResourceType::rtAudio, &controller);
+    auto other = std::make_shared<TktShowResourceData>(TktShowResourceType::rtVideo, &controller);
+    controller.ResourceDataList().Add(data);
+    TktSlide* a = p->CreateSlide();
+    TktSlide* b = p->CreateSlide();
+    a->SetViewPercent(1.0f);
+    b->SetViewPercent(0.5f);
+    TktSlideElement* loud = a->CreateElement(TktSlideElementType::etAudio);
+    loud->BackgroundPainter().SetResourceData(data);
+    loud->BackgroundPainter().SetVolume(80);
+    TktSlideElement* quiet = a->CreateElement(TktSlideElementType::etAudio);
+    quiet->ForegroundPainter().SetResourceData(data);
+    quiet->ForegroundPainter().SetVolume(40);
+    TktSlideElement* half = b->CreateElement(TktSlideElementType::etVideo);
+    half->ShapePainter().SetResourceData(data);
+    TktSlideElement* elsewhere = b->CreateElement(TktSlideElementType::etVideo);
+    elsewhere->ForegroundPainter().SetResourceData(other);
+    controller.SetVolume(50);
+    // Per slide the loudest painter: 80 x 0.5 on a, 100 x 0.5 x 0.5 on b (25).
+    EXPECT_EQ(data->GetVolumeMix(), 40 + 25);
+    half->SetMute(true);
+    EXPECT_EQ(p->ResourceDataVolume(*data), 40);
+    controller.SetMute(true);
+    EXPECT_EQ(data->GetVolumeMix(), 0);
+    TktPresentation detached(nullptr, TPresentationKind::Presentation);
+    EXPECT_EQ(detached.ResourceDataVolume(*data), 0);
+
+    p->SetCurrentSlideNumLow(1);
+    data->ResourceChanged(ResourceDataFlags::cfInvalidate);
+    EXPECT_EQ(loud->ChangeCount(), 0);
+    data->ResourceChanged(ResourceDataFlags::cfDimsChanged);
+    EXPECT_EQ(loud->ChangeCount(), 1);
+    EXPECT_EQ(quiet->ChangeCount(), 1);
+    EXPECT_EQ(elsewhere->ChangeCount(), 0);
+    EXPECT_TRUE(p->Modified());
+    // The list hands the recorded flags on once.
+    EXPECT_EQ(controller.ResourceDataList().ResourceChangedDelay(),
+              ResourceDataFlags::cfInvalidate | ResourceDataFlags::cfDimsChanged);
+    EXPECT_EQ(controller.ResourceDataList().ResourceChangedDelay(), 0u);
 }
