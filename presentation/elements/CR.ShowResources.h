@@ -214,6 +214,8 @@ private:
     int32_t FRotation = 0;
 };
 
+class TktPresentation;
+
 // The loader's factories, making empty resources and elements.
 class TktPresentationsLoader {
 public:
@@ -222,4 +224,8 @@ public:
     static std::unique_ptr<TktShowResource> CreateResource(TktShowResourceType ResourceType, std::u16string UID);
     // Adds an etText element with that uid to List.
     static TktSlideElement* CreateTextElement(TktSlideElementList& List, std::u16string UID);
+    // Src's visible slides copied into Dst at Index (clamped), which then stands behind them.
+    // Works on the show model, which defines it.
+    static void AddPresentationAtIndex(TktPresentation* Src, TktPresentation* Dst, int32_t& Index,
+                                       bool ReUseRowIDs);
 };

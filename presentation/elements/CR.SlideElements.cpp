@@ -96,6 +96,7 @@ void TktSlideElement::Assign(const TktSlideElement& Src) {
     FFromMaster = Src.FFromMaster;
     FMasterOverrides = Src.FMasterOverrides;
     FMute = Src.FMute;
+    FSelected = Src.FSelected;
     for (size_t i = 0; i < std::size(FPainters); ++i)
         FPainters[i]->Assign(*Src.FPainters[i]);
 }
@@ -172,6 +173,17 @@ int32_t TktSlideElementList::IndexOfUID(const std::u16string& UID) const {
 TktSlideElement* TktSlideElementList::FindByUID(const std::u16string& UID) const {
     const int32_t index = IndexOfUID(UID);
     return index < 0 ? nullptr : FItems[static_cast<size_t>(index)];
+}
+
+TktSlideElement* TktSlideElementList::SelectedElement() const {
+    TktSlideElement* selected = nullptr;
+    for (TktSlideElement* element : FItems)
+        if (element->Selected()) {
+            if (selected)
+                return nullptr;
+            selected = element;
+        }
+    return selected;
 }
 
 TktSlideElement* TktSlideElementList::FindByType(TktSlideElementType ElementType) const {

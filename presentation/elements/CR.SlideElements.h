@@ -97,6 +97,8 @@ public:
     TktElementPainter& BackgroundPainter() const { return Painter(TktElementPainterType::eptBackground); }
     TktElementPainter& ForegroundPainter() const { return Painter(TktElementPainterType::eptForeground); }
     TktElementPainter& ShapePainter() const { return Painter(TktElementPainterType::eptShape); }
+    bool Selected() const noexcept { return FSelected; }
+    void SetSelected(bool Value) noexcept { FSelected = Value; }
     bool Mute() const noexcept { return FMute; }
     void SetMute(bool Value) noexcept { FMute = Value; }
     // The element needs measuring and preparing again; its changed notice goes to the slide.
@@ -117,6 +119,7 @@ private:
     TktMasterOverrides FMasterOverrides = 0;
     bool FPrepared = false;
     bool FMute = false;
+    bool FSelected = false;
     int32_t FChangeCount = 0;
     std::unique_ptr<TktElementPainter> FPainters[3];
 };
@@ -155,6 +158,8 @@ public:
     int32_t IndexOfUID(const std::u16string& UID) const;
     TktSlideElement* FindByUID(const std::u16string& UID) const;
     TktSlideElement* FindByType(TktSlideElementType ElementType) const;
+    // The single selected element; nullptr when none or several are.
+    TktSlideElement* SelectedElement() const;
 
 private:
     TktObject* FSlide;

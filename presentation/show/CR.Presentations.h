@@ -185,6 +185,22 @@ public:
     bool HideFeedIcon() const noexcept { return FHideFeedIcon; }
     void SetHideFeedIcon(bool Value) noexcept { FHideFeedIcon = Value; }
     TktPlayBackState PlayState() const noexcept { return FPlayState; }
+    // The playback sets it; tests set it directly.
+    void SetPlayStateLow(TktPlayBackState Value) noexcept { FPlayState = Value; }
+    // Duration and progress of the current slide in 100-ns units, as last computed.
+    int64_t Duration() const noexcept { return FDuration; }
+    int64_t Progress() const noexcept { return FProgress; }
+    void SetDurationAndProgress(int64_t Duration, int64_t Progress) noexcept {
+        FDuration = Duration;
+        FProgress = Progress;
+    }
+    bool ProgressValid() const noexcept { return FProgressValid; }
+    void SetProgressValid(bool Value) noexcept { FProgressValid = Value; }
+    // The last duration and progress reported; false when they equal the values given.
+    bool ReportProgress(int64_t Duration, int64_t Progress);
+    // The operator drags the position by hand.
+    bool InProgress() const noexcept { return FInProgress; }
+    void SetInProgress(bool Value) noexcept { FInProgress = Value; }
     bool Mute() const noexcept { return FMute; }
     int32_t Volume() const noexcept { return FVolume; }
 
@@ -319,6 +335,9 @@ private:
     bool FMaskShowController = false;
     bool FHideFeedIcon = false;
     TktPlayBackState FPlayState = TktPlayBackState::pbsStopped;
+    int64_t FDuration = 0, FProgress = 0, FLastDuration = -1, FLastProgress = -1;
+    bool FProgressValid = false;
+    bool FInProgress = false;
     bool FMute = false;
     int32_t FVolume = 100;
     std::unique_ptr<TktPresentationList> FPresentationList;
@@ -570,6 +589,29 @@ public:
     TktSlide* CreateSlide();
     TktSlide* CreateSlideAtIndex(int32_t Index, bool Themed);
     TktSlide* AddOrReplaceSlide(TktSlide* aSlide, bool Merge, bool SelectionCopy);
+    // One new slide behind the current one, or copies of the selected slides behind the last of
+    // them; the (last) new slide becomes current.
+    TktSlide* AddSlide(bool DuplicateSelected);
+    void UnSelectSlides();
+    // Src's visible slides inserted at Index, logged as one step; Index ends behind them.
+    void AddPresentationAtIndex(TktPresentation* Src, int32_t& Index, bool ReUseRowIDs);
+    // ---- presentation clipboard ----
+    bool CanCopySelectedSlides();
+    bool CanCopySelectedElements();
+    bool CanCutSelectedElements() { return CanCopySelectedElements(); }
+    bool CanPasteElements();
+    void CopySelectedElementsToClipboard();
+    void CopySelectedSlidesToClipboard();
+    void CutSelectedElementsToClipboard();
+    void PasteElements(bool FlattenSource);
+    // ---- builds and progress ----
+    void PrevBuild();
+    void NextBuild();
+    bool AtBegOfBuilds();
+    bool AtEndOfBuilds();
+    void ResetSlidesToStart();
+    // Progress and automatic advance of the current slide; True when there was news to report.
+    bool CalculateProgress(bool WantAction, bool UpdateController);
     void MoveSlide(int32_t CurIndex, int32_t NewIndex);
     void DeleteSlide(int32_t Index);
     void ClearSlideListWithLog();
@@ -709,6 +751,8 @@ private:
     // A new slide with a temporary row id inserted at Index, logged as created.
     TktSlide* NewSlideAt(int32_t Index);
     void TakeThemeBack(TktPresentation* Theme);
+    void CopyToClipboard(TktPresentationPasteKind PasteItem);
+    bool AtBuildLimit(bool Begin);
 
     bool FDestroying = false;
     int32_t FSlideThemeSetCount = 0;
@@ -973,6 +1017,24 @@ public:
     void PrepareShow() {}
     void UpdateCopyrightInfo() {}
     void ResetSlideToStart() {}
+    // Back to the start; paused when Paused (the playback comes with the showing).
+    void RestartPlayBack(bool Paused) {
+        (void)Paused;
+        ++FRestartCount;
+    }
+    int32_t RestartCount() const noexcept { return FRestartCount; }
+    void PrevBuild() {}
+    void NextBuild() {}
+    // The render data of the live build element; none until the playback exists.
+    TktShowResourceData* GetLiveBuildResourceData() { return nullptr; }
+    // Every element is prepared.
+    bool Prepared() const;
+    bool WaitingForUserAction() const noexcept { return FWaitingForUserAction; }
+    // Copies Src's content, keeping its own row id and uid.
+    void CopySlide(TktSlide* Src);
+    // A copy of the element appended to this slide.
+    TktSlideElement* CopyElement(const TktSlideElement& Element);
+    void UnSelectElements();
 
     // ---- undo ----
     bool BeginUndo(bool AllowExtend, const std::u16string& Tag, const std::u16string& Caption);
@@ -1037,6 +1099,7 @@ private:
     int64_t FStopwatchProgress = 0;
     bool FWantGotoStart = false;
     bool FWaitingForUserAction = false;
+    int32_t FRestartCount = 0;
     std::u16string FTitle;
     int32_t FLoggingUndoAction = 0;
 };

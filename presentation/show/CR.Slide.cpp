@@ -91,6 +91,31 @@ void TktSlide::ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) {
     }
 }
 
+bool TktSlide::Prepared() const {
+    for (int32_t i = 0; i < FElementList->Count(); ++i)
+        if (!FElementList->Get(i)->Prepared())
+            return false;
+    return true;
+}
+
+void TktSlide::CopySlide(TktSlide* Src) {
+    Assign(Src, FRowID, Fuid, AssignFlag(TktPresentationAssignFlag::patWantTheme));
+}
+
+TktSlideElement* TktSlide::CopyElement(const TktSlideElement& Element) {
+    TktSlideElement* copy = FElementList->CreateElement(Element.ElementType());
+    copy->Assign(Element);
+    if (FElementList->IndexOfUID(Element.UID()) != FElementList->IndexOf(copy))
+        copy->SetUID(NewGUIDString()); // the slide keeps one element per uid
+    copy->Changed();
+    return copy;
+}
+
+void TktSlide::UnSelectElements() {
+    for (int32_t i = 0; i < FElementList->Count(); ++i)
+        FElementList->Get(i)->SetSelected(false);
+}
+
 // ---- Properties -------------------------------------------------------------------------------
 
 int64_t TktSlide::LayoutRev() {

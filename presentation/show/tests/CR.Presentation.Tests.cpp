@@ -348,3 +348,155 @@ TEST(CRPresentation, SharedRenderDataVolumeAndChangesReachThePaintersUsingIt) {
               ResourceDataFlags::cfInvalidate | ResourceDataFlags::cfDimsChanged);
     EXPECT_EQ(controller.ResourceDataList().ResourceChangedDelay(), 0u);
 }
+
+TEST(CRPresentation, AddSlideDuplicatesTheSelectedSlidesBehindTheLastOfThem) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    AddSlides(p, {u"A", u"B", u"C", u"D", u"E", u"F"});
+    p->SetCurrentSlideNumLow(3);
+    p->GetSlide(4)->SetSelectedLow(true);
+    TktSlide* last = p->AddSlide(true);
+    ASSERT_EQ(p->SlideCount(), 8);
+    EXPECT_EQ(p->GetSlide(6), last);
+    EXPECT_EQ(p->CurrentSlideNum(), 7);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(p->GetSlide(i)->Selected(), i == 5 || i == 6) << i;
+    // The copies keep their own identity.
+    EXPECT_NE(p->GetSlide(5)->UID(), u"C");
+    EXPECT_LT(p->GetSlide(5)->RowID(), 0);
+    EXPECT_NE(p->GetSlide(5)->RowID(), p->GetSlide(2)->RowID());
+    // Without duplication one new slide lands behind the current one and becomes current.
+    TktSlide* added = p->AddSlide(false);
+    EXPECT_EQ(p->GetSlide(7), added);
+    EXPECT_EQ(p->CurrentSlideNum(), 8);
+}
+
+TEST(CRPresentation, AddPresentationAtIndexInsertsTheVisibleSlides) {
+    TktShowController controller;
+    TktPresentation* dst = controller.PresentationList().CreatePresentation(TPresentationKind::Video);
+    AddSlides(dst, {u"X", u"A"});
+    TktPresentation src(nullptr, TPresentationKind::Song);
+    AddSlides(&src, {u"A", u"H", u"C"});
+    src.GetSlide(1)->SetHidden(true);
+    src.GetSlide(2)->SetRowID(77);
+    int32_t index = 1;
+    dst->AddPresentationAtIndex(&src, index, false);
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(dst->PresentationType(), TPresentationKind::Presentation);
+    ASSERT_EQ(dst->SlideCount(), 4);
+    EXPECT_EQ(Order(dst).substr(0, 2), "X ");
+    EXPECT_NE(dst->GetSlide(1)->UID(), u"A"); // the uid was taken: a new one
+    EXPECT_EQ(dst->GetSlide(2)->UID(), u"C");
+    EXPECT_NE(dst->GetSlide(2)->RowID(), 77);
+    EXPECT_EQ(dst->GetSlide(3)->UID(), u"A");
+    index = 99;
+    dst->AddPresentationAtIndex(&src, index, true);
+    EXPECT_EQ(index, 6);
+    EXPECT_EQ(dst->GetSlide(5)->RowID(), 77);
+}
+
+namespace {
+
+// A clipboard that keeps what it is given.
+class TFakeClipboard : public TktPresentationClipboardAccess {
+public:
+    TFakeClipboard() { SetInstance(this); }
+    ~TFakeClipboard() override { SetInstance(nullptr); }
+    void TakeAndCopy(TktObject*& Presentation, TktPresentationPasteKind Item) override {
+        FHeld.reset(Presentation);
+        Presentation = nullptr;
+        FItem = Item;
+    }
+    bool ValidPaste() override { return FHeld != nullptr; }
+    TktPresentationPasteKind PasteItem() override { return FItem; }
+    TktObject* PresentationRef() override { return FHeld.get(); }
+    TktPresentation* Held() { return static_cast<TktPresentation*>(FHeld.get()); }
+
+private:
+    std::unique_ptr<TktObject> FHeld;
+    TktPresentationPasteKind FItem = TktPresentationPasteKind::piSelectedSlides;
+};
+
+} // namespace
+
+TEST(CRPresentation, ClipboardCopiesSelectedSlidesAndPastesElementsSteppingOffCopies) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    AddSlides(p, {u"A", u"B", u"C"});
+    EXPECT_FALSE(p->CanCopySelectedSlides()); // no clipboard installed
+    p->CopySelectedSlidesToClipboard();
+    TFakeClipboard clipboard;
+    p->GetSlide(2)->SetSelectedLow(true);
+    ASSERT_TRUE(p->CanCopySelectedSlides());
+    p->CopySelectedSlidesToClipboard();
+    ASSERT_NE(clipboard.Held(), nullptr);
+    EXPECT_EQ(Order(clipboard.Held()), "A C ");
+    EXPECT_EQ(clipboard.Held()->CurrentSlideNum(), 1);
+    EXPECT_FALSE(p->CanPasteElements()); // slides, not elements
+
+    TktSlideElement* shape = p->GetSlide(0)->CreateElement(TktSlideElementType::etShape);
+    shape->SetPositionLow({0.1f, 0.2f, 0.3f, 0.3f});
+    EXPECT_FALSE(p->CanCopySelectedElements());
+    shape->SetSelected(true);
+    ASSERT_TRUE(p->CanCopySelectedElements());
+    p->CopySelectedElementsToClipboard();
+    ASSERT_TRUE(p->CanPasteElements());
+    TktSlide* target = p->GetSlide(0);
+    const int before = target->ElementCount();
+    for (int i = 0; i < 3; ++i)
+        p->PasteElements(false);
+    ASSERT_EQ(target->ElementCount(), before + 3);
+    for (int i = 1; i <= 3; ++i) {
+        const TktElementDims& dims = target->Elements(before + i - 1)->Dims();
+        EXPECT_NEAR(dims.X, 0.1f + 0.025f * i, 1e-5) << i;
+        EXPECT_NEAR(dims.Y, 0.2f + 0.025f * i, 1e-5) << i;
+    }
+    // Cutting takes the selected element off the slide.
+    target->UnSelectElements();
+    shape->SetSelected(true);
+    const std::u16string uid = shape->UID();
+    p->CutSelectedElementsToClipboard();
+    EXPECT_EQ(target->FindElementByUID(uid), nullptr);
+    EXPECT_EQ(target->ElementCount(), before + 2);
+    EXPECT_EQ(clipboard.Held()->CurrentSlide()->FindElementByUID(uid)->Dims().X, 0.1f);
+}
+
+TEST(CRPresentation, ProgressAdvancesAnAutomaticSlideWhilePlaying) {
+    TktShowController controller;
+    TktPresentationsRenderer renderer;
+    controller.SetRenderer(&renderer);
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    AddSlides(p, {u"A", u"B"});
+    TktSlide* a = p->GetSlide(0);
+    a->SetStylePropertyValue(u"SlideAdvance", u"Action", TktFieldType::Int, 1);
+    a->SetStylePropertyValue(u"SlideAdvance", u"Delay", TktFieldType::Int, 2);
+    ShowSlideOnController(&controller, a);
+    EXPECT_FALSE(p->CalculateProgress(true, true)); // not prepared yet
+    for (int i = 0; i < a->ElementCount(); ++i)
+        a->Elements(i)->SetPreparedFlag(true);
+    a->SetStopwatchProgress(5000);
+    EXPECT_TRUE(p->CalculateProgress(true, true));
+    EXPECT_EQ(controller.Duration(), 20000);
+    EXPECT_EQ(controller.Progress(), 5000);
+    EXPECT_EQ(renderer.FoldBackDurationLeft(), 15000);
+    EXPECT_FALSE(p->CalculateProgress(true, true)); // nothing new
+    EXPECT_EQ(p->CurrentSlideNum(), 1);             // stopped: no advance
+    controller.SetPlayStateLow(TktPlayBackState::pbsPlaying);
+    a->SetStopwatchProgress(20000);
+    EXPECT_TRUE(p->CalculateProgress(true, true));
+    EXPECT_EQ(p->CurrentSlideNum(), 2);
+    EXPECT_TRUE(a->WaitingForUserAction());
+    controller.SetRenderer(nullptr);
+}
+
+TEST(CRPresentation, BuildLimitsFollowTheCurrentSlideWithoutLiveData) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    EXPECT_FALSE(p->AtBegOfBuilds());
+    AddSlides(p, {u"A", u"B"});
+    EXPECT_TRUE(p->AtBegOfBuilds());
+    EXPECT_FALSE(p->AtEndOfBuilds());
+    p->SetCurrentSlideNumLow(2);
+    EXPECT_FALSE(p->AtBegOfBuilds());
+    EXPECT_TRUE(p->AtEndOfBuilds());
+}

@@ -85,6 +85,30 @@ const TUndoCase UndoCases[] = {
          f.Stack->Clear();
      },
      [](TUndoFixture& f) { f.P->MoveSlide(0, 2); }, [](TUndoFixture& f) { return f.Uids(); }},
+    {"add slide", [](TUndoFixture& f) { f.P->CreateSlide(); f.P->CreateSlide(); f.Stack->Clear(); },
+     [](TUndoFixture& f) { f.P->AddSlide(false); },
+     [](TUndoFixture& f) { return f.Uids() + std::to_string(f.P->CurrentSlideNum()); }},
+    {"duplicate selected slides", [](TUndoFixture& f) { f.P->CreateSlide(); f.P->CreateSlide(); f.Stack->Clear(); },
+     [](TUndoFixture& f) { f.P->AddSlide(true); },
+     [](TUndoFixture& f) { return std::to_string(f.P->SlideCount()) + "/" + std::to_string(f.P->CurrentSlideNum()); }},
+    {"add presentation",
+     [](TUndoFixture& f) {
+         f.P->CreateSlide()->SetUID(u"X");
+         f.Stack->Clear();
+     },
+     [](TUndoFixture& f) {
+         TktPresentation src(nullptr, TPresentationKind::Song);
+         src.CreateSlide()->SetUID(u"A");
+         src.CreateSlide()->SetUID(u"B");
+         int32_t index = 0;
+         f.P->AddPresentationAtIndex(&src, index, true);
+     },
+     [](TUndoFixture& f) {
+         std::string text;
+         for (int i = 0; i < f.P->SlideCount(); ++i)
+             text += Narrow(f.Slide(i)->UID());
+         return text;
+     }},
     {"delete slide",
      [](TUndoFixture& f) {
          for (int i = 0; i < 3; ++i)
