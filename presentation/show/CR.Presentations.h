@@ -274,6 +274,12 @@ public:
     void AbortThreads() {}
     void Invalidate() { ++FInvalidateCount; }
     void PlayBackTypeChange() {}
+    // Playback commands as far as the model needs them: the state they leave.
+    void Play() { FPlayState = TktPlayBackState::pbsPlaying; }
+    void Pause() {
+        if (FPlayState == TktPlayBackState::pbsPlaying)
+            FPlayState = TktPlayBackState::pbsPaused;
+    }
     int32_t InvalidateCount() const noexcept { return FInvalidateCount; }
 
     // ---- notices (posted to the main thread, handled there) ----
@@ -650,6 +656,20 @@ public:
     void FixThemeConnectionSlides(bool CheckLock);
     bool InFixThemeConnection() const noexcept { return FInFixThemeConnection; }
     void DeleteThemeIfNotUsed(TktPresentation* Theme);
+    // Applies a global theme and a default theme (either may be nullptr) as one undo step.
+    void UpdateTheme(TktPresentation* AGlobalTheme, TktPresentation* DefaultTheme, bool ResetLayout);
+    // A theme takes a new version of itself; the slides using it stay attached.
+    void ReApply(TktPresentation* Src);
+    // Hands the presentation to the theme defaults, which fill a theme's placeholders.
+    virtual void ThemeContextChanged();
+    bool HasAnyModifiedThemeSlides();
+    // Title, with " (modified)" when theme slides were edited; empty for other presentations.
+    std::u16string ThemeTitle();
+    // The slide that stands for the presentation in thumbnails.
+    TktSlide* ThumbSlide();
+    void SpoilThumbnail() noexcept { FSpoilThumbRev = true; }
+    void ForceThumbnailUpdates();
+    void UnprepareSlides();
     // The theme of the top presentation's theme list with Theme's uid and revision; made as a deep
     // copy of Theme when missing (nullptr when this presentation is a theme itself). A found
     // theme merges Theme unless Assigning.
@@ -1016,6 +1036,12 @@ public:
     void HideSlide() {}
     void PrepareShow() {}
     void UpdateCopyrightInfo() {}
+    // A slide of a scripture presentation showing its content element.
+    bool IsScriptureSlide();
+    // The slide shows interactive media (its background or audio painters say so).
+    bool Interactive();
+    void ResetThemeChanged() {}
+    void FixScriptureElementsLow() {}
     void ResetSlideToStart() {}
     // Back to the start; paused when Paused (the playback comes with the showing).
     void RestartPlayBack(bool Paused) {
@@ -1102,6 +1128,15 @@ private:
     int32_t FRestartCount = 0;
     std::u16string FTitle;
     int32_t FLoggingUndoAction = 0;
+};
+
+// The theme defaults' routines.
+class TcrThemeBase {
+public:
+    TcrThemeBase() = delete;
+    // For a theme-type presentation, fills every placeholder text element that has a hint with
+    // the hint as sample text, inside a load bracket; nothing for other kinds.
+    static void ThemeContextChanged(TktPresentation& Presentation);
 };
 
 // ---- Process-wide defaults --------------------------------------------------------------------

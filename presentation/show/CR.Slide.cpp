@@ -300,3 +300,17 @@ void TktSlide::UnPrepared() {
     for (int32_t i = 0; i < FElementList->Count(); ++i)
         FElementList->Get(i)->SetPreparedFlag(false);
 }
+
+bool TktSlide::IsScriptureSlide() {
+    TktPresentation* presentation = Presentation();
+    return presentation && presentation->PresentationType() == TPresentationKind::Scripture &&
+           FElementList->FindByUID(u"CONTENT_SCRIPTURE");
+}
+
+bool TktSlide::Interactive() {
+    for (const char16_t* uid : {u"BACKGROUND", u"AUDIO"})
+        if (TktSlideElement* element = FElementList->FindByUID(uid))
+            if (element->ForegroundPainter().Interactive() || element->BackgroundPainter().Interactive())
+                return true;
+    return false;
+}
