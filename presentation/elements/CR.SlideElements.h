@@ -20,7 +20,10 @@ enum class TktSlideElementType : uint8_t {
     etFoldBackTarget, etPowerPoint, etBuildVideoControl, etBuildVideo
 };
 
-enum class TktSlideElementStyleType : uint8_t { estNone, estText };
+enum class TktSlideElementStyleType : uint8_t {
+    estNone, estDefault, estText, estPresentation, estSong, estScripture, estTitle, estSubTitle, estCopyright,
+    estMedia, estFoldBack, estFoldBackNextItem, estFoldBackClock, estNurseryAlert, estMessageAlert, estFoldBackSI
+};
 
 // Which parts of an element stop following the master element.
 enum class TktMasterOverrideFlag : uint8_t { mofDims, mofBackground, mofForeground, mofLayerOrder, mofText, mofShape };
@@ -101,6 +104,11 @@ public:
     void SetSelected(bool Value) noexcept { FSelected = Value; }
     bool Mute() const noexcept { return FMute; }
     void SetMute(bool Value) noexcept { FMute = Value; }
+    // A fold-back next-item element shows Text; every element keeps the time left.
+    void UpdateFoldBackNextItem(const std::u16string& Text, int64_t DurationLeft);
+    int64_t FoldBackDurationLeft() const noexcept { return FFoldBackDurationLeft; }
+    // Auto-size runs again: "Text_Format" / "$revision$" becomes -2.
+    void InvalidateAutoSizeRevision();
     // The element needs measuring and preparing again; its changed notice goes to the slide.
     void Changed();
     void Invalidate();
@@ -121,6 +129,7 @@ private:
     bool FMute = false;
     bool FSelected = false;
     int32_t FChangeCount = 0;
+    int64_t FFoldBackDurationLeft = 0;
     std::unique_ptr<TktElementPainter> FPainters[3];
 };
 

@@ -963,6 +963,21 @@ public:
     // What the fold-back shows as the next item: a line (or two) of the next slide.
     std::u16string GetNextBuildText();
 
+    // ---- media title, fold-back texts, mirrors, extent ----
+    // An interactive media slide keeps its medium's title in a hidden "TITLE" element.
+    void CheckMediaTitle();
+    void SetMediaTitle(const std::u16string& Value);
+    void RemoveMediaTitle();
+    // The next-item, clock and service-interval texts of a fold-back slide, with text resources.
+    void CreateFoldBackResources();
+    void UpdateFoldBackNextItem(const std::u16string& NextItem, int64_t DurationLeft);
+    // Mirrors ("UID#n") of the element take a copy of its text.
+    void DuplicateText(TktSlideElement& Element);
+    // The context's own extent in screen space, grown by every element's screen rectangle; empty
+    // without a presentation or context.
+    TktVectorRectF CalculateMinMaxDims(bool aWantPadding);
+    TktVectorRectF MinMaxDims();
+
     // ---- notices ----
     void Changed();
     void ThumbnailChanged();
@@ -1027,6 +1042,9 @@ public:
     TktSlide* GetBackupSlide();
     void SaveThemeIfNeeded();
     bool RestoreThemeIfNeeded();
+    // While its theme is edited: a modified theme slide left with no own change of its level
+    // goes back to the theme (True).
+    bool RestoreThemeIfNotModifed();
     void Assign(TktSlide* Src, int64_t NewRowID, const std::u16string& NewUID, TktPresentationAssignFlags Flags);
     void Assign(TktSlide* Src, TktPresentationAssignFlags Flags) { Assign(Src, 0, u"", Flags); }
     void Merge(TktSlide* Src);
@@ -1126,6 +1144,8 @@ private:
     bool FWantGotoStart = false;
     bool FWaitingForUserAction = false;
     int32_t FRestartCount = 0;
+    bool FInDuplicateText = false;
+    TktVectorRectF FMinMaxDims;
     std::u16string FTitle;
     int32_t FLoggingUndoAction = 0;
 };

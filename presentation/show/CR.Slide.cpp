@@ -314,3 +314,27 @@ bool TktSlide::Interactive() {
                 return true;
     return false;
 }
+
+// ---- Extent -----------------------------------------------------------------------------------
+
+TktVectorRectF TktSlide::CalculateMinMaxDims(bool aWantPadding) {
+    TktPresentation* presentation = Presentation();
+    TktShowController* controller = ShowController();
+    IktContextDims* dims = controller ? controller->ContextDims().get() : nullptr;
+    if (!presentation || !dims)
+        return TktVectorRectF::Empty();
+    TktVectorRectF result = dims->WorldToScreen(dims->CalculateMinMaxDims(aWantPadding));
+    for (int32_t i = 0; i < FElementList->Count(); ++i) {
+        const TktElementDims& e = FElementList->Get(i)->Dims();
+        const TktVectorRectF screen =
+            presentation->ElementToScreen(TktVectorRectF::Create(TPointF{e.X, e.Y}, e.Width, e.Height));
+        if (!screen.IsEmpty())
+            result.Union(screen);
+    }
+    return result;
+}
+
+TktVectorRectF TktSlide::MinMaxDims() {
+    FMinMaxDims = CalculateMinMaxDims(true);
+    return FMinMaxDims;
+}

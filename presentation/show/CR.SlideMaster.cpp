@@ -1,5 +1,7 @@
 #include "presentation/show/CR.Presentations.h"
 
+#include "presentation/elements/CR.StyleSections.h"
+
 #include "presentation/elements/CR.ThemeElements.h"
 #include "presentation/show/CR.ScopedLocks.h"
 
@@ -382,6 +384,18 @@ void TktSlide::SaveThemeIfNeeded() {
     FRowID = newRowID;
     FIsModifiedTheme = true;
     ClearChangedFlag();
+}
+
+bool TktSlide::RestoreThemeIfNotModifed() {
+    TktPresentation* presentation = Presentation();
+    if (!presentation || !presentation->IsThemeEdit() || !FIsModifiedTheme)
+        return false;
+    int32_t levels = 0;
+    for (const std::u16string& section : PropertyKeys(*FStyleProperties))
+        levels |= GetStylePropertySetLevel(section);
+    if (levels & Level())
+        return false;
+    return RestoreThemeIfNeeded();
 }
 
 bool TktSlide::RestoreThemeIfNeeded() {

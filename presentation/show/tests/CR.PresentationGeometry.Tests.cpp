@@ -107,3 +107,30 @@ TEST(CRPresentationGeometry, WithoutAControllerTheOwnOutputIsUsed) {
     const TPointF target = p.ElementToTargetVal({1, 1});
     EXPECT_NEAR(p.TargetValToElement(target).X, 1, 1e-6);
 }
+
+namespace {
+
+// Context dimensions whose own extent is a fixed world rectangle shown 1:1.
+class TExtentDims : public TFakeContextDims {
+public:
+    TktVectorRectF CalculateMinMaxDims(bool) override { return TktVectorRectF::Create(0, 0, 1000, 500); }
+    TktVectorRectF WorldToScreen(const TktVectorRectF& Value) override { return Value; }
+};
+
+} // namespace
+
+TEST(CRPresentationGeometry, SlideExtentGrowsByItsElements) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    TktSlide* slide = p->CreateSlide();
+    EXPECT_TRUE(slide->MinMaxDims().IsEmpty()); // no context
+    controller.SetContextDims(std::make_shared<TExtentDims>());
+    TktSlideElement* wide = slide->CreateElement(TktSlideElementType::etShape);
+    wide->SetPositionLow({-0.5f, 0.25f, 2.0f, 0.5f});
+    const TktVectorRectF extent = slide->MinMaxDims();
+    EXPECT_FLOAT_EQ(extent.Left, -500);
+    EXPECT_FLOAT_EQ(extent.GetRight(), 1500);
+    EXPECT_FLOAT_EQ(extent.Top, 0);
+    EXPECT_FLOAT_EQ(extent.GetBottom(), 500);
+    controller.SetContextDims(nullptr);
+}
