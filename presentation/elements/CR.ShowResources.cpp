@@ -24,6 +24,13 @@ std::unique_ptr<TktShowResource> TktPresentationsLoader::CreateResource(TktShowR
     return std::make_unique<TktShowResource>(ResourceType, std::move(UID));
 }
 
+std::unique_ptr<TktShowResource> TktPresentationsLoader::CreateBlackBars(TktSlideElement& Element,
+                                                                          TktShowResourceType ResourceType) {
+    auto bars = CreateResource(ResourceType, u"BLACKBARS");
+    bars->SetElement(&Element);
+    return bars;
+}
+
 TktSlideElement* TktPresentationsLoader::CreateTextElement(TktSlideElementList& List, std::u16string UID) {
     return List.CreateElement(TktSlideElementType::etText, -1, std::move(UID));
 }
@@ -169,6 +176,7 @@ void TktElementPainter::Assign(const TktElementPainter& Src) {
     } else {
         FResource.reset();
     }
+    FMatchedUID = Src.FMatchedUID;
     FVolume = Src.FVolume;
     FMute = Src.FMute;
     FOpacity = Src.FOpacity;

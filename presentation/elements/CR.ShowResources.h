@@ -181,6 +181,9 @@ public:
     // Installs the resource and owns it.
     void SetResource(std::unique_ptr<TktShowResource> Value);
     std::unique_ptr<TktShowResource> ExtractResource();
+    // The uid of the resource the painter was matched to (a copy shows the same medium).
+    const std::u16string& MatchedUID() const noexcept { return FMatchedUID; }
+    void SetMatchedUID(std::u16string Value) { FMatchedUID = std::move(Value); }
     const std::shared_ptr<TktShowResourceData>& ResourceData() const noexcept { return FResourceData; }
     void SetResourceData(std::shared_ptr<TktShowResourceData> Value) { FResourceData = std::move(Value); }
 
@@ -208,6 +211,7 @@ private:
     TktElementPainterType FPainterType;
     std::unique_ptr<TktShowResource> FResource;
     std::shared_ptr<TktShowResourceData> FResourceData;
+    std::u16string FMatchedUID;
     int32_t FVolume = 100;
     bool FMute = false;
     float FOpacity = 1.0f;
@@ -222,6 +226,8 @@ public:
     TktPresentationsLoader() = delete;
     // A new empty resource of the type; the caller owns it.
     static std::unique_ptr<TktShowResource> CreateResource(TktShowResourceType ResourceType, std::u16string UID);
+    // The letter-box resource behind a target element showing a medium of the type.
+    static std::unique_ptr<TktShowResource> CreateBlackBars(TktSlideElement& Element, TktShowResourceType ResourceType);
     // Adds an etText element with that uid to List.
     static TktSlideElement* CreateTextElement(TktSlideElementList& List, std::u16string UID);
     // Src's visible slides copied into Dst at Index (clamped), which then stands behind them.

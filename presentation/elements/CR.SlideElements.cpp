@@ -84,6 +84,11 @@ void TktSlideElement::SetStylePropertyValue(const std::u16string& Section, const
     FStyleProperties->Field(Section, Field, true, FieldType)->SetAsVariant(Value);
 }
 
+void TktSlideElement::ResetStyleSections(const std::vector<const char16_t*>& Sections) {
+    for (const char16_t* section : Sections)
+        FStyleProperties->Remove(section);
+}
+
 void TktSlideElement::Assign(const TktSlideElement& Src) {
     if (&Src == this)
         return;

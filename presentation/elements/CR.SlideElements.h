@@ -88,6 +88,8 @@ public:
     }
     void AddMasterOverride(TktMasterOverrideFlag Flag) noexcept { FMasterOverrides |= MasterOverrideBit(Flag); }
 
+    // Removes the element's own values of these sections.
+    void ResetStyleSections(const std::vector<const char16_t*>& Sections);
     // Copies type, style type, uid, dims, style values, master link and overrides.
     void Assign(const TktSlideElement& Src);
 

@@ -1109,6 +1109,12 @@ private:
     void StampRevision(const std::u16string& Section);
     std::u16string TransitionUID(const std::u16string& Section);
     void MatchElementsToMaster();
+    // The elements of Src as this slide's output shows them; may change the theme slide uid.
+    void CopyElementsForOutput(TktSlide* Src, TktPresentationAssignFlags Flags, std::u16string& ThemeSlideUID);
+    bool CopyFoldBackText(TktSlide* Src, const std::u16string& UID, bool Hide);
+    void AddTargetElement(const std::u16string& UID, TktSlideElementStyleType StyleType);
+    void CopyAltOutputElements(TktSlide* Src);
+    void CopyMediaElements(TktSlide* Src, const std::vector<std::u16string>& Except);
     void BringInMasterElements();
     void InsertMasterCopy(TktSlideElement* MasterElement, int32_t Index);
     TktSlideElement* FindMasterElement(TktSlideElement* Element) const;
