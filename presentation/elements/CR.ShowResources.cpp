@@ -143,12 +143,6 @@ void TktElementPainter::SetResource(std::unique_ptr<TktShowResource> Value) {
         FResource->SetElement(FElement);
 }
 
-std::unique_ptr<TktShowResource> TktElementPainter::ExtractResource() {
-    if (FResource)
-        FResource->SetElement(nullptr);
-    return std::move(FResource);
-}
-
 bool TktElementPainter::Interactive() const {
     const TktShowResource* resource = Resource();
     if (!resource)

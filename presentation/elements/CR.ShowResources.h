@@ -178,9 +178,17 @@ public:
     // The own resource, else (unless the element overrides it) the master element's.
     TktShowResource* Resource() const;
     TktShowResource* OwnResource() const noexcept { return FResource.get(); }
-    // Installs the resource and owns it.
+    // Installs the resource and owns it; the resource belongs to this painter's element.
     void SetResource(std::unique_ptr<TktShowResource> Value);
-    std::unique_ptr<TktShowResource> ExtractResource();
+    // Installs the resource, leaving the element it names as it is.
+    void SetResourceLow(std::unique_ptr<TktShowResource> Value) { FResource = std::move(Value); }
+    // Takes the own resource off the painter (its element is left as it is).
+    std::unique_ptr<TktShowResource> ExtractResource() { return std::move(FResource); }
+    // The data's audio volume is to be computed again.
+    void VolumeChanged() {
+        if (FResourceData)
+            FResourceData->VolumeChanged();
+    }
     // The uid of the resource the painter was matched to (a copy shows the same medium).
     const std::u16string& MatchedUID() const noexcept { return FMatchedUID; }
     void SetMatchedUID(std::u16string Value) { FMatchedUID = std::move(Value); }

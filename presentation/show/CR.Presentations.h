@@ -1095,6 +1095,13 @@ public:
     void LogAllProperties(bool Before);
     void LogSectionProperties(const std::u16string& Section, bool Before);
     void LogChildAddOrRemove(TktSlide* Child, bool Removed);
+    // Marks a selection value change of Field: First before the elements change, else after.
+    void LogSetSelectionValue(const std::u16string& Field, bool First);
+    // Takes a hidden theme element out of the slide into an undo action; freed without one.
+    void FreeThemeElement(TktSlideElement* Element);
+    // Moves the resource of one painter layer from Source to Dest, logged.
+    void MoveElementResource(TktSlideElement* Source, TktSlideElement* Dest, TktElementPainterType PainterType);
+    int32_t PlayBackChangeCount() const noexcept { return FPlayBackChangeCount; }
     bool Destroying() const noexcept { return FDestroying; }
 
 protected:
@@ -1104,6 +1111,9 @@ private:
     friend class TktPresentation;
 
     bool UndoRedo(const std::shared_ptr<IktUndoAction>& Action, bool Undo);
+    // The selection value Field changed again: playback attributes or volumes follow it.
+    void SelectionValueChanged(const std::u16string& Field);
+    void PlayBackAttributesChanged();
     bool HasOwnValue(const std::u16string& Section, const std::u16string& FieldName) const;
     TktPropertySet* OwnSection(const std::u16string& Section, bool Create);
     void StampRevision(const std::u16string& Section);
@@ -1151,6 +1161,7 @@ private:
     bool FWaitingForUserAction = false;
     int32_t FRestartCount = 0;
     bool FInDuplicateText = false;
+    int32_t FPlayBackChangeCount = 0;
     TktVectorRectF FMinMaxDims;
     std::u16string FTitle;
     int32_t FLoggingUndoAction = 0;

@@ -233,6 +233,8 @@ void TktSlide::DoUpdate(uint32_t Flags) {
         FixThemeConnection(true);
     if (Flags & SlideFlags::MinMaxDims)
         MinMaxDimsChanged();
+    if (Flags & SlideFlags::PlayBack)
+        PlayBackAttributesChanged();
     if (Flags & SlideFlags::Changed)
         Changed();
     if (Flags & SlideFlags::Thumbnail)

@@ -41,6 +41,29 @@ std::string Section(TktSlide* S, const char16_t* Name, const char16_t* Field) {
     return v.VarType() == varUString ? Narrow(v.VUString()) : std::to_string(v.VInt());
 }
 
+std::string ElementUids(TktSlide* S) {
+    std::string text;
+    for (int i = 0; i < S->ElementCount(); ++i)
+        text += Narrow(S->Elements(i)->UID()) + " ";
+    return text;
+}
+
+// Render data that counts how often its volume is recomputed.
+struct TCountingData : TktShowResourceData {
+    TCountingData() : TktShowResourceData(TktShowResourceType::rtAudio, nullptr) {}
+    void VolumeChanged() override { ++VolumeChanges; }
+    int VolumeChanges = 0;
+};
+
+// What the selection editing does: a value set between the two marks of one sequence.
+void SetSelectionValue(TktSlide* S, const char16_t* Field, int Value) {
+    S->BeginUndo(false, u"sl-setselectionval", u"Slide Selection Property Change");
+    S->LogSetSelectionValue(Field, true);
+    S->SetStylePropertyValue(u"Element", Field, TktFieldType::Int, Value);
+    S->LogSetSelectionValue(Field, false);
+    S->EndUndo();
+}
+
 struct TUndoCase {
     const char* Name;
     std::function<void(TUndoFixture&)> Setup;
@@ -173,6 +196,38 @@ const TUndoCase UndoCases[] = {
          f.Slide(0)->EndUndo();
      },
      [](TUndoFixture& f) { return Section(f.Slide(0), u"TransitionIn", u"Duration"); }},
+    {"slide selection value",
+     [](TUndoFixture& f) { f.P->CreateSlide(); f.Stack->Clear(); },
+     [](TUndoFixture& f) { SetSelectionValue(f.Slide(0), u"Interactive", 1); },
+     [](TUndoFixture& f) { return Section(f.Slide(0), u"Element", u"Interactive"); }},
+    {"theme element freed",
+     [](TUndoFixture& f) {
+         f.P->CreateSlide()->CreateElement(TktSlideElementType::etText)->SetUID(u"TITLE");
+         f.Stack->Clear();
+     },
+     [](TUndoFixture& f) { f.Slide(0)->FreeThemeElement(f.Slide(0)->FindElementByUID(u"TITLE")); },
+     [](TUndoFixture& f) { return ElementUids(f.Slide(0)); }},
+    {"element resource moved",
+     [](TUndoFixture& f) {
+         TktSlide* s = f.P->CreateSlide();
+         s->CreateElement(TktSlideElementType::etImage)->SetUID(u"PHOTO");
+         s->FindElementByUID(u"BACKGROUND")
+             ->SetForegroundResource(TktPresentationsLoader::CreateResource(TktShowResourceType::rtImage, u"IMG"));
+         f.Stack->Clear();
+     },
+     [](TUndoFixture& f) {
+         TktSlide* s = f.Slide(0);
+         s->MoveElementResource(s->FindElementByUID(u"BACKGROUND"), s->FindElementByUID(u"PHOTO"),
+                                TktElementPainterType::eptForeground);
+     },
+     [](TUndoFixture& f) {
+         std::string text;
+         for (const char16_t* uid : {u"BACKGROUND", u"PHOTO"}) {
+             TktShowResource* r = f.Slide(0)->FindElementByUID(uid)->ForegroundResource();
+             text += r ? Narrow(r->Element()->UID()) + " " : "- ";
+         }
+         return text;
+     }},
     {"slide master",
      [](TUndoFixture& f) {
          f.P->CreateSlide();
@@ -345,3 +400,22 @@ TEST(CRPresentationUndo, UndoOfAThemeLinkTakesTheThemeMadeForItIntoLimbo) {
     EXPECT_EQ(theme->Owner(), &f.P->Themes());
 }
 
+
+TEST(CRPresentationUndo, SelectionValueUndoAndRedoReevaluatePlaybackAndVolumes) {
+    TUndoFixture f;
+    TktSlide* slide = f.P->CreateSlide();
+    auto data = std::make_shared<TCountingData>();
+    slide->FindElementByUID(u"AUDIO")->ForegroundPainter().SetResourceData(data);
+    f.Stack->Clear();
+    SetSelectionValue(slide, u"Interactive", 1);
+    const int count = slide->PlayBackChangeCount();
+    f.Stack->Undo();
+    EXPECT_EQ(slide->PlayBackChangeCount(), count + 1);
+    f.Stack->Redo();
+    EXPECT_EQ(slide->PlayBackChangeCount(), count + 2);
+    SetSelectionValue(slide, u"Volume", 50);
+    f.Stack->Undo();
+    f.Stack->Redo();
+    EXPECT_EQ(data->VolumeChanges, 2);
+    EXPECT_EQ(slide->PlayBackChangeCount(), count + 2);
+}
