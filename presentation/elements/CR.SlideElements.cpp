@@ -64,6 +64,11 @@ bool TktSlideElement::Hidden() const {
     return value.VarType() == varBoolean ? value.VBoolean() : value.VInt() != 0;
 }
 
+bool TktSlideElement::ConstrainDims() const {
+    const TVariant value = GetStylePropertyValue(ElementSection, u"ConstrainDims", TVariant(false));
+    return value.VarType() == varBoolean ? value.VBoolean() : value.VInt() != 0;
+}
+
 void TktSlideElement::SetHidden(bool Value) {
     SetStylePropertyValue(ElementSection, HiddenField, TktFieldType::Boolean, TVariant(Value));
 }

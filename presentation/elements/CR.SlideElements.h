@@ -81,6 +81,12 @@ public:
     void SetMasterElement(TktSlideElement* Value) noexcept { FMasterElement = Value; }
     // The element was made from its master element by the theme connection.
     bool FFromMaster = false;
+    // The dims and their value-space width over height when the slide recorded its geometry;
+    // an element that constrains its dims keeps that shape when the slide's ratio changes.
+    TktElementDims FMaintainSpacingDims;
+    double FMaintainSpacingAspect = 0;
+    // Style "Element" / "ConstrainDims".
+    bool ConstrainDims() const;
     TktMasterOverrides MasterOverrides() const noexcept { return FMasterOverrides; }
     void SetMasterOverrides(TktMasterOverrides Value) noexcept { FMasterOverrides = Value; }
     bool IsMasterOverride(TktMasterOverrideFlag Flag) const noexcept {

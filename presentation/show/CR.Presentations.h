@@ -731,6 +731,10 @@ public:
     double AspectRatio() const noexcept { return FAspectRatio; }
     const TktContextAspectDims& AspectDims() const noexcept { return FAspectDims; }
     void CalculateAspectDims();
+    // Every slide not recorded yet records its elements' geometry in value space.
+    void RecordMaintainSpacing();
+    // An element that constrains its dims gets back its recorded shape, centred where it was.
+    void RefitElement(TktSlideElement& Element);
     void OutputSizeChanged();
     TPointF ValToElement(const TPointF& Value, bool ValueZoomed);
     TPointF MouseValToElement(const TPointF& Value, bool ValueZoomed);
@@ -803,6 +807,8 @@ private:
     double FAspectRatio = 0;
     std::u16string FAspectRatioStr;
     double FAspectRatioCalc = 0;
+    TRect FLastOutputSize, FLastTargetSize;
+    float FLastContextZoom = 0;
     TktContextAspectDims FAspectDims;
     int32_t FCurrentSlideNum = 0;
     std::u16string FTitle, FAuthor, FCopyright, FAdministrator, FReferenceNumber;
@@ -1162,6 +1168,12 @@ private:
     int32_t FRestartCount = 0;
     bool FInDuplicateText = false;
     int32_t FPlayBackChangeCount = 0;
+
+public:
+    // The elements' reference geometry is recorded.
+    bool FMaintainSpacing = false;
+
+private:
     TktVectorRectF FMinMaxDims;
     std::u16string FTitle;
     int32_t FLoggingUndoAction = 0;

@@ -134,3 +134,33 @@ TEST(CRPresentationGeometry, SlideExtentGrowsByItsElements) {
     EXPECT_FLOAT_EQ(extent.GetBottom(), 500);
     controller.SetContextDims(nullptr);
 }
+
+TEST(CRPresentationGeometry, ConstrainedElementsKeepTheirShapeWhenTheRatioChanges) {
+    TktShowController controller;
+    controller.SetDisplayMode(TktPresentationDisplayMode::dmLive); // the editor's output takes the ratio itself
+    controller.SetContextDims(std::make_shared<TFakeContextDims>());
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    TktSlide* slide = p->CreateSlide();
+    TktSlideElement* logo = slide->CreateElement(TktSlideElementType::etImage);
+    logo->SetStylePropertyValue(u"Element", u"ConstrainDims", TktFieldType::Boolean, TVariant(true));
+    logo->SetPositionLow({0.2f, 0.2f, 0.1f, 0.2f}); // 100 x 100 value units
+    TktSlideElement* free = slide->CreateElement(TktSlideElementType::etImage);
+    free->SetPositionLow({0.5f, 0.5f, 0.1f, 0.2f});
+    p->CalculateAspectDims();
+    p->CalculateAspectDims(); // the second computation records the geometry
+    ASSERT_TRUE(slide->FMaintainSpacing);
+    EXPECT_NEAR(logo->FMaintainSpacingAspect, 1.0, 1e-6);
+    p->SetAspectRatioStr(u"8:3"); // twice the output's ratio: value heights halve
+    const TktElementDims& dims = logo->Dims();
+    const TPointF size = p->ElementToVal({dims.Width, dims.Height}, false);
+    const TPointF place = p->ElementToVal({dims.X, dims.Y}, false);
+    EXPECT_NEAR(size.X, 50, 0.01);
+    EXPECT_NEAR(size.Y, 50, 0.01);
+    // Centred where it was: shifted right by half the width lost.
+    const TPointF recordedPlace = p->ElementToVal({0.2f, 0.2f}, false);
+    EXPECT_NEAR(place.X, recordedPlace.X + 25, 0.01);
+    EXPECT_NEAR(place.Y, recordedPlace.Y, 0.01);
+    EXPECT_TRUE(free->Dims() == (TktElementDims{0.5f, 0.5f, 0.1f, 0.2f}));
+    EXPECT_EQ(free->GetStylePropertyValue(u"Text_Format", u"$revision$").VInt(), -2);
+    controller.SetContextDims(nullptr);
+}
