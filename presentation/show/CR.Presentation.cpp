@@ -171,6 +171,10 @@ bool TktPresentation::IsCurrentPresentation() {
     return controller->CurrentPresentation() == this;
 }
 
+TktPresentation* TktPresentation::BlankTheme() const {
+    return TktPresentationDefaults::DefaultTheme(PresentationType());
+}
+
 TktPresentation* TktPresentation::DominantTheme() {
     std::vector<std::pair<TktPresentation*, int32_t>> counts; // in the order first met
     for (TktSlide* slide : FSlideList->Items()) {

@@ -532,6 +532,8 @@ public:
     TktPresentationDisplayType DisplayType() const;
     bool IsCurrentPresentation();
     TktPresentation* DominantTheme();
+    // The default theme of the kind's family.
+    TktPresentation* BlankTheme() const;
     bool IsThemeInUse(TktPresentation* Theme);
 
     // ---- metadata (logged for undo) ----
@@ -1192,6 +1194,20 @@ public:
 
 // The default style values behind every lookup; the program (and tests) fill it.
 TktPropertySet& PresentationDefaults();
+
+// The process-wide defaults: the style values behind every lookup and the default theme of each
+// family (presentation, song, scripture), which the program makes at start-up and tests set.
+class TktPresentationDefaults {
+public:
+    TktPresentationDefaults() = delete;
+    static TktPropertySet& Styles() { return PresentationDefaults(); }
+    static TVariant GetPropertyValue(const std::u16string& Section, const std::u16string& FieldName) {
+        return Styles().GetPropertyValue(Section, FieldName, TVariant());
+    }
+    // The family's default theme (not owned); nullptr until one is set.
+    static TktPresentation* DefaultTheme(TPresentationKind Kind);
+    static void SetDefaultTheme(TPresentationKind Kind, TktPresentation* Theme);
+};
 // The glyph bitmap cache shared by the editing surfaces.
 TaeRenderBitmapCache& SharedTextRenderCache();
 

@@ -152,6 +152,34 @@ TaeRenderBitmapCache& SharedTextRenderCache() {
     return *cache;
 }
 
+namespace {
+
+// The slot of a kind's family: song, scripture, else presentation.
+size_t ThemeFamily(TPresentationKind Kind) {
+    switch (Kind) {
+    case TPresentationKind::Song:
+    case TPresentationKind::SongTheme:
+        return 1;
+    case TPresentationKind::Scripture:
+    case TPresentationKind::ScriptureTheme:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+std::array<std::atomic<TktPresentation*>, 3> DefaultThemes{};
+
+} // namespace
+
+TktPresentation* TktPresentationDefaults::DefaultTheme(TPresentationKind Kind) {
+    return DefaultThemes[ThemeFamily(Kind)].load();
+}
+
+void TktPresentationDefaults::SetDefaultTheme(TPresentationKind Kind, TktPresentation* Theme) {
+    DefaultThemes[ThemeFamily(Kind)].store(Theme);
+}
+
 TktPropertySet& PresentationDefaults() {
     static auto* defaults = new TktPropertySet;
     return *defaults;

@@ -122,3 +122,22 @@ TEST(CRPresentationThemes, ForcedThumbnailUpdatesMakeEveryThumbnailStale) {
     EXPECT_NE(p->GetSlide(0)->ThumbDesiredRev(), slideRev);
     EXPECT_NE(p->ThumbDesiredRev(), p->ThumbRev());
 }
+
+TEST(CRPresentationThemes, BlankThemesComeFromTheDefaultsByFamily) {
+    auto presentationTheme = MakeTheme(TPresentationKind::PresentationTheme, u"BLANK", {});
+    auto songTheme = MakeTheme(TPresentationKind::SongTheme, u"BLANK", {});
+    TktPresentationDefaults::SetDefaultTheme(TPresentationKind::PresentationTheme, presentationTheme.get());
+    TktPresentationDefaults::SetDefaultTheme(TPresentationKind::Song, songTheme.get());
+    const std::pair<TPresentationKind, TktPresentation*> cases[] = {
+        {TPresentationKind::Song, songTheme.get()},          {TPresentationKind::SongTheme, songTheme.get()},
+        {TPresentationKind::Scripture, nullptr},             {TPresentationKind::ScriptureTheme, nullptr},
+        {TPresentationKind::Video, presentationTheme.get()}, {TPresentationKind::Presentation, presentationTheme.get()},
+    };
+    for (const auto& [kind, expected] : cases)
+        EXPECT_EQ(TktPresentation(nullptr, kind).BlankTheme(), expected) << static_cast<int>(kind);
+    TktPresentationDefaults::SetDefaultTheme(TPresentationKind::Presentation, nullptr);
+    TktPresentationDefaults::SetDefaultTheme(TPresentationKind::Song, nullptr);
+    TktPresentationDefaults::Styles().SetPropertyValue(u"Probe", TktFieldType::Int, 3);
+    EXPECT_EQ(TktPresentationDefaults::Styles().GetPropertyValue(u"Probe", TVariant()).VInt(), 3);
+    TktPresentationDefaults::Styles().Remove(u"Probe");
+}
