@@ -952,7 +952,14 @@ public:
     int32_t ElementCount() const { return FElementList->Count(); }
     TktSlideElement* Elements(int32_t Index) const { return FElementList->Get(Index); }
     TktSlideElement* FindElementByUID(const std::u16string& UID) const { return FElementList->FindByUID(UID); }
+    // Logged as "sel-create-element".
     TktSlideElement* CreateElement(TktSlideElementType ElementType, int32_t InsertIndex = -1);
+    // Logged as "sel-delete": the action keeps the element; freed when nothing is logged.
+    void DeleteElement(int32_t Index);
+    // The selected elements, from the last to the first, as one step.
+    void DeleteSelectedElements();
+    // Takes the painter's resource off, logged as "se-nil-resource"; nothing when not logging.
+    void ClearResource(TktSlideElement& Element, TktElementPainterType PainterType);
     void ClearElements();
     // Moves one element, logged; repeats the move on the child slides whose two elements keep
     // the master's order.

@@ -181,9 +181,57 @@ int32_t TktSlide::LayoutFlag() const {
 // ---- Elements ---------------------------------------------------------------------------------
 
 TktSlideElement* TktSlide::CreateElement(TktSlideElementType ElementType, int32_t InsertIndex) {
+    BeginUndo(false, u"sel-create-element", u"Create Element");
+    TScopeExit end([this] { EndUndo(); });
     TktSlideElement* element = FElementList->CreateElement(ElementType, InsertIndex);
+    if (auto action = NewSlideAction(u"sel-create-element", u"Create Element")) {
+        action->GetPropSet()->SetPropertyValue(u"sel-element-idx", TktFieldType::Int, FElementList->IndexOf(element));
+        action->GetObjectRefDictionary()[u"sel-element-ref"] = element;
+    }
     Changed();
     return element;
+}
+
+void TktSlide::DeleteElement(int32_t Index) {
+    TktSlideElement* element = FElementList->Get(Index);
+    BeginUndo(false, u"sel-delete", u"Delete Element");
+    TScopeExit end([this] { EndUndo(); });
+    if (auto action = NewSlideAction(u"sel-delete", u"Delete Element")) {
+        action->GetPropSet()->SetPropertyValue(u"sel-element-idx", TktFieldType::Int, Index);
+        action->GetObjectRefDictionary()[u"sel-element-ref"] = element;
+        element->SetSelected(false);
+        FElementList->Extract(element);
+        action->GetObjectDictionary()[u"sel-element-obj"].reset(element);
+    } else {
+        FElementList->DeleteElement(Index);
+    }
+    Changed();
+}
+
+void TktSlide::DeleteSelectedElements() {
+    TUpdateBracket bracket(*this);
+    SaveThemeIfNeeded();
+    {
+        BeginUndo(false, u"sel-delete-selected", u"Delete Selected Elements");
+        TScopeExit end([this] { EndUndo(); });
+        for (int32_t i = FElementList->Count() - 1; i >= 0; --i)
+            if (FElementList->Get(i)->Selected())
+                DeleteElement(i);
+    }
+    RestoreThemeIfNotModifed();
+}
+
+void TktSlide::ClearResource(TktSlideElement& Element, TktElementPainterType PainterType) {
+    TktElementPainter& painter = Element.Painter(PainterType);
+    if (!painter.OwnResource())
+        return;
+    auto action = NewSlideAction(u"se-nil-resource", u"(clear element resource)");
+    if (!action)
+        return;
+    action->GetPropSet()->SetPropertyValue(u"painter-type", TktFieldType::Int, static_cast<int32_t>(PainterType));
+    action->GetObjectRefDictionary()[u"element"] = &Element;
+    action->GetObjectDictionary()[u"resource-obj"] = painter.ExtractResource();
+    Element.Changed();
 }
 
 void TktSlide::ClearElements() {

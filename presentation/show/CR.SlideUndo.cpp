@@ -5,6 +5,7 @@
 #include "presentation/show/CR.ScopedLocks.h"
 #include "presentation/show/CR.UndoValues.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -289,17 +290,32 @@ bool TktSlide::UndoRedo(const std::shared_ptr<IktUndoAction>& Action, bool Undo)
             SelectionValueChanged(PropStr(values, u"sl-setselectionval-fn"));
         return true;
     }
-    if (name == u"sl-hide-theme-element-free") {
+    if (name == u"sl-hide-theme-element-free" || name == u"sel-delete" || name == u"sel-create-element") {
         auto* element = static_cast<TktSlideElement*>(FindRef(refs, u"sel-element-ref"));
         if (!element)
             return false;
-        if (Undo) {
+        // A created element goes into the action on undo; a removed one comes back from it.
+        if (Undo == (name != u"sel-create-element")) {
             if (!TakeElementFromAction(*FElementList, *action))
                 return false;
         } else {
             HandElementToAction(*FElementList, element, *action);
         }
         Changed();
+        return true;
+    }
+    if (name == u"se-nil-resource") {
+        auto* element = static_cast<TktSlideElement*>(FindRef(refs, u"element"));
+        if (!element)
+            return false;
+        const auto type = static_cast<TktElementPainterType>(std::clamp<int64_t>(PropInt(values, u"painter-type", 2), 0, 2));
+        TktElementPainter& painter = element->Painter(type);
+        if (Undo)
+            painter.SetResource(std::unique_ptr<TktShowResource>(
+                static_cast<TktShowResource*>(TakeOwned(owned, u"resource-obj"))));
+        else
+            owned[u"resource-obj"] = painter.ExtractResource();
+        element->Changed();
         return true;
     }
     if (name == u"sl-move-element-resource") {

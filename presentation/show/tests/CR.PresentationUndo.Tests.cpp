@@ -207,6 +207,43 @@ const TUndoCase UndoCases[] = {
      },
      [](TUndoFixture& f) { f.Slide(0)->FreeThemeElement(f.Slide(0)->FindElementByUID(u"TITLE")); },
      [](TUndoFixture& f) { return ElementUids(f.Slide(0)); }},
+    {"element created", [](TUndoFixture& f) { f.P->CreateSlide(); f.Stack->Clear(); },
+     [](TUndoFixture& f) { f.Slide(0)->CreateElement(TktSlideElementType::etText, 1)->SetUID(u"T"); },
+     [](TUndoFixture& f) { return ElementUids(f.Slide(0)); }},
+    {"element deleted",
+     [](TUndoFixture& f) {
+         f.P->CreateSlide()->CreateElement(TktSlideElementType::etText)->SetUID(u"T");
+         f.Stack->Clear();
+     },
+     [](TUndoFixture& f) { f.Slide(0)->DeleteElement(1); },
+     [](TUndoFixture& f) { return ElementUids(f.Slide(0)); }},
+    {"selected elements deleted",
+     [](TUndoFixture& f) {
+         TktSlide* s = f.P->CreateSlide();
+         for (const char16_t* uid : {u"X", u"Y", u"Z"})
+             s->CreateElement(TktSlideElementType::etShape)->SetUID(uid);
+         s->FindElementByUID(u"X")->SetSelected(true);
+         s->FindElementByUID(u"Z")->SetSelected(true);
+         f.Stack->Clear();
+     },
+     [](TUndoFixture& f) { f.Slide(0)->DeleteSelectedElements(); },
+     [](TUndoFixture& f) { return ElementUids(f.Slide(0)); }},
+    {"element resource cleared",
+     [](TUndoFixture& f) {
+         f.P->CreateSlide()->FindElementByUID(u"BACKGROUND")->BackgroundPainter().SetResource(
+             TktPresentationsLoader::CreateResource(TktShowResourceType::rtColor, u"RED"));
+         f.Stack->Clear();
+     },
+     [](TUndoFixture& f) {
+         TktSlide* s = f.Slide(0);
+         s->BeginUndo(false, u"clear", u"Clear");
+         s->ClearResource(*s->FindElementByUID(u"BACKGROUND"), TktElementPainterType::eptBackground);
+         s->EndUndo();
+     },
+     [](TUndoFixture& f) {
+         TktShowResource* r = f.Slide(0)->FindElementByUID(u"BACKGROUND")->BackgroundPainter().OwnResource();
+         return r ? Narrow(r->UID()) : std::string("-");
+     }},
     {"element resource moved",
      [](TUndoFixture& f) {
          TktSlide* s = f.P->CreateSlide();
