@@ -592,7 +592,7 @@ bool TktPresentation::CalculateProgress(bool WantAction, bool UpdateController) 
         return false;
     if (UpdateController)
         controller->SetDurationAndProgress(duration, std::min(progress, duration));
-    if (controller->ProgressValid() && !controller->ReportProgress(duration, progress))
+    if (controller->ProgressValid() && controller->IsLastProgress(duration, progress))
         return false;
     if (!WantAction)
         return true;
@@ -600,7 +600,7 @@ bool TktPresentation::CalculateProgress(bool WantAction, bool UpdateController) 
     if (controller->MainShowController())
         if (TktPresentationsRenderer* renderer = controller->Renderer())
             renderer->UpdateFoldBackDurationLeft(duration - progress);
-    controller->ReportProgress(duration, progress);
+    controller->SetLastProgress(duration, progress);
     if (controller->InProgress())
         return true;
     if (controller->PlayState() != TktPlayBackState::pbsPlaying || !slide || controller->MasterShowController())

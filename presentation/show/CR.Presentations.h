@@ -196,8 +196,14 @@ public:
     }
     bool ProgressValid() const noexcept { return FProgressValid; }
     void SetProgressValid(bool Value) noexcept { FProgressValid = Value; }
-    // The last duration and progress reported; false when they equal the values given.
-    bool ReportProgress(int64_t Duration, int64_t Progress);
+    // The duration and progress last reported.
+    bool IsLastProgress(int64_t Duration, int64_t Progress) const noexcept {
+        return Duration == FLastDuration && Progress == FLastProgress;
+    }
+    void SetLastProgress(int64_t Duration, int64_t Progress) noexcept {
+        FLastDuration = Duration;
+        FLastProgress = Progress;
+    }
     // The operator drags the position by hand.
     bool InProgress() const noexcept { return FInProgress; }
     void SetInProgress(bool Value) noexcept { FInProgress = Value; }

@@ -422,14 +422,6 @@ TktPresentation* TktShowController::BookMarkPresentation() {
     return slide ? slide->Presentation() : nullptr;
 }
 
-bool TktShowController::ReportProgress(int64_t Duration, int64_t Progress) {
-    if (Duration == FLastDuration && Progress == FLastProgress)
-        return false;
-    FLastDuration = Duration;
-    FLastProgress = Progress;
-    return true;
-}
-
 int32_t TktShowController::ResourceDataVolume(TktShowResourceData& Data) {
     return FPresentationList->ResourceDataVolume(Data);
 }
