@@ -571,6 +571,18 @@ bool TktPresentation::AtEndOfBuilds() {
     return AtBuildLimit(false);
 }
 
+void TktPresentation::InspectProps(IInspectWriter& Writer) {
+    TScopedLock<TktPresentation> lock(*this);
+    Writer.BeginObject(u"").Prop(u"Title", std::u16string_view(FTitle)).Prop(u"SlideCount", FSlideList->Count());
+    Writer.BeginList(u"Slides");
+    for (TktSlide* slide : FSlideList->Items())
+        Writer.BeginObject(u"")
+            .Prop(u"UID", std::u16string_view(slide->UID()))
+            .Prop(u"RowID", slide->RowID())
+            .EndObject();
+    Writer.EndList().EndObject();
+}
+
 void TktPresentation::ResetSlidesToStart() {
     TScopedLock<TktPresentation> lock(*this);
     for (TktSlide* slide : FSlideList->Items())

@@ -12,6 +12,7 @@
 // detaches a presentation or a slide first clears every render state that holds one of its slides.
 #include "app/tokens/CR.Tokens.h"
 #include "base/containers/KT.Objects.h"
+#include "base/core/KT.Inspect.h"
 #include "base/core/KT.TypInfo.h"
 #include "base/settings/KT.PropertySet.h"
 #include "base/synchronization/KT.EventObj.h"
@@ -624,6 +625,8 @@ public:
     bool AtBegOfBuilds();
     bool AtEndOfBuilds();
     void ResetSlidesToStart();
+    // "Title", "SlideCount" and "Slides" (each slide's uid and row id) for diagnostics.
+    void InspectProps(IInspectWriter& Writer);
     // Progress and automatic advance of the current slide; True when there was news to report.
     bool CalculateProgress(bool WantAction, bool UpdateController);
     void MoveSlide(int32_t CurIndex, int32_t NewIndex);

@@ -500,3 +500,51 @@ TEST(CRPresentation, BuildLimitsFollowTheCurrentSlideWithoutLiveData) {
     EXPECT_FALSE(p->AtBegOfBuilds());
     EXPECT_TRUE(p->AtEndOfBuilds());
 }
+
+namespace {
+
+// Writes what it is given as one line of text.
+class TTextInspectWriter : public IInspectWriter {
+public:
+    std::string Text;
+    IInspectWriter& BeginObject(std::u16string_view) override { return Put("{"); }
+    IInspectWriter& EndObject() override { return Put("}"); }
+    IInspectWriter& BeginList(std::u16string_view Name) override { return Put(N(Name) + "["); }
+    IInspectWriter& EndList() override { return Put("]"); }
+    IInspectWriter& Prop(std::u16string_view Name, std::u16string_view V) override { return Put(N(Name) + "=" + N(V) + ";"); }
+    IInspectWriter& Prop(std::u16string_view Name, int32_t V) override { return Put(N(Name) + "=" + std::to_string(V) + ";"); }
+    IInspectWriter& Prop(std::u16string_view Name, int64_t V) override { return Put(N(Name) + "=" + std::to_string(V) + ";"); }
+    IInspectWriter& Prop(std::u16string_view, bool) override { return *this; }
+    IInspectWriter& Prop(std::u16string_view, double) override { return *this; }
+    IInspectWriter& Prop(std::u16string_view, const IInterface*) override { return *this; }
+    IInspectWriter& Prop(std::u16string_view, const std::shared_ptr<IInterface>&) override { return *this; }
+    TInspectAny Prop(std::u16string_view) override { return TInspectAny(*this); }
+    IInspectWriter& Value(std::u16string_view) override { return *this; }
+    IInspectWriter& Value(int32_t) override { return *this; }
+    IInspectWriter& Value(int64_t) override { return *this; }
+    IInspectWriter& Value(bool) override { return *this; }
+    IInspectWriter& Value(double) override { return *this; }
+    IInspectWriter& Value(const IInterface*) override { return *this; }
+    IInspectWriter& Value(const std::shared_ptr<IInterface>&) override { return *this; }
+    IInspectWriter& Value(const void*, PTypeInfo) override { return *this; }
+
+private:
+    static std::string N(std::u16string_view S) { return std::string(S.begin(), S.end()); }
+    IInspectWriter& Put(const std::string& S) {
+        Text += S;
+        return *this;
+    }
+};
+
+} // namespace
+
+TEST(CRPresentation, InspectPropsWritesTitleCountAndSlides) {
+    TktPresentation p(nullptr, TPresentationKind::Song);
+    p.SetTitle(u"Grace");
+    AddSlides(&p, {u"A", u"B"});
+    p.GetSlide(0)->SetRowID(5);
+    p.GetSlide(1)->SetRowID(-2);
+    TTextInspectWriter writer;
+    p.InspectProps(writer);
+    EXPECT_EQ(writer.Text, "{Title=Grace;SlideCount=2;Slides[{UID=A;RowID=5;}{UID=B;RowID=-2;}]}");
+}
