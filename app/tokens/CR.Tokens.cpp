@@ -1,5 +1,6 @@
 #include "app/tokens/CR.Tokens.h"
 
+#include <algorithm>
 #include <mutex>
 
 TktTokenItem* TktTokenData::FindTokenItem(const std::u16string& UID) {
@@ -9,13 +10,40 @@ TktTokenItem* TktTokenData::FindTokenItem(const std::u16string& UID) {
     return nullptr;
 }
 
+void TktTokenData::StoreItem(const TktTokenItem& Item) {
+    TktTokenItem* found = FindTokenItem(Item.UID);
+    if (found && *found == Item)
+        return;
+    if (found)
+        *found = Item;
+    else
+        FItems.push_back(Item);
+    TokenChanged(Item.UID);
+}
+
+void TktTokenData::TokenChanged(const std::u16string& UID) {
+    for (const auto& [resource, tokens] : FResourceTokens)
+        if (tokens.contains(UID))
+            FChangedResources.insert(resource);
+}
+
+void TktTokenData::SetResourceTokens(const std::u16string& ResourceUID, std::set<std::u16string> TokenUIDs) {
+    std::lock_guard guard(FLock);
+    if (TokenUIDs.empty())
+        FResourceTokens.erase(ResourceUID);
+    else
+        FResourceTokens[ResourceUID] = std::move(TokenUIDs);
+}
+
+bool TktTokenData::CheckResourceChanged(const std::u16string& ResourceUID) {
+    std::lock_guard guard(FLock);
+    return FChangedResources.erase(ResourceUID) > 0;
+}
+
 void TktTokenData::SetTokenItem(const TktTokenItem& Item) {
     {
         std::lock_guard guard(FLock);
-        if (TktTokenItem* found = FindTokenItem(Item.UID))
-            *found = Item;
-        else
-            FItems.push_back(Item);
+        StoreItem(Item);
     }
     Changed();
 }
@@ -25,6 +53,11 @@ void TktTokenData::Assign(const TktTokenData& Src) {
         return;
     {
         std::scoped_lock guard(FLock, const_cast<TktTokenData&>(Src).FLock);
+        for (const auto& item : FItems)
+            if (std::none_of(Src.FItems.begin(), Src.FItems.end(), [&](auto& i) { return i.UID == item.UID; }))
+                TokenChanged(item.UID); // gone
+        for (const auto& item : Src.FItems)
+            StoreItem(item);
         FItems = Src.FItems;
     }
     Changed();
@@ -38,7 +71,7 @@ void TktTokenData::Merge(const TktTokenData& Src) {
         std::scoped_lock guard(FLock, const_cast<TktTokenData&>(Src).FLock);
         for (const auto& item : Src.FItems)
             if (FindTokenItem(item.UID) == nullptr) {
-                FItems.push_back(item);
+                StoreItem(item);
                 changed = true;
             }
     }
@@ -52,10 +85,7 @@ void TktTokenData::RollUp(const TktTokenData& Src) {
     {
         std::scoped_lock guard(FLock, const_cast<TktTokenData&>(Src).FLock);
         for (const auto& item : Src.FItems)
-            if (TktTokenItem* found = FindTokenItem(item.UID))
-                *found = item;
-            else
-                FItems.push_back(item);
+            StoreItem(item);
     }
     Changed();
 }

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,11 @@ public:
     // Present tokens take the values of Src's token of the same uid; the others are added.
     void RollUp(const TktTokenData& Src);
 
+    // The tokens a resource's text uses (its token runs), replacing what was recorded before.
+    void SetResourceTokens(const std::u16string& ResourceUID, std::set<std::u16string> TokenUIDs);
+    // True when a token the resource uses changed since the last check; the mark is cleared.
+    bool CheckResourceChanged(const std::u16string& ResourceUID);
+
     void Lock() { FLock.Acquire(); }
     void UnLock() { FLock.Release(); }
 
@@ -57,9 +64,15 @@ public:
 
 private:
     void Changed();
+    // Under the lock: the resources using the token are marked changed.
+    void TokenChanged(const std::u16string& UID);
+    // Under the lock: stores the item, marking it changed when it is new or differs.
+    void StoreItem(const TktTokenItem& Item);
 
     TktCriticalSection FLock;
     std::vector<TktTokenItem> FItems;
     TktTokenEditMode FEditMode = TktTokenEditMode::temEdit;
     TNotifyEvent FOnChange;
+    std::map<std::u16string, std::set<std::u16string>> FResourceTokens;
+    std::set<std::u16string> FChangedResources;
 };

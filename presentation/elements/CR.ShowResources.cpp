@@ -1,5 +1,10 @@
 #include "presentation/elements/CR.ShowResources.h"
 
+#include "richtext/builder/KT.AdvEditTextBuilder.h"
+
+#include <cmath>
+#include <mutex>
+
 void TktShowResource::Assign(const TktShowResource& Src) {
     FTitle = Src.FTitle;
 }
@@ -19,6 +24,169 @@ std::unique_ptr<TktShowResource> TktPresentationsLoader::CreateResource(TktShowR
     return std::make_unique<TktShowResource>(ResourceType, std::move(UID));
 }
 
+std::unique_ptr<TktShowResource> TktPresentationsLoader::CreateBlackBars(TktSlideElement& Element,
+                                                                          TktShowResourceType ResourceType) {
+    auto bars = CreateResource(ResourceType, u"BLACKBARS");
+    bars->SetElement(&Element);
+    return bars;
+}
+
 TktSlideElement* TktPresentationsLoader::CreateTextElement(TktSlideElementList& List, std::u16string UID) {
     return List.CreateElement(TktSlideElementType::etText, -1, std::move(UID));
+}
+
+void TktTextResource::SetTextFromBuilder(TaeTextBuilder& Builder) {
+    FText.Assign(Builder.TextData(), false);
+}
+
+void TktSlideElement::UpdateFoldBackNextItem(const std::u16string& Text, int64_t DurationLeft) {
+    FFoldBackDurationLeft = DurationLeft;
+    if (FElementStyleType != TktSlideElementStyleType::estFoldBackNextItem)
+        return;
+    auto* text = dynamic_cast<TktTextResource*>(ForegroundResource());
+    if (!text || text->GetPlainText() == Text)
+        return;
+    text->SetPlainText(Text);
+    Changed();
+}
+
+void TktSlideElement::InvalidateAutoSizeRevision() {
+    SetStylePropertyValue(u"Text_Format", u"$revision$", TktFieldType::Int64, TVariant(int64_t{-2}));
+}
+
+// ---- Shared render data -----------------------------------------------------------------------
+
+void TktShowResourceData::SetReady(bool Value) {
+    const bool becameReady = Value && !FReady;
+    FReady = Value;
+    if (becameReady && FHost)
+        FHost->ResourceDataReady(*this);
+}
+
+void TktShowResourceData::ResourceChanged(uint32_t Flags) {
+    FChangeFlags |= Flags;
+    if (FHost)
+        FHost->ResourceDataChanged(*this, Flags);
+}
+
+void TktShowResourceData::Play(uint32_t Flags) {
+    if (Flags & 2)
+        ++FOutputCount;
+    FPlaying = true;
+}
+
+void TktShowResourceData::Pause(uint32_t Flags) {
+    if (Flags & 2) {
+        FOutputCount = std::max(0, FOutputCount - 1);
+        if (FOutputCount > 0)
+            return; // another output still shows it
+    }
+    FPlaying = false;
+}
+
+void TktShowResourceDataList::ForgetHost() {
+    std::lock_guard<TktCriticalSection> lock(FMonitor);
+    for (auto& [type, data] : FItems)
+        data->ForgetHost();
+    FHost = nullptr;
+}
+
+void TktShowResourceDataList::Add(std::shared_ptr<TktShowResourceData> Data) {
+    std::lock_guard<TktCriticalSection> lock(FMonitor);
+    FItems[Data->ResourceType()] = std::move(Data);
+}
+
+std::shared_ptr<TktShowResourceData> TktShowResourceDataList::GetResourceDataFromType(
+    TktShowResourceType ResourceType) {
+    std::lock_guard<TktCriticalSection> lock(FMonitor);
+    auto found = FItems.find(ResourceType);
+    return found == FItems.end() ? nullptr : found->second;
+}
+
+uint32_t TktShowResourceDataList::ResourceChangedDelay() {
+    std::lock_guard<TktCriticalSection> lock(FMonitor);
+    uint32_t all = 0;
+    for (auto& [type, data] : FItems)
+        if (const uint32_t flags = data->TakeChangeFlags()) {
+            all |= flags;
+            ++FChangeCount;
+            if (FHost)
+                FHost->ResourceDataChanged(*data, flags);
+        }
+    return all;
+}
+
+bool TktShowResourceDataList::CanSkipFrameRender(int64_t AnimationCounter, int64_t& LastFrameSum) {
+    ResourceChangedDelay();
+    const int64_t sum = AnimationCounter + FChangeCount;
+    const bool same = sum == LastFrameSum;
+    LastFrameSum = sum;
+    return same;
+}
+
+// ---- Painters ---------------------------------------------------------------------------------
+
+TktShowResource* TktElementPainter::Resource() const {
+    if (FResource)
+        return FResource.get();
+    const TktMasterOverrideFlag own[] = {TktMasterOverrideFlag::mofBackground, TktMasterOverrideFlag::mofForeground,
+                                         TktMasterOverrideFlag::mofShape};
+    const TktSlideElement* master = FElement->MasterElement();
+    if (!master || master == FElement || FElement->IsMasterOverride(own[static_cast<size_t>(FPainterType)]))
+        return nullptr;
+    return master->Painter(FPainterType).Resource();
+}
+
+void TktElementPainter::SetResource(std::unique_ptr<TktShowResource> Value) {
+    FResource = std::move(Value);
+    if (FResource)
+        FResource->SetElement(FElement);
+}
+
+bool TktElementPainter::Interactive() const {
+    const TktShowResource* resource = Resource();
+    if (!resource)
+        return false;
+    switch (resource->ResourceType()) {
+    case TktShowResourceType::rtVideo:
+    case TktShowResourceType::rtAudio:
+    case TktShowResourceType::rtDVD:
+    case TktShowResourceType::rtFeed:
+    case TktShowResourceType::rtPowerPoint:
+    case TktShowResourceType::rtWeb:
+    case TktShowResourceType::rtBuildVideo:
+        break;
+    default:
+        return false;
+    }
+    const TVariant value = FElement->GetStylePropertyValue(u"Element", u"Interactive", TVariant(false));
+    return value.VarType() == varBoolean ? value.VBoolean() : value.VInt() != 0;
+}
+
+void TktElementPainter::Assign(const TktElementPainter& Src) {
+    if (const TktShowResource* resource = Src.FResource.get()) {
+        SetResource(TktPresentationsLoader::CreateResource(resource->ResourceType(), resource->UID()));
+        FResource->Assign(*resource);
+    } else {
+        FResource.reset();
+    }
+    FMatchedUID = Src.FMatchedUID;
+    FVolume = Src.FVolume;
+    FMute = Src.FMute;
+    FOpacity = Src.FOpacity;
+    FRotation = Src.FRotation;
+}
+
+int32_t TktElementPainter::VolumeFor(const TktShowResourceData& Data, int32_t ControllerVolume,
+                                     float ViewPercent) const {
+    if (FMute || FResourceData.get() != &Data)
+        return 0;
+    return static_cast<int32_t>(std::nearbyint(FVolume * (ControllerVolume / 100.0) * ViewPercent));
+}
+
+void TktElementPainter::ResourceDataChanged(uint32_t Flags) {
+    if (Flags & (ResourceDataFlags::cfChanged | ResourceDataFlags::cfDimsChanged))
+        FElement->Changed();
+    else if (Flags & ResourceDataFlags::cfInvalidate)
+        FElement->Invalidate();
 }

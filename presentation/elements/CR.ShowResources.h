@@ -6,6 +6,11 @@
 #include "presentation/elements/CR.SlideElements.h"
 #include "richtext/model/KT.AdvEditTextData.h"
 
+#include <atomic>
+#include <functional>
+#include <map>
+
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,6 +42,8 @@ private:
     TktCriticalSection FLock;
 };
 
+class TaeTextBuilder;
+
 class TktTextResource : public TktShowResource {
 public:
     explicit TktTextResource(std::u16string AUID) : TktShowResource(TktShowResourceType::rtText, std::move(AUID)) {}
@@ -46,12 +53,180 @@ public:
     void SetPlainText(std::u16string_view Value) { FPlainText = Value; }
     const std::u16string& GetPlainText() const noexcept { return FPlainText; }
     void ClearPlainText() { FPlainText.clear(); }
+    // The text becomes a copy of the builder's document.
+    void SetTextFromBuilder(TaeTextBuilder& Builder);
+    // The next style update applies the text styles again.
+    void InvalidateTextStyles() noexcept { FTextStylesValid = false; }
+    bool TextStylesValid() const noexcept { return FTextStylesValid; }
     void Assign(const TktShowResource& Src) override;
 
 private:
     TaeTextData FText;
     std::u16string FPlainText;
+    bool FTextStylesValid = true;
 };
+
+// Change flags a shared render data hands to the painters that use it.
+namespace ResourceDataFlags {
+inline constexpr uint32_t cfInvalidate = 1, cfChanged = 2, cfDimsChanged = 4;
+}
+
+class TktShowResourceData;
+
+// What a shared render data asks of the show controller it serves.
+class IktShowResourceDataHost {
+public:
+    virtual ~IktShowResourceDataHost() = default;
+    // The mixed volume at which the data plays on the host's output.
+    virtual int32_t ResourceDataVolume(TktShowResourceData& Data) = 0;
+    virtual void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) = 0;
+    // The data became ready: the slides painting it re-check their readiness.
+    virtual void ResourceDataReady(TktShowResourceData& Data) = 0;
+};
+
+// The render data of a resource shared by every element of one show controller that shows it.
+class TktShowResourceData {
+public:
+    TktShowResourceData(TktShowResourceType AType, IktShowResourceDataHost* AHost)
+        : FResourceType(AType), FHost(AHost) {}
+    virtual ~TktShowResourceData() = default;
+    TktShowResourceData(const TktShowResourceData&) = delete;
+    TktShowResourceData& operator=(const TktShowResourceData&) = delete;
+
+    TktShowResourceType ResourceType() const noexcept { return FResourceType; }
+    IktShowResourceDataHost* Host() const noexcept { return FHost; }
+    void ForgetHost() noexcept { FHost = nullptr; }
+    bool Ready() const noexcept { return FReady; }
+    void SetReady(bool Value);
+    // Records the change flags and tells the host at once.
+    void ResourceChanged(uint32_t Flags);
+    // The recorded flags, cleared.
+    uint32_t TakeChangeFlags() noexcept { return FChangeFlags.exchange(0); }
+    int32_t GetVolumeMix() { return FHost ? FHost->ResourceDataVolume(*this) : 0; }
+    virtual bool AtBegOfSlideBuilds() { return true; }
+    virtual bool AtEndOfSlideBuilds() { return true; }
+
+    virtual void ProgressStart() {}
+    virtual void ProgressEnd() {}
+    virtual void Stop() {}
+    // With flag 2 a play counts one more output showing the data, a pause one less; the data
+    // pauses only when that count is back at 0.
+    virtual void Play(uint32_t Flags);
+    virtual void Pause(uint32_t Flags);
+    virtual void PlayPrev() {}
+    virtual void PlayNext() {}
+    virtual bool SeekStart(bool /*Rewinding*/) { return false; }
+    virtual void SeekEnd() {}
+    virtual void ElementHidden() {}
+    virtual bool TextInput(const std::u16string& /*Text*/) { return false; }
+    virtual void VolumeChanged() {}
+    bool Playing() const noexcept { return FPlaying; }
+    int32_t OutputCount() const noexcept { return FOutputCount; }
+
+private:
+    TktShowResourceType FResourceType;
+    IktShowResourceDataHost* FHost;
+    bool FReady = false;
+    bool FPlaying = false;
+    int32_t FOutputCount = 0;
+    std::atomic<uint32_t> FChangeFlags{0};
+};
+
+// The shared render data of one show controller, one per resource type.
+class IktShowResourceDataList {
+public:
+    virtual ~IktShowResourceDataList() = default;
+    virtual std::shared_ptr<TktShowResourceData> GetResourceDataFromType(TktShowResourceType ResourceType) = 0;
+    // True when no data changed since the frame whose sum the caller keeps in LastFrameSum.
+    virtual bool CanSkipFrameRender(int64_t AnimationCounter, int64_t& LastFrameSum) = 0;
+    // Collects and clears the change flags of every data, each handing its flags to its host.
+    virtual uint32_t ResourceChangedDelay() = 0;
+    virtual void DeviceLost() = 0;
+    virtual void DeviceChanged() = 0;
+};
+
+class TktShowResourceDataList : public IktShowResourceDataList {
+public:
+    explicit TktShowResourceDataList(IktShowResourceDataHost* AHost) : FHost(AHost) {}
+    // The host is going: every data forgets it.
+    void ForgetHost();
+    IktShowResourceDataHost* Host() const noexcept { return FHost; }
+    // Registers the data of its type (replacing an earlier one).
+    void Add(std::shared_ptr<TktShowResourceData> Data);
+    std::shared_ptr<TktShowResourceData> GetResourceDataFromType(TktShowResourceType ResourceType) override;
+    bool CanSkipFrameRender(int64_t AnimationCounter, int64_t& LastFrameSum) override;
+    uint32_t ResourceChangedDelay() override;
+    void DeviceLost() override {}
+    void DeviceChanged() override {}
+
+private:
+    TktCriticalSection FMonitor;
+    IktShowResourceDataHost* FHost;
+    std::map<TktShowResourceType, std::shared_ptr<TktShowResourceData>> FItems;
+    int64_t FChangeCount = 0;
+};
+
+// One of an element's three painters: what it shows and how.
+class TktElementPainter {
+public:
+    TktElementPainter(TktSlideElement* AElement, TktElementPainterType AType) : FElement(AElement), FPainterType(AType) {}
+    TktElementPainter(const TktElementPainter&) = delete;
+    TktElementPainter& operator=(const TktElementPainter&) = delete;
+
+    TktElementPainterType PainterType() const noexcept { return FPainterType; }
+    TktSlideElement* Element() const noexcept { return FElement; }
+    // The own resource, else (unless the element overrides it) the master element's.
+    TktShowResource* Resource() const;
+    TktShowResource* OwnResource() const noexcept { return FResource.get(); }
+    // Installs the resource and owns it; the resource belongs to this painter's element.
+    void SetResource(std::unique_ptr<TktShowResource> Value);
+    // Installs the resource, leaving the element it names as it is.
+    void SetResourceLow(std::unique_ptr<TktShowResource> Value) { FResource = std::move(Value); }
+    // Takes the own resource off the painter (its element is left as it is).
+    std::unique_ptr<TktShowResource> ExtractResource() { return std::move(FResource); }
+    // The data's audio volume is to be computed again.
+    void VolumeChanged() {
+        if (FResourceData)
+            FResourceData->VolumeChanged();
+    }
+    // The uid of the resource the painter was matched to (a copy shows the same medium).
+    const std::u16string& MatchedUID() const noexcept { return FMatchedUID; }
+    void SetMatchedUID(std::u16string Value) { FMatchedUID = std::move(Value); }
+    const std::shared_ptr<TktShowResourceData>& ResourceData() const noexcept { return FResourceData; }
+    void SetResourceData(std::shared_ptr<TktShowResourceData> Value) { FResourceData = std::move(Value); }
+
+    int32_t Volume() const noexcept { return FVolume; }
+    void SetVolume(int32_t Value) noexcept { FVolume = std::clamp(Value, 0, 100); }
+    bool Mute() const noexcept { return FMute; }
+    void SetMute(bool Value) noexcept { FMute = Value; }
+    float Opacity() const noexcept { return FOpacity; }
+    void SetOpacity(float Value) noexcept { FOpacity = Value; }
+    int32_t Rotation() const noexcept { return FRotation; }
+    void SetRotation(int32_t Value) noexcept { FRotation = ((Value % 360) + 360) % 360; }
+    // Playable resource types whose element section says "Interactive".
+    bool Interactive() const;
+
+    // Copies a copy of the other's own resource and the painter settings (not the render data).
+    void Assign(const TktElementPainter& Src);
+    // Own volume x ControllerVolume / 100 x ViewPercent, rounded; 0 when muted or not using Data.
+    int32_t VolumeFor(const TktShowResourceData& Data, int32_t ControllerVolume, float ViewPercent) const;
+    // The data's change flags: a change or new dims refresh the element and raise its changed
+    // notice, an invalidation repaints it.
+    void ResourceDataChanged(uint32_t Flags);
+
+private:
+    TktSlideElement* FElement;
+    TktElementPainterType FPainterType;
+    std::unique_ptr<TktShowResource> FResource;
+    std::shared_ptr<TktShowResourceData> FResourceData;
+    std::u16string FMatchedUID;
+    int32_t FVolume = 100;
+    bool FMute = false;
+    float FOpacity = 1.0f;
+    int32_t FRotation = 0;
+};
+
+class TktPresentation;
 
 // The loader's factories, making empty resources and elements.
 class TktPresentationsLoader {
@@ -59,6 +234,12 @@ public:
     TktPresentationsLoader() = delete;
     // A new empty resource of the type; the caller owns it.
     static std::unique_ptr<TktShowResource> CreateResource(TktShowResourceType ResourceType, std::u16string UID);
+    // The letter-box resource behind a target element showing a medium of the type.
+    static std::unique_ptr<TktShowResource> CreateBlackBars(TktSlideElement& Element, TktShowResourceType ResourceType);
     // Adds an etText element with that uid to List.
     static TktSlideElement* CreateTextElement(TktSlideElementList& List, std::u16string UID);
+    // Src's visible slides copied into Dst at Index (clamped), which then stands behind them.
+    // Works on the show model, which defines it.
+    static void AddPresentationAtIndex(TktPresentation* Src, TktPresentation* Dst, int32_t& Index,
+                                       bool ReUseRowIDs);
 };

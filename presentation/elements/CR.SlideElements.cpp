@@ -22,6 +22,9 @@ TktSlideElement::TktSlideElement(TktSlideElementList* AOwner, TktSlideElementTyp
       FStyleProperties(std::make_unique<TktPropertySet>()) {
     if (Fuid.empty())
         Fuid = NewGUIDString();
+    for (auto type : {TktElementPainterType::eptBackground, TktElementPainterType::eptForeground,
+                      TktElementPainterType::eptShape})
+        FPainters[static_cast<size_t>(type)] = std::make_unique<TktElementPainter>(this, type);
 }
 
 TktSlideElement::~TktSlideElement() {
@@ -29,20 +32,40 @@ TktSlideElement::~TktSlideElement() {
         FOwner->Extract(this);
 }
 
+TktShowResource* TktSlideElement::ForegroundResource() const {
+    return ForegroundPainter().OwnResource();
+}
+
 void TktSlideElement::SetForegroundResource(std::unique_ptr<TktShowResource> Value) {
-    FForeground = std::move(Value);
-    if (FForeground)
-        FForeground->SetElement(this);
+    ForegroundPainter().SetResource(std::move(Value));
 }
 
 bool TktSlideElement::HasText() const {
-    return FForeground && FForeground->ResourceType() == TktShowResourceType::rtText;
+    const TktShowResource* resource = ForegroundResource();
+    return resource && resource->ResourceType() == TktShowResourceType::rtText;
+}
+
+void TktSlideElement::Changed() {
+    FPrepared = false;
+    ++FChangeCount;
+    if (FOwner && FOwner->OnElementNotice)
+        FOwner->OnElementNotice(*this, TktElementNotice::enChanged);
+}
+
+void TktSlideElement::Invalidate() {
+    if (FOwner && FOwner->OnElementNotice)
+        FOwner->OnElementNotice(*this, TktElementNotice::enInvalidate);
 }
 
 bool TktSlideElement::Hidden() const {
     if (FElementType == TktSlideElementType::etPowerPoint || FElementType == TktSlideElementType::etBuildVideoControl)
         return true;
     const TVariant value = GetStylePropertyValue(ElementSection, HiddenField, TVariant(false));
+    return value.VarType() == varBoolean ? value.VBoolean() : value.VInt() != 0;
+}
+
+bool TktSlideElement::ConstrainDims() const {
+    const TVariant value = GetStylePropertyValue(ElementSection, u"ConstrainDims", TVariant(false));
     return value.VarType() == varBoolean ? value.VBoolean() : value.VInt() != 0;
 }
 
@@ -66,6 +89,11 @@ void TktSlideElement::SetStylePropertyValue(const std::u16string& Section, const
     FStyleProperties->Field(Section, Field, true, FieldType)->SetAsVariant(Value);
 }
 
+void TktSlideElement::ResetStyleSections(const std::vector<const char16_t*>& Sections) {
+    for (const char16_t* section : Sections)
+        FStyleProperties->Remove(section);
+}
+
 void TktSlideElement::Assign(const TktSlideElement& Src) {
     if (&Src == this)
         return;
@@ -77,11 +105,10 @@ void TktSlideElement::Assign(const TktSlideElement& Src) {
     FMasterElement = Src.FMasterElement;
     FFromMaster = Src.FFromMaster;
     FMasterOverrides = Src.FMasterOverrides;
-    if (Src.FForeground) {
-        SetForegroundResource(TktPresentationsLoader::CreateResource(Src.FForeground->ResourceType(),
-                                                                     Src.FForeground->UID()));
-        FForeground->Assign(*Src.FForeground);
-    }
+    FMute = Src.FMute;
+    FSelected = Src.FSelected;
+    for (size_t i = 0; i < std::size(FPainters); ++i)
+        FPainters[i]->Assign(*Src.FPainters[i]);
 }
 
 // ---- List -------------------------------------------------------------------------------------
@@ -156,6 +183,17 @@ int32_t TktSlideElementList::IndexOfUID(const std::u16string& UID) const {
 TktSlideElement* TktSlideElementList::FindByUID(const std::u16string& UID) const {
     const int32_t index = IndexOfUID(UID);
     return index < 0 ? nullptr : FItems[static_cast<size_t>(index)];
+}
+
+TktSlideElement* TktSlideElementList::SelectedElement() const {
+    TktSlideElement* selected = nullptr;
+    for (TktSlideElement* element : FItems)
+        if (element->Selected()) {
+            if (selected)
+                return nullptr;
+            selected = element;
+        }
+    return selected;
 }
 
 TktSlideElement* TktSlideElementList::FindByType(TktSlideElementType ElementType) const {

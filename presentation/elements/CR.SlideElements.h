@@ -10,6 +10,7 @@
 #include "base/types/KT.Variant.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,10 @@ enum class TktSlideElementType : uint8_t {
     etFoldBackTarget, etPowerPoint, etBuildVideoControl, etBuildVideo
 };
 
-enum class TktSlideElementStyleType : uint8_t { estNone, estText };
+enum class TktSlideElementStyleType : uint8_t {
+    estNone, estDefault, estText, estPresentation, estSong, estScripture, estTitle, estSubTitle, estCopyright,
+    estMedia, estFoldBack, estFoldBackNextItem, estFoldBackClock, estNurseryAlert, estMessageAlert, estFoldBackSI
+};
 
 // Which parts of an element stop following the master element.
 enum class TktMasterOverrideFlag : uint8_t { mofDims, mofBackground, mofForeground, mofLayerOrder, mofText, mofShape };
@@ -37,6 +41,12 @@ struct TktElementDims {
 
 class TktSlideElementList;
 class TktShowResource;
+class TktElementPainter;
+
+enum class TktElementPainterType : uint8_t { eptBackground, eptForeground, eptShape };
+
+// How an element tells its slide about itself.
+enum class TktElementNotice : uint8_t { enChanged, enInvalidate };
 
 class TktSlideElement : public TktObject {
 public:
@@ -71,6 +81,12 @@ public:
     void SetMasterElement(TktSlideElement* Value) noexcept { FMasterElement = Value; }
     // The element was made from its master element by the theme connection.
     bool FFromMaster = false;
+    // The dims and their value-space width over height when the slide recorded its geometry;
+    // an element that constrains its dims keeps that shape when the slide's ratio changes.
+    TktElementDims FMaintainSpacingDims;
+    double FMaintainSpacingAspect = 0;
+    // Style "Element" / "ConstrainDims".
+    bool ConstrainDims() const;
     TktMasterOverrides MasterOverrides() const noexcept { return FMasterOverrides; }
     void SetMasterOverrides(TktMasterOverrides Value) noexcept { FMasterOverrides = Value; }
     bool IsMasterOverride(TktMasterOverrideFlag Flag) const noexcept {
@@ -78,14 +94,33 @@ public:
     }
     void AddMasterOverride(TktMasterOverrideFlag Flag) noexcept { FMasterOverrides |= MasterOverrideBit(Flag); }
 
+    // Removes the element's own values of these sections.
+    void ResetStyleSections(const std::vector<const char16_t*>& Sections);
     // Copies type, style type, uid, dims, style values, master link and overrides.
     void Assign(const TktSlideElement& Src);
 
-    // What the foreground painter shows; owned.
-    TktShowResource* ForegroundResource() const noexcept { return FForeground.get(); }
+    // What the foreground painter shows itself (no master fallback); owned.
+    TktShowResource* ForegroundResource() const;
     void SetForegroundResource(std::unique_ptr<TktShowResource> Value);
     // The foreground shows a text resource.
     bool HasText() const;
+    TktElementPainter& Painter(TktElementPainterType Type) const { return *FPainters[static_cast<size_t>(Type)]; }
+    TktElementPainter& BackgroundPainter() const { return Painter(TktElementPainterType::eptBackground); }
+    TktElementPainter& ForegroundPainter() const { return Painter(TktElementPainterType::eptForeground); }
+    TktElementPainter& ShapePainter() const { return Painter(TktElementPainterType::eptShape); }
+    bool Selected() const noexcept { return FSelected; }
+    void SetSelected(bool Value) noexcept { FSelected = Value; }
+    bool Mute() const noexcept { return FMute; }
+    void SetMute(bool Value) noexcept { FMute = Value; }
+    // A fold-back next-item element shows Text; every element keeps the time left.
+    void UpdateFoldBackNextItem(const std::u16string& Text, int64_t DurationLeft);
+    int64_t FoldBackDurationLeft() const noexcept { return FFoldBackDurationLeft; }
+    // Auto-size runs again: "Text_Format" / "$revision$" becomes -2.
+    void InvalidateAutoSizeRevision();
+    // The element needs measuring and preparing again; its changed notice goes to the slide.
+    void Changed();
+    void Invalidate();
+    int32_t ChangeCount() const noexcept { return FChangeCount; }
 
 private:
     friend class TktSlideElementList;
@@ -99,7 +134,11 @@ private:
     TktSlideElement* FMasterElement = nullptr;
     TktMasterOverrides FMasterOverrides = 0;
     bool FPrepared = false;
-    std::unique_ptr<TktShowResource> FForeground;
+    bool FMute = false;
+    bool FSelected = false;
+    int32_t FChangeCount = 0;
+    int64_t FFoldBackDurationLeft = 0;
+    std::unique_ptr<TktElementPainter> FPainters[3];
 };
 
 // The elements of one slide in paint order (the first is painted first); owns them.
@@ -113,6 +152,8 @@ public:
 
     TktObject* Slide() const noexcept { return FSlide; }
     void SetSlide(TktObject* Value) noexcept { FSlide = Value; }
+    // Where the elements' notices go (the slide sets it).
+    std::function<void(TktSlideElement&, TktElementNotice)> OnElementNotice;
     int32_t Count() const noexcept { return static_cast<int32_t>(FItems.size()); }
     // Raises EListError outside 0 .. Count - 1.
     TktSlideElement* Get(int32_t Index) const;
@@ -134,6 +175,8 @@ public:
     int32_t IndexOfUID(const std::u16string& UID) const;
     TktSlideElement* FindByUID(const std::u16string& UID) const;
     TktSlideElement* FindByType(TktSlideElementType ElementType) const;
+    // The single selected element; nullptr when none or several are.
+    TktSlideElement* SelectedElement() const;
 
 private:
     TktObject* FSlide;

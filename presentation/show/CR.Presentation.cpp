@@ -1,5 +1,6 @@
 #include "presentation/show/CR.Presentations.h"
 
+#include "base/core/KT.DateUtils.h"
 #include "base/system/KT.Utils.h"
 #include "presentation/elements/CR.ThemeElements.h"
 #include "presentation/show/CR.ScopedLocks.h"
@@ -22,6 +23,7 @@ void TktPresentation::Init(TktPresentationList* AOwner, int32_t APresentationTyp
     FPresentationType = APresentationTypeOrd;
     FLayoutRev = NextLayoutRevision();
     FThumbRev = FThumbDesiredRev = NextLayoutRevision();
+    FModifiedDate = NowDateTime();
     FOwner = AOwner;
     FSlideList = std::make_unique<TktSlideList>(this);
     FGlobals = std::make_unique<TktPropertySet>();
@@ -29,6 +31,7 @@ void TktPresentation::Init(TktPresentationList* AOwner, int32_t APresentationTyp
     FThemes->SetPresentation(this);
     Fuid = FGlobalUID = FRevUID = NewGUIDString();
     CalculateAspectDims();
+    FThumbnail = TktBitmap::CreateBitmap(TktBitmapType::btGUI);
     if (AOwner) {
         TScopedLock<TktPresentationList> lock(*AOwner);
         AOwner->Add(this);
@@ -168,6 +171,10 @@ bool TktPresentation::IsCurrentPresentation() {
     return controller->CurrentPresentation() == this;
 }
 
+TktPresentation* TktPresentation::BlankTheme() const {
+    return TktPresentationDefaults::DefaultTheme(PresentationType());
+}
+
 TktPresentation* TktPresentation::DominantTheme() {
     std::vector<std::pair<TktPresentation*, int32_t>> counts; // in the order first met
     for (TktSlide* slide : FSlideList->Items()) {
@@ -266,6 +273,56 @@ void TktPresentation::SetAspectRatioStr(const std::u16string& Value) {
     CalculateAspectDims();
 }
 
+std::u16string TktPresentation::LicenseInfo() {
+    TScopedLock<TktPresentation> lock(*this);
+    TktSlide* song = FSlideList->FindSlideByUID(u"SONG");
+    TktSlideElement* copyright = song ? song->FindElementByUID(u"COPYRIGHT") : nullptr;
+    if (!copyright)
+        return {};
+    const TVariant value = copyright->GetStylePropertyValue(u"Song_Copyright_Attributes", u"License_Info");
+    return value.IsNull() ? std::u16string() : KTVar::ToStr(value);
+}
+
+// ---- Shared render data -----------------------------------------------------------------------
+
+int32_t TktPresentation::ResourceDataVolume(TktShowResourceData& Data) {
+    TktShowController* controller = ShowController();
+    if (!controller || controller->Mute())
+        return 0;
+    TScopedLock<TktPresentation> lock(*this);
+    int32_t volume = 0;
+    for (TktSlide* slide : FSlideList->Items())
+        volume += slide->ResourceDataVolume(Data, controller->Volume());
+    return volume;
+}
+
+void TktPresentation::ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) {
+    TScopedLock<TktPresentation> lock(*this);
+    for (int32_t i = 0; i < FThemes->Count(); ++i)
+        FThemes->GetItem(i)->ResourceDataChanged(Data, Flags);
+    for (TktSlide* slide : std::vector<TktSlide*>(FSlideList->Items()))
+        slide->ResourceDataChanged(Data, Flags);
+}
+
+std::unique_ptr<TktShowResource> TktPresentation::CreateResource(TktShowResourceType ResourceType,
+                                                                 std::u16string UID) {
+    return TktPresentationsLoader::CreateResource(ResourceType, std::move(UID));
+}
+
+TktShowResource* TktPresentation::CreateTextResource(TktSlideElement& Element, std::u16string UID,
+                                                     TaeTextBuilder* TextBuilder) {
+    auto resource = CreateResource(TktShowResourceType::rtText, std::move(UID));
+    auto* text = static_cast<TktTextResource*>(resource.get());
+    if (TextBuilder)
+        text->SetTextFromBuilder(*TextBuilder);
+    Element.AddMasterOverride(TktMasterOverrideFlag::mofText); // its own text no longer follows the master
+    Element.SetForegroundResource(std::move(resource));
+    if (TextBuilder)
+        text->InvalidateTextStyles();
+    Element.Changed();
+    return text;
+}
+
 // ---- Notices ----------------------------------------------------------------------------------
 
 void TktPresentation::DoUpdate(uint32_t Flags) {
@@ -280,7 +337,7 @@ void TktPresentation::DoUpdate(uint32_t Flags) {
         FixThemeConnectionSlides(true);
     if (Flags & PresentationFlags::Changed)
         this->Changed();
-    if (Flags & Thumbnail)
+    if (Flags & PresentationFlags::Thumbnail)
         ThumbnailChanged();
     if (Flags & ChangedLoading)
         if (TktShowController* controller = ShowController())
@@ -297,7 +354,7 @@ void TktPresentation::Changed() {
     using namespace PresentationFlags;
     if (!DoUpdateAction(Loading() ? ChangedLoading : PresentationFlags::Changed))
         return;
-    RemoveUpdateFlag(PresentationFlags::Changed | ChangedLoading | Thumbnail);
+    RemoveUpdateFlag(PresentationFlags::Changed | ChangedLoading | PresentationFlags::Thumbnail);
     if (!Loading()) {
         FModified = FSpoilLayoutRev = FSpoilThumbRev = true;
         if (IsTheme())
@@ -312,12 +369,12 @@ void TktPresentation::ThumbnailChanged() {
     using namespace PresentationFlags;
     if (IsUpdating()) {
         if (!Loading())
-            AddUpdateFlag(Thumbnail);
+            AddUpdateFlag(PresentationFlags::Thumbnail);
         else if (IsCurrentPresentation())
             AddUpdateFlag(ChangedLoading);
         return;
     }
-    RemoveUpdateFlag(Thumbnail);
+    RemoveUpdateFlag(PresentationFlags::Thumbnail);
     if (!Loading()) {
         FSpoilThumbRev = true;
         if (IsTheme())
@@ -557,6 +614,7 @@ void TktPresentation::SetMessageScrollSpeed(int32_t Value) {
 }
 
 void TktPresentation::UpdateRevision() {
+    FModifiedDate = NowDateTime();
     FRevUID = NewGUIDString();
     FModified = false;
     FSpoilLayoutRev = FSpoilThumbRev = true;

@@ -75,6 +75,8 @@ void TktPresentation::CalculateAspectDims() {
     });
     TktShowController* controller = ShowController();
     const bool editing = controller && controller->DisplayMode() == TktPresentationDisplayMode::dmEdit;
+    if (controller && controller->ContextDims() && FCalculateAspectDimsInited)
+        RecordMaintainSpacing();
     FAspectRatio = AspectRatioStrToValue(FAspectRatioStr);
     double ratioInUse = FAspectRatio;
     if (FAspectRatio == 0) {
@@ -92,9 +94,61 @@ void TktPresentation::CalculateAspectDims() {
     if (ratioInUse != FAspectRatioCalc) {
         FAspectRatioCalc = ratioInUse;
         TUpdateBracket bracket(*this);
-        for (TktSlide* slide : FSlideList->Items())
+        for (TktSlide* slide : FSlideList->Items()) {
+            for (int32_t i = 0; i < slide->ElementCount(); ++i) {
+                TktSlideElement* element = slide->Elements(i);
+                if (element->ConstrainDims() && slide->FMaintainSpacing)
+                    RefitElement(*element);
+                element->InvalidateAutoSizeRevision();
+            }
+            slide->UnPrepared();
             slide->Changed();
+        }
+    } else if (FLastOutputSize.Width() != controller->OutputSize().Width() ||
+               FLastOutputSize.Height() != controller->OutputSize().Height() ||
+               FLastTargetSize.Width() != controller->TargetSize().Width() ||
+               FLastTargetSize.Height() != controller->TargetSize().Height() ||
+               FLastContextZoom != controller->LastContextZoom()) {
+        FSlideList->Resizing();
     }
+    FLastOutputSize = controller->OutputSize();
+    FLastTargetSize = controller->TargetSize();
+    FLastContextZoom = controller->LastContextZoom();
+}
+
+void TktPresentation::RecordMaintainSpacing() {
+    for (TktSlide* slide : FSlideList->Items()) {
+        if (slide->FMaintainSpacing)
+            continue;
+        for (int32_t i = 0; i < slide->ElementCount(); ++i) {
+            TktSlideElement* element = slide->Elements(i);
+            element->FMaintainSpacingDims = element->Dims();
+            const TPointF size = ElementToVal({element->Dims().Width, element->Dims().Height}, false);
+            element->FMaintainSpacingAspect = size.Y != 0 ? size.X / size.Y : 0;
+        }
+        slide->FMaintainSpacing = true;
+    }
+}
+
+void TktPresentation::RefitElement(TktSlideElement& Element) {
+    const TktElementDims& recorded = Element.FMaintainSpacingDims;
+    const double aspect = Element.FMaintainSpacingAspect;
+    TPointF place = ElementToVal({recorded.X, recorded.Y}, false);
+    TPointF size = ElementToVal({recorded.Width, recorded.Height}, false);
+    if (aspect <= 0 || size.Y == 0)
+        return;
+    if (size.X / size.Y >= aspect) {
+        const float width = static_cast<float>(size.Y * aspect);
+        place.X += (size.X - width) / 2;
+        size.X = width;
+    } else {
+        const float height = static_cast<float>(size.X / aspect);
+        place.Y += (size.Y - height) / 2;
+        size.Y = height;
+    }
+    const TPointF elementPlace = ValToElement(place, false);
+    const TPointF elementSize = ValToElement(size, false);
+    Element.SetPositionLow({elementPlace.X, elementPlace.Y, elementSize.X, elementSize.Y});
 }
 
 // ---- Conversions ------------------------------------------------------------------------------

@@ -216,6 +216,20 @@ bool TktPresentationList::FindUndoObject(const TGUID& ID, std::shared_ptr<IktUnd
     return false;
 }
 
+int32_t TktPresentationList::ResourceDataVolume(TktShowResourceData& Data) {
+    TListLock lock(*this);
+    int32_t volume = 0;
+    for (TktPresentation* presentation : FItems)
+        volume += presentation->ResourceDataVolume(Data);
+    return volume;
+}
+
+void TktPresentationList::ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) {
+    TListLock lock(*this);
+    for (TktPresentation* presentation : std::vector<TktPresentation*>(FItems))
+        presentation->ResourceDataChanged(Data, Flags);
+}
+
 TktPresentation* TktPresentationList::FindGlobalTheme() const {
     for (TktPresentation* p : FItems)
         if (p->IsGlobal())

@@ -1,5 +1,7 @@
 #include "presentation/show/CR.Presentations.h"
 
+#include "base/system/KT.Utils.h"
+#include "presentation/elements/CR.ThemeElements.h"
 #include "presentation/show/CR.ScopedLocks.h"
 
 #include <set>
@@ -231,7 +233,14 @@ void TktPresentation::Assign(TktPresentation* Src, bool Deep, bool SelectionCopy
     FRevUID = Src->FRevUID;
     FGlobalUID = Src->FGlobalUID;
     SetLayoutRev(Src->LayoutRev());
+    FDescription = Src->FDescription;
+    FTags = Src->FTags;
+    FVendorID = Src->FVendorID;
+    FNotes = Src->FNotes;
+    FModifiedDate = Src->FModifiedDate;
+    FOrderIndex = Src->FOrderIndex;
     FReady = Src->FReady;
+    FErrorNo = Src->FErrorNo;
     FpptState = Src->FpptState;
     FOutputSize = Src->OutputSize();
     FTargetSize = Src->TargetSize();
@@ -241,7 +250,11 @@ void TktPresentation::Assign(TktPresentation* Src, bool Deep, bool SelectionCopy
     SetAspectRatioStr(type == TktPresentationDisplayType::dtFoldBack || type == TktPresentationDisplayType::dtAltOutput
                           ? std::u16string()
                           : Src->FAspectRatioStr);
-    FThumbRev = Src->FThumbRev;
+    // A current picture of the source replaces ours; an empty one never replaces a picture.
+    if (FThumbnail->IsEmpty() || (!Src->FThumbnail->IsEmpty() && Src->ThumbDesiredRev() == Src->FThumbRev)) {
+        FThumbnail->Assign(*Src->FThumbnail);
+        FThumbRev = Src->FThumbRev;
+    }
     FThumbDesiredRev = Src->ThumbDesiredRev();
     FGlobals->Assign(Src->FGlobals.get());
     if (!Deep)
@@ -340,4 +353,276 @@ void TktPresentation::NextSlide(bool ForceRestart) {
     if (ForceRestart)
         FSlideList->Get(target - 1)->ResetSlideToStart();
     StepTo(target);
+}
+
+// ---- Adding and duplicating -------------------------------------------------------------------
+
+void TktPresentation::UnSelectSlides() {
+    for (TktSlide* slide : FSlideList->Items())
+        slide->SetSelectedLow(false);
+    SelectionChangedNotice();
+}
+
+TktSlide* TktPresentation::AddSlide(bool DuplicateSelected) {
+    TScopedLock<TktPresentation> lock(*this);
+    TPresentationUndoScope undo(*this, false, u"p-create-slide2", u"Add or Duplicate Slides");
+    TUpdateBracket bracket(*this);
+    if (DuplicateSelected && FSlideList->SelectedCount() > 0) {
+        std::vector<TktSlide*> selected;
+        for (TktSlide* slide : FSlideList->Items())
+            if (slide->Selected())
+                selected.push_back(slide);
+        int32_t point = FSlideList->IndexOf(selected.back()) + 1;
+        std::vector<TktSlide*> copies;
+        for (TktSlide* source : selected) {
+            TktSlide* copy = CreateSlideAtIndex(point++, true);
+            copy->CopySlide(source);
+            copy->FixThemeConnection(false);
+            copy->UpdateCopyrightInfo();
+            copies.push_back(copy);
+        }
+        UnSelectSlides();
+        SetCurrentSlideNum(copies.back()->SlideNo());
+        for (TktSlide* copy : copies)
+            copy->SetSelectedLow(true);
+        return copies.back();
+    }
+    TktSlide* slide = CreateSlideAtIndex(FCurrentSlideNum, true);
+    slide->FixThemeConnection(false);
+    slide->UpdateCopyrightInfo();
+    UnSelectSlides();
+    SetCurrentSlideNum(slide->SlideNo());
+    return slide;
+}
+
+void TktPresentation::AddPresentationAtIndex(TktPresentation* Src, int32_t& Index, bool ReUseRowIDs) {
+    TPresentationUndoScope undo(*this, false, u"p-undo-add-presentation", u"Add Presentation");
+    TktPresentationsLoader::AddPresentationAtIndex(Src, this, Index, ReUseRowIDs);
+}
+
+// Defined here: the loader's copy of a whole presentation works on the show model.
+void TktPresentationsLoader::AddPresentationAtIndex(TktPresentation* Src, TktPresentation* Dst, int32_t& Index,
+                                                    bool ReUseRowIDs) {
+    const auto pair = LockShowControllerPair(Dst->ShowController(), Src->ShowController());
+    TScopeExit unlock([&] { UnLockShowControllerPair(pair); });
+    Dst->BeginLoad();
+    TScopeExit endLoad([Dst] { Dst->EndLoad(); });
+    if (IsStandAlonePresentationKind(Dst->PresentationType()) && Dst->PresentationType() != TPresentationKind::Web)
+        Dst->SetPresentationType(TPresentationKind::Presentation);
+    Dst->TokenData().Merge(Src->TokenData());
+    Index = std::clamp(Index, 0, Dst->SlideList().Count());
+    for (TktSlide* source : std::vector<TktSlide*>(Src->SlideList().Items())) {
+        if (source->Hidden())
+            continue;
+        TktSlide* slide = Dst->CreateSlide();
+        const int64_t rowID = ReUseRowIDs ? source->RowID() : slide->RowID();
+        const std::u16string uid = Dst->SlideList().FindSlideByUID(source->UID()) ? NewGUIDString() : source->UID();
+        slide->Assign(source, rowID, uid, AssignFlag(TktPresentationAssignFlag::patWantTheme));
+        slide->FixThemeConnection(false);
+        // Elements the master brought in that the source lacks stay out of sight.
+        for (int32_t i = 0; i < slide->ElementCount(); ++i)
+            if (TktSlideElement* element = slide->Elements(i); !source->FindElementByUID(element->UID()))
+                element->SetHidden(true);
+        slide->UpdateCopyrightInfo();
+        Dst->MoveSlide(Dst->SlideList().IndexOf(slide), Index);
+        ++Index;
+    }
+}
+
+// ---- Presentation clipboard -------------------------------------------------------------------
+
+bool TktPresentation::CanCopySelectedSlides() {
+    return TktPresentationClipboardAccess::Instance() && CurrentSlide();
+}
+
+bool TktPresentation::CanCopySelectedElements() {
+    TktSlide* slide = CanCopySelectedSlides() ? CurrentSlide() : nullptr;
+    return slide && slide->ElementList().SelectedElement();
+}
+
+bool TktPresentation::CanPasteElements() {
+    TktPresentationClipboardAccess* clipboard = TktPresentationClipboardAccess::Instance();
+    return clipboard && clipboard->ValidPaste() &&
+           clipboard->PasteItem() == TktPresentationPasteKind::piSelectedElements && CurrentSlide();
+}
+
+void TktPresentation::CopySelectedElementsToClipboard() {
+    CopyToClipboard(TktPresentationPasteKind::piSelectedElements);
+}
+
+void TktPresentation::CopySelectedSlidesToClipboard() {
+    CopyToClipboard(TktPresentationPasteKind::piSelectedSlides);
+}
+
+void TktPresentation::CopyToClipboard(TktPresentationPasteKind PasteItem) {
+    TktPresentationClipboardAccess* clipboard = TktPresentationClipboardAccess::Instance();
+    if (!clipboard || !CurrentSlide())
+        return;
+    TScopedLock<TktPresentation> lock(*this);
+    const std::shared_ptr<IktUndoStack> stack = UndoStack();
+    if (stack)
+        stack->BeginBlockNewActions();
+    TScopeExit unblock([&] {
+        if (stack)
+            stack->EndBlockNewActions();
+    });
+    auto copy = std::make_unique<TktPresentation>(nullptr, PresentationTypeOrd());
+    copy->Assign(this, true, true);
+    TktObject* held = copy.release();
+    clipboard->TakeAndCopy(held, PasteItem);
+    delete held; // whatever the clipboard did not take
+}
+
+void TktPresentation::CutSelectedElementsToClipboard() {
+    TScopedLock<TktPresentation> lock(*this);
+    if (!CanCutSelectedElements())
+        return;
+    CopySelectedElementsToClipboard();
+    TktSlide* slide = CurrentSlide();
+    TktSlideElementList& elements = slide->ElementList();
+    for (int32_t i = elements.Count() - 1; i >= 0; --i)
+        if (elements.Get(i)->Selected())
+            elements.DeleteElement(i);
+    slide->Changed();
+}
+
+void TktPresentation::PasteElements(bool /*FlattenSource*/) {
+    TktPresentationClipboardAccess* clipboard = TktPresentationClipboardAccess::Instance();
+    if (!clipboard || !clipboard->ValidPaste() || clipboard->PasteItem() != TktPresentationPasteKind::piSelectedElements)
+        return;
+    TScopedLock<TktPresentation> lock(*this);
+    TktSlide* destination = CurrentSlide();
+    if (!destination)
+        return;
+    TPresentationUndoScope undo(*this, false, u"p-paste-elements", u"Paste Element(s)");
+    auto* source = dynamic_cast<TktPresentation*>(clipboard->PresentationRef());
+    TktSlide* sourceSlide = source ? source->CurrentSlide() : nullptr;
+    if (!sourceSlide)
+        return;
+    {
+        TUpdateBracket bracket(*destination);
+        TScopedLock<TktSlide> slideLock(*destination);
+        const bool logging = destination->BeginUndo(false, u"sl-copy-elements-in", u"Add Elements");
+        (void)logging;
+        TScopeExit end([destination] { destination->EndUndo(); });
+        destination->UnSelectElements();
+        destination->SaveThemeIfNeeded();
+        for (int32_t i = 0; i < sourceSlide->ElementCount(); ++i) {
+            const TktSlideElement* element = sourceSlide->Elements(i);
+            if (!element->Selected())
+                continue;
+            if (GetThemeElementInfo(element->UID()).UID.size() > 0) {
+                std::u16string base;
+                int32_t instance = 0;
+                SplitElementUID(element->UID(), base, instance);
+                if (TktSlideElement* existing = destination->FindElementByUID(base); existing && existing->Hidden()) {
+                    existing->Assign(*element);
+                    existing->SetHidden(false);
+                    continue;
+                }
+            }
+            TktSlideElement* copy = destination->CopyElement(*element);
+            // Copies pasted over the same place step down and right until they stand alone.
+            for (int32_t j = 0; j < destination->ElementCount(); ++j) {
+                const TktSlideElement* other = destination->Elements(j);
+                if (other != copy && other->Dims().X == copy->Dims().X && other->Dims().Y == copy->Dims().Y) {
+                    TktElementDims dims = copy->Dims();
+                    dims.X += 0.025f;
+                    dims.Y += 0.025f;
+                    copy->SetPositionLow(dims);
+                    j = -1;
+                }
+            }
+        }
+    }
+    destination->FixThemeConnection(false);
+}
+
+// ---- Builds and progress ----------------------------------------------------------------------
+
+void TktPresentation::PrevBuild() {
+    TScopedLock<TktPresentation> lock(*this);
+    if (TktSlide* slide = CurrentSlide())
+        slide->PrevBuild();
+}
+
+void TktPresentation::NextBuild() {
+    TScopedLock<TktPresentation> lock(*this);
+    if (TktSlide* slide = CurrentSlide())
+        slide->NextBuild();
+}
+
+bool TktPresentation::AtBuildLimit(bool Begin) {
+    const int32_t limit = Begin ? 1 : FSlideList->Count();
+    TktSlide* slide = CurrentSlide();
+    if (FCurrentSlideNum != limit || !slide)
+        return FCurrentSlideNum == limit;
+    TktShowResourceData* data = slide->GetLiveBuildResourceData();
+    if (!data)
+        return true;
+    return Begin ? data->AtBegOfSlideBuilds() : data->AtEndOfSlideBuilds();
+}
+
+bool TktPresentation::AtBegOfBuilds() {
+    return AtBuildLimit(true);
+}
+
+bool TktPresentation::AtEndOfBuilds() {
+    return AtBuildLimit(false);
+}
+
+void TktPresentation::InspectProps(IInspectWriter& Writer) {
+    TScopedLock<TktPresentation> lock(*this);
+    Writer.BeginObject(u"").Prop(u"Title", std::u16string_view(FTitle)).Prop(u"SlideCount", FSlideList->Count());
+    Writer.BeginList(u"Slides");
+    for (TktSlide* slide : FSlideList->Items())
+        Writer.BeginObject(u"")
+            .Prop(u"UID", std::u16string_view(slide->UID()))
+            .Prop(u"RowID", slide->RowID())
+            .EndObject();
+    Writer.EndList().EndObject();
+}
+
+void TktPresentation::ResetSlidesToStart() {
+    TScopedLock<TktPresentation> lock(*this);
+    for (TktSlide* slide : FSlideList->Items())
+        slide->ResetSlideToStart();
+}
+
+bool TktPresentation::CalculateProgress(bool WantAction, bool UpdateController) {
+    TktSlide* slide = CurrentSlide();
+    int64_t progress = 0, duration = 0;
+    if (slide) {
+        if (!slide->Prepared())
+            return false;
+        slide->CalculateProgress();
+        progress = slide->Progress();
+        duration = slide->Duration();
+    }
+    TktShowController* controller = ShowController();
+    if (!controller)
+        return false;
+    if (UpdateController)
+        controller->SetDurationAndProgress(duration, std::min(progress, duration));
+    if (controller->ProgressValid() && controller->IsLastProgress(duration, progress))
+        return false;
+    if (!WantAction)
+        return true;
+    controller->SetProgressValid(true);
+    if (controller->MainShowController())
+        if (TktPresentationsRenderer* renderer = controller->Renderer())
+            renderer->UpdateFoldBackDurationLeft(duration - progress);
+    controller->SetLastProgress(duration, progress);
+    if (controller->InProgress())
+        return true;
+    if (controller->PlayState() != TktPlayBackState::pbsPlaying || !slide || controller->MasterShowController())
+        return true;
+    if (slide->Looping() && progress >= duration) {
+        slide->RestartPlayBack(false);
+    } else if (slide->GetEffectiveSlideAdvanceAction() != TktSlideAdvanceType::saClick &&
+               !slide->FWaitingForUserAction && progress >= duration) {
+        slide->FWaitingForUserAction = true;
+        NextSlide(true);
+    }
+    return true;
 }

@@ -1,6 +1,11 @@
 #include "presentation/show/CR.Presentations.h"
 
+#include "base/system/KT.Utils.h"
+#include "presentation/elements/CR.ThemeElements.h"
 #include "presentation/show/CR.ScopedLocks.h"
+
+#include <algorithm>
+#include <optional>
 
 TktPresentation* TktPresentation::GlobalTheme() {
     TScopedLock<TktPresentation> lock(*this);
@@ -93,4 +98,180 @@ TktPresentation* TktPresentation::ThemeLike(TktPresentation* Theme, bool Assigni
     copy->InitUndoStackInfo(UndoStack());
     copy->Assign(Theme, true, false);
     return copy;
+}
+
+// ---- Applying themes --------------------------------------------------------------------------
+
+void TktPresentation::UpdateTheme(TktPresentation* AGlobalTheme, TktPresentation* DefaultTheme, bool ResetLayout) {
+    TktShowController* controller = ShowController();
+    const TktPlayBackState playState = controller ? controller->PlayState() : TktPlayBackState::pbsStopped;
+    if (controller) {
+        controller->Pause();
+        controller->AbortThreads();
+    }
+    TScopeExit resume([&] {
+        if (controller && playState == TktPlayBackState::pbsPlaying)
+            controller->Play();
+    });
+    BeginUndo(false, u"p-undo-update-theme-seq", u"Update Theme");
+    TScopeExit endUndo([this] { EndUndo(); });
+    std::vector<int32_t> scriptureSlides;
+    const auto noteScripture = [&](int32_t Index, TktSlide* Slide) {
+        if (Slide->IsScriptureSlide() && std::find(scriptureSlides.begin(), scriptureSlides.end(), Index) ==
+                                             scriptureSlides.end())
+            scriptureSlides.push_back(Index);
+    };
+    TScopedLock<TktPresentation> lock(*this);
+    std::optional<TUpdateBracket> controllerBracket;
+    if (controller)
+        controllerBracket.emplace(*controller);
+    // Themes no longer used go once the own bracket has delivered its flags.
+    TScopeExit dropUnused([this] {
+        for (int32_t i = FThemes->Count() - 1; i >= 0; --i)
+            if (i < FThemes->Count())
+                DeleteThemeIfNotUsed(FThemes->GetItem(i));
+    });
+    TUpdateBracket bracket(*this);
+    const auto type = DisplayType();
+    if ((type == TktPresentationDisplayType::dtFoldBack || type == TktPresentationDisplayType::dtAltOutput) &&
+        !DefaultTheme) {
+        for (int32_t i = 0; i < FSlideList->Count(); ++i) {
+            TktSlide* slide = FSlideList->Get(i);
+            noteScripture(i, slide);
+            if (slide->Theme()) {
+                slide->SetTheme(nullptr);
+                slide->Changed();
+            }
+        }
+        for (int32_t i = FThemes->Count() - 1; i >= 0; --i)
+            if (TktPresentation* theme = FThemes->GetItem(i); !theme->IsGlobal())
+                FThemes->DeletePresentationByUID(theme->UID(), theme->RevUID());
+    }
+    const auto themeCopy = [this](TktPresentation* Found, TktPresentation* Source) {
+        TktPresentation* target = Found;
+        if (!target) {
+            target = FThemes->CreatePresentation(Source->PresentationTypeOrd());
+            if (UndoStack())
+                target->InitUndoStackInfo(UndoStack());
+            target->Assign(Source, true, false);
+        }
+        if (UndoStack())
+            target->InitUndoStackInfo(UndoStack());
+        return target;
+    };
+    if (AGlobalTheme) {
+        TktPresentation* target = GlobalTheme();
+        if (!target) {
+            target = FThemes->CreatePresentation(AGlobalTheme->PresentationTypeOrd());
+            if (UndoStack())
+                target->InitUndoStackInfo(UndoStack());
+        }
+        target->Assign(AGlobalTheme, true, false);
+        themeCopy(target, AGlobalTheme);
+        FixThemeConnection(true);
+    }
+    if (DefaultTheme) {
+        TktPresentation* target =
+            themeCopy(FThemes->FindPresentationByUID(DefaultTheme->UID(), DefaultTheme->RevUID()), DefaultTheme);
+        for (int32_t i = 0; i < FSlideList->Count(); ++i) {
+            TktSlide* slide = FSlideList->Get(i);
+            noteScripture(i, slide);
+            if (slide->Theme() != target) {
+                slide->SetTheme(target);
+                slide->Changed();
+            }
+        }
+        FixThemeConnection(true);
+    }
+    if (ResetLayout) {
+        FixThemeConnection(false);
+        for (TktSlide* slide : FSlideList->Items())
+            if (!slide->Interactive())
+                slide->ResetThemeChanged();
+    } else if (!scriptureSlides.empty()) {
+        FixThemeConnection(false);
+    }
+    for (int32_t index : scriptureSlides)
+        if (index < FSlideList->Count())
+            FSlideList->Get(index)->FixScriptureElementsLow();
+    Changed();
+}
+
+void TktPresentation::ReApply(TktPresentation* Src) {
+    TScopedLock<TktPresentation> lock(*this);
+    std::optional<TUpdateBracket> controllerBracket;
+    if (TktShowController* controller = ShowController())
+        controllerBracket.emplace(*controller);
+    TUpdateBracket bracket(*this);
+    std::vector<TktSlide*> attached;
+    for (TktSlide* slide : FSlideList->Items())
+        for (TktSlide* child : slide->ChildSlides().Items())
+            if (child->Presentation() != this && std::find(attached.begin(), attached.end(), child) == attached.end())
+                attached.push_back(child);
+    Assign(Src, true, false);
+    for (TktSlide* child : attached)
+        child->SetTheme(this);
+}
+
+void TktPresentation::ThemeContextChanged() {
+    TcrThemeBase::ThemeContextChanged(*this);
+}
+
+bool TktPresentation::HasAnyModifiedThemeSlides() {
+    for (TktSlide* slide : FSlideList->Items())
+        if (slide->IsModifiedTheme())
+            return true;
+    return false;
+}
+
+std::u16string TktPresentation::ThemeTitle() {
+    if (!IsThemeType() && !IsTheme())
+        return {};
+    return HasAnyModifiedThemeSlides() ? FTitle + u" (modified)" : FTitle;
+}
+
+TktSlide* TktPresentation::ThumbSlide() {
+    TScopedLock<TktPresentation> lock(*this);
+    if (FSlideList->Count() == 0)
+        return nullptr;
+    if (IsThemeType())
+        for (const char16_t* uid : {u"PHOTO_HORZ", u"PHOTO_VERT", u"TITLE_CONTENT_PHOTO", u"TITLE"})
+            if (TktSlide* slide = FSlideList->FindSlideByUID(uid))
+                return slide;
+    return FSlideList->Get(0);
+}
+
+void TktPresentation::ForceThumbnailUpdates() {
+    for (TktSlide* slide : FSlideList->Items()) {
+        slide->FThumbDesiredRev = NextLayoutRevision();
+        slide->FSpoilThumbRev = false;
+    }
+    FThumbDesiredRev = NextLayoutRevision();
+    FSpoilThumbRev = false;
+}
+
+void TktPresentation::UnprepareSlides() {
+    TUpdateBracket bracket(*this);
+    for (TktSlide* slide : FSlideList->Items())
+        slide->UnPrepared();
+}
+
+void TcrThemeBase::ThemeContextChanged(TktPresentation& Presentation) {
+    if (!Presentation.IsThemeType())
+        return;
+    Presentation.BeginLoad();
+    TScopeExit endLoad([&] { Presentation.EndLoad(); });
+    for (TktSlide* slide : Presentation.SlideList().Items())
+        for (int32_t i = 0; i < slide->ElementCount(); ++i) {
+            TktSlideElement* element = slide->Elements(i);
+            const std::u16string hint = GetThemeElementInfo(element->UID()).HintText;
+            if (hint.empty() || element->ElementStyleType() != TktSlideElementStyleType::estText)
+                continue;
+            auto* text = dynamic_cast<TktTextResource*>(element->ForegroundResource());
+            if (!text)
+                text = static_cast<TktTextResource*>(
+                    TktPresentation::CreateTextResource(*element, NewGUIDString(), nullptr));
+            if (text->Text().TextPlain().empty())
+                text->SetPlainText(hint);
+        }
 }

@@ -12,12 +12,15 @@
 // detaches a presentation or a slide first clears every render state that holds one of its slides.
 #include "app/tokens/CR.Tokens.h"
 #include "base/containers/KT.Objects.h"
+#include "base/core/KT.Inspect.h"
+#include "base/core/KT.TypInfo.h"
 #include "base/settings/KT.PropertySet.h"
 #include "base/synchronization/KT.EventObj.h"
 #include "base/system/KT.Undo.h"
 #include "base/system/KT.UndoStack.h"
 #include "base/threading/KT.ThreadMsg.h"
 #include "data/models/CR.PresentationDefs.h"
+#include "graphics/bitmap/KT.Bitmap.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/show/CR.OutputDims.h"
@@ -141,7 +144,7 @@ inline constexpr uint32_t NoticeShowEnd = 36907;
 inline constexpr uint32_t NoticeSlideMinMaxChanged = 36910;
 inline constexpr uint32_t NoticeShowChangedHot = 36912;
 
-class TktShowController : public TktBeginEndObject {
+class TktShowController : public TktBeginEndObject, public IktShowResourceDataHost {
 public:
     using TNotifyEvent = std::function<void(TktShowController* Sender)>;
 
@@ -183,6 +186,28 @@ public:
     bool HideFeedIcon() const noexcept { return FHideFeedIcon; }
     void SetHideFeedIcon(bool Value) noexcept { FHideFeedIcon = Value; }
     TktPlayBackState PlayState() const noexcept { return FPlayState; }
+    // The playback sets it; tests set it directly.
+    void SetPlayStateLow(TktPlayBackState Value) noexcept { FPlayState = Value; }
+    // Duration and progress of the current slide in 100-ns units, as last computed.
+    int64_t Duration() const noexcept { return FDuration; }
+    int64_t Progress() const noexcept { return FProgress; }
+    void SetDurationAndProgress(int64_t Duration, int64_t Progress) noexcept {
+        FDuration = Duration;
+        FProgress = Progress;
+    }
+    bool ProgressValid() const noexcept { return FProgressValid; }
+    void SetProgressValid(bool Value) noexcept { FProgressValid = Value; }
+    // The duration and progress last reported.
+    bool IsLastProgress(int64_t Duration, int64_t Progress) const noexcept {
+        return Duration == FLastDuration && Progress == FLastProgress;
+    }
+    void SetLastProgress(int64_t Duration, int64_t Progress) noexcept {
+        FLastDuration = Duration;
+        FLastProgress = Progress;
+    }
+    // The operator drags the position by hand.
+    bool InProgress() const noexcept { return FInProgress; }
+    void SetInProgress(bool Value) noexcept { FInProgress = Value; }
     bool Mute() const noexcept { return FMute; }
     int32_t Volume() const noexcept { return FVolume; }
 
@@ -190,6 +215,14 @@ public:
     // The glyph cache text painting uses on this surface (not owned).
     TaeRenderBitmapCache* TextRenderCache() const noexcept { return FTextRenderCache; }
     TktPresentationList& PresentationList() noexcept { return *FPresentationList; }
+    // The render data its elements share, one per resource type.
+    TktShowResourceDataList& ResourceDataList() noexcept { return *FResourceDataList; }
+    // The mixed volume of a shared data: the sum over the presentations.
+    int32_t ResourceDataVolume(TktShowResourceData& Data) override;
+    void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) override;
+    void ResourceDataReady(TktShowResourceData&) override {}
+    void SetVolume(int32_t Value) noexcept { FVolume = Value; }
+    void SetMute(bool Value) noexcept { FMute = Value; }
     int32_t PresentationCount() const;
     TktPresentation* GetPresentation(int32_t Index) const;
 
@@ -248,6 +281,12 @@ public:
     void AbortThreads() {}
     void Invalidate() { ++FInvalidateCount; }
     void PlayBackTypeChange() {}
+    // Playback commands as far as the model needs them: the state they leave.
+    void Play() { FPlayState = TktPlayBackState::pbsPlaying; }
+    void Pause() {
+        if (FPlayState == TktPlayBackState::pbsPlaying)
+            FPlayState = TktPlayBackState::pbsPaused;
+    }
     int32_t InvalidateCount() const noexcept { return FInvalidateCount; }
 
     // ---- notices (posted to the main thread, handled there) ----
@@ -309,9 +348,13 @@ private:
     bool FMaskShowController = false;
     bool FHideFeedIcon = false;
     TktPlayBackState FPlayState = TktPlayBackState::pbsStopped;
+    int64_t FDuration = 0, FProgress = 0, FLastDuration = -1, FLastProgress = -1;
+    bool FProgressValid = false;
+    bool FInProgress = false;
     bool FMute = false;
     int32_t FVolume = 100;
     std::unique_ptr<TktPresentationList> FPresentationList;
+    std::unique_ptr<TktShowResourceDataList> FResourceDataList;
     std::atomic<TktShowController*> FMasterShowController{nullptr};
     std::vector<TktShowController*> FChildren; // guarded by the tree's model lock
     int32_t FIndex;
@@ -392,6 +435,9 @@ public:
     void InitUndoStackInfo(const std::shared_ptr<IktUndoStack>& UndoStack);
     bool FindUndoObject(const TGUID& ID, std::shared_ptr<IktUndoAwareObject>& UndoAwareObject);
     TktPresentation* FindGlobalTheme() const;
+    // Under the lock: the sum over the presentations; the flags go to every presentation.
+    int32_t ResourceDataVolume(TktShowResourceData& Data);
+    void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags);
 
 private:
     TktShowController* FShowController;
@@ -477,6 +523,10 @@ public:
     int64_t LayoutRev();
     void SetLayoutRev(int64_t Value) noexcept;
     int64_t ThumbRev() const noexcept { return FThumbRev; }
+    void SetThumbRev(int64_t Value) noexcept { FThumbRev = Value; }
+    TktBitmap& Thumbnail() noexcept { return *FThumbnail; }
+    bool WantThumbnail() const noexcept { return FWantThumbnail; }
+    void SetWantThumbnail(bool Value) noexcept { FWantThumbnail = Value; }
     int64_t ThumbDesiredRev();
     bool IsTheme() const { return FOwner && FOwner->IsThemeList(); }
     bool IsThemeEditor() const;
@@ -489,6 +539,8 @@ public:
     TktPresentationDisplayType DisplayType() const;
     bool IsCurrentPresentation();
     TktPresentation* DominantTheme();
+    // The default theme of the kind's family.
+    TktPresentation* BlankTheme() const;
     bool IsThemeInUse(TktPresentation* Theme);
 
     // ---- metadata (logged for undo) ----
@@ -502,6 +554,23 @@ public:
     void SetAdministrator(const std::u16string& Value);
     const std::u16string& ReferenceNumber() const noexcept { return FReferenceNumber; }
     void SetReferenceNumber(const std::u16string& Value);
+    const std::u16string& Description() const noexcept { return FDescription; }
+    void SetDescription(std::u16string Value) { FDescription = std::move(Value); }
+    const std::u16string& Tags() const noexcept { return FTags; }
+    void SetTags(std::u16string Value) { FTags = std::move(Value); }
+    const std::u16string& Notes() const noexcept { return FNotes; }
+    void SetNotes(std::u16string Value) { FNotes = std::move(Value); }
+    int64_t VendorID() const noexcept { return FVendorID; }
+    void SetVendorID(int64_t Value) noexcept { FVendorID = Value; }
+    int32_t ErrorNo() const noexcept { return FErrorNo; }
+    void SetErrorNo(int32_t Value) noexcept { FErrorNo = Value; }
+    int32_t OrderIndex() const noexcept { return FOrderIndex; }
+    void SetOrderIndex(int32_t Value) noexcept { FOrderIndex = Value; }
+    TDateTime ModifiedDate() const noexcept { return FModifiedDate; }
+    void SetModifiedDate(TDateTime Value) noexcept { FModifiedDate = Value; }
+    // The song's licence text: "COPYRIGHT" of slide "SONG", "Song_Copyright_Attributes" /
+    // "License_Info"; empty when either is missing.
+    std::u16string LicenseInfo();
     int32_t ProviderID() const noexcept { return FProviderID; }
     void SetProviderID(int32_t Value);
     bool AutoTheme() const noexcept { return FAutoTheme; }
@@ -535,6 +604,31 @@ public:
     TktSlide* CreateSlide();
     TktSlide* CreateSlideAtIndex(int32_t Index, bool Themed);
     TktSlide* AddOrReplaceSlide(TktSlide* aSlide, bool Merge, bool SelectionCopy);
+    // One new slide behind the current one, or copies of the selected slides behind the last of
+    // them; the (last) new slide becomes current.
+    TktSlide* AddSlide(bool DuplicateSelected);
+    void UnSelectSlides();
+    // Src's visible slides inserted at Index, logged as one step; Index ends behind them.
+    void AddPresentationAtIndex(TktPresentation* Src, int32_t& Index, bool ReUseRowIDs);
+    // ---- presentation clipboard ----
+    bool CanCopySelectedSlides();
+    bool CanCopySelectedElements();
+    bool CanCutSelectedElements() { return CanCopySelectedElements(); }
+    bool CanPasteElements();
+    void CopySelectedElementsToClipboard();
+    void CopySelectedSlidesToClipboard();
+    void CutSelectedElementsToClipboard();
+    void PasteElements(bool FlattenSource);
+    // ---- builds and progress ----
+    void PrevBuild();
+    void NextBuild();
+    bool AtBegOfBuilds();
+    bool AtEndOfBuilds();
+    void ResetSlidesToStart();
+    // "Title", "SlideCount" and "Slides" (each slide's uid and row id) for diagnostics.
+    void InspectProps(IInspectWriter& Writer);
+    // Progress and automatic advance of the current slide; True when there was news to report.
+    bool CalculateProgress(bool WantAction, bool UpdateController);
     void MoveSlide(int32_t CurIndex, int32_t NewIndex);
     void DeleteSlide(int32_t Index);
     void ClearSlideListWithLog();
@@ -554,6 +648,16 @@ public:
     void UpdateRowIDsAndSelected(TktPresentation* Presentation, bool WantSelection);
     void DeviceLost();
     void MarkElementsResizing();
+    // The sum over the slides of the loudest element playing Data; 0 without controller or
+    // when the controller is muted.
+    int32_t ResourceDataVolume(TktShowResourceData& Data);
+    // Hands the data's change flags to the themes, then to every painter using it.
+    void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags);
+    // A new empty resource of the type, through the loader's factory.
+    static std::unique_ptr<TktShowResource> CreateResource(TktShowResourceType ResourceType, std::u16string UID);
+    // A text resource installed on the element's foreground; with a builder it takes its text.
+    static TktShowResource* CreateTextResource(TktSlideElement& Element, std::u16string UID,
+                                               TaeTextBuilder* TextBuilder);
 
     // ---- themes ----
     TktPresentation* GlobalTheme();
@@ -563,6 +667,20 @@ public:
     void FixThemeConnectionSlides(bool CheckLock);
     bool InFixThemeConnection() const noexcept { return FInFixThemeConnection; }
     void DeleteThemeIfNotUsed(TktPresentation* Theme);
+    // Applies a global theme and a default theme (either may be nullptr) as one undo step.
+    void UpdateTheme(TktPresentation* AGlobalTheme, TktPresentation* DefaultTheme, bool ResetLayout);
+    // A theme takes a new version of itself; the slides using it stay attached.
+    void ReApply(TktPresentation* Src);
+    // Hands the presentation to the theme defaults, which fill a theme's placeholders.
+    virtual void ThemeContextChanged();
+    bool HasAnyModifiedThemeSlides();
+    // Title, with " (modified)" when theme slides were edited; empty for other presentations.
+    std::u16string ThemeTitle();
+    // The slide that stands for the presentation in thumbnails.
+    TktSlide* ThumbSlide();
+    void SpoilThumbnail() noexcept { FSpoilThumbRev = true; }
+    void ForceThumbnailUpdates();
+    void UnprepareSlides();
     // The theme of the top presentation's theme list with Theme's uid and revision; made as a deep
     // copy of Theme when missing (nullptr when this presentation is a theme itself). A found
     // theme merges Theme unless Assigning.
@@ -624,6 +742,10 @@ public:
     double AspectRatio() const noexcept { return FAspectRatio; }
     const TktContextAspectDims& AspectDims() const noexcept { return FAspectDims; }
     void CalculateAspectDims();
+    // Every slide not recorded yet records its elements' geometry in value space.
+    void RecordMaintainSpacing();
+    // An element that constrains its dims gets back its recorded shape, centred where it was.
+    void RefitElement(TktSlideElement& Element);
     void OutputSizeChanged();
     TPointF ValToElement(const TPointF& Value, bool ValueZoomed);
     TPointF MouseValToElement(const TPointF& Value, bool ValueZoomed);
@@ -664,6 +786,8 @@ private:
     // A new slide with a temporary row id inserted at Index, logged as created.
     TktSlide* NewSlideAt(int32_t Index);
     void TakeThemeBack(TktPresentation* Theme);
+    void CopyToClipboard(TktPresentationPasteKind PasteItem);
+    bool AtBuildLimit(bool Begin);
 
     bool FDestroying = false;
     int32_t FSlideThemeSetCount = 0;
@@ -694,10 +818,19 @@ private:
     double FAspectRatio = 0;
     std::u16string FAspectRatioStr;
     double FAspectRatioCalc = 0;
+    TRect FLastOutputSize, FLastTargetSize;
+    float FLastContextZoom = 0;
     TktContextAspectDims FAspectDims;
     int32_t FCurrentSlideNum = 0;
     std::u16string FTitle, FAuthor, FCopyright, FAdministrator, FReferenceNumber;
     int32_t FProviderID = 0;
+    int64_t FVendorID = 0;
+    std::u16string FDescription, FTags, FNotes;
+    int32_t FErrorNo = 0;
+    int32_t FOrderIndex = 0;
+    TDateTime FModifiedDate{};
+    std::unique_ptr<TktBitmap> FThumbnail;
+    bool FWantThumbnail = false;
     std::u16string FGlobalUID, Fuid, FRevUID;
     int64_t Fdbid = 0;
     bool FDeleted = false;
@@ -828,7 +961,14 @@ public:
     int32_t ElementCount() const { return FElementList->Count(); }
     TktSlideElement* Elements(int32_t Index) const { return FElementList->Get(Index); }
     TktSlideElement* FindElementByUID(const std::u16string& UID) const { return FElementList->FindByUID(UID); }
+    // Logged as "sel-create-element".
     TktSlideElement* CreateElement(TktSlideElementType ElementType, int32_t InsertIndex = -1);
+    // Logged as "sel-delete": the action keeps the element; freed when nothing is logged.
+    void DeleteElement(int32_t Index);
+    // The selected elements, from the last to the first, as one step.
+    void DeleteSelectedElements();
+    // Takes the painter's resource off, logged as "se-nil-resource"; nothing when not logging.
+    void ClearResource(TktSlideElement& Element, TktElementPainterType PainterType);
     void ClearElements();
     // Moves one element, logged; repeats the move on the child slides whose two elements keep
     // the master's order.
@@ -846,6 +986,21 @@ public:
     std::u16string Words() const;
     // What the fold-back shows as the next item: a line (or two) of the next slide.
     std::u16string GetNextBuildText();
+
+    // ---- media title, fold-back texts, mirrors, extent ----
+    // An interactive media slide keeps its medium's title in a hidden "TITLE" element.
+    void CheckMediaTitle();
+    void SetMediaTitle(const std::u16string& Value);
+    void RemoveMediaTitle();
+    // The next-item, clock and service-interval texts of a fold-back slide, with text resources.
+    void CreateFoldBackResources();
+    void UpdateFoldBackNextItem(const std::u16string& NextItem, int64_t DurationLeft);
+    // Mirrors ("UID#n") of the element take a copy of its text.
+    void DuplicateText(TktSlideElement& Element);
+    // The context's own extent in screen space, grown by every element's screen rectangle; empty
+    // without a presentation or context.
+    TktVectorRectF CalculateMinMaxDims(bool aWantPadding);
+    TktVectorRectF MinMaxDims();
 
     // ---- notices ----
     void Changed();
@@ -880,6 +1035,12 @@ public:
     // Not hidden, and no own section differs from what the slide inherits.
     bool IsDefault();
     bool IsThemeDefault() { return IsDefault(); }
+    // Share of the slide while a transition runs (0 to 1); scales its audio volume.
+    float ViewPercent() const noexcept { return FViewPercent; }
+    void SetViewPercent(float Value) noexcept { FViewPercent = Value; }
+    // The highest volume at which a painter of the slide plays Data.
+    int32_t ResourceDataVolume(TktShowResourceData& Data, int32_t ControllerVolume);
+    void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags);
     int64_t Duration() const noexcept { return FDuration; }
     int64_t Progress() const noexcept { return FProgress; }
     // The stopwatch position the progress reads (100-ns units); the playback drives it.
@@ -905,6 +1066,9 @@ public:
     TktSlide* GetBackupSlide();
     void SaveThemeIfNeeded();
     bool RestoreThemeIfNeeded();
+    // While its theme is edited: a modified theme slide left with no own change of its level
+    // goes back to the theme (True).
+    bool RestoreThemeIfNotModifed();
     void Assign(TktSlide* Src, int64_t NewRowID, const std::u16string& NewUID, TktPresentationAssignFlags Flags);
     void Assign(TktSlide* Src, TktPresentationAssignFlags Flags) { Assign(Src, 0, u"", Flags); }
     void Merge(TktSlide* Src);
@@ -914,7 +1078,31 @@ public:
     void HideSlide() {}
     void PrepareShow() {}
     void UpdateCopyrightInfo() {}
+    // A slide of a scripture presentation showing its content element.
+    bool IsScriptureSlide();
+    // The slide shows interactive media (its background or audio painters say so).
+    bool Interactive();
+    void ResetThemeChanged() {}
+    void FixScriptureElementsLow() {}
     void ResetSlideToStart() {}
+    // Back to the start; paused when Paused (the playback comes with the showing).
+    void RestartPlayBack(bool Paused) {
+        (void)Paused;
+        ++FRestartCount;
+    }
+    int32_t RestartCount() const noexcept { return FRestartCount; }
+    void PrevBuild() {}
+    void NextBuild() {}
+    // The render data of the live build element; none until the playback exists.
+    TktShowResourceData* GetLiveBuildResourceData() { return nullptr; }
+    // Every element is prepared.
+    bool Prepared() const;
+    bool WaitingForUserAction() const noexcept { return FWaitingForUserAction; }
+    // Copies Src's content, keeping its own row id and uid.
+    void CopySlide(TktSlide* Src);
+    // A copy of the element appended to this slide.
+    TktSlideElement* CopyElement(const TktSlideElement& Element);
+    void UnSelectElements();
 
     // ---- undo ----
     bool BeginUndo(bool AllowExtend, const std::u16string& Tag, const std::u16string& Caption);
@@ -931,6 +1119,13 @@ public:
     void LogAllProperties(bool Before);
     void LogSectionProperties(const std::u16string& Section, bool Before);
     void LogChildAddOrRemove(TktSlide* Child, bool Removed);
+    // Marks a selection value change of Field: First before the elements change, else after.
+    void LogSetSelectionValue(const std::u16string& Field, bool First);
+    // Takes a hidden theme element out of the slide into an undo action; freed without one.
+    void FreeThemeElement(TktSlideElement* Element);
+    // Moves the resource of one painter layer from Source to Dest, logged.
+    void MoveElementResource(TktSlideElement* Source, TktSlideElement* Dest, TktElementPainterType PainterType);
+    int32_t PlayBackChangeCount() const noexcept { return FPlayBackChangeCount; }
     bool Destroying() const noexcept { return FDestroying; }
 
 protected:
@@ -940,11 +1135,20 @@ private:
     friend class TktPresentation;
 
     bool UndoRedo(const std::shared_ptr<IktUndoAction>& Action, bool Undo);
+    // The selection value Field changed again: playback attributes or volumes follow it.
+    void SelectionValueChanged(const std::u16string& Field);
+    void PlayBackAttributesChanged();
     bool HasOwnValue(const std::u16string& Section, const std::u16string& FieldName) const;
     TktPropertySet* OwnSection(const std::u16string& Section, bool Create);
     void StampRevision(const std::u16string& Section);
     std::u16string TransitionUID(const std::u16string& Section);
     void MatchElementsToMaster();
+    // The elements of Src as this slide's output shows them; may change the theme slide uid.
+    void CopyElementsForOutput(TktSlide* Src, TktPresentationAssignFlags Flags, std::u16string& ThemeSlideUID);
+    bool CopyFoldBackText(TktSlide* Src, const std::u16string& UID, bool Hide);
+    void AddTargetElement(const std::u16string& UID, TktSlideElementStyleType StyleType);
+    void CopyAltOutputElements(TktSlide* Src);
+    void CopyMediaElements(TktSlide* Src, const std::vector<std::u16string>& Except);
     void BringInMasterElements();
     void InsertMasterCopy(TktSlideElement* MasterElement, int32_t Index);
     TktSlideElement* FindMasterElement(TktSlideElement* Element) const;
@@ -973,19 +1177,53 @@ private:
     std::u16string FThemeSlideUID;
     bool FIsModifiedTheme = false;
     std::unique_ptr<TktSlideList> FChildSlides;
+    float FViewPercent = 0;
     int64_t FDuration = 0;
     int64_t FProgress = 0;
     int64_t FStopwatchProgress = 0;
     bool FWantGotoStart = false;
     bool FWaitingForUserAction = false;
+    int32_t FRestartCount = 0;
+    bool FInDuplicateText = false;
+    int32_t FPlayBackChangeCount = 0;
+
+public:
+    // The elements' reference geometry is recorded.
+    bool FMaintainSpacing = false;
+
+private:
+    TktVectorRectF FMinMaxDims;
     std::u16string FTitle;
     int32_t FLoggingUndoAction = 0;
+};
+
+// The theme defaults' routines.
+class TcrThemeBase {
+public:
+    TcrThemeBase() = delete;
+    // For a theme-type presentation, fills every placeholder text element that has a hint with
+    // the hint as sample text, inside a load bracket; nothing for other kinds.
+    static void ThemeContextChanged(TktPresentation& Presentation);
 };
 
 // ---- Process-wide defaults --------------------------------------------------------------------
 
 // The default style values behind every lookup; the program (and tests) fill it.
 TktPropertySet& PresentationDefaults();
+
+// The process-wide defaults: the style values behind every lookup and the default theme of each
+// family (presentation, song, scripture), which the program makes at start-up and tests set.
+class TktPresentationDefaults {
+public:
+    TktPresentationDefaults() = delete;
+    static TktPropertySet& Styles() { return PresentationDefaults(); }
+    static TVariant GetPropertyValue(const std::u16string& Section, const std::u16string& FieldName) {
+        return Styles().GetPropertyValue(Section, FieldName, TVariant());
+    }
+    // The family's default theme (not owned); nullptr until one is set.
+    static TktPresentation* DefaultTheme(TPresentationKind Kind);
+    static void SetDefaultTheme(TPresentationKind Kind, TktPresentation* Theme);
+};
 // The glyph bitmap cache shared by the editing surfaces.
 TaeRenderBitmapCache& SharedTextRenderCache();
 

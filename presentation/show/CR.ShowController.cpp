@@ -152,6 +152,34 @@ TaeRenderBitmapCache& SharedTextRenderCache() {
     return *cache;
 }
 
+namespace {
+
+// The slot of a kind's family: song, scripture, else presentation.
+size_t ThemeFamily(TPresentationKind Kind) {
+    switch (Kind) {
+    case TPresentationKind::Song:
+    case TPresentationKind::SongTheme:
+        return 1;
+    case TPresentationKind::Scripture:
+    case TPresentationKind::ScriptureTheme:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+std::array<std::atomic<TktPresentation*>, 3> DefaultThemes{};
+
+} // namespace
+
+TktPresentation* TktPresentationDefaults::DefaultTheme(TPresentationKind Kind) {
+    return DefaultThemes[ThemeFamily(Kind)].load();
+}
+
+void TktPresentationDefaults::SetDefaultTheme(TPresentationKind Kind, TktPresentation* Theme) {
+    DefaultThemes[ThemeFamily(Kind)].store(Theme);
+}
+
 TktPropertySet& PresentationDefaults() {
     static auto* defaults = new TktPropertySet;
     return *defaults;
@@ -192,6 +220,7 @@ TktShowController::TktShowController()
     : FTextRenderCache(&SharedTextRenderCache()), FIndex(ControllerCount.fetch_add(1) + 1),
       FOutputAspect(OutputAspectOf(64, 48)) {
     FPresentationList = std::make_unique<TktPresentationList>(this);
+    FResourceDataList = std::make_unique<TktShowResourceDataList>(this);
     FMsgHandle = TktMsgHandler::CreateMethodHandle();
     FProgressTimer = std::make_unique<TktThreadTimer>();
     FProgressTimer->SetInterval(30);
@@ -236,6 +265,7 @@ TktShowController::~TktShowController() {
         state->Clear();
     FPresentationList->ForgetShowController();
     FPresentationList.reset();
+    FResourceDataList->ForgetHost();
 }
 
 // ---- Controller: model lock -------------------------------------------------------------------
@@ -390,6 +420,14 @@ bool TktShowController::BookMarkActive() {
 TktPresentation* TktShowController::BookMarkPresentation() {
     TktSlide* slide = RenderState(TktRenderStateSlot::rsBookMark).Slide();
     return slide ? slide->Presentation() : nullptr;
+}
+
+int32_t TktShowController::ResourceDataVolume(TktShowResourceData& Data) {
+    return FPresentationList->ResourceDataVolume(Data);
+}
+
+void TktShowController::ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) {
+    FPresentationList->ResourceDataChanged(Data, Flags);
 }
 
 void TktShowController::ForgetBookMarkOptionsPresentation(const TktPresentation* Presentation) {

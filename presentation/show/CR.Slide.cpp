@@ -11,6 +11,14 @@ TktSlide::TktSlide(TktSlideList* aOwner) : FOwner(aOwner) {
     FThumbRev = FThumbDesiredRev = NextLayoutRevision();
     FChildSlides = std::make_unique<TktSlideList>(Presentation(), false);
     FElementList = std::make_unique<TktSlideElementList>(this);
+    FElementList->OnElementNotice = [this](TktSlideElement&, TktElementNotice Notice) {
+        if (FDestroying)
+            return;
+        if (Notice == TktElementNotice::enChanged)
+            Changed();
+        else
+            Invalidate();
+    };
     Fuid = NewGUIDString();
     FStyleProperties = std::make_unique<TktPropertySet>();
     FElementList->CreateBackgroundAndAudio();
@@ -58,6 +66,54 @@ bool TktSlide::TryLock() {
 TktShowController* TktSlide::ShowController() const {
     TktPresentation* presentation = Presentation();
     return presentation ? presentation->ShowController() : nullptr;
+}
+
+int32_t TktSlide::ResourceDataVolume(TktShowResourceData& Data, int32_t ControllerVolume) {
+    int32_t loudest = 0;
+    for (int32_t i = 0; i < FElementList->Count(); ++i) {
+        TktSlideElement* element = FElementList->Get(i);
+        if (element->Mute())
+            continue;
+        for (auto type : {TktElementPainterType::eptBackground, TktElementPainterType::eptForeground,
+                          TktElementPainterType::eptShape})
+            loudest = std::max(loudest, element->Painter(type).VolumeFor(Data, ControllerVolume, FViewPercent));
+    }
+    return loudest;
+}
+
+void TktSlide::ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) {
+    for (int32_t i = 0; i < FElementList->Count(); ++i) {
+        TktSlideElement* element = FElementList->Get(i);
+        for (auto type : {TktElementPainterType::eptBackground, TktElementPainterType::eptForeground,
+                          TktElementPainterType::eptShape})
+            if (element->Painter(type).ResourceData().get() == &Data)
+                element->Painter(type).ResourceDataChanged(Flags);
+    }
+}
+
+bool TktSlide::Prepared() const {
+    for (int32_t i = 0; i < FElementList->Count(); ++i)
+        if (!FElementList->Get(i)->Prepared())
+            return false;
+    return true;
+}
+
+void TktSlide::CopySlide(TktSlide* Src) {
+    Assign(Src, FRowID, Fuid, AssignFlag(TktPresentationAssignFlag::patWantTheme));
+}
+
+TktSlideElement* TktSlide::CopyElement(const TktSlideElement& Element) {
+    TktSlideElement* copy = FElementList->CreateElement(Element.ElementType());
+    copy->Assign(Element);
+    if (FElementList->IndexOfUID(Element.UID()) != FElementList->IndexOf(copy))
+        copy->SetUID(NewGUIDString()); // the slide keeps one element per uid
+    copy->Changed();
+    return copy;
+}
+
+void TktSlide::UnSelectElements() {
+    for (int32_t i = 0; i < FElementList->Count(); ++i)
+        FElementList->Get(i)->SetSelected(false);
 }
 
 // ---- Properties -------------------------------------------------------------------------------
@@ -125,9 +181,57 @@ int32_t TktSlide::LayoutFlag() const {
 // ---- Elements ---------------------------------------------------------------------------------
 
 TktSlideElement* TktSlide::CreateElement(TktSlideElementType ElementType, int32_t InsertIndex) {
+    BeginUndo(false, u"sel-create-element", u"Create Element");
+    TScopeExit end([this] { EndUndo(); });
     TktSlideElement* element = FElementList->CreateElement(ElementType, InsertIndex);
+    if (auto action = NewSlideAction(u"sel-create-element", u"Create Element")) {
+        action->GetPropSet()->SetPropertyValue(u"sel-element-idx", TktFieldType::Int, FElementList->IndexOf(element));
+        action->GetObjectRefDictionary()[u"sel-element-ref"] = element;
+    }
     Changed();
     return element;
+}
+
+void TktSlide::DeleteElement(int32_t Index) {
+    TktSlideElement* element = FElementList->Get(Index);
+    BeginUndo(false, u"sel-delete", u"Delete Element");
+    TScopeExit end([this] { EndUndo(); });
+    if (auto action = NewSlideAction(u"sel-delete", u"Delete Element")) {
+        action->GetPropSet()->SetPropertyValue(u"sel-element-idx", TktFieldType::Int, Index);
+        action->GetObjectRefDictionary()[u"sel-element-ref"] = element;
+        element->SetSelected(false);
+        FElementList->Extract(element);
+        action->GetObjectDictionary()[u"sel-element-obj"].reset(element);
+    } else {
+        FElementList->DeleteElement(Index);
+    }
+    Changed();
+}
+
+void TktSlide::DeleteSelectedElements() {
+    TUpdateBracket bracket(*this);
+    SaveThemeIfNeeded();
+    {
+        BeginUndo(false, u"sel-delete-selected", u"Delete Selected Elements");
+        TScopeExit end([this] { EndUndo(); });
+        for (int32_t i = FElementList->Count() - 1; i >= 0; --i)
+            if (FElementList->Get(i)->Selected())
+                DeleteElement(i);
+    }
+    RestoreThemeIfNotModifed();
+}
+
+void TktSlide::ClearResource(TktSlideElement& Element, TktElementPainterType PainterType) {
+    TktElementPainter& painter = Element.Painter(PainterType);
+    if (!painter.OwnResource())
+        return;
+    auto action = NewSlideAction(u"se-nil-resource", u"(clear element resource)");
+    if (!action)
+        return;
+    action->GetPropSet()->SetPropertyValue(u"painter-type", TktFieldType::Int, static_cast<int32_t>(PainterType));
+    action->GetObjectRefDictionary()[u"element"] = &Element;
+    action->GetObjectDictionary()[u"resource-obj"] = painter.ExtractResource();
+    Element.Changed();
 }
 
 void TktSlide::ClearElements() {
@@ -177,6 +281,8 @@ void TktSlide::DoUpdate(uint32_t Flags) {
         FixThemeConnection(true);
     if (Flags & SlideFlags::MinMaxDims)
         MinMaxDimsChanged();
+    if (Flags & SlideFlags::PlayBack)
+        PlayBackAttributesChanged();
     if (Flags & SlideFlags::Changed)
         Changed();
     if (Flags & SlideFlags::Thumbnail)
@@ -243,4 +349,42 @@ void TktSlide::UnPrepared() {
     TUpdateBracket bracket(*this);
     for (int32_t i = 0; i < FElementList->Count(); ++i)
         FElementList->Get(i)->SetPreparedFlag(false);
+}
+
+bool TktSlide::IsScriptureSlide() {
+    TktPresentation* presentation = Presentation();
+    return presentation && presentation->PresentationType() == TPresentationKind::Scripture &&
+           FElementList->FindByUID(u"CONTENT_SCRIPTURE");
+}
+
+bool TktSlide::Interactive() {
+    for (const char16_t* uid : {u"BACKGROUND", u"AUDIO"})
+        if (TktSlideElement* element = FElementList->FindByUID(uid))
+            if (element->ForegroundPainter().Interactive() || element->BackgroundPainter().Interactive())
+                return true;
+    return false;
+}
+
+// ---- Extent -----------------------------------------------------------------------------------
+
+TktVectorRectF TktSlide::CalculateMinMaxDims(bool aWantPadding) {
+    TktPresentation* presentation = Presentation();
+    TktShowController* controller = ShowController();
+    IktContextDims* dims = controller ? controller->ContextDims().get() : nullptr;
+    if (!presentation || !dims)
+        return TktVectorRectF::Empty();
+    TktVectorRectF result = dims->WorldToScreen(dims->CalculateMinMaxDims(aWantPadding));
+    for (int32_t i = 0; i < FElementList->Count(); ++i) {
+        const TktElementDims& e = FElementList->Get(i)->Dims();
+        const TktVectorRectF screen =
+            presentation->ElementToScreen(TktVectorRectF::Create(TPointF{e.X, e.Y}, e.Width, e.Height));
+        if (!screen.IsEmpty())
+            result.Union(screen);
+    }
+    return result;
+}
+
+TktVectorRectF TktSlide::MinMaxDims() {
+    FMinMaxDims = CalculateMinMaxDims(true);
+    return FMinMaxDims;
 }

@@ -1,5 +1,7 @@
 #include "presentation/show/CR.Presentations.h"
 
+#include "presentation/elements/CR.StyleSections.h"
+
 #include "presentation/elements/CR.ThemeElements.h"
 #include "presentation/show/CR.ScopedLocks.h"
 
@@ -384,6 +386,18 @@ void TktSlide::SaveThemeIfNeeded() {
     ClearChangedFlag();
 }
 
+bool TktSlide::RestoreThemeIfNotModifed() {
+    TktPresentation* presentation = Presentation();
+    if (!presentation || !presentation->IsThemeEdit() || !FIsModifiedTheme)
+        return false;
+    int32_t levels = 0;
+    for (const std::u16string& section : PropertyKeys(*FStyleProperties))
+        levels |= GetStylePropertySetLevel(section);
+    if (levels & Level())
+        return false;
+    return RestoreThemeIfNeeded();
+}
+
 bool TktSlide::RestoreThemeIfNeeded() {
     TktPresentation* presentation = Presentation();
     if (!presentation || !presentation->IsThemeEdit() || presentation->IsGlobal() || !FIsModifiedTheme)
@@ -446,10 +460,8 @@ void TktSlide::Assign(TktSlide* Src, int64_t NewRowID, const std::u16string& New
     FThumbDesiredRev = Src->ThumbDesiredRev();
     // The background and audio elements were made anew; the source's own replace them.
     FElementList->Clear();
-    for (int32_t i = 0; i < Src->ElementCount(); ++i) {
-        TktSlideElement* source = Src->Elements(i);
-        FElementList->CreateElement(source->ElementType())->Assign(*source);
-    }
+    std::u16string themeSlideUID = Src->FThemeSlideUID;
+    CopyElementsForOutput(Src, Flags, themeSlideUID);
     if (wantTheme && Src->FTheme && presentation)
         SetThemeLow(Src->FTheme == srcPresentation && presentation->UID() == srcPresentation->UID()
                         ? presentation
@@ -458,12 +470,183 @@ void TktSlide::Assign(TktSlide* Src, int64_t NewRowID, const std::u16string& New
         master = FTheme->FindSlideByUID(Src->FMasterSlide->UID());
     if (!FTheme)
         FixThemeConnection(true);
+    if (themeSlideUID != FThemeSlideUID)
+        SetThemeSlideUID(themeSlideUID);
     if (master) {
         SetMasterSlide(master);
         RemoveUpdateFlag(SlideFlags::ThemeConnection);
     }
     LogAllProperties(false);
 }
+
+// ---- Copies for the fold-back and alternate outputs -------------------------------------------
+
+namespace {
+
+// The sections an output copy takes from its own output's theme instead.
+const std::vector<const char16_t*> OutputCopySections = {u"Border", u"Stroke", u"Shadow", u"Reflection",
+                                                         u"Text", u"Text_Format", u"Text_Margins", u"Text_Layout",
+                                                         u"Text_Styles", u"Shape", u"Element"};
+
+constexpr TktElementDims WholeSlide{0, 0, 1, 1};
+
+bool IsLiveOnlyElement(const TktSlideElement& E) {
+    return E.ElementType() == TktSlideElementType::etPowerPoint || E.ElementType() == TktSlideElementType::etWeb;
+}
+
+bool IsPictureResource(const TktShowResource* Resource) {
+    if (!Resource)
+        return false;
+    const auto type = Resource->ResourceType();
+    return type == TktShowResourceType::rtVideo || type == TktShowResourceType::rtImage ||
+           type == TktShowResourceType::rtFeed || type == TktShowResourceType::rtDVD;
+}
+
+// The painter shows what this output is set to show: plain media with Show_Background, playable
+// ones with Show_Foreground.
+bool PainterShown(const TktElementPainter& Painter, const TcrPresentationLookOptions& Options) {
+    return Painter.Interactive() ? Options.Show_Foreground : Options.Show_Background;
+}
+
+} // namespace
+
+void TktSlide::CopyElementsForOutput(TktSlide* Src, TktPresentationAssignFlags Flags, std::u16string& ThemeSlideUID) {
+    TktPresentation* presentation = Presentation();
+    TktPresentation* srcPresentation = Src->Presentation();
+    const auto type = presentation ? presentation->DisplayType() : TktPresentationDisplayType::dtMain;
+    const bool outputCopy = (type == TktPresentationDisplayType::dtFoldBack ||
+                             type == TktPresentationDisplayType::dtAltOutput) &&
+                            !presentation->IsTheme() && !(srcPresentation && srcPresentation->IsTheme());
+    if (!outputCopy) {
+        for (int32_t i = 0; i < Src->ElementCount(); ++i) {
+            TktSlideElement* source = Src->Elements(i);
+            FElementList->CreateElement(source->ElementType())->Assign(*source);
+        }
+        (void)Flags;
+        return;
+    }
+    const TPresentationKind kind = presentation->PresentationType();
+    const bool liveKind = kind == TPresentationKind::PowerPoint || kind == TPresentationKind::Web;
+    if (type == TktPresentationDisplayType::dtAltOutput) {
+        if (liveKind) {
+            CopyMediaElements(Src, {});
+            AddTargetElement(u"ALT_TARGET", TktSlideElementStyleType::estNone);
+        } else {
+            CopyAltOutputElements(Src);
+        }
+        return;
+    }
+    const TPresentationKind srcKind = srcPresentation ? srcPresentation->PresentationType() : TPresentationKind::None;
+    if (srcKind == TPresentationKind::Song || srcKind == TPresentationKind::Scripture) {
+        CopyFoldBackText(Src, u"TITLE", true);
+        if (!CopyFoldBackText(Src, srcPresentation->ContentUID(), false) && srcKind == TPresentationKind::Song)
+            CopyFoldBackText(Src, u"CONTENT_SCRIPTURE", false);
+    } else {
+        const std::vector<std::u16string> texts = {u"TITLE", u"SUBTITLE", u"CONTENT_PRESENTATION", u"CONTENT_SONG",
+                                                   u"CONTENT_SCRIPTURE"};
+        for (const std::u16string& uid : texts)
+            CopyFoldBackText(Src, uid, true);
+        ThemeSlideUID = u"PRESENTATION";
+        if (liveKind)
+            CopyMediaElements(Src, texts);
+        AddTargetElement(u"FOLDBACK_TARGET", TktSlideElementStyleType::estFoldBack);
+    }
+    CreateFoldBackResources();
+}
+
+void TktSlide::CopyMediaElements(TktSlide* Src, const std::vector<std::u16string>& Except) {
+    for (int32_t i = 0; i < Src->ElementCount(); ++i) {
+        TktSlideElement* source = Src->Elements(i);
+        if (IsLiveOnlyElement(*source) || std::find(Except.begin(), Except.end(), source->UID()) != Except.end())
+            continue;
+        TktSlideElement* copy = FElementList->CreateElement(source->ElementType());
+        copy->Assign(*source);
+        if (copy->ElementType() == TktSlideElementType::etImage)
+            copy->SetElementStyleType(TktSlideElementStyleType::estFoldBack);
+    }
+}
+
+bool TktSlide::CopyFoldBackText(TktSlide* Src, const std::u16string& UID, bool Hide) {
+    TktSlideElement* source = Src->FindElementByUID(UID);
+    if (!source || (source->Hidden() && !Hide))
+        return false;
+    TktSlideElement* copy = FElementList->CreateElement(source->ElementType());
+    copy->Assign(*source);
+    copy->ResetStyleSections(OutputCopySections);
+    copy->ResetStyleSections({u"Foreground"});
+    copy->SetPositionLow(WholeSlide);
+    copy->SetMasterOverrides(MasterOverrideBit(TktMasterOverrideFlag::mofText));
+    copy->BackgroundPainter().ExtractResource();
+    if (Hide) {
+        copy->SetHidden(true);
+        copy->FFromMaster = false;
+    }
+    return Hide || !copy->Hidden();
+}
+
+void TktSlide::AddTargetElement(const std::u16string& UID, TktSlideElementStyleType StyleType) {
+    TktSlideElement* target = FElementList->CreateElement(TktSlideElementType::etFoldBackTarget, -1, UID);
+    target->SetElementStyleType(StyleType);
+    target->SetPositionLow(WholeSlide);
+    target->AddMasterOverride(TktMasterOverrideFlag::mofBackground);
+    target->AddMasterOverride(TktMasterOverrideFlag::mofForeground);
+    target->BackgroundPainter().SetResource(
+        TktPresentationsLoader::CreateBlackBars(*target, TktShowResourceType::rtFoldBackTarget));
+    target->SetForegroundResource(TktPresentation::CreateResource(TktShowResourceType::rtFoldBackTarget, UID));
+}
+
+void TktSlide::CopyAltOutputElements(TktSlide* Src) {
+    TktPresentation* srcPresentation = Src->Presentation();
+    const TcrPresentationLookOptions options =
+        srcPresentation ? TcrPresentationLook::GetOptions(
+                              [srcPresentation](const std::u16string& G, const std::u16string& S, const std::u16string& F) {
+                                  return srcPresentation->GetGlobalStylePropertyValue(G, S, F);
+                              },
+                              u"Alt")
+                        : TcrPresentationLookOptions{};
+    const bool standAlone = srcPresentation && IsStandAlonePresentationKind(srcPresentation->PresentationType());
+    for (int32_t i = 0; i < Src->ElementCount(); ++i) {
+        TktSlideElement* e = Src->Elements(i);
+        if (GetThemeElementInfo(e->UID()).UID.empty() || e->Hidden() || IsLiveOnlyElement(*e))
+            continue;
+        const bool standAloneBackground = standAlone && e->UID() == u"BACKGROUND";
+        const bool foregroundCounts = e->ForegroundResource() &&
+                                      e->IsMasterOverride(TktMasterOverrideFlag::mofForeground) &&
+                                      PainterShown(e->ForegroundPainter(), options);
+        if (!foregroundCounts && !e->HasText() && !standAloneBackground)
+            continue;
+        TktSlideElement* copy = FElementList->CreateElement(e->ElementType());
+        copy->Assign(*e);
+        copy->ResetStyleSections(OutputCopySections);
+        TktMasterOverrides overrides = 0;
+        if (copy->HasText())
+            overrides = MasterOverrideBit(TktMasterOverrideFlag::mofText);
+        if (foregroundCounts) {
+            copy->ForegroundPainter().SetMatchedUID(e->ForegroundPainter().MatchedUID());
+            overrides |= MasterOverrideBit(TktMasterOverrideFlag::mofForeground);
+        } else if (standAloneBackground) {
+            copy->ResetStyleSections({u"Foreground"});
+            copy->ForegroundPainter().ExtractResource();
+            overrides |= MasterOverrideBit(TktMasterOverrideFlag::mofForeground);
+        }
+        const bool keepBackground =
+            e->BackgroundPainter().OwnResource() && e->IsMasterOverride(TktMasterOverrideFlag::mofBackground) &&
+            (IsPictureResource(copy->ForegroundPainter().Resource()) ||
+             (e->HasText() && PainterShown(e->BackgroundPainter(), options)));
+        if (keepBackground) {
+            copy->BackgroundPainter().SetMatchedUID(e->BackgroundPainter().MatchedUID());
+            overrides |= MasterOverrideBit(TktMasterOverrideFlag::mofBackground);
+        } else {
+            copy->ResetStyleSections({u"Background"});
+            copy->BackgroundPainter().ExtractResource();
+            if (standAloneBackground)
+                overrides |= MasterOverrideBit(TktMasterOverrideFlag::mofBackground);
+        }
+        copy->SetMasterOverrides(overrides);
+        copy->SetPositionLow(WholeSlide);
+    }
+}
+
 
 void TktSlide::Merge(TktSlide* Src) {
     TktPresentation* presentation = Presentation();

@@ -1,7 +1,9 @@
 #include "presentation/show/CR.Presentations.h"
 
 #include "base/core/KT.Format.h"
+#include "base/core/KT.Str.h"
 #include "base/core/KT.StringUtils.h"
+#include "base/system/KT.Utils.h"
 #include "presentation/elements/CR.ThemeElements.h"
 #include "presentation/show/CR.ScopedLocks.h"
 
@@ -30,6 +32,7 @@ TktTextResource* TktSlide::GetTextResource(const std::u16string& UID) const {
 }
 
 TktSlideElement* TktSlide::GetMainTextElement(bool CheckHidden) {
+    CheckMediaTitle();
     TktPresentation* presentation = Presentation();
     const TPresentationKind kind = presentation ? presentation->PresentationType() : TPresentationKind::None;
     if (kind == TPresentationKind::Song)
@@ -142,4 +145,145 @@ std::u16string TktPresentation::Words() {
     for (TktSlide* slide : FSlideList->Items())
         words += slide->Words() + u"\r\n\r\n";
     return words;
+}
+
+// ---- Media title ------------------------------------------------------------------------------
+
+namespace {
+
+bool ShowsMedia(const TktShowResource* Resource) {
+    if (!Resource)
+        return false;
+    switch (Resource->ResourceType()) {
+    case TktShowResourceType::rtImage:
+    case TktShowResourceType::rtVideo:
+    case TktShowResourceType::rtAudio:
+    case TktShowResourceType::rtBuildVideo:
+    case TktShowResourceType::rtPowerPoint:
+    case TktShowResourceType::rtFeed:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void TktSlide::CheckMediaTitle() {
+    TktPresentation* presentation = Presentation();
+    if (!presentation || IsThemePresentationKind(presentation->PresentationType()))
+        return;
+    presentation->BeginLoad();
+    TScopeExit endLoad([presentation] { presentation->EndLoad(); });
+    if (!Interactive()) {
+        RemoveMediaTitle();
+        return;
+    }
+    for (const char16_t* uid : {u"BACKGROUND", u"AUDIO"})
+        if (TktSlideElement* element = FElementList->FindByUID(uid))
+            for (TktElementPainter* painter : {&element->ForegroundPainter(), &element->BackgroundPainter()})
+                if (painter->Interactive() && ShowsMedia(painter->Resource())) {
+                    SetMediaTitle(painter->Resource()->Title());
+                    return;
+                }
+    RemoveMediaTitle();
+}
+
+void TktSlide::SetMediaTitle(const std::u16string& Value) {
+    if (!Interactive())
+        return;
+    TktSlideElement* title = FElementList->FindByUID(u"TITLE");
+    if (title && !title->ForegroundPainter().Resource()) {
+        FElementList->DeleteElement(FElementList->IndexOf(title));
+        title = nullptr;
+    }
+    if (!title) {
+        title = TktPresentationsLoader::CreateTextElement(*FElementList, u"TITLE");
+        title->SetForegroundResource(TktPresentationsLoader::CreateResource(TktShowResourceType::rtText, NewGUIDString()));
+        title->SetElementStyleType(TktSlideElementStyleType::estTitle);
+        title->SetHidden(true);
+    } else if (!title->HasText() || !title->Hidden() || title->ForegroundResource()->Title() == Value) {
+        return;
+    }
+    title->AddMasterOverride(TktMasterOverrideFlag::mofText);
+    auto* text = static_cast<TktTextResource*>(title->ForegroundResource());
+    text->SetPlainText(Value);
+    text->SetTitle(Value);
+}
+
+void TktSlide::RemoveMediaTitle() {
+    TktPresentation* presentation = Presentation();
+    const TPresentationKind kind = presentation ? presentation->PresentationType() : TPresentationKind::None;
+    if (kind != TPresentationKind::Song && kind != TPresentationKind::Scripture)
+        return;
+    const int32_t index = FElementList->IndexOfUID(u"TITLE");
+    if (index < 0)
+        return;
+    TUpdateBracket bracket(*this);
+    SaveThemeIfNeeded();
+    FElementList->DeleteElement(index);
+    RestoreThemeIfNotModifed();
+    FixThemeElements();
+    Changed();
+}
+
+// ---- Fold-back texts --------------------------------------------------------------------------
+
+void TktSlide::CreateFoldBackResources() {
+    TScopedLock<TktSlide> lock(*this);
+    TUpdateBracket bracket(*this);
+    const std::pair<const char16_t*, TktSlideElementStyleType> texts[] = {
+        {u"NEXT_SLIDE", TktSlideElementStyleType::estFoldBackNextItem},
+        {u"FOLDBACK_CLOCK", TktSlideElementStyleType::estFoldBackClock},
+        {u"FOLDBACK_SI", TktSlideElementStyleType::estFoldBackSI}};
+    for (const auto& [uid, styleType] : texts) {
+        TktSlideElement* element = FElementList->FindByUID(uid);
+        if (!element) {
+            element = FElementList->CreateElement(TktSlideElementType::etText, -1, uid);
+            element->SetElementStyleType(styleType);
+            element->SetPositionLow({0, 0, 1, 1});
+        }
+        if (!element->HasText())
+            TktPresentation::CreateTextResource(*element, NewGUIDString(), nullptr);
+    }
+}
+
+void TktSlide::UpdateFoldBackNextItem(const std::u16string& NextItem, int64_t DurationLeft) {
+    TScopedLock<TktSlide> lock(*this);
+    TUpdateBracket bracket(*this);
+    const std::u16string next = GetNextBuildText();
+    TktPresentation* presentation = Presentation();
+    std::u16string text;
+    if (!next.empty())
+        text = u"..." + next;
+    else if (presentation && SlideNo() == presentation->SlideList().Count())
+        text = NextItem;
+    for (int32_t i = 0; i < FElementList->Count(); ++i)
+        FElementList->Get(i)->UpdateFoldBackNextItem(text, DurationLeft);
+}
+
+// ---- Mirrored texts ---------------------------------------------------------------------------
+
+void TktSlide::DuplicateText(TktSlideElement& Element) {
+    if (FInDuplicateText)
+        return;
+    FInDuplicateText = true;
+    TScopeExit clear([this] { FInDuplicateText = false; });
+    const auto* source = dynamic_cast<TktTextResource*>(Element.ForegroundResource());
+    if (!source)
+        return;
+    const std::u16string& uid = Element.UID();
+    const std::u16string base = uid.substr(0, uid.find(u'#'));
+    for (int32_t i = 0; i < FElementList->Count(); ++i) {
+        TktSlideElement* element = FElementList->Get(i);
+        const std::u16string& other = element->UID();
+        const size_t hash = other.find(u'#');
+        const bool mirror = other == base || (hash != std::u16string::npos && KTStr::Same(std::u16string_view(other).substr(0, hash), base, TStrFold::Unicode));
+        auto* text = dynamic_cast<TktTextResource*>(element->ForegroundResource());
+        if (element == &Element || !mirror || !text)
+            continue;
+        text->Assign(*source);
+        element->SetPreparedFlag(false);
+        element->InvalidateAutoSizeRevision();
+    }
 }

@@ -5,6 +5,7 @@
 #include "presentation/show/CR.ScopedLocks.h"
 #include "presentation/show/CR.UndoValues.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -18,6 +19,36 @@ public:
 private:
     TktPropertySet FSet;
 };
+
+} // namespace
+
+namespace {
+
+// The element leaves its list into the action, which owns it from now on.
+void HandElementToAction(TktSlideElementList& List, TktSlideElement* Element, IktUndoActionPropSet& Action) {
+    if (Action.GetObjectDictionary().contains(u"sel-element-obj"))
+        return; // the action already holds an element
+    Element->SetSelected(false);
+    List.Extract(Element);
+    Action.GetObjectDictionary()[u"sel-element-obj"].reset(Element);
+}
+
+// The element the action holds goes back to its place; False when it holds none.
+bool TakeElementFromAction(TktSlideElementList& List, IktUndoActionPropSet& Action) {
+    auto* element = static_cast<TktSlideElement*>(TakeOwned(Action.GetObjectDictionary(), u"sel-element-obj"));
+    if (!element)
+        return false;
+    List.InsertElement(element, static_cast<int32_t>(PropInt(*Action.GetPropSet(), u"sel-element-idx", -1)));
+    return true;
+}
+
+// The layer's resource moves from From to To; a resource that named From names To afterwards.
+void MovePainterResource(TktSlideElement& From, TktSlideElement& To, TktElementPainterType Type, bool FromOwned) {
+    std::unique_ptr<TktShowResource> resource = From.Painter(Type).ExtractResource();
+    if (resource && FromOwned)
+        resource->SetElement(&To);
+    To.Painter(Type).SetResourceLow(std::move(resource));
+}
 
 } // namespace
 
@@ -73,6 +104,64 @@ void TktSlide::LogChildAddOrRemove(TktSlide* Child, bool Removed) {
         action->GetPropSet()->SetPropertyValue(u"slide-removed", TktFieldType::Boolean, Removed);
         action->GetObjectRefDictionary()[u"child-slide"] = Child;
     }
+}
+
+void TktSlide::LogSetSelectionValue(const std::u16string& Field, bool First) {
+    if (auto action = NewSlideAction(u"sl-setselectionval", u"Slide Selection Property Change")) {
+        action->GetPropSet()->SetPropertyValue(u"sl-setselectionval-fn", TktFieldType::Str, Field);
+        action->GetPropSet()->SetPropertyValue(u"sl-setselectionval-fn-undo", TktFieldType::Boolean, First);
+        action->GetPropSet()->SetPropertyValue(u"sl-setselectionval-fn-redo", TktFieldType::Boolean, !First);
+    }
+}
+
+void TktSlide::PlayBackAttributesChanged() {
+    if (DoUpdateAction(SlideFlags::PlayBack))
+        ++FPlayBackChangeCount;
+}
+
+void TktSlide::SelectionValueChanged(const std::u16string& Field) {
+    if (Field == u"RepeatingType" || Field == u"Interactive") {
+        PlayBackAttributesChanged();
+    } else if (Field == u"Volume" || Field == u"Mute") {
+        for (int32_t i = 0; i < FElementList->Count(); ++i)
+            for (auto type : {TktElementPainterType::eptBackground, TktElementPainterType::eptForeground,
+                              TktElementPainterType::eptShape})
+                FElementList->Get(i)->Painter(type).VolumeChanged();
+    }
+}
+
+void TktSlide::FreeThemeElement(TktSlideElement* Element) {
+    const int32_t index = FElementList->IndexOf(Element);
+    if (index < 0)
+        return;
+    BeginUndo(false, u"sl-hide-theme-element-free", u"(Slide theme element free)");
+    TScopeExit end([this] { EndUndo(); });
+    auto action = NewSlideAction(u"sl-hide-theme-element-free", u"(Slide theme element free)");
+    if (!action) {
+        FElementList->DeleteElement(index);
+    } else {
+        action->GetPropSet()->SetPropertyValue(u"sel-element-idx", TktFieldType::Int, index);
+        action->GetObjectRefDictionary()[u"sel-element-ref"] = Element;
+        HandElementToAction(*FElementList, Element, *action);
+    }
+    Changed();
+}
+
+void TktSlide::MoveElementResource(TktSlideElement* Source, TktSlideElement* Dest, TktElementPainterType PainterType) {
+    TktElementPainter& from = Source->Painter(PainterType);
+    if (!from.OwnResource())
+        return;
+    const bool sourceOwned = from.OwnResource()->Element() == Source;
+    BeginUndo(false, u"sl-move-element-resource", u"(move element resource to different element)");
+    TScopeExit end([this] { EndUndo(); });
+    if (auto action = NewSlideAction(u"sl-move-element-resource", u"(move element resource to different element)")) {
+        action->GetPropSet()->SetPropertyValue(u"painter-type", TktFieldType::Int, static_cast<int32_t>(PainterType));
+        action->GetPropSet()->SetPropertyValue(u"source-owned-resource", TktFieldType::Boolean, sourceOwned);
+        action->GetObjectRefDictionary()[u"source-element"] = Source;
+        action->GetObjectRefDictionary()[u"dest-element"] = Dest;
+    }
+    MovePainterResource(*Source, *Dest, PainterType, sourceOwned);
+    Changed();
 }
 
 bool TktSlide::UndoAction(const std::shared_ptr<IktUndoAction>& Action) {
@@ -192,6 +281,56 @@ bool TktSlide::UndoRedo(const std::shared_ptr<IktUndoAction>& Action, bool Undo)
         } else {
             FChildSlides->Extract(child);
         }
+        return true;
+    }
+    if (name == u"sl-setselectionval") {
+        if (!values.Contains(u"sl-setselectionval-fn"))
+            return false;
+        if (PropBool(values, Undo ? u"sl-setselectionval-fn-undo" : u"sl-setselectionval-fn-redo", false))
+            SelectionValueChanged(PropStr(values, u"sl-setselectionval-fn"));
+        return true;
+    }
+    if (name == u"sl-hide-theme-element-free" || name == u"sel-delete" || name == u"sel-create-element") {
+        auto* element = static_cast<TktSlideElement*>(FindRef(refs, u"sel-element-ref"));
+        if (!element)
+            return false;
+        // A created element goes into the action on undo; a removed one comes back from it.
+        if (Undo == (name != u"sel-create-element")) {
+            if (!TakeElementFromAction(*FElementList, *action))
+                return false;
+        } else {
+            HandElementToAction(*FElementList, element, *action);
+        }
+        Changed();
+        return true;
+    }
+    if (name == u"se-nil-resource") {
+        auto* element = static_cast<TktSlideElement*>(FindRef(refs, u"element"));
+        if (!element)
+            return false;
+        const auto type = static_cast<TktElementPainterType>(std::clamp<int64_t>(PropInt(values, u"painter-type", 2), 0, 2));
+        TktElementPainter& painter = element->Painter(type);
+        if (Undo)
+            painter.SetResource(std::unique_ptr<TktShowResource>(
+                static_cast<TktShowResource*>(TakeOwned(owned, u"resource-obj"))));
+        else
+            owned[u"resource-obj"] = painter.ExtractResource();
+        element->Changed();
+        return true;
+    }
+    if (name == u"sl-move-element-resource") {
+        auto* source = static_cast<TktSlideElement*>(FindRef(refs, u"source-element"));
+        auto* dest = static_cast<TktSlideElement*>(FindRef(refs, u"dest-element"));
+        if (!source || !dest)
+            return false;
+        const int64_t layer = PropInt(values, u"painter-type", 2);
+        const auto type = layer == 0   ? TktElementPainterType::eptBackground
+                          : layer == 1 ? TktElementPainterType::eptForeground
+                                       : TktElementPainterType::eptShape;
+        const bool sourceOwned = PropBool(values, u"source-owned-resource", false);
+        Undo ? MovePainterResource(*dest, *source, type, sourceOwned)
+             : MovePainterResource(*source, *dest, type, sourceOwned);
+        Changed();
         return true;
     }
     if (name == u"sl-save-theme") {

@@ -35,11 +35,15 @@ public:
     bool LockOutput = false;
     bool FoldBackFrozen = false;
     TktRenderViewPort ViewPort = TktRenderViewPort::rvpDirectX;
+    // The time left of the live slide, shown by the fold-back displays (100-ns units).
+    void UpdateFoldBackDurationLeft(int64_t DurationLeft) noexcept { FFoldBackDurationLeft = DurationLeft; }
+    int64_t FoldBackDurationLeft() const noexcept { return FFoldBackDurationLeft.load(); }
 
 private:
     TktCriticalSection FLock;
     std::atomic<int32_t> FAnimationCount{0};
     std::atomic<bool> FAnimationPaused{false};
+    std::atomic<int64_t> FFoldBackDurationLeft{0};
 };
 
 // A running transition between two pictures.

@@ -53,3 +53,22 @@ TEST(CRTokenData, MergeOfNothingNewRaisesNoChangeAndLookupsAreExact) {
     own.Assign(own);
     EXPECT_EQ(own.Count(), 1);
 }
+
+TEST(CRTokens, ResourcesLearnOnceThatATokenTheyUseChanged) {
+    TktTokenData tokens;
+    tokens.SetResourceTokens(u"R1", {u"CLOCK"});
+    tokens.SetResourceTokens(u"R2", {u"SERVICE_INTERVAL"});
+    tokens.SetTokenItem({u"CLOCK", u"10:00", u"", false});
+    EXPECT_TRUE(tokens.CheckResourceChanged(u"R1"));
+    EXPECT_FALSE(tokens.CheckResourceChanged(u"R1")); // the mark was cleared
+    EXPECT_FALSE(tokens.CheckResourceChanged(u"R2"));
+    tokens.SetTokenItem({u"CLOCK", u"10:00", u"", false}); // the same value is no change
+    EXPECT_FALSE(tokens.CheckResourceChanged(u"R1"));
+    TktTokenData other;
+    other.SetTokenItem({u"SERVICE_INTERVAL", u"5", u"", false});
+    tokens.RollUp(other);
+    EXPECT_TRUE(tokens.CheckResourceChanged(u"R2"));
+    tokens.Assign(TktTokenData()); // the clock went
+    EXPECT_TRUE(tokens.CheckResourceChanged(u"R1"));
+    EXPECT_FALSE(tokens.CheckResourceChanged(u"UNKNOWN"));
+}

@@ -115,3 +115,41 @@ TEST(CRStyleSections, BookkeepingKeysNeverCount) {
     EXPECT_TRUE(StyleValuesEqual(TVariant(1.0), TVariant(1)));
     EXPECT_FALSE(StyleValuesEqual(TVariant(), TVariant(0)));
 }
+
+TEST(CRElementPainter, ResourceFallsBackToTheMasterUnlessOverridden) {
+    TktSlideElementList masters(nullptr), list(nullptr);
+    TktSlideElement* master = masters.CreateElement(TktSlideElementType::etImage, -1, u"PHOTO");
+    TktSlideElement* element = list.CreateElement(TktSlideElementType::etImage, -1, u"PHOTO");
+    element->SetMasterElement(master);
+    master->BackgroundPainter().SetResource(TktPresentationsLoader::CreateResource(TktShowResourceType::rtColor, u"C"));
+    master->ForegroundPainter().SetResource(TktPresentationsLoader::CreateResource(TktShowResourceType::rtImage, u"I"));
+    EXPECT_EQ(element->BackgroundPainter().Resource(), master->BackgroundPainter().OwnResource());
+    EXPECT_EQ(element->ForegroundPainter().Resource(), master->ForegroundPainter().OwnResource());
+    EXPECT_EQ(element->ForegroundResource(), nullptr);
+    element->AddMasterOverride(TktMasterOverrideFlag::mofForeground);
+    EXPECT_EQ(element->ForegroundPainter().Resource(), nullptr);
+    EXPECT_NE(element->BackgroundPainter().Resource(), nullptr);
+    // An own resource wins, and copies carry a copy of it.
+    element->BackgroundPainter().SetResource(TktPresentationsLoader::CreateResource(TktShowResourceType::rtColor, u"O"));
+    EXPECT_EQ(element->BackgroundPainter().Resource()->UID(), u"O");
+    TktSlideElement* copy = list.CreateElement(TktSlideElementType::etNone);
+    copy->Assign(*element);
+    EXPECT_EQ(copy->BackgroundPainter().OwnResource()->UID(), u"O");
+    EXPECT_NE(copy->BackgroundPainter().OwnResource(), element->BackgroundPainter().OwnResource());
+    EXPECT_EQ(copy->BackgroundPainter().OwnResource()->Element(), copy);
+}
+
+TEST(CRShowResourceData, PlayAndPauseCountTheOutputsShowingIt) {
+    TktShowResourceData data(TktShowResourceType::rtVideo, nullptr);
+    data.Play(2);
+    data.Play(2);
+    data.Pause(2);
+    EXPECT_TRUE(data.Playing()); // another output still shows it
+    data.Pause(2);
+    EXPECT_FALSE(data.Playing());
+    data.Pause(2); // the count never goes below 0
+    EXPECT_EQ(data.OutputCount(), 0);
+    data.Play(0);
+    data.Pause(0);
+    EXPECT_FALSE(data.Playing());
+}

@@ -1,4 +1,5 @@
 #include "presentation/show/CR.Presentations.h"
+#include "richtext/builder/KT.AdvEditTextBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -246,4 +247,304 @@ TEST(CRPresentation, ALostDeviceUnpreparesEveryElement) {
     for (int s = 0; s < 2; ++s)
         for (int e = 0; e < p->GetSlide(s)->ElementCount(); ++e)
             EXPECT_FALSE(p->GetSlide(s)->Elements(e)->Prepared());
+}
+
+TEST(CRPresentation, RevisionsStampTheModifiedDateAndCopiesKeepIt) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    EXPECT_GT(p->ModifiedDate().Value, 0.0);
+    p->SetModifiedDate(TDateTime{100.0});
+    TktPresentation copy(nullptr, TPresentationKind::Song);
+    copy.Assign(p, false, false);
+    EXPECT_EQ(copy.ModifiedDate().Value, 100.0);
+    p->UpdateRevision();
+    EXPECT_GT(p->ModifiedDate().Value, 100.0);
+}
+
+TEST(CRPresentation, AssignTakesOnlyACurrentThumbnailOverAPicture) {
+    TktPresentation src(nullptr, TPresentationKind::Song), dst(nullptr, TPresentationKind::Song);
+    src.Thumbnail().SetSize(4, 3);
+    dst.Assign(&src, false, false); // an empty picture always takes the source's
+    EXPECT_EQ(dst.Thumbnail().Width(), 4);
+    EXPECT_EQ(dst.ThumbRev(), src.ThumbRev());
+    src.Thumbnail().SetSize(8, 6);
+    src.Changed(); // the source's picture is stale now
+    dst.Assign(&src, false, false);
+    EXPECT_EQ(dst.Thumbnail().Width(), 4);
+    EXPECT_EQ(dst.ThumbDesiredRev(), src.ThumbDesiredRev());
+    EXPECT_NE(dst.ThumbRev(), dst.ThumbDesiredRev());
+}
+
+TEST(CRPresentation, LicenseInfoComesFromTheSongCopyright) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    EXPECT_EQ(p->LicenseInfo(), u"");
+    TktSlide* song = p->CreateSlide();
+    song->SetUID(u"SONG");
+    EXPECT_EQ(p->LicenseInfo(), u"");
+    TktSlideElement* copyright = song->CreateElement(TktSlideElementType::etText);
+    copyright->SetUID(u"COPYRIGHT");
+    copyright->SetStylePropertyValue(u"Song_Copyright_Attributes", u"License_Info", TktFieldType::Str,
+                                     TVariant(std::u16string(u"CCLI 123")));
+    EXPECT_EQ(p->LicenseInfo(), u"CCLI 123");
+}
+
+TEST(CRPresentation, CreateTextResourceTakesTheBuildersTextAndOverridesTheMaster) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    TktSlideElement* element = p->CreateSlide()->CreateElement(TktSlideElementType::etText);
+    TaeTextBuilder builder;
+    builder.AddText(u"Amazing grace");
+    auto* text = static_cast<TktTextResource*>(TktPresentation::CreateTextResource(*element, u"T1", &builder));
+    EXPECT_EQ(element->ForegroundResource(), text);
+    EXPECT_EQ(text->UID(), u"T1");
+    EXPECT_EQ(text->Text().TextPlain(), u"Amazing grace");
+    EXPECT_FALSE(text->TextStylesValid());
+    EXPECT_TRUE(element->IsMasterOverride(TktMasterOverrideFlag::mofText));
+    auto* empty = static_cast<TktTextResource*>(TktPresentation::CreateTextResource(*element, u"T2", nullptr));
+    EXPECT_TRUE(empty->TextStylesValid());
+}
+
+TEST(CRPresentation, SharedRenderDataVolumeAndChangesReachThePaintersUsingIt) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    auto data = std::make_shared<TktShowResourceData>(TktShowResourceType::rtAudio, &controller);
+    auto other = std::make_shared<TktShowResourceData>(TktShowResourceType::rtVideo, &controller);
+    controller.ResourceDataList().Add(data);
+    TktSlide* a = p->CreateSlide();
+    TktSlide* b = p->CreateSlide();
+    a->SetViewPercent(1.0f);
+    b->SetViewPercent(0.5f);
+    TktSlideElement* loud = a->CreateElement(TktSlideElementType::etAudio);
+    loud->BackgroundPainter().SetResourceData(data);
+    loud->BackgroundPainter().SetVolume(80);
+    TktSlideElement* quiet = a->CreateElement(TktSlideElementType::etAudio);
+    quiet->ForegroundPainter().SetResourceData(data);
+    quiet->ForegroundPainter().SetVolume(40);
+    TktSlideElement* half = b->CreateElement(TktSlideElementType::etVideo);
+    half->ShapePainter().SetResourceData(data);
+    TktSlideElement* elsewhere = b->CreateElement(TktSlideElementType::etVideo);
+    elsewhere->ForegroundPainter().SetResourceData(other);
+    controller.SetVolume(50);
+    // Per slide the loudest painter: 80 x 0.5 on a, 100 x 0.5 x 0.5 on b (25).
+    EXPECT_EQ(data->GetVolumeMix(), 40 + 25);
+    half->SetMute(true);
+    EXPECT_EQ(p->ResourceDataVolume(*data), 40);
+    controller.SetMute(true);
+    EXPECT_EQ(data->GetVolumeMix(), 0);
+    TktPresentation detached(nullptr, TPresentationKind::Presentation);
+    EXPECT_EQ(detached.ResourceDataVolume(*data), 0);
+
+    p->SetCurrentSlideNumLow(1);
+    data->ResourceChanged(ResourceDataFlags::cfInvalidate);
+    EXPECT_EQ(loud->ChangeCount(), 0);
+    data->ResourceChanged(ResourceDataFlags::cfDimsChanged);
+    EXPECT_EQ(loud->ChangeCount(), 1);
+    EXPECT_EQ(quiet->ChangeCount(), 1);
+    EXPECT_EQ(elsewhere->ChangeCount(), 0);
+    EXPECT_TRUE(p->Modified());
+    // The list hands the recorded flags on once.
+    EXPECT_EQ(controller.ResourceDataList().ResourceChangedDelay(),
+              ResourceDataFlags::cfInvalidate | ResourceDataFlags::cfDimsChanged);
+    EXPECT_EQ(controller.ResourceDataList().ResourceChangedDelay(), 0u);
+}
+
+TEST(CRPresentation, AddSlideDuplicatesTheSelectedSlidesBehindTheLastOfThem) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    AddSlides(p, {u"A", u"B", u"C", u"D", u"E", u"F"});
+    p->SetCurrentSlideNumLow(3);
+    p->GetSlide(4)->SetSelectedLow(true);
+    TktSlide* last = p->AddSlide(true);
+    ASSERT_EQ(p->SlideCount(), 8);
+    EXPECT_EQ(p->GetSlide(6), last);
+    EXPECT_EQ(p->CurrentSlideNum(), 7);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(p->GetSlide(i)->Selected(), i == 5 || i == 6) << i;
+    // The copies keep their own identity.
+    EXPECT_NE(p->GetSlide(5)->UID(), u"C");
+    EXPECT_LT(p->GetSlide(5)->RowID(), 0);
+    EXPECT_NE(p->GetSlide(5)->RowID(), p->GetSlide(2)->RowID());
+    // Without duplication one new slide lands behind the current one and becomes current.
+    TktSlide* added = p->AddSlide(false);
+    EXPECT_EQ(p->GetSlide(7), added);
+    EXPECT_EQ(p->CurrentSlideNum(), 8);
+}
+
+TEST(CRPresentation, AddPresentationAtIndexInsertsTheVisibleSlides) {
+    TktShowController controller;
+    TktPresentation* dst = controller.PresentationList().CreatePresentation(TPresentationKind::Video);
+    AddSlides(dst, {u"X", u"A"});
+    TktPresentation src(nullptr, TPresentationKind::Song);
+    AddSlides(&src, {u"A", u"H", u"C"});
+    src.GetSlide(1)->SetHidden(true);
+    src.GetSlide(2)->SetRowID(77);
+    int32_t index = 1;
+    dst->AddPresentationAtIndex(&src, index, false);
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(dst->PresentationType(), TPresentationKind::Presentation);
+    ASSERT_EQ(dst->SlideCount(), 4);
+    EXPECT_EQ(Order(dst).substr(0, 2), "X ");
+    EXPECT_NE(dst->GetSlide(1)->UID(), u"A"); // the uid was taken: a new one
+    EXPECT_EQ(dst->GetSlide(2)->UID(), u"C");
+    EXPECT_NE(dst->GetSlide(2)->RowID(), 77);
+    EXPECT_EQ(dst->GetSlide(3)->UID(), u"A");
+    index = 99;
+    dst->AddPresentationAtIndex(&src, index, true);
+    EXPECT_EQ(index, 6);
+    EXPECT_EQ(dst->GetSlide(5)->RowID(), 77);
+}
+
+namespace {
+
+// A clipboard that keeps what it is given.
+class TFakeClipboard : public TktPresentationClipboardAccess {
+public:
+    TFakeClipboard() { SetInstance(this); }
+    ~TFakeClipboard() override { SetInstance(nullptr); }
+    void TakeAndCopy(TktObject*& Presentation, TktPresentationPasteKind Item) override {
+        FHeld.reset(Presentation);
+        Presentation = nullptr;
+        FItem = Item;
+    }
+    bool ValidPaste() override { return FHeld != nullptr; }
+    TktPresentationPasteKind PasteItem() override { return FItem; }
+    TktObject* PresentationRef() override { return FHeld.get(); }
+    TktPresentation* Held() { return static_cast<TktPresentation*>(FHeld.get()); }
+
+private:
+    std::unique_ptr<TktObject> FHeld;
+    TktPresentationPasteKind FItem = TktPresentationPasteKind::piSelectedSlides;
+};
+
+} // namespace
+
+TEST(CRPresentation, ClipboardCopiesSelectedSlidesAndPastesElementsSteppingOffCopies) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    AddSlides(p, {u"A", u"B", u"C"});
+    EXPECT_FALSE(p->CanCopySelectedSlides()); // no clipboard installed
+    p->CopySelectedSlidesToClipboard();
+    TFakeClipboard clipboard;
+    p->GetSlide(2)->SetSelectedLow(true);
+    ASSERT_TRUE(p->CanCopySelectedSlides());
+    p->CopySelectedSlidesToClipboard();
+    ASSERT_NE(clipboard.Held(), nullptr);
+    EXPECT_EQ(Order(clipboard.Held()), "A C ");
+    EXPECT_EQ(clipboard.Held()->CurrentSlideNum(), 1);
+    EXPECT_FALSE(p->CanPasteElements()); // slides, not elements
+
+    TktSlideElement* shape = p->GetSlide(0)->CreateElement(TktSlideElementType::etShape);
+    shape->SetPositionLow({0.1f, 0.2f, 0.3f, 0.3f});
+    EXPECT_FALSE(p->CanCopySelectedElements());
+    shape->SetSelected(true);
+    ASSERT_TRUE(p->CanCopySelectedElements());
+    p->CopySelectedElementsToClipboard();
+    ASSERT_TRUE(p->CanPasteElements());
+    TktSlide* target = p->GetSlide(0);
+    const int before = target->ElementCount();
+    for (int i = 0; i < 3; ++i)
+        p->PasteElements(false);
+    ASSERT_EQ(target->ElementCount(), before + 3);
+    for (int i = 1; i <= 3; ++i) {
+        const TktElementDims& dims = target->Elements(before + i - 1)->Dims();
+        EXPECT_NEAR(dims.X, 0.1f + 0.025f * i, 1e-5) << i;
+        EXPECT_NEAR(dims.Y, 0.2f + 0.025f * i, 1e-5) << i;
+    }
+    // Cutting takes the selected element off the slide.
+    target->UnSelectElements();
+    shape->SetSelected(true);
+    const std::u16string uid = shape->UID();
+    p->CutSelectedElementsToClipboard();
+    EXPECT_EQ(target->FindElementByUID(uid), nullptr);
+    EXPECT_EQ(target->ElementCount(), before + 2);
+    EXPECT_EQ(clipboard.Held()->CurrentSlide()->FindElementByUID(uid)->Dims().X, 0.1f);
+}
+
+TEST(CRPresentation, ProgressAdvancesAnAutomaticSlideWhilePlaying) {
+    TktShowController controller;
+    TktPresentationsRenderer renderer;
+    controller.SetRenderer(&renderer);
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    AddSlides(p, {u"A", u"B"});
+    TktSlide* a = p->GetSlide(0);
+    a->SetStylePropertyValue(u"SlideAdvance", u"Action", TktFieldType::Int, 1);
+    a->SetStylePropertyValue(u"SlideAdvance", u"Delay", TktFieldType::Int, 2);
+    ShowSlideOnController(&controller, a);
+    EXPECT_FALSE(p->CalculateProgress(true, true)); // not prepared yet
+    for (int i = 0; i < a->ElementCount(); ++i)
+        a->Elements(i)->SetPreparedFlag(true);
+    a->SetStopwatchProgress(5000);
+    EXPECT_TRUE(p->CalculateProgress(true, true));
+    EXPECT_EQ(controller.Duration(), 20000);
+    EXPECT_EQ(controller.Progress(), 5000);
+    EXPECT_EQ(renderer.FoldBackDurationLeft(), 15000);
+    EXPECT_FALSE(p->CalculateProgress(true, true)); // nothing new
+    EXPECT_EQ(p->CurrentSlideNum(), 1);             // stopped: no advance
+    controller.SetPlayStateLow(TktPlayBackState::pbsPlaying);
+    a->SetStopwatchProgress(20000);
+    EXPECT_TRUE(p->CalculateProgress(true, true));
+    EXPECT_EQ(p->CurrentSlideNum(), 2);
+    EXPECT_TRUE(a->WaitingForUserAction());
+    controller.SetRenderer(nullptr);
+}
+
+TEST(CRPresentation, BuildLimitsFollowTheCurrentSlideWithoutLiveData) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    EXPECT_FALSE(p->AtBegOfBuilds());
+    AddSlides(p, {u"A", u"B"});
+    EXPECT_TRUE(p->AtBegOfBuilds());
+    EXPECT_FALSE(p->AtEndOfBuilds());
+    p->SetCurrentSlideNumLow(2);
+    EXPECT_FALSE(p->AtBegOfBuilds());
+    EXPECT_TRUE(p->AtEndOfBuilds());
+}
+
+namespace {
+
+// Writes what it is given as one line of text.
+class TTextInspectWriter : public IInspectWriter {
+public:
+    std::string Text;
+    IInspectWriter& BeginObject(std::u16string_view) override { return Put("{"); }
+    IInspectWriter& EndObject() override { return Put("}"); }
+    IInspectWriter& BeginList(std::u16string_view Name) override { return Put(N(Name) + "["); }
+    IInspectWriter& EndList() override { return Put("]"); }
+    IInspectWriter& Prop(std::u16string_view Name, std::u16string_view V) override { return Put(N(Name) + "=" + N(V) + ";"); }
+    IInspectWriter& Prop(std::u16string_view Name, int32_t V) override { return Put(N(Name) + "=" + std::to_string(V) + ";"); }
+    IInspectWriter& Prop(std::u16string_view Name, int64_t V) override { return Put(N(Name) + "=" + std::to_string(V) + ";"); }
+    IInspectWriter& Prop(std::u16string_view, bool) override { return *this; }
+    IInspectWriter& Prop(std::u16string_view, double) override { return *this; }
+    IInspectWriter& Prop(std::u16string_view, const IInterface*) override { return *this; }
+    IInspectWriter& Prop(std::u16string_view, const std::shared_ptr<IInterface>&) override { return *this; }
+    TInspectAny Prop(std::u16string_view) override { return TInspectAny(*this); }
+    IInspectWriter& Value(std::u16string_view) override { return *this; }
+    IInspectWriter& Value(int32_t) override { return *this; }
+    IInspectWriter& Value(int64_t) override { return *this; }
+    IInspectWriter& Value(bool) override { return *this; }
+    IInspectWriter& Value(double) override { return *this; }
+    IInspectWriter& Value(const IInterface*) override { return *this; }
+    IInspectWriter& Value(const std::shared_ptr<IInterface>&) override { return *this; }
+    IInspectWriter& Value(const void*, PTypeInfo) override { return *this; }
+
+private:
+    static std::string N(std::u16string_view S) { return std::string(S.begin(), S.end()); }
+    IInspectWriter& Put(const std::string& S) {
+        Text += S;
+        return *this;
+    }
+};
+
+} // namespace
+
+TEST(CRPresentation, InspectPropsWritesTitleCountAndSlides) {
+    TktPresentation p(nullptr, TPresentationKind::Song);
+    p.SetTitle(u"Grace");
+    AddSlides(&p, {u"A", u"B"});
+    p.GetSlide(0)->SetRowID(5);
+    p.GetSlide(1)->SetRowID(-2);
+    TTextInspectWriter writer;
+    p.InspectProps(writer);
+    EXPECT_EQ(writer.Text, "{Title=Grace;SlideCount=2;Slides[{UID=A;RowID=5;}{UID=B;RowID=-2;}]}");
 }

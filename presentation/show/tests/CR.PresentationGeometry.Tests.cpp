@@ -107,3 +107,60 @@ TEST(CRPresentationGeometry, WithoutAControllerTheOwnOutputIsUsed) {
     const TPointF target = p.ElementToTargetVal({1, 1});
     EXPECT_NEAR(p.TargetValToElement(target).X, 1, 1e-6);
 }
+
+namespace {
+
+// Context dimensions whose own extent is a fixed world rectangle shown 1:1.
+class TExtentDims : public TFakeContextDims {
+public:
+    TktVectorRectF CalculateMinMaxDims(bool) override { return TktVectorRectF::Create(0, 0, 1000, 500); }
+    TktVectorRectF WorldToScreen(const TktVectorRectF& Value) override { return Value; }
+};
+
+} // namespace
+
+TEST(CRPresentationGeometry, SlideExtentGrowsByItsElements) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    TktSlide* slide = p->CreateSlide();
+    EXPECT_TRUE(slide->MinMaxDims().IsEmpty()); // no context
+    controller.SetContextDims(std::make_shared<TExtentDims>());
+    TktSlideElement* wide = slide->CreateElement(TktSlideElementType::etShape);
+    wide->SetPositionLow({-0.5f, 0.25f, 2.0f, 0.5f});
+    const TktVectorRectF extent = slide->MinMaxDims();
+    EXPECT_FLOAT_EQ(extent.Left, -500);
+    EXPECT_FLOAT_EQ(extent.GetRight(), 1500);
+    EXPECT_FLOAT_EQ(extent.Top, 0);
+    EXPECT_FLOAT_EQ(extent.GetBottom(), 500);
+    controller.SetContextDims(nullptr);
+}
+
+TEST(CRPresentationGeometry, ConstrainedElementsKeepTheirShapeWhenTheRatioChanges) {
+    TktShowController controller;
+    controller.SetDisplayMode(TktPresentationDisplayMode::dmLive); // the editor's output takes the ratio itself
+    controller.SetContextDims(std::make_shared<TFakeContextDims>());
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    TktSlide* slide = p->CreateSlide();
+    TktSlideElement* logo = slide->CreateElement(TktSlideElementType::etImage);
+    logo->SetStylePropertyValue(u"Element", u"ConstrainDims", TktFieldType::Boolean, TVariant(true));
+    logo->SetPositionLow({0.2f, 0.2f, 0.1f, 0.2f}); // 100 x 100 value units
+    TktSlideElement* free = slide->CreateElement(TktSlideElementType::etImage);
+    free->SetPositionLow({0.5f, 0.5f, 0.1f, 0.2f});
+    p->CalculateAspectDims();
+    p->CalculateAspectDims(); // the second computation records the geometry
+    ASSERT_TRUE(slide->FMaintainSpacing);
+    EXPECT_NEAR(logo->FMaintainSpacingAspect, 1.0, 1e-6);
+    p->SetAspectRatioStr(u"8:3"); // twice the output's ratio: value heights halve
+    const TktElementDims& dims = logo->Dims();
+    const TPointF size = p->ElementToVal({dims.Width, dims.Height}, false);
+    const TPointF place = p->ElementToVal({dims.X, dims.Y}, false);
+    EXPECT_NEAR(size.X, 50, 0.01);
+    EXPECT_NEAR(size.Y, 50, 0.01);
+    // Centred where it was: shifted right by half the width lost.
+    const TPointF recordedPlace = p->ElementToVal({0.2f, 0.2f}, false);
+    EXPECT_NEAR(place.X, recordedPlace.X + 25, 0.01);
+    EXPECT_NEAR(place.Y, recordedPlace.Y, 0.01);
+    EXPECT_TRUE(free->Dims() == (TktElementDims{0.5f, 0.5f, 0.1f, 0.2f}));
+    EXPECT_EQ(free->GetStylePropertyValue(u"Text_Format", u"$revision$").VInt(), -2);
+    controller.SetContextDims(nullptr);
+}

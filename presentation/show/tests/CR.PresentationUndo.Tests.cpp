@@ -41,6 +41,29 @@ std::string Section(TktSlide* S, const char16_t* Name, const char16_t* Field) {
     return v.VarType() == varUString ? Narrow(v.VUString()) : std::to_string(v.VInt());
 }
 
+std::string ElementUids(TktSlide* S) {
+    std::string text;
+    for (int i = 0; i < S->ElementCount(); ++i)
+        text += Narrow(S->Elements(i)->UID()) + " ";
+    return text;
+}
+
+// Render data that counts how often its volume is recomputed.
+struct TCountingData : TktShowResourceData {
+    TCountingData() : TktShowResourceData(TktShowResourceType::rtAudio, nullptr) {}
+    void VolumeChanged() override { ++VolumeChanges; }
+    int VolumeChanges = 0;
+};
+
+// What the selection editing does: a value set between the two marks of one sequence.
+void SetSelectionValue(TktSlide* S, const char16_t* Field, int Value) {
+    S->BeginUndo(false, u"sl-setselectionval", u"Slide Selection Property Change");
+    S->LogSetSelectionValue(Field, true);
+    S->SetStylePropertyValue(u"Element", Field, TktFieldType::Int, Value);
+    S->LogSetSelectionValue(Field, false);
+    S->EndUndo();
+}
+
 struct TUndoCase {
     const char* Name;
     std::function<void(TUndoFixture&)> Setup;
@@ -85,6 +108,30 @@ const TUndoCase UndoCases[] = {
          f.Stack->Clear();
      },
      [](TUndoFixture& f) { f.P->MoveSlide(0, 2); }, [](TUndoFixture& f) { return f.Uids(); }},
+    {"add slide", [](TUndoFixture& f) { f.P->CreateSlide(); f.P->CreateSlide(); f.Stack->Clear(); },
+     [](TUndoFixture& f) { f.P->AddSlide(false); },
+     [](TUndoFixture& f) { return f.Uids() + std::to_string(f.P->CurrentSlideNum()); }},
+    {"duplicate selected slides", [](TUndoFixture& f) { f.P->CreateSlide(); f.P->CreateSlide(); f.Stack->Clear(); },
+     [](TUndoFixture& f) { f.P->AddSlide(true); },
+     [](TUndoFixture& f) { return std::to_string(f.P->SlideCount()) + "/" + std::to_string(f.P->CurrentSlideNum()); }},
+    {"add presentation",
+     [](TUndoFixture& f) {
+         f.P->CreateSlide()->SetUID(u"X");
+         f.Stack->Clear();
+     },
+     [](TUndoFixture& f) {
+         TktPresentation src(nullptr, TPresentationKind::Song);
+         src.CreateSlide()->SetUID(u"A");
+         src.CreateSlide()->SetUID(u"B");
+         int32_t index = 0;
+         f.P->AddPresentationAtIndex(&src, index, true);
+     },
+     [](TUndoFixture& f) {
+         std::string text;
+         for (int i = 0; i < f.P->SlideCount(); ++i)
+             text += Narrow(f.Slide(i)->UID());
+         return text;
+     }},
     {"delete slide",
      [](TUndoFixture& f) {
          for (int i = 0; i < 3; ++i)
@@ -149,6 +196,75 @@ const TUndoCase UndoCases[] = {
          f.Slide(0)->EndUndo();
      },
      [](TUndoFixture& f) { return Section(f.Slide(0), u"TransitionIn", u"Duration"); }},
+    {"slide selection value",
+     [](TUndoFixture& f) { f.P->CreateSlide(); f.Stack->Clear(); },
+     [](TUndoFixture& f) { SetSelectionValue(f.Slide(0), u"Interactive", 1); },
+     [](TUndoFixture& f) { return Section(f.Slide(0), u"Element", u"Interactive"); }},
+    {"theme element freed",
+     [](TUndoFixture& f) {
+         f.P->CreateSlide()->CreateElement(TktSlideElementType::etText)->SetUID(u"TITLE");
+         f.Stack->Clear();
+     },
+     [](TUndoFixture& f) { f.Slide(0)->FreeThemeElement(f.Slide(0)->FindElementByUID(u"TITLE")); },
+     [](TUndoFixture& f) { return ElementUids(f.Slide(0)); }},
+    {"element created", [](TUndoFixture& f) { f.P->CreateSlide(); f.Stack->Clear(); },
+     [](TUndoFixture& f) { f.Slide(0)->CreateElement(TktSlideElementType::etText, 1)->SetUID(u"T"); },
+     [](TUndoFixture& f) { return ElementUids(f.Slide(0)); }},
+    {"element deleted",
+     [](TUndoFixture& f) {
+         f.P->CreateSlide()->CreateElement(TktSlideElementType::etText)->SetUID(u"T");
+         f.Stack->Clear();
+     },
+     [](TUndoFixture& f) { f.Slide(0)->DeleteElement(1); },
+     [](TUndoFixture& f) { return ElementUids(f.Slide(0)); }},
+    {"selected elements deleted",
+     [](TUndoFixture& f) {
+         TktSlide* s = f.P->CreateSlide();
+         for (const char16_t* uid : {u"X", u"Y", u"Z"})
+             s->CreateElement(TktSlideElementType::etShape)->SetUID(uid);
+         s->FindElementByUID(u"X")->SetSelected(true);
+         s->FindElementByUID(u"Z")->SetSelected(true);
+         f.Stack->Clear();
+     },
+     [](TUndoFixture& f) { f.Slide(0)->DeleteSelectedElements(); },
+     [](TUndoFixture& f) { return ElementUids(f.Slide(0)); }},
+    {"element resource cleared",
+     [](TUndoFixture& f) {
+         f.P->CreateSlide()->FindElementByUID(u"BACKGROUND")->BackgroundPainter().SetResource(
+             TktPresentationsLoader::CreateResource(TktShowResourceType::rtColor, u"RED"));
+         f.Stack->Clear();
+     },
+     [](TUndoFixture& f) {
+         TktSlide* s = f.Slide(0);
+         s->BeginUndo(false, u"clear", u"Clear");
+         s->ClearResource(*s->FindElementByUID(u"BACKGROUND"), TktElementPainterType::eptBackground);
+         s->EndUndo();
+     },
+     [](TUndoFixture& f) {
+         TktShowResource* r = f.Slide(0)->FindElementByUID(u"BACKGROUND")->BackgroundPainter().OwnResource();
+         return r ? Narrow(r->UID()) : std::string("-");
+     }},
+    {"element resource moved",
+     [](TUndoFixture& f) {
+         TktSlide* s = f.P->CreateSlide();
+         s->CreateElement(TktSlideElementType::etImage)->SetUID(u"PHOTO");
+         s->FindElementByUID(u"BACKGROUND")
+             ->SetForegroundResource(TktPresentationsLoader::CreateResource(TktShowResourceType::rtImage, u"IMG"));
+         f.Stack->Clear();
+     },
+     [](TUndoFixture& f) {
+         TktSlide* s = f.Slide(0);
+         s->MoveElementResource(s->FindElementByUID(u"BACKGROUND"), s->FindElementByUID(u"PHOTO"),
+                                TktElementPainterType::eptForeground);
+     },
+     [](TUndoFixture& f) {
+         std::string text;
+         for (const char16_t* uid : {u"BACKGROUND", u"PHOTO"}) {
+             TktShowResource* r = f.Slide(0)->FindElementByUID(uid)->ForegroundResource();
+             text += r ? Narrow(r->Element()->UID()) + " " : "- ";
+         }
+         return text;
+     }},
     {"slide master",
      [](TUndoFixture& f) {
          f.P->CreateSlide();
@@ -321,3 +437,22 @@ TEST(CRPresentationUndo, UndoOfAThemeLinkTakesTheThemeMadeForItIntoLimbo) {
     EXPECT_EQ(theme->Owner(), &f.P->Themes());
 }
 
+
+TEST(CRPresentationUndo, SelectionValueUndoAndRedoReevaluatePlaybackAndVolumes) {
+    TUndoFixture f;
+    TktSlide* slide = f.P->CreateSlide();
+    auto data = std::make_shared<TCountingData>();
+    slide->FindElementByUID(u"AUDIO")->ForegroundPainter().SetResourceData(data);
+    f.Stack->Clear();
+    SetSelectionValue(slide, u"Interactive", 1);
+    const int count = slide->PlayBackChangeCount();
+    f.Stack->Undo();
+    EXPECT_EQ(slide->PlayBackChangeCount(), count + 1);
+    f.Stack->Redo();
+    EXPECT_EQ(slide->PlayBackChangeCount(), count + 2);
+    SetSelectionValue(slide, u"Volume", 50);
+    f.Stack->Undo();
+    f.Stack->Redo();
+    EXPECT_EQ(data->VolumeChanges, 2);
+    EXPECT_EQ(slide->PlayBackChangeCount(), count + 2);
+}

@@ -146,3 +146,106 @@ TEST(CRSlideMaster, AssignCopiesRowIDAndUidUnlessGiven) {
     EXPECT_EQ(copy->RowID(), 9);
     EXPECT_EQ(copy->UID(), u"NEW");
 }
+
+namespace {
+
+TktSlideElement* AddTextElement(TktSlide* S, const char16_t* UID, const char16_t* Text) {
+    TktSlideElement* e = Add(S, UID);
+    e->SetForegroundResource(TktPresentationsLoader::CreateResource(TktShowResourceType::rtText, UID));
+    static_cast<TktTextResource*>(e->ForegroundResource())->Text().SetText(Text);
+    e->SetStylePropertyValue(u"Shadow", u"Size", TktFieldType::Int, 4);
+    return e;
+}
+
+// A slide copied onto an output of the given display type.
+TktSlide* CopyToOutput(TktShowController& Output, TktPresentationDisplayType Type, TktSlide* Src) {
+    Output.SetDisplayType(Type);
+    TktPresentation* p = Output.PresentationList().CreatePresentation(Src->Presentation()->PresentationType());
+    TktSlide* copy = p->CreateSlide();
+    copy->Assign(Src, AssignFlag(TktPresentationAssignFlag::patWantTheme));
+    return copy;
+}
+
+} // namespace
+
+TEST(CRSlideMaster, FoldBackCopiesOfSongsShowTheContentAndTheFoldBackTexts) {
+    TktShowController live, stage;
+    TktPresentation* song = live.PresentationList().CreatePresentation(TPresentationKind::Song);
+    TktSlide* slide = song->CreateSlide();
+    AddTextElement(slide, u"TITLE", u"Grace");
+    AddTextElement(slide, u"CONTENT_SONG", u"Amazing grace");
+    AddTextElement(slide, u"FOOTER", u"Footer");
+    TktSlide* copy = CopyToOutput(stage, TktPresentationDisplayType::dtFoldBack, slide);
+    EXPECT_EQ(Uids(copy), "TITLE CONTENT_SONG NEXT_SLIDE FOLDBACK_CLOCK FOLDBACK_SI ");
+    EXPECT_TRUE(copy->FindElementByUID(u"TITLE")->Hidden());
+    TktSlideElement* content = copy->FindElementByUID(u"CONTENT_SONG");
+    EXPECT_FALSE(content->Hidden());
+    EXPECT_TRUE(content->Dims() == (TktElementDims{0, 0, 1, 1}));
+    EXPECT_EQ(content->MasterOverrides(), MasterOverrideBit(TktMasterOverrideFlag::mofText));
+    EXPECT_FALSE(content->StyleProperties().Contains(u"Shadow", u"Size"));
+    // A hidden content falls back to the scripture content of a song.
+    content = slide->FindElementByUID(u"CONTENT_SONG");
+    content->SetHidden(true);
+    AddTextElement(slide, u"CONTENT_SCRIPTURE", u"John 3:16");
+    copy = CopyToOutput(stage, TktPresentationDisplayType::dtFoldBack, slide);
+    EXPECT_EQ(Uids(copy), "TITLE CONTENT_SCRIPTURE NEXT_SLIDE FOLDBACK_CLOCK FOLDBACK_SI ");
+}
+
+TEST(CRSlideMaster, FoldBackCopiesOfOtherKindsHideTheTextsAndShowATarget) {
+    TktShowController live, stage;
+    TktPresentation* p = live.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    TktSlide* slide = p->CreateSlide();
+    AddTextElement(slide, u"TITLE", u"Welcome");
+    AddTextElement(slide, u"CONTENT_PRESENTATION", u"Notices");
+    TktSlide* copy = CopyToOutput(stage, TktPresentationDisplayType::dtFoldBack, slide);
+    EXPECT_EQ(Uids(copy), "TITLE CONTENT_PRESENTATION FOLDBACK_TARGET NEXT_SLIDE FOLDBACK_CLOCK FOLDBACK_SI ");
+    EXPECT_TRUE(copy->FindElementByUID(u"CONTENT_PRESENTATION")->Hidden());
+    EXPECT_EQ(copy->ThemeSlideUID(), u"PRESENTATION");
+    TktSlideElement* target = copy->FindElementByUID(u"FOLDBACK_TARGET");
+    EXPECT_EQ(target->ElementType(), TktSlideElementType::etFoldBackTarget);
+    EXPECT_EQ(target->ElementStyleType(), TktSlideElementStyleType::estFoldBack);
+    EXPECT_EQ(target->ForegroundResource()->ResourceType(), TktShowResourceType::rtFoldBackTarget);
+    EXPECT_EQ(target->ForegroundResource()->UID(), u"FOLDBACK_TARGET");
+    EXPECT_NE(target->BackgroundPainter().OwnResource(), nullptr);
+    EXPECT_TRUE(target->IsMasterOverride(TktMasterOverrideFlag::mofBackground));
+    // The main output copies everything as it is.
+    TktShowController main;
+    EXPECT_EQ(Uids(CopyToOutput(main, TktPresentationDisplayType::dtMain, slide)),
+              "BACKGROUND AUDIO TITLE CONTENT_PRESENTATION ");
+}
+
+TEST(CRSlideMaster, AlternateOutputCopiesTextsAndTheMediaItIsSetToShow) {
+    TktShowController live, alt;
+    TktPresentation* p = live.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    p->Themes().CreatePresentation(TPresentationKind::Theme)->SetUID(u"GLOBAL");
+    TktSlide* slide = p->CreateSlide();
+    TktSlideElement* background = slide->FindElementByUID(u"BACKGROUND");
+    background->SetForegroundResource(TktPresentationsLoader::CreateResource(TktShowResourceType::rtImage, u"IMG"));
+    background->AddMasterOverride(TktMasterOverrideFlag::mofForeground);
+    background->ForegroundPainter().SetMatchedUID(u"IMG");
+    AddTextElement(slide, u"TITLE", u"Welcome");
+    AddTextElement(slide, u"FOOTER", u"Hidden")->SetHidden(true);
+    AddTextElement(slide, u"MY_TEXT", u"Not a theme element");
+    EXPECT_EQ(Uids(CopyToOutput(alt, TktPresentationDisplayType::dtAltOutput, slide)), "TITLE ");
+    p->SetGlobalStylePropertyValue(u"C", u"Alt_Output_Monitor", u"Show_Background", TktFieldType::Boolean, true);
+    TktSlide* copy = CopyToOutput(alt, TktPresentationDisplayType::dtAltOutput, slide);
+    EXPECT_EQ(Uids(copy), "BACKGROUND TITLE ");
+    TktSlideElement* picture = copy->FindElementByUID(u"BACKGROUND");
+    EXPECT_EQ(picture->ForegroundPainter().MatchedUID(), u"IMG");
+    EXPECT_EQ(picture->MasterOverrides(), MasterOverrideBit(TktMasterOverrideFlag::mofForeground));
+    EXPECT_EQ(copy->FindElementByUID(u"TITLE")->MasterOverrides(), MasterOverrideBit(TktMasterOverrideFlag::mofText));
+}
+
+TEST(CRSlideMaster, AModifiedThemeSlideWithoutOwnChangesGoesBackToTheTheme) {
+    TMasterFixture f;
+    f.Master->SaveThemeIfNeeded();
+    ASSERT_TRUE(f.Master->IsModifiedTheme());
+    EXPECT_TRUE(f.Master->RestoreThemeIfNotModifed());
+    EXPECT_FALSE(f.Master->IsModifiedTheme());
+    EXPECT_EQ(f.Theme->BackupSlideCount(), 0);
+    f.Master->SaveThemeIfNeeded();
+    f.Master->SetStylePropertyValue(u"SlideAdvance", u"Delay", TktFieldType::Int, 3000);
+    EXPECT_FALSE(f.Master->RestoreThemeIfNotModifed());
+    EXPECT_TRUE(f.Master->IsModifiedTheme());
+    EXPECT_FALSE(f.Slide->RestoreThemeIfNotModifed()); // not a theme slide
+}

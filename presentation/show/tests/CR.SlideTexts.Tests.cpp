@@ -66,3 +66,104 @@ TEST(CRSlideTexts, NextBuildTextIsALineOfTheNextSlide) {
     EXPECT_EQ(first->GetNextBuildText(), u"Offering\r\nduring the song");
     EXPECT_EQ(second->GetNextBuildText(), u"");
 }
+
+namespace {
+
+TktShowResource* SetMedia(TktSlide* Slide, TktShowResourceType Type, const char16_t* Title, bool Interactive) {
+    TktSlideElement* background = Slide->FindElementByUID(u"BACKGROUND");
+    background->SetForegroundResource(TktPresentationsLoader::CreateResource(Type, u"M"));
+    background->ForegroundResource()->SetTitle(Title);
+    background->SetStylePropertyValue(u"Element", u"Interactive", TktFieldType::Boolean, TVariant(Interactive));
+    return background->ForegroundResource();
+}
+
+} // namespace
+
+TEST(CRSlideTexts, InteractiveMediaKeepsItsTitleInAHiddenTitleElement) {
+    TktShowController controller;
+    TktPresentation* song = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    TktSlide* slide = song->CreateSlide();
+    TktShowResource* media = SetMedia(slide, TktShowResourceType::rtVideo, u"Clip", true);
+    slide->CheckMediaTitle();
+    TktSlideElement* title = slide->FindElementByUID(u"TITLE");
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->Hidden());
+    EXPECT_EQ(title->ElementStyleType(), TktSlideElementStyleType::estTitle);
+    EXPECT_TRUE(title->IsMasterOverride(TktMasterOverrideFlag::mofText));
+    EXPECT_EQ(static_cast<TktTextResource*>(title->ForegroundResource())->GetPlainText(), u"Clip");
+    media->SetTitle(u"Clip 2");
+    slide->CheckMediaTitle();
+    EXPECT_EQ(title->ForegroundResource()->Title(), u"Clip 2");
+    // A visible title is the user's own: left alone.
+    title->SetHidden(false);
+    media->SetTitle(u"Clip 3");
+    slide->CheckMediaTitle();
+    EXPECT_EQ(title->ForegroundResource()->Title(), u"Clip 2");
+    // Media that is not interactive drops the title of songs and scriptures only.
+    slide->FindElementByUID(u"BACKGROUND")->SetStylePropertyValue(u"Element", u"Interactive",
+                                                                  TktFieldType::Boolean, TVariant(false));
+    slide->CheckMediaTitle();
+    EXPECT_EQ(slide->FindElementByUID(u"TITLE"), nullptr);
+    TktPresentation* other = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    TktSlide* plain = other->CreateSlide();
+    AddText(plain, u"TITLE", u"Kept");
+    plain->CheckMediaTitle();
+    EXPECT_NE(plain->FindElementByUID(u"TITLE"), nullptr);
+    // Colours are no media: no title.
+    TktSlide* coloured = other->CreateSlide();
+    SetMedia(coloured, TktShowResourceType::rtColor, u"Red", true);
+    coloured->CheckMediaTitle();
+    EXPECT_EQ(coloured->FindElementByUID(u"TITLE"), nullptr);
+}
+
+TEST(CRSlideTexts, FoldBackResourcesAndTheNextItemText) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    TktSlide* first = p->CreateSlide();
+    TktSlide* last = p->CreateSlide();
+    AddText(last, u"CONTENT_SONG", u"Second verse\nline two");
+    for (TktSlide* slide : {first, last}) {
+        slide->CreateFoldBackResources();
+        slide->CreateFoldBackResources();
+    }
+    const int count = first->ElementCount();
+    EXPECT_EQ(count, 5);
+    const std::pair<const char16_t*, TktSlideElementStyleType> expected[] = {
+        {u"NEXT_SLIDE", TktSlideElementStyleType::estFoldBackNextItem},
+        {u"FOLDBACK_CLOCK", TktSlideElementStyleType::estFoldBackClock},
+        {u"FOLDBACK_SI", TktSlideElementStyleType::estFoldBackSI}};
+    for (const auto& [uid, type] : expected) {
+        TktSlideElement* element = first->FindElementByUID(uid);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->ElementStyleType(), type);
+        EXPECT_TRUE(element->HasText());
+    }
+    const auto nextText = [](TktSlide* S) {
+        return static_cast<TktTextResource*>(S->FindElementByUID(u"NEXT_SLIDE")->ForegroundResource())->GetPlainText();
+    };
+    first->UpdateFoldBackNextItem(u"Offering", 50);
+    EXPECT_EQ(nextText(first), u"...Second verse");
+    EXPECT_EQ(first->FindElementByUID(u"FOLDBACK_CLOCK")->FoldBackDurationLeft(), 50);
+    last->UpdateFoldBackNextItem(u"Offering", 0);
+    EXPECT_EQ(nextText(last), u"Offering");
+}
+
+TEST(CRSlideTexts, MirroredElementsShareTheirText) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    TktSlide* slide = p->CreateSlide();
+    TktSlideElement* source = AddText(slide, u"CONTENT#1", u"Shared");
+    TktSlideElement* base = AddText(slide, u"CONTENT", u"old");
+    TktSlideElement* mirror = AddText(slide, u"content#2", u"old");
+    TktSlideElement* other = AddText(slide, u"CONTENTX#1", u"old");
+    base->SetPreparedFlag(true);
+    slide->DuplicateText(*source);
+    const auto text = [](TktSlideElement* E) {
+        return static_cast<TktTextResource*>(E->ForegroundResource())->Text().TextPlain();
+    };
+    EXPECT_EQ(text(base), u"Shared");
+    EXPECT_EQ(text(mirror), u"Shared");
+    EXPECT_EQ(text(other), u"old");
+    EXPECT_FALSE(base->Prepared());
+    EXPECT_EQ(base->GetStylePropertyValue(u"Text_Format", u"$revision$").VInt(), -2);
+}
