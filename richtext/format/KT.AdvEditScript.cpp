@@ -180,8 +180,9 @@ struct TFontKey {
     int Index = 0;
     int32_t Em = 0;
     bool Hinted = false;
+    TaeFontSynthesis Synthesis;
     bool operator<(const TFontKey& O) const {
-        return std::tie(File, Index, Em, Hinted) < std::tie(O.File, O.Index, O.Em, O.Hinted);
+        return std::tie(File, Index, Em, Hinted, Synthesis) < std::tie(O.File, O.Index, O.Em, O.Hinted, O.Synthesis);
     }
 };
 
@@ -197,17 +198,17 @@ public:
             FT_Done_FreeType(FLibrary);
     }
 
-    bool Resolve(const std::u16string& Family, uint8_t Styles, std::string& File, int& Index) {
+    bool Resolve(const std::u16string& Family, uint8_t Styles, TFontKey& Key) {
         std::lock_guard guard(FLock);
         auto key = std::make_pair(Family, Styles);
         if (auto it = FNames.find(key); it != FNames.end()) {
-            std::tie(File, Index) = it->second;
-            return !File.empty();
+            std::tie(Key.File, Key.Index, Key.Synthesis) = it->second;
+            return !Key.File.empty();
         }
-        if (!ResolveFontFile(Family, Styles, File, Index))
-            File.clear();
-        FNames[key] = {File, Index};
-        return !File.empty();
+        if (!ResolveFontFile(Family, Styles, Key.File, Key.Index, &Key.Synthesis))
+            Key.File.clear();
+        FNames[key] = {Key.File, Key.Index, Key.Synthesis};
+        return !Key.File.empty();
     }
     hb_face_t* Face(const std::string& File, int Index) {
         std::lock_guard guard(FLock);
@@ -258,7 +259,7 @@ private:
     std::mutex FLock;
     std::mutex FFreeTypeLock; // after FLock
     FT_Library FLibrary = nullptr;
-    std::map<std::pair<std::u16string, uint8_t>, std::pair<std::string, int>> FNames;
+    std::map<std::pair<std::u16string, uint8_t>, std::tuple<std::string, int, TaeFontSynthesis>> FNames;
     std::map<std::pair<std::string, int>, hb_face_t*> FFaces;
     std::map<TFontKey, PaeShapingFont> FFonts;
 };
@@ -274,7 +275,10 @@ hb_position_t Metric(hb_font_t* Font, hb_ot_metrics_tag_t Tag, hb_ot_metrics_tag
     return v;
 }
 
-TaeFontMetrics MetricsOf(hb_font_t* Font) {
+} // namespace
+
+TaeFontMetrics TaeShapingFont::MetricsOf(const TaeShapingFont& Shaping) {
+    hb_font_t* Font = Shaping.FFont;
     TaeFontMetrics m;
     m.Ascent = std::abs(Px(Metric(Font, HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_ASCENT,
                                   HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER)));
@@ -287,9 +291,43 @@ TaeFontMetrics MetricsOf(hb_font_t* Font) {
     m.StrikeoutSize = Px(Metric(Font, HB_OT_METRICS_TAG_STRIKEOUT_SIZE, HB_OT_METRICS_TAG_STRIKEOUT_SIZE));
     hb_codepoint_t space = 0;
     if (hb_font_get_nominal_glyph(Font, ' ', &space))
-        m.SpaceWidth = Px(hb_font_get_glyph_h_advance(Font, space));
+        m.SpaceWidth = Px(Shaping.Advance(hb_font_get_glyph_h_advance(Font, space)));
     return m;
 }
+
+hb_position_t TaeShapingFont::Advance(hb_position_t X) const {
+    if (X == 0)
+        return 0;
+    return static_cast<hb_position_t>(std::lround(X * FSynthesis.XX)) + static_cast<hb_position_t>(FBoldStrength);
+}
+
+TaeGlyphOffset TaeShapingFont::Offset(hb_position_t X, hb_position_t Y) const {
+    if (!FSynthesis.HasMatrix())
+        return {Px(X), -Px(Y)};
+    const double x = FSynthesis.XX * X + FSynthesis.XY * Y, y = FSynthesis.YX * X + FSynthesis.YY * Y;
+    return {static_cast<int32_t>(std::lround(x / 64.0)), -static_cast<int32_t>(std::lround(y / 64.0))};
+}
+
+// The ink's left edge and width: the bounds through the shape matrix, then widened to the right
+// by the emboldening (an empty glyph stays empty, as its outline has no points).
+void TaeShapingFont::InkSpan(const hb_glyph_extents_t& Ext, int32_t& Left, int32_t& Width) const {
+    if (!FSynthesis.Any() || (Ext.width == 0 && Ext.height == 0)) {
+        Left = Px(Ext.x_bearing);
+        Width = Px(Ext.width);
+        return;
+    }
+    double x0 = HUGE_VAL, x1 = -HUGE_VAL;
+    for (const double x : {double(Ext.x_bearing), double(Ext.x_bearing + Ext.width)})
+        for (const double y : {double(Ext.y_bearing), double(Ext.y_bearing + Ext.height)}) {
+            const double t = FSynthesis.XX * x + FSynthesis.XY * y;
+            x0 = std::min(x0, t);
+            x1 = std::max(x1, t);
+        }
+    Left = static_cast<int32_t>(std::lround(x0 / 64.0));
+    Width = static_cast<int32_t>(std::lround((x1 - x0 + static_cast<double>(FBoldStrength)) / 64.0));
+}
+
+namespace {
 
 hb_script_t HbScriptOf(uint16_t Script) {
     if (Script == 0)
@@ -340,7 +378,7 @@ PaeShapingFont TaeShapingFont::Get(const std::u16string& Family, bool Bold, bool
     TFontCache& cache = TFontCache::Instance();
     const auto styles = static_cast<uint8_t>((Bold ? GlyphStyleBold : 0) | (Italic ? GlyphStyleItalic : 0));
     TFontKey key;
-    if (!cache.Resolve(Family, styles, key.File, key.Index))
+    if (!cache.Resolve(Family, styles, key))
         return nullptr;
     key.Em = std::max<int32_t>(1, static_cast<int32_t>(std::lround(static_cast<double>(Points) * DPI / 72.0)));
     key.Hinted = Hinted;
@@ -350,6 +388,8 @@ PaeShapingFont TaeShapingFont::Get(const std::u16string& Family, bool Bold, bool
     return cache.Font(key, [&]() -> PaeShapingFont {
         auto font = std::shared_ptr<TaeShapingFont>(new TaeShapingFont());
         font->FEm = key.Em;
+        font->FSynthesis = key.Synthesis;
+        font->FBoldStrength = key.Synthesis.Embolden ? SyntheticBoldStrength(int64_t{key.Em} * 64) : 0;
         if (key.Hinted) {
             // hb-ft serialises its use of the face; the font holds the only reference to it
             FT_Face sized = cache.SizedFace(key);
@@ -363,7 +403,7 @@ PaeShapingFont TaeShapingFont::Get(const std::u16string& Family, bool Bold, bool
             hb_font_set_scale(font->FFont, key.Em * 64, key.Em * 64);
         }
         hb_font_make_immutable(font->FFont);
-        font->FMetrics = MetricsOf(font->FFont);
+        font->FMetrics = MetricsOf(*font);
         return font;
     });
 }
@@ -415,16 +455,14 @@ bool TaeShapingFont::Shape(std::u16string_view Text, const TaeScriptAnalysis& An
             const auto glyph = static_cast<uint16_t>(infos[g].codepoint);
             Result.MissingGlyph = Result.MissingGlyph || glyph == 0;
             Result.Glyphs.push_back(glyph);
-            const int32_t advance = Px(positions[g].x_advance);
+            const int32_t advance = Px(Advance(positions[g].x_advance));
             Result.AdvanceWidths.push_back(advance);
             // dv in screen direction (down), as the outlines are turned
-            Result.GlyphOffsets.push_back({Px(positions[g].x_offset), -Px(positions[g].y_offset)});
+            Result.GlyphOffsets.push_back(Offset(positions[g].x_offset, positions[g].y_offset));
             hb_glyph_extents_t ext{};
             TaeABC abc;
-            if (hb_font_get_glyph_extents(FFont, glyph, &ext)) {
-                abc.abcA = Px(ext.x_bearing);
-                abc.abcB = Px(ext.width);
-            }
+            if (hb_font_get_glyph_extents(FFont, glyph, &ext))
+                InkSpan(ext, abc.abcA, abc.abcB);
             abc.abcC = advance - abc.abcA - abc.abcB;
             Result.GlyphABCs.push_back(abc);
         }
