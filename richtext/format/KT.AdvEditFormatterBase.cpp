@@ -266,12 +266,34 @@ bool TaeTextFormatterBase::ItemIntersectsClipRect(const IaeFormattedItem& Item, 
 
 // ---- attribute copies of a pass
 
-TaeParagraphAttributes& TaeTextFormatterBase::GetOwnedRenderParagraphAttributes(const TaeRawParagraph& Paragraph,
-                                                                               TaeParagraphAttributes& Attributes) {
+const TaeParagraphAttributes&
+TaeTextFormatterBase::GetRenderParagraphAttributes(const TaeRawParagraph& Paragraph,
+                                                   const TaeParagraphAttributes& Attributes,
+                                                   std::unique_ptr<TaeParagraphAttributes>& Owned) {
     if (!OnGetRenderParagraphAttribtues)
         return Attributes;
-    FRenderParagraphAttributes.push_back(Attributes.Clone());
-    OnGetRenderParagraphAttribtues(this, Paragraph, *FRenderParagraphAttributes.back());
+    Owned = Attributes.Clone();
+    OnGetRenderParagraphAttribtues(this, Paragraph, *Owned);
+    return *Owned;
+}
+
+const TaeTextAttributes& TaeTextFormatterBase::GetRenderRunAttributes(const TaeRawParagraph& Paragraph,
+                                                                      const TaeTextAttributes& Attributes,
+                                                                      std::unique_ptr<TaeTextAttributes>& Owned) {
+    if (!OnGetRenderRunAttribtues)
+        return Attributes;
+    Owned = Attributes.Clone();
+    OnGetRenderRunAttribtues(this, Paragraph, *Owned);
+    return *Owned;
+}
+
+TaeParagraphAttributes& TaeTextFormatterBase::GetOwnedRenderParagraphAttributes(const TaeRawParagraph& Paragraph,
+                                                                               TaeParagraphAttributes& Attributes) {
+    std::unique_ptr<TaeParagraphAttributes> copy;
+    GetRenderParagraphAttributes(Paragraph, Attributes, copy);
+    if (!copy)
+        return Attributes;
+    FRenderParagraphAttributes.push_back(std::move(copy));
     return *FRenderParagraphAttributes.back();
 }
 
@@ -282,10 +304,10 @@ const TaeParagraphAttributes* TaeTextFormatterBase::OwnParagraphAttributesCopy(c
 
 const TaeTextAttributes* TaeTextFormatterBase::GetSharedRenderRunAttributes(const TaeRawParagraph& Paragraph,
                                                                             const TaeTextAttributes& Attributes) {
-    if (!OnGetRenderRunAttribtues)
+    std::unique_ptr<TaeTextAttributes> copy;
+    GetRenderRunAttributes(Paragraph, Attributes, copy);
+    if (!copy)
         return &Attributes;
-    std::unique_ptr<TaeTextAttributes> copy = Attributes.Clone();
-    OnGetRenderRunAttribtues(this, Paragraph, *copy);
     auto& slot = FRenderAttributes[RunAttributesDictionaryKey(*copy)];
     if (!slot)
         slot = std::move(copy);

@@ -370,10 +370,7 @@ void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, const std::u16s
     R.Text = Text;
     R.AttributeFormatCacheHash = Attributes.GetFormatCacheHash(*FDPIHelperFormat);
     R.ScaledFontSize = ScaledPoints(Attributes, false);
-    const int32_t points = ScaledPoints(Attributes, true);
-    const int32_t dpi = FDPIHelperFormat->GetDPI();
-    const bool bold = Attributes.IsBold(), italic = Attributes.IsItalic();
-    PaeShapingFont font = RunFont(Attributes, points);
+    PaeShapingFont font = GetScriptCache(Attributes, u"");
     TaeShapeResult shaped;
     bool ok = font && font->Shape(Text, Analysis, shaped);
     if (ok && shaped.MissingGlyph) {
@@ -381,8 +378,7 @@ void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, const std::u16s
         TFindFontLinkFallback search;
         bool found = search.StartFontFallbackSearch(Attributes.GetFont(), Text);
         while (found) {
-            PaeShapingFont face =
-                TaeShapingFont::Get(search.FontName, bold, italic, points, dpi, FormatFontsForPlatformRender());
+            PaeShapingFont face = GetScriptCache(Attributes, search.FontName);
             TaeShapeResult again;
             if (face && face->Shape(Text, Analysis, again)) {
                 if (!again.MissingGlyph) {
@@ -422,15 +418,22 @@ void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, const std::u16s
     R.Width = std::max(1.0f, static_cast<float>(R.ABC.Total()));
 }
 
-// The run's own face, kept per attributes and size for the formatter's life (fonts are shared and
-// immutable, so a kept reference stays valid).
-PaeShapingFont TaeTextFormatterWin::RunFont(const TaeTextAttributes& Attributes, int32_t Points) {
-    const uint32_t hash = Attributes.GetFormatCacheHash(*FDPIHelperFormat);
-    auto& slot = FRunFonts[{hash, Points}];
+// The run's face or the override face at the run's styles and measuring size, kept for the
+// formatter's life (faces are shared and immutable, so a kept reference stays valid). One face
+// serves every script.
+PaeShapingFont TaeTextFormatterWin::GetScriptCache(const TaeTextAttributes& Attributes,
+                                                   const std::u16string& OverrideFont) {
+    const int32_t points = ScaledPoints(Attributes, true);
+    auto& slot = FScriptCaches[{Attributes.GetFormatCacheHash(*FDPIHelperFormat), points, OverrideFont}];
     if (!slot)
-        slot = TaeShapingFont::Get(Attributes.GetFont(), Attributes.IsBold(), Attributes.IsItalic(), Points,
-                                   FDPIHelperFormat->GetDPI(), FormatFontsForPlatformRender());
+        slot = TaeShapingFont::Get(OverrideFont.empty() ? Attributes.GetFont() : OverrideFont, Attributes.IsBold(),
+                                   Attributes.IsItalic(), points, FDPIHelperFormat->GetDPI(),
+                                   GetFontQuality() == DEFAULT_QUALITY);
     return slot;
+}
+
+uint8_t TaeTextFormatterWin::GetFontQuality() const {
+    return FormatFontsForPlatformRender() ? DEFAULT_QUALITY : ANTIALIASED_QUALITY;
 }
 
 const TaeOutlineTextmetric* TaeTextFormatterWin::GetOutlineTextMetric(const TaeTextAttributes& Attributes,
@@ -442,10 +445,7 @@ const TaeOutlineTextmetric* TaeTextFormatterWin::GetOutlineTextMetric(const TaeT
     if (!slot) {
         slot = std::make_unique<TaeOutlineTextmetric>();
         slot->Hash = key;
-        PaeShapingFont font = TaeShapingFont::Get(Face.empty() ? Attributes.GetFont() : Face, Attributes.IsBold(),
-                                                  Attributes.IsItalic(), ScaledPoints(Attributes, true),
-                                                  FDPIHelperFormat->GetDPI());
-        if (font) {
+        if (PaeShapingFont font = GetScriptCache(Attributes, Face)) {
             slot->ItemMeasurements = font->Metrics();
             slot->SpaceWidth = static_cast<float>(font->Metrics().SpaceWidth);
         }
@@ -497,8 +497,9 @@ void TaeTextFormatterWin::CalcCaretDims(const TaeTextAttributes& Attributes, con
     if (!FDPIHelperFormat)
         FDPIHelperFormat = CloneDPIHelper(*DPIHelper());
     std::vector<PaeFormattedItemWin> items;
+    std::unique_ptr<TaeParagraphAttributes> owned;
     const TaeParagraphAttributes* render =
-        &GetOwnedRenderParagraphAttributes(*paragraph, paragraph->ParagraphAttributes());
+        &GetRenderParagraphAttributes(*paragraph, paragraph->ParagraphAttributes(), owned);
     CreateParagraphItems({*paragraph, paragraph->Text(), paragraph->RunAttributeList(), render, INT32_MIN, INT32_MIN,
                           true, true, false, true},
                          items);
