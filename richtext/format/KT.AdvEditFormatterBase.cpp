@@ -266,25 +266,32 @@ bool TaeTextFormatterBase::ItemIntersectsClipRect(const IaeFormattedItem& Item, 
 
 // ---- attribute copies of a pass
 
+namespace {
+
+// The attributes themselves without a hook; with one, a copy it changed, kept in Owned.
+template <class A, class Hook>
+const A& HookedCopy(const Hook& OnGet, void* Sender, const TaeRawParagraph& Paragraph, const A& Attributes,
+                    std::unique_ptr<A>& Owned) {
+    if (!OnGet)
+        return Attributes;
+    Owned = Attributes.Clone();
+    OnGet(Sender, Paragraph, *Owned);
+    return *Owned;
+}
+
+} // namespace
+
 const TaeParagraphAttributes&
 TaeTextFormatterBase::GetRenderParagraphAttributes(const TaeRawParagraph& Paragraph,
                                                    const TaeParagraphAttributes& Attributes,
                                                    std::unique_ptr<TaeParagraphAttributes>& Owned) {
-    if (!OnGetRenderParagraphAttribtues)
-        return Attributes;
-    Owned = Attributes.Clone();
-    OnGetRenderParagraphAttribtues(this, Paragraph, *Owned);
-    return *Owned;
+    return HookedCopy(OnGetRenderParagraphAttribtues, this, Paragraph, Attributes, Owned);
 }
 
 const TaeTextAttributes& TaeTextFormatterBase::GetRenderRunAttributes(const TaeRawParagraph& Paragraph,
                                                                       const TaeTextAttributes& Attributes,
                                                                       std::unique_ptr<TaeTextAttributes>& Owned) {
-    if (!OnGetRenderRunAttribtues)
-        return Attributes;
-    Owned = Attributes.Clone();
-    OnGetRenderRunAttribtues(this, Paragraph, *Owned);
-    return *Owned;
+    return HookedCopy(OnGetRenderRunAttribtues, this, Paragraph, Attributes, Owned);
 }
 
 TaeParagraphAttributes& TaeTextFormatterBase::GetOwnedRenderParagraphAttributes(const TaeRawParagraph& Paragraph,
