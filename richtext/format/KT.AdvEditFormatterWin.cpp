@@ -10,6 +10,9 @@
 namespace {
 
 constexpr size_t MaxSegment = 200;
+// Without the cache a pass still measures a short segment once (spaces and short words repeat);
+// a longer one is measured for its piece alone, which takes the arrays without a copy.
+constexpr size_t PassSharedSegment = 4;
 
 int32_t MulDiv(int32_t A, int32_t B, int32_t C) {
     return static_cast<int32_t>(std::lround(static_cast<double>(A) * B / C));
@@ -166,7 +169,7 @@ void TaeTextFormatterWin::FullPass(const TaeTextData& TextData, const std::funct
                               TextData.CharIndexForParagraph(i), i, true, true, false, false},
                              FMeasuredItems);
     }
-    // Without the cache a pass still shapes a repeated segment once; nothing is kept past it.
+    // The short segments shared within the pass are not kept past it.
     if (!FCacheMeasurements)
         FMeasurementsCache.clear();
     AdjustTagItems();
@@ -341,7 +344,10 @@ const TaeItemMeasurements& TaeTextFormatterWin::GetSegmentMeasurements(const std
                                                                        const TaeTextAttributes& Attributes,
                                                                        TaeScriptAnalysis& Analysis,
                                                                        TaeItemMeasurements& Scratch) {
-    (void)Scratch;
+    if (!FCacheMeasurements && Text.size() > PassSharedSegment) {
+        MeasureSegment(Scratch, Text, Attributes, Analysis);
+        return Scratch;
+    }
     const uint32_t h = Attributes.GetFormatCacheHash(*FDPIHelperFormat);
     const int32_t scaled = ScaledPoints(Attributes, false);
     uint32_t key = h;

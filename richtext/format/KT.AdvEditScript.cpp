@@ -63,8 +63,16 @@ std::vector<UScriptCode> ScriptsOf(std::u16string_view Text) {
     return scripts;
 }
 
+// Below U+0590 there is no right-to-left or Arabic-number character and no explicit direction
+// control, so at base level 0 every level is 0 (numbers follow the left-to-right start).
+bool AllLeftToRightAtLevel0(std::u16string_view Text) {
+    return std::all_of(Text.begin(), Text.end(), [](char16_t C) { return C < 0x0590; });
+}
+
 std::vector<uint8_t> LevelsOf(std::u16string_view Text) {
     std::vector<uint8_t> levels(Text.size(), 0);
+    if (AllLeftToRightAtLevel0(Text))
+        return levels;
     UErrorCode status = U_ZERO_ERROR;
     UBiDi* bidi = ubidi_openSized(static_cast<int32_t>(Text.size()), 0, &status);
     if (U_FAILURE(status))
@@ -118,7 +126,14 @@ void ForEachBoundary(UBreakIteratorType Type, std::u16string_view Text, F Fn) {
 
 // No-break spaces hold words together: they are not break white space.
 bool IsBreakWhiteSpace(char16_t C) {
+    if (C < 0x80)
+        return C == u' ' || (C >= 0x09 && C <= 0x0D);
     return C != 0x00A0 && C != 0x202F && C != 0x2007 && C != 0xFEFF && u_isUWhiteSpace(C);
+}
+
+// Below U+0300 (the first combining mark) grapheme clusters are single characters, but CR LF.
+bool AllBelowCombiningMarks(std::u16string_view Text) {
+    return std::all_of(Text.begin(), Text.end(), [](char16_t C) { return C < 0x0300; });
 }
 
 } // namespace
@@ -150,7 +165,14 @@ std::vector<TaeLogAttr> ScriptBreak(std::u16string_view Text) {
     for (size_t i = 0; i < Text.size(); ++i)
         if (IsBreakWhiteSpace(Text[i]))
             attrs[i].Bits |= TaeLogAttr::fWhiteSpace;
-    ForEachBoundary(UBRK_CHARACTER, Text, [&](int32_t b) { attrs[b].Bits |= TaeLogAttr::fCharStop; });
+    if (AllBelowCombiningMarks(Text)) {
+        // no extending, joining or surrogate character: every character is its own cluster but LF after CR
+        for (size_t i = 0; i < Text.size(); ++i)
+            if (i == 0 || Text[i - 1] != u'\r' || Text[i] != u'\n')
+                attrs[i].Bits |= TaeLogAttr::fCharStop;
+    } else {
+        ForEachBoundary(UBRK_CHARACTER, Text, [&](int32_t b) { attrs[b].Bits |= TaeLogAttr::fCharStop; });
+    }
     ForEachBoundary(UBRK_LINE, Text, [&](int32_t b) {
         if (b > 0)
             attrs[b].Bits |= TaeLogAttr::fSoftBreak;
@@ -347,28 +369,32 @@ hb_script_t HbScript(uint16_t Script) {
 }
 
 // Per UTF-16 unit, the lowest visual index of the glyphs of its cluster.
-std::vector<uint16_t> ClusterMap(const hb_glyph_info_t* Infos, unsigned Count, size_t Chars) {
+void ClusterMap(const hb_glyph_info_t* Infos, unsigned Count, size_t Chars, std::vector<uint16_t>& Clust) {
     constexpr int32_t None = -1;
-    std::vector<int32_t> first(Chars, None); // at a cluster's start: its lowest visual glyph index
+    static thread_local std::vector<int32_t> first; // at a cluster's start: its lowest visual glyph index
+    first.assign(Chars, None);
     for (unsigned g = 0; g < Count; ++g)
         if (const uint32_t c = Infos[g].cluster; c < Chars && (first[c] == None || static_cast<int32_t>(g) < first[c]))
             first[c] = static_cast<int32_t>(g);
-    std::vector<uint16_t> clust(Chars, 0);
+    Clust.assign(Chars, 0);
     int32_t carried = None;
     for (size_t c = 0; c < Chars; ++c) {
         if (first[c] != None)
             carried = first[c];
         // characters before the first cluster start (none in practice) join the first cluster
-        clust[c] = static_cast<uint16_t>(carried != None ? carried : 0);
+        Clust[c] = static_cast<uint16_t>(carried != None ? carried : 0);
     }
     if (Chars > 0 && first[0] == None)
         for (size_t c = 0; c < Chars && first[c] == None; ++c)
             for (size_t k = c; k < Chars; ++k)
                 if (first[k] != None) {
-                    clust[c] = static_cast<uint16_t>(first[k]);
+                    Clust[c] = static_cast<uint16_t>(first[k]);
                     break;
                 }
-    return clust;
+}
+
+bool IsShapingControl(char16_t C) {
+    return C < 0x20 || C == 0x7F;
 }
 
 } // namespace
@@ -412,8 +438,39 @@ void TaeShapingFont::ClearCache() {
     TFontCache::Instance().Clear();
 }
 
+struct TaeShapingFont::TPlans {
+    struct TPlan {
+        hb_segment_properties_t Properties;
+        hb_shape_plan_t* Plan = nullptr;
+    };
+    std::mutex Lock;
+    std::vector<TPlan> Plans;
+
+    ~TPlans() {
+        for (const TPlan& plan : Plans)
+            hb_shape_plan_destroy(plan.Plan);
+    }
+};
+
+TaeShapingFont::TaeShapingFont() : FPlans(std::make_unique<TPlans>()) {}
+
 TaeShapingFont::~TaeShapingFont() {
+    FPlans.reset();
     hb_font_destroy(FFont);
+}
+
+// Finding the face's plan for every short segment costs as much as shaping a word: each font
+// keeps the plans it used, one per script, direction and language.
+hb_shape_plan_t* TaeShapingFont::Plan(hb_buffer_t* Buffer) const {
+    hb_segment_properties_t props;
+    hb_buffer_get_segment_properties(Buffer, &props);
+    std::lock_guard guard(FPlans->Lock);
+    for (const TPlans::TPlan& plan : FPlans->Plans)
+        if (hb_segment_properties_equal(&plan.Properties, &props))
+            return plan.Plan;
+    hb_shape_plan_t* plan = hb_shape_plan_create_cached(hb_font_get_face(FFont), &props, nullptr, 0, nullptr);
+    FPlans->Plans.push_back({props, plan});
+    return plan;
 }
 
 bool TaeShapingFont::HasChar(char32_t C) const {
@@ -424,10 +481,13 @@ bool TaeShapingFont::HasChar(char32_t C) const {
 bool TaeShapingFont::Shape(std::u16string_view Text, const TaeScriptAnalysis& Analysis,
                            TaeShapeResult& Result) const {
     Result = {};
-    std::u16string text(Text);
-    for (char16_t& c : text)
-        if (c < 0x20 || c == 0x7F)
-            c = u' ';
+    std::u16string copy;
+    std::u16string_view text = Text;
+    if (std::any_of(Text.begin(), Text.end(), IsShapingControl)) {
+        copy.assign(Text);
+        std::replace_if(copy.begin(), copy.end(), IsShapingControl, u' ');
+        text = copy;
+    }
     struct TBuffer {
         hb_buffer_t* B = hb_buffer_create();
         ~TBuffer() { hb_buffer_destroy(B); }
@@ -440,13 +500,13 @@ bool TaeShapingFont::Shape(std::u16string_view Text, const TaeScriptAnalysis& An
     hb_buffer_set_direction(buffer, Analysis.RTL() ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_set_script(buffer, HbScript(Analysis.Script()));
     hb_buffer_guess_segment_properties(buffer);
-    hb_shape(FFont, buffer, nullptr, 0);
+    hb_shape_plan_execute(Plan(buffer), FFont, buffer, nullptr, 0);
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
     const bool ok = hb_buffer_allocation_successful(buffer) && count < 0xFFFF;
     if (ok) {
-        Result.Clust = ClusterMap(infos, count, text.size());
+        ClusterMap(infos, count, text.size(), Result.Clust);
         Result.Glyphs.reserve(count);
         Result.AdvanceWidths.reserve(count + 1); // the formatter adds a trailing 0
         Result.GlyphOffsets.reserve(count);

@@ -82,6 +82,8 @@ struct TaeFontMetrics {
 
 struct hb_font_t;
 struct hb_glyph_extents_t;
+struct hb_buffer_t;
+struct hb_shape_plan_t;
 class TaeShapingFont;
 using PaeShapingFont = std::shared_ptr<const TaeShapingFont>;
 
@@ -115,12 +117,16 @@ public:
     bool Shape(std::u16string_view Text, const TaeScriptAnalysis& Analysis, TaeShapeResult& Result) const;
 
 private:
-    TaeShapingFont() = default;
+    TaeShapingFont();
     static TaeFontMetrics MetricsOf(const TaeShapingFont& Shaping);
     // Positions in 26.6 pixels as the synthesis changes them.
     int32_t Advance(int32_t X) const;
     TaeGlyphOffset Offset(int32_t X, int32_t Y) const;
     void InkSpan(const hb_glyph_extents_t& Ext, int32_t& Left, int32_t& Width) const;
+    hb_shape_plan_t* Plan(hb_buffer_t* Buffer) const;
+
+    struct TPlans;
+    std::unique_ptr<TPlans> FPlans;
 
     hb_font_t* FFont = nullptr;
     int32_t FEm = 1;

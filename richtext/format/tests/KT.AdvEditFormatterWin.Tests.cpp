@@ -237,6 +237,26 @@ TEST_F(FormatterWin, MeasurementCacheShapesEachSegmentOnce) {
     EXPECT_EQ(Pieces(Items()), "[la][ ][la][ ][la][ ][la][|]");
 }
 
+TEST_F(FormatterWin, MeasuringWithoutTheCacheGivesTheSameShapes) {
+    auto doc = MakeDoc({{u"Illumination la Illumination \u05E9\u05DC\u05D5\u05DD la"}, {u" serif words", u"DejaVu Serif"}});
+    F.Format(*doc, 300.0f);
+    std::vector<TaeFormatterItemData> cached;
+    for (const auto& p : Items())
+        cached.push_back(*p->Data());
+    F.SetCacheMeasurements(false);
+    F.Format(*doc, 300.0f);
+    ASSERT_EQ(Items().size(), cached.size());
+    for (size_t i = 0; i < cached.size(); ++i) {
+        const TaeFormatterItemData& d = *Items()[i]->Data();
+        EXPECT_EQ(d.Glyphs, cached[i].Glyphs) << i;
+        EXPECT_EQ(d.AdvanceWidths, cached[i].AdvanceWidths) << i;
+        EXPECT_EQ(d.Clust, cached[i].Clust) << i;
+        EXPECT_EQ(d.Width, cached[i].Width) << i;
+        EXPECT_EQ(d.Left, cached[i].Left) << i;
+        EXPECT_EQ(d.ScriptAnalysis.Word0, cached[i].ScriptAnalysis.Word0) << i;
+    }
+}
+
 TEST_F(FormatterWin, ReflowKeepsThePieces) {
     auto doc = MakeDoc({{u"one two three four"}});
     F.Format(*doc, 2000.0f);
