@@ -283,7 +283,7 @@ void TaeTextFormatterWin::CreateParagraphItems(const TParagraphSource& Src, std:
         PaeFormattedItemWin piece = NewFormattedItemWin();
         TaeFormatterItemData& d = *piece->Data();
         d.DPIHelper = FDPIHelperFormat;
-        const std::u16string segment = shape.substr(segStart, end - segStart);
+        const std::u16string_view segment = std::u16string_view(shape).substr(segStart, end - segStart);
         TaeItemMeasurements scratch;
         TaeScriptAnalysis& analysis = items[itemIndex].Analysis;
         const TaeItemMeasurements& m = GetSegmentMeasurements(segment, *render, analysis, scratch);
@@ -340,7 +340,7 @@ int32_t TaeTextFormatterWin::ScaledPoints(const TaeTextAttributes& Attributes, b
     return points;
 }
 
-const TaeItemMeasurements& TaeTextFormatterWin::GetSegmentMeasurements(const std::u16string& Text,
+const TaeItemMeasurements& TaeTextFormatterWin::GetSegmentMeasurements(std::u16string_view Text,
                                                                        const TaeTextAttributes& Attributes,
                                                                        TaeScriptAnalysis& Analysis,
                                                                        TaeItemMeasurements& Scratch) {
@@ -367,13 +367,13 @@ const TaeItemMeasurements& TaeTextFormatterWin::GetSegmentMeasurements(const std
     }
     auto record = std::make_unique<TaeItemMeasurements>();
     MeasureSegment(*record, Text, Attributes, Analysis);
+    record->Text = Text;
     return *(FMeasurementsCache[key] = std::move(record));
 }
 
-void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, const std::u16string& Text,
+void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, std::u16string_view Text,
                                          const TaeTextAttributes& Attributes, TaeScriptAnalysis& Analysis) {
-    R = {};
-    R.Text = Text;
+    R = {}; // the text is kept only by the cache
     R.AttributeFormatCacheHash = Attributes.GetFormatCacheHash(*FDPIHelperFormat);
     R.ScaledFontSize = ScaledPoints(Attributes, false);
     PaeShapingFont font = GetScriptCache(Attributes, u"");
@@ -382,7 +382,7 @@ void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, const std::u16s
     if (ok && shaped.MissingGlyph) {
         // Faces are tried while the search stays open: the block's face, then the font links.
         TFindFontLinkFallback search;
-        bool found = search.StartFontFallbackSearch(Attributes.GetFont(), Text);
+        bool found = search.StartFontFallbackSearch(Attributes.GetFont(), std::u16string(Text));
         while (found) {
             PaeShapingFont face = GetScriptCache(Attributes, search.FontName);
             TaeShapeResult again;

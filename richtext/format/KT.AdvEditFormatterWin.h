@@ -136,9 +136,9 @@ private:
     struct TParagraphSource;
     void FullPass(const TaeTextData& TextData, const std::function<void()>& Lines);
     void CreateParagraphItems(const TParagraphSource& Source, std::vector<PaeFormattedItemWin>& TargetList);
-    const TaeItemMeasurements& GetSegmentMeasurements(const std::u16string& Text, const TaeTextAttributes& Attributes,
+    const TaeItemMeasurements& GetSegmentMeasurements(std::u16string_view Text, const TaeTextAttributes& Attributes,
                                                       TaeScriptAnalysis& Analysis, TaeItemMeasurements& Scratch);
-    void MeasureSegment(TaeItemMeasurements& Record, const std::u16string& Text, const TaeTextAttributes& Attributes,
+    void MeasureSegment(TaeItemMeasurements& Record, std::u16string_view Text, const TaeTextAttributes& Attributes,
                         TaeScriptAnalysis& Analysis);
     int32_t ScaledPoints(const TaeTextAttributes& Attributes, bool SuperSubReduced) const;
     PaeShapingFont GetScriptCache(const TaeTextAttributes& Attributes, const std::u16string& OverrideFont);
