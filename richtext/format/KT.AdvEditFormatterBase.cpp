@@ -266,12 +266,41 @@ bool TaeTextFormatterBase::ItemIntersectsClipRect(const IaeFormattedItem& Item, 
 
 // ---- attribute copies of a pass
 
+namespace {
+
+// The attributes themselves without a hook; with one, a copy it changed, kept in Owned.
+template <class A, class Hook>
+const A& HookedCopy(const Hook& OnGet, void* Sender, const TaeRawParagraph& Paragraph, const A& Attributes,
+                    std::unique_ptr<A>& Owned) {
+    if (!OnGet)
+        return Attributes;
+    Owned = Attributes.Clone();
+    OnGet(Sender, Paragraph, *Owned);
+    return *Owned;
+}
+
+} // namespace
+
+const TaeParagraphAttributes&
+TaeTextFormatterBase::GetRenderParagraphAttributes(const TaeRawParagraph& Paragraph,
+                                                   const TaeParagraphAttributes& Attributes,
+                                                   std::unique_ptr<TaeParagraphAttributes>& Owned) {
+    return HookedCopy(OnGetRenderParagraphAttribtues, this, Paragraph, Attributes, Owned);
+}
+
+const TaeTextAttributes& TaeTextFormatterBase::GetRenderRunAttributes(const TaeRawParagraph& Paragraph,
+                                                                      const TaeTextAttributes& Attributes,
+                                                                      std::unique_ptr<TaeTextAttributes>& Owned) {
+    return HookedCopy(OnGetRenderRunAttribtues, this, Paragraph, Attributes, Owned);
+}
+
 TaeParagraphAttributes& TaeTextFormatterBase::GetOwnedRenderParagraphAttributes(const TaeRawParagraph& Paragraph,
                                                                                TaeParagraphAttributes& Attributes) {
-    if (!OnGetRenderParagraphAttribtues)
+    std::unique_ptr<TaeParagraphAttributes> copy;
+    GetRenderParagraphAttributes(Paragraph, Attributes, copy);
+    if (!copy)
         return Attributes;
-    FRenderParagraphAttributes.push_back(Attributes.Clone());
-    OnGetRenderParagraphAttribtues(this, Paragraph, *FRenderParagraphAttributes.back());
+    FRenderParagraphAttributes.push_back(std::move(copy));
     return *FRenderParagraphAttributes.back();
 }
 
@@ -282,10 +311,10 @@ const TaeParagraphAttributes* TaeTextFormatterBase::OwnParagraphAttributesCopy(c
 
 const TaeTextAttributes* TaeTextFormatterBase::GetSharedRenderRunAttributes(const TaeRawParagraph& Paragraph,
                                                                             const TaeTextAttributes& Attributes) {
-    if (!OnGetRenderRunAttribtues)
+    std::unique_ptr<TaeTextAttributes> copy;
+    GetRenderRunAttributes(Paragraph, Attributes, copy);
+    if (!copy)
         return &Attributes;
-    std::unique_ptr<TaeTextAttributes> copy = Attributes.Clone();
-    OnGetRenderRunAttribtues(this, Paragraph, *copy);
     auto& slot = FRenderAttributes[RunAttributesDictionaryKey(*copy)];
     if (!slot)
         slot = std::move(copy);

@@ -207,6 +207,14 @@ public:
 protected:
     void BeginFormat();
     void EndFormat() { FFormatted = true; }
+    // Attributes themselves without the hook; with it, a copy the hook changed, kept in Owned.
+    const TaeParagraphAttributes& GetRenderParagraphAttributes(const TaeRawParagraph& Paragraph,
+                                                               const TaeParagraphAttributes& Attributes,
+                                                               std::unique_ptr<TaeParagraphAttributes>& Owned);
+    const TaeTextAttributes& GetRenderRunAttributes(const TaeRawParagraph& Paragraph,
+                                                    const TaeTextAttributes& Attributes,
+                                                    std::unique_ptr<TaeTextAttributes>& Owned);
+    // As above, the copy kept by the pass until the next one.
     TaeParagraphAttributes& GetOwnedRenderParagraphAttributes(const TaeRawParagraph& Paragraph,
                                                               TaeParagraphAttributes& Attributes) override;
     const TaeTextAttributes* GetSharedRenderRunAttributes(const TaeRawParagraph& Paragraph,

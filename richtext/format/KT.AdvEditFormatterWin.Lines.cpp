@@ -307,8 +307,15 @@ void TaeTextFormatterWin::BuildDisplayOrder() {
             indexes.push_back(line.FirstItem);
             levels.push_back(FMeasuredItems[line.FirstItem]->Data()->ScriptAnalysis.Level);
         }
+        std::vector<PaeFormattedItemWin>& display = FFormattedLogicalLines[l];
+        display.reserve(indexes.size());
+        if (std::all_of(levels.begin(), levels.end(), [](uint8_t L) { return L == 0; })) {
+            for (int32_t k : indexes) // all left to right: display order is text order
+                display.push_back(FMeasuredItems[k]);
+            continue;
+        }
         for (int32_t logical : ScriptLayout(levels))
-            FFormattedLogicalLines[l].push_back(FMeasuredItems[indexes[logical]]);
+            display.push_back(FMeasuredItems[indexes[logical]]);
     }
 }
 

@@ -10,6 +10,9 @@
 namespace {
 
 constexpr size_t MaxSegment = 200;
+// Without the cache a pass still measures a short segment once (spaces and short words repeat);
+// a longer one is measured for its piece alone, which takes the arrays without a copy.
+constexpr size_t PassSharedSegment = 4;
 
 int32_t MulDiv(int32_t A, int32_t B, int32_t C) {
     return static_cast<int32_t>(std::lround(static_cast<double>(A) * B / C));
@@ -166,7 +169,7 @@ void TaeTextFormatterWin::FullPass(const TaeTextData& TextData, const std::funct
                               TextData.CharIndexForParagraph(i), i, true, true, false, false},
                              FMeasuredItems);
     }
-    // Without the cache a pass still shapes a repeated segment once; nothing is kept past it.
+    // The short segments shared within the pass are not kept past it.
     if (!FCacheMeasurements)
         FMeasurementsCache.clear();
     AdjustTagItems();
@@ -280,7 +283,7 @@ void TaeTextFormatterWin::CreateParagraphItems(const TParagraphSource& Src, std:
         PaeFormattedItemWin piece = NewFormattedItemWin();
         TaeFormatterItemData& d = *piece->Data();
         d.DPIHelper = FDPIHelperFormat;
-        const std::u16string segment = shape.substr(segStart, end - segStart);
+        const std::u16string_view segment = std::u16string_view(shape).substr(segStart, end - segStart);
         TaeItemMeasurements scratch;
         TaeScriptAnalysis& analysis = items[itemIndex].Analysis;
         const TaeItemMeasurements& m = GetSegmentMeasurements(segment, *render, analysis, scratch);
@@ -337,11 +340,14 @@ int32_t TaeTextFormatterWin::ScaledPoints(const TaeTextAttributes& Attributes, b
     return points;
 }
 
-const TaeItemMeasurements& TaeTextFormatterWin::GetSegmentMeasurements(const std::u16string& Text,
+const TaeItemMeasurements& TaeTextFormatterWin::GetSegmentMeasurements(std::u16string_view Text,
                                                                        const TaeTextAttributes& Attributes,
                                                                        TaeScriptAnalysis& Analysis,
                                                                        TaeItemMeasurements& Scratch) {
-    (void)Scratch;
+    if (!FCacheMeasurements && Text.size() > PassSharedSegment) {
+        MeasureSegment(Scratch, Text, Attributes, Analysis);
+        return Scratch;
+    }
     const uint32_t h = Attributes.GetFormatCacheHash(*FDPIHelperFormat);
     const int32_t scaled = ScaledPoints(Attributes, false);
     uint32_t key = h;
@@ -361,28 +367,24 @@ const TaeItemMeasurements& TaeTextFormatterWin::GetSegmentMeasurements(const std
     }
     auto record = std::make_unique<TaeItemMeasurements>();
     MeasureSegment(*record, Text, Attributes, Analysis);
+    record->Text = Text;
     return *(FMeasurementsCache[key] = std::move(record));
 }
 
-void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, const std::u16string& Text,
+void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, std::u16string_view Text,
                                          const TaeTextAttributes& Attributes, TaeScriptAnalysis& Analysis) {
-    R = {};
-    R.Text = Text;
+    R = {}; // the text is kept only by the cache
     R.AttributeFormatCacheHash = Attributes.GetFormatCacheHash(*FDPIHelperFormat);
     R.ScaledFontSize = ScaledPoints(Attributes, false);
-    const int32_t points = ScaledPoints(Attributes, true);
-    const int32_t dpi = FDPIHelperFormat->GetDPI();
-    const bool bold = Attributes.IsBold(), italic = Attributes.IsItalic();
-    PaeShapingFont font = RunFont(Attributes, points);
+    PaeShapingFont font = GetScriptCache(Attributes, u"");
     TaeShapeResult shaped;
     bool ok = font && font->Shape(Text, Analysis, shaped);
     if (ok && shaped.MissingGlyph) {
         // Faces are tried while the search stays open: the block's face, then the font links.
         TFindFontLinkFallback search;
-        bool found = search.StartFontFallbackSearch(Attributes.GetFont(), Text);
+        bool found = search.StartFontFallbackSearch(Attributes.GetFont(), std::u16string(Text));
         while (found) {
-            PaeShapingFont face =
-                TaeShapingFont::Get(search.FontName, bold, italic, points, dpi, FormatFontsForPlatformRender());
+            PaeShapingFont face = GetScriptCache(Attributes, search.FontName);
             TaeShapeResult again;
             if (face && face->Shape(Text, Analysis, again)) {
                 if (!again.MissingGlyph) {
@@ -422,15 +424,22 @@ void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, const std::u16s
     R.Width = std::max(1.0f, static_cast<float>(R.ABC.Total()));
 }
 
-// The run's own face, kept per attributes and size for the formatter's life (fonts are shared and
-// immutable, so a kept reference stays valid).
-PaeShapingFont TaeTextFormatterWin::RunFont(const TaeTextAttributes& Attributes, int32_t Points) {
-    const uint32_t hash = Attributes.GetFormatCacheHash(*FDPIHelperFormat);
-    auto& slot = FRunFonts[{hash, Points}];
+// The run's face or the override face at the run's styles and measuring size, kept for the
+// formatter's life (faces are shared and immutable, so a kept reference stays valid). One face
+// serves every script.
+PaeShapingFont TaeTextFormatterWin::GetScriptCache(const TaeTextAttributes& Attributes,
+                                                   const std::u16string& OverrideFont) {
+    const int32_t points = ScaledPoints(Attributes, true);
+    auto& slot = FScriptCaches[{Attributes.GetFormatCacheHash(*FDPIHelperFormat), points, OverrideFont}];
     if (!slot)
-        slot = TaeShapingFont::Get(Attributes.GetFont(), Attributes.IsBold(), Attributes.IsItalic(), Points,
-                                   FDPIHelperFormat->GetDPI(), FormatFontsForPlatformRender());
+        slot = TaeShapingFont::Get(OverrideFont.empty() ? Attributes.GetFont() : OverrideFont, Attributes.IsBold(),
+                                   Attributes.IsItalic(), points, FDPIHelperFormat->GetDPI(),
+                                   GetFontQuality() == DEFAULT_QUALITY);
     return slot;
+}
+
+uint8_t TaeTextFormatterWin::GetFontQuality() const {
+    return FormatFontsForPlatformRender() ? DEFAULT_QUALITY : ANTIALIASED_QUALITY;
 }
 
 const TaeOutlineTextmetric* TaeTextFormatterWin::GetOutlineTextMetric(const TaeTextAttributes& Attributes,
@@ -442,10 +451,7 @@ const TaeOutlineTextmetric* TaeTextFormatterWin::GetOutlineTextMetric(const TaeT
     if (!slot) {
         slot = std::make_unique<TaeOutlineTextmetric>();
         slot->Hash = key;
-        PaeShapingFont font = TaeShapingFont::Get(Face.empty() ? Attributes.GetFont() : Face, Attributes.IsBold(),
-                                                  Attributes.IsItalic(), ScaledPoints(Attributes, true),
-                                                  FDPIHelperFormat->GetDPI());
-        if (font) {
+        if (PaeShapingFont font = GetScriptCache(Attributes, Face)) {
             slot->ItemMeasurements = font->Metrics();
             slot->SpaceWidth = static_cast<float>(font->Metrics().SpaceWidth);
         }
@@ -497,8 +503,9 @@ void TaeTextFormatterWin::CalcCaretDims(const TaeTextAttributes& Attributes, con
     if (!FDPIHelperFormat)
         FDPIHelperFormat = CloneDPIHelper(*DPIHelper());
     std::vector<PaeFormattedItemWin> items;
+    std::unique_ptr<TaeParagraphAttributes> owned;
     const TaeParagraphAttributes* render =
-        &GetOwnedRenderParagraphAttributes(*paragraph, paragraph->ParagraphAttributes());
+        &GetRenderParagraphAttributes(*paragraph, paragraph->ParagraphAttributes(), owned);
     CreateParagraphItems({*paragraph, paragraph->Text(), paragraph->RunAttributeList(), render, INT32_MIN, INT32_MIN,
                           true, true, false, true},
                          items);

@@ -7,7 +7,13 @@
 
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
+
+// The font quality a pass measures at: the platform's default (hinted advances) or antialiased
+// (unhinted, as outlines are drawn).
+inline constexpr uint8_t DEFAULT_QUALITY = 0;
+inline constexpr uint8_t ANTIALIASED_QUALITY = 4;
 
 // One shaped segment, kept by the measurement cache.
 struct TaeItemMeasurements {
@@ -97,7 +103,7 @@ public:
     // Also drops the faces kept per run: called after the installed fonts change.
     void ClearMeasurementCache() override {
         FMeasurementsCache.clear();
-        FRunFonts.clear();
+        FScriptCaches.clear();
     }
     void GetDefaultSystemFont(std::u16string& Family, float& Size) const override;
 
@@ -116,6 +122,7 @@ public:
     }
     int32_t GetVisibleLineItemCount(int32_t LineIndex) const;
     bool CacheMeasurements() const { return FCacheMeasurements; }
+    uint8_t GetFontQuality() const;
     void SetCacheMeasurements(bool Value);
     int32_t MeasurementCacheCount() const { return static_cast<int32_t>(FMeasurementsCache.size()); }
     bool ShouldExcludeParagraphFromSpellCheck(const TaeRawParagraph& Paragraph) const;
@@ -129,12 +136,12 @@ private:
     struct TParagraphSource;
     void FullPass(const TaeTextData& TextData, const std::function<void()>& Lines);
     void CreateParagraphItems(const TParagraphSource& Source, std::vector<PaeFormattedItemWin>& TargetList);
-    const TaeItemMeasurements& GetSegmentMeasurements(const std::u16string& Text, const TaeTextAttributes& Attributes,
+    const TaeItemMeasurements& GetSegmentMeasurements(std::u16string_view Text, const TaeTextAttributes& Attributes,
                                                       TaeScriptAnalysis& Analysis, TaeItemMeasurements& Scratch);
-    void MeasureSegment(TaeItemMeasurements& Record, const std::u16string& Text, const TaeTextAttributes& Attributes,
+    void MeasureSegment(TaeItemMeasurements& Record, std::u16string_view Text, const TaeTextAttributes& Attributes,
                         TaeScriptAnalysis& Analysis);
     int32_t ScaledPoints(const TaeTextAttributes& Attributes, bool SuperSubReduced) const;
-    PaeShapingFont RunFont(const TaeTextAttributes& Attributes, int32_t Points);
+    PaeShapingFont GetScriptCache(const TaeTextAttributes& Attributes, const std::u16string& OverrideFont);
     const TaeOutlineTextmetric* GetOutlineTextMetric(const TaeTextAttributes& Attributes, const std::u16string& Face);
     void CalcSuperSubAdjust(TaeFormatterItemData& Data) const;
     void ApplyImmutableDims(TaeFormatterItemData& Data);
@@ -177,7 +184,7 @@ private:
     std::map<int32_t, float> FMaxBulletWidths;
     std::map<uint32_t, std::unique_ptr<TaeOutlineTextmetric>> FOutlineTextMetricCache;
     std::map<uint32_t, std::unique_ptr<TaeItemMeasurements>> FMeasurementsCache;
-    std::map<std::pair<uint32_t, int32_t>, PaeShapingFont> FRunFonts;
+    std::map<std::tuple<uint32_t, int32_t, std::u16string>, PaeShapingFont> FScriptCaches;
     std::unique_ptr<std::vector<PaeFormattedItem>> FAllFormattedItems;
     std::unique_ptr<std::vector<PaeFormattedItem>> FAllImmutableItems;
     std::vector<PaeFormattedItemWin> FMeasuredBulletItems;

@@ -63,8 +63,16 @@ std::vector<UScriptCode> ScriptsOf(std::u16string_view Text) {
     return scripts;
 }
 
+// Below U+0590 there is no right-to-left or Arabic-number character and no explicit direction
+// control, so at base level 0 every level is 0 (numbers follow the left-to-right start).
+bool AllLeftToRightAtLevel0(std::u16string_view Text) {
+    return std::all_of(Text.begin(), Text.end(), [](char16_t C) { return C < 0x0590; });
+}
+
 std::vector<uint8_t> LevelsOf(std::u16string_view Text) {
     std::vector<uint8_t> levels(Text.size(), 0);
+    if (AllLeftToRightAtLevel0(Text))
+        return levels;
     UErrorCode status = U_ZERO_ERROR;
     UBiDi* bidi = ubidi_openSized(static_cast<int32_t>(Text.size()), 0, &status);
     if (U_FAILURE(status))
@@ -118,7 +126,14 @@ void ForEachBoundary(UBreakIteratorType Type, std::u16string_view Text, F Fn) {
 
 // No-break spaces hold words together: they are not break white space.
 bool IsBreakWhiteSpace(char16_t C) {
+    if (C < 0x80)
+        return C == u' ' || (C >= 0x09 && C <= 0x0D);
     return C != 0x00A0 && C != 0x202F && C != 0x2007 && C != 0xFEFF && u_isUWhiteSpace(C);
+}
+
+// Below U+0300 (the first combining mark) grapheme clusters are single characters, but CR LF.
+bool AllBelowCombiningMarks(std::u16string_view Text) {
+    return std::all_of(Text.begin(), Text.end(), [](char16_t C) { return C < 0x0300; });
 }
 
 } // namespace
@@ -150,7 +165,14 @@ std::vector<TaeLogAttr> ScriptBreak(std::u16string_view Text) {
     for (size_t i = 0; i < Text.size(); ++i)
         if (IsBreakWhiteSpace(Text[i]))
             attrs[i].Bits |= TaeLogAttr::fWhiteSpace;
-    ForEachBoundary(UBRK_CHARACTER, Text, [&](int32_t b) { attrs[b].Bits |= TaeLogAttr::fCharStop; });
+    if (AllBelowCombiningMarks(Text)) {
+        // no extending, joining or surrogate character: every character is its own cluster but LF after CR
+        for (size_t i = 0; i < Text.size(); ++i)
+            if (i == 0 || Text[i - 1] != u'\r' || Text[i] != u'\n')
+                attrs[i].Bits |= TaeLogAttr::fCharStop;
+    } else {
+        ForEachBoundary(UBRK_CHARACTER, Text, [&](int32_t b) { attrs[b].Bits |= TaeLogAttr::fCharStop; });
+    }
     ForEachBoundary(UBRK_LINE, Text, [&](int32_t b) {
         if (b > 0)
             attrs[b].Bits |= TaeLogAttr::fSoftBreak;
@@ -180,8 +202,9 @@ struct TFontKey {
     int Index = 0;
     int32_t Em = 0;
     bool Hinted = false;
+    TaeFontSynthesis Synthesis;
     bool operator<(const TFontKey& O) const {
-        return std::tie(File, Index, Em, Hinted) < std::tie(O.File, O.Index, O.Em, O.Hinted);
+        return std::tie(File, Index, Em, Hinted, Synthesis) < std::tie(O.File, O.Index, O.Em, O.Hinted, O.Synthesis);
     }
 };
 
@@ -197,17 +220,17 @@ public:
             FT_Done_FreeType(FLibrary);
     }
 
-    bool Resolve(const std::u16string& Family, uint8_t Styles, std::string& File, int& Index) {
+    bool Resolve(const std::u16string& Family, uint8_t Styles, TFontKey& Key) {
         std::lock_guard guard(FLock);
         auto key = std::make_pair(Family, Styles);
         if (auto it = FNames.find(key); it != FNames.end()) {
-            std::tie(File, Index) = it->second;
-            return !File.empty();
+            std::tie(Key.File, Key.Index, Key.Synthesis) = it->second;
+            return !Key.File.empty();
         }
-        if (!ResolveFontFile(Family, Styles, File, Index))
-            File.clear();
-        FNames[key] = {File, Index};
-        return !File.empty();
+        if (!ResolveFontFile(Family, Styles, Key.File, Key.Index, &Key.Synthesis))
+            Key.File.clear();
+        FNames[key] = {Key.File, Key.Index, Key.Synthesis};
+        return !Key.File.empty();
     }
     hb_face_t* Face(const std::string& File, int Index) {
         std::lock_guard guard(FLock);
@@ -258,7 +281,7 @@ private:
     std::mutex FLock;
     std::mutex FFreeTypeLock; // after FLock
     FT_Library FLibrary = nullptr;
-    std::map<std::pair<std::u16string, uint8_t>, std::pair<std::string, int>> FNames;
+    std::map<std::pair<std::u16string, uint8_t>, std::tuple<std::string, int, TaeFontSynthesis>> FNames;
     std::map<std::pair<std::string, int>, hb_face_t*> FFaces;
     std::map<TFontKey, PaeShapingFont> FFonts;
 };
@@ -274,7 +297,10 @@ hb_position_t Metric(hb_font_t* Font, hb_ot_metrics_tag_t Tag, hb_ot_metrics_tag
     return v;
 }
 
-TaeFontMetrics MetricsOf(hb_font_t* Font) {
+} // namespace
+
+TaeFontMetrics TaeShapingFont::MetricsOf(const TaeShapingFont& Shaping) {
+    hb_font_t* Font = Shaping.FFont;
     TaeFontMetrics m;
     m.Ascent = std::abs(Px(Metric(Font, HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_ASCENT,
                                   HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER)));
@@ -287,9 +313,43 @@ TaeFontMetrics MetricsOf(hb_font_t* Font) {
     m.StrikeoutSize = Px(Metric(Font, HB_OT_METRICS_TAG_STRIKEOUT_SIZE, HB_OT_METRICS_TAG_STRIKEOUT_SIZE));
     hb_codepoint_t space = 0;
     if (hb_font_get_nominal_glyph(Font, ' ', &space))
-        m.SpaceWidth = Px(hb_font_get_glyph_h_advance(Font, space));
+        m.SpaceWidth = Px(Shaping.Advance(hb_font_get_glyph_h_advance(Font, space)));
     return m;
 }
+
+hb_position_t TaeShapingFont::Advance(hb_position_t X) const {
+    if (X == 0)
+        return 0;
+    return static_cast<hb_position_t>(std::lround(X * FSynthesis.XX)) + static_cast<hb_position_t>(FBoldStrength);
+}
+
+TaeGlyphOffset TaeShapingFont::Offset(hb_position_t X, hb_position_t Y) const {
+    if (!FSynthesis.HasMatrix())
+        return {Px(X), -Px(Y)};
+    const double x = FSynthesis.XX * X + FSynthesis.XY * Y, y = FSynthesis.YX * X + FSynthesis.YY * Y;
+    return {static_cast<int32_t>(std::lround(x / 64.0)), -static_cast<int32_t>(std::lround(y / 64.0))};
+}
+
+// The ink's left edge and width: the bounds through the shape matrix, then widened to the right
+// by the emboldening (an empty glyph stays empty, as its outline has no points).
+void TaeShapingFont::InkSpan(const hb_glyph_extents_t& Ext, int32_t& Left, int32_t& Width) const {
+    if (!FSynthesis.Any() || (Ext.width == 0 && Ext.height == 0)) {
+        Left = Px(Ext.x_bearing);
+        Width = Px(Ext.width);
+        return;
+    }
+    double x0 = HUGE_VAL, x1 = -HUGE_VAL;
+    for (const double x : {double(Ext.x_bearing), double(Ext.x_bearing + Ext.width)})
+        for (const double y : {double(Ext.y_bearing), double(Ext.y_bearing + Ext.height)}) {
+            const double t = FSynthesis.XX * x + FSynthesis.XY * y;
+            x0 = std::min(x0, t);
+            x1 = std::max(x1, t);
+        }
+    Left = static_cast<int32_t>(std::lround(x0 / 64.0));
+    Width = static_cast<int32_t>(std::lround((x1 - x0 + static_cast<double>(FBoldStrength)) / 64.0));
+}
+
+namespace {
 
 hb_script_t HbScriptOf(uint16_t Script) {
     if (Script == 0)
@@ -309,28 +369,32 @@ hb_script_t HbScript(uint16_t Script) {
 }
 
 // Per UTF-16 unit, the lowest visual index of the glyphs of its cluster.
-std::vector<uint16_t> ClusterMap(const hb_glyph_info_t* Infos, unsigned Count, size_t Chars) {
+void ClusterMap(const hb_glyph_info_t* Infos, unsigned Count, size_t Chars, std::vector<uint16_t>& Clust) {
     constexpr int32_t None = -1;
-    std::vector<int32_t> first(Chars, None); // at a cluster's start: its lowest visual glyph index
+    static thread_local std::vector<int32_t> first; // at a cluster's start: its lowest visual glyph index
+    first.assign(Chars, None);
     for (unsigned g = 0; g < Count; ++g)
         if (const uint32_t c = Infos[g].cluster; c < Chars && (first[c] == None || static_cast<int32_t>(g) < first[c]))
             first[c] = static_cast<int32_t>(g);
-    std::vector<uint16_t> clust(Chars, 0);
+    Clust.assign(Chars, 0);
     int32_t carried = None;
     for (size_t c = 0; c < Chars; ++c) {
         if (first[c] != None)
             carried = first[c];
         // characters before the first cluster start (none in practice) join the first cluster
-        clust[c] = static_cast<uint16_t>(carried != None ? carried : 0);
+        Clust[c] = static_cast<uint16_t>(carried != None ? carried : 0);
     }
     if (Chars > 0 && first[0] == None)
         for (size_t c = 0; c < Chars && first[c] == None; ++c)
             for (size_t k = c; k < Chars; ++k)
                 if (first[k] != None) {
-                    clust[c] = static_cast<uint16_t>(first[k]);
+                    Clust[c] = static_cast<uint16_t>(first[k]);
                     break;
                 }
-    return clust;
+}
+
+bool IsShapingControl(char16_t C) {
+    return C < 0x20 || C == 0x7F;
 }
 
 } // namespace
@@ -340,7 +404,7 @@ PaeShapingFont TaeShapingFont::Get(const std::u16string& Family, bool Bold, bool
     TFontCache& cache = TFontCache::Instance();
     const auto styles = static_cast<uint8_t>((Bold ? GlyphStyleBold : 0) | (Italic ? GlyphStyleItalic : 0));
     TFontKey key;
-    if (!cache.Resolve(Family, styles, key.File, key.Index))
+    if (!cache.Resolve(Family, styles, key))
         return nullptr;
     key.Em = std::max<int32_t>(1, static_cast<int32_t>(std::lround(static_cast<double>(Points) * DPI / 72.0)));
     key.Hinted = Hinted;
@@ -350,6 +414,8 @@ PaeShapingFont TaeShapingFont::Get(const std::u16string& Family, bool Bold, bool
     return cache.Font(key, [&]() -> PaeShapingFont {
         auto font = std::shared_ptr<TaeShapingFont>(new TaeShapingFont());
         font->FEm = key.Em;
+        font->FSynthesis = key.Synthesis;
+        font->FBoldStrength = key.Synthesis.Embolden ? SyntheticBoldStrength(int64_t{key.Em} * 64) : 0;
         if (key.Hinted) {
             // hb-ft serialises its use of the face; the font holds the only reference to it
             FT_Face sized = cache.SizedFace(key);
@@ -363,7 +429,7 @@ PaeShapingFont TaeShapingFont::Get(const std::u16string& Family, bool Bold, bool
             hb_font_set_scale(font->FFont, key.Em * 64, key.Em * 64);
         }
         hb_font_make_immutable(font->FFont);
-        font->FMetrics = MetricsOf(font->FFont);
+        font->FMetrics = MetricsOf(*font);
         return font;
     });
 }
@@ -372,8 +438,39 @@ void TaeShapingFont::ClearCache() {
     TFontCache::Instance().Clear();
 }
 
+struct TaeShapingFont::TPlans {
+    struct TPlan {
+        hb_segment_properties_t Properties;
+        hb_shape_plan_t* Plan = nullptr;
+    };
+    std::mutex Lock;
+    std::vector<TPlan> Plans;
+
+    ~TPlans() {
+        for (const TPlan& plan : Plans)
+            hb_shape_plan_destroy(plan.Plan);
+    }
+};
+
+TaeShapingFont::TaeShapingFont() : FPlans(std::make_unique<TPlans>()) {}
+
 TaeShapingFont::~TaeShapingFont() {
+    FPlans.reset();
     hb_font_destroy(FFont);
+}
+
+// Finding the face's plan for every short segment costs as much as shaping a word: each font
+// keeps the plans it used, one per script, direction and language.
+hb_shape_plan_t* TaeShapingFont::Plan(hb_buffer_t* Buffer) const {
+    hb_segment_properties_t props;
+    hb_buffer_get_segment_properties(Buffer, &props);
+    std::lock_guard guard(FPlans->Lock);
+    for (const TPlans::TPlan& plan : FPlans->Plans)
+        if (hb_segment_properties_equal(&plan.Properties, &props))
+            return plan.Plan;
+    hb_shape_plan_t* plan = hb_shape_plan_create_cached(hb_font_get_face(FFont), &props, nullptr, 0, nullptr);
+    FPlans->Plans.push_back({props, plan});
+    return plan;
 }
 
 bool TaeShapingFont::HasChar(char32_t C) const {
@@ -384,10 +481,13 @@ bool TaeShapingFont::HasChar(char32_t C) const {
 bool TaeShapingFont::Shape(std::u16string_view Text, const TaeScriptAnalysis& Analysis,
                            TaeShapeResult& Result) const {
     Result = {};
-    std::u16string text(Text);
-    for (char16_t& c : text)
-        if (c < 0x20 || c == 0x7F)
-            c = u' ';
+    std::u16string copy;
+    std::u16string_view text = Text;
+    if (std::any_of(Text.begin(), Text.end(), IsShapingControl)) {
+        copy.assign(Text);
+        std::replace_if(copy.begin(), copy.end(), IsShapingControl, u' ');
+        text = copy;
+    }
     struct TBuffer {
         hb_buffer_t* B = hb_buffer_create();
         ~TBuffer() { hb_buffer_destroy(B); }
@@ -400,13 +500,13 @@ bool TaeShapingFont::Shape(std::u16string_view Text, const TaeScriptAnalysis& An
     hb_buffer_set_direction(buffer, Analysis.RTL() ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_set_script(buffer, HbScript(Analysis.Script()));
     hb_buffer_guess_segment_properties(buffer);
-    hb_shape(FFont, buffer, nullptr, 0);
+    hb_shape_plan_execute(Plan(buffer), FFont, buffer, nullptr, 0);
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
     const bool ok = hb_buffer_allocation_successful(buffer) && count < 0xFFFF;
     if (ok) {
-        Result.Clust = ClusterMap(infos, count, text.size());
+        ClusterMap(infos, count, text.size(), Result.Clust);
         Result.Glyphs.reserve(count);
         Result.AdvanceWidths.reserve(count + 1); // the formatter adds a trailing 0
         Result.GlyphOffsets.reserve(count);
@@ -415,16 +515,14 @@ bool TaeShapingFont::Shape(std::u16string_view Text, const TaeScriptAnalysis& An
             const auto glyph = static_cast<uint16_t>(infos[g].codepoint);
             Result.MissingGlyph = Result.MissingGlyph || glyph == 0;
             Result.Glyphs.push_back(glyph);
-            const int32_t advance = Px(positions[g].x_advance);
+            const int32_t advance = Px(Advance(positions[g].x_advance));
             Result.AdvanceWidths.push_back(advance);
             // dv in screen direction (down), as the outlines are turned
-            Result.GlyphOffsets.push_back({Px(positions[g].x_offset), -Px(positions[g].y_offset)});
+            Result.GlyphOffsets.push_back(Offset(positions[g].x_offset, positions[g].y_offset));
             hb_glyph_extents_t ext{};
             TaeABC abc;
-            if (hb_font_get_glyph_extents(FFont, glyph, &ext)) {
-                abc.abcA = Px(ext.x_bearing);
-                abc.abcB = Px(ext.width);
-            }
+            if (hb_font_get_glyph_extents(FFont, glyph, &ext))
+                InkSpan(ext, abc.abcA, abc.abcB);
             abc.abcC = advance - abc.abcA - abc.abcB;
             Result.GlyphABCs.push_back(abc);
         }

@@ -5,6 +5,7 @@
 //
 // Fonts are immutable once made and shared by every thread; the caches take their own lock.
 #include "base/core/KT.Exceptions.h"
+#include "richtext/glyphs/KT.AdvEditTrueTypeGlyphs.h"
 
 #include <cstdint>
 #include <memory>
@@ -80,6 +81,9 @@ struct TaeFontMetrics {
 };
 
 struct hb_font_t;
+struct hb_glyph_extents_t;
+struct hb_buffer_t;
+struct hb_shape_plan_t;
 class TaeShapingFont;
 using PaeShapingFont = std::shared_ptr<const TaeShapingFont>;
 
@@ -106,14 +110,28 @@ public:
     ~TaeShapingFont();
     const TaeFontMetrics& Metrics() const { return FMetrics; }
     int32_t Em() const { return FEm; }
+    // What is synthesised on this face (its outlines get the same from the glyph layer).
+    const TaeFontSynthesis& Synthesis() const { return FSynthesis; }
     bool HasChar(char32_t C) const;
     // Shapes Text (control characters take the space glyph) in the analysis' direction and script.
     bool Shape(std::u16string_view Text, const TaeScriptAnalysis& Analysis, TaeShapeResult& Result) const;
 
 private:
-    TaeShapingFont() = default;
+    TaeShapingFont();
+    static TaeFontMetrics MetricsOf(const TaeShapingFont& Shaping);
+    // Positions in 26.6 pixels as the synthesis changes them.
+    int32_t Advance(int32_t X) const;
+    TaeGlyphOffset Offset(int32_t X, int32_t Y) const;
+    void InkSpan(const hb_glyph_extents_t& Ext, int32_t& Left, int32_t& Width) const;
+    hb_shape_plan_t* Plan(hb_buffer_t* Buffer) const;
+
+    struct TPlans;
+    std::unique_ptr<TPlans> FPlans;
+
     hb_font_t* FFont = nullptr;
     int32_t FEm = 1;
+    TaeFontSynthesis FSynthesis;
+    int64_t FBoldStrength = 0; // 26.6 pixels
     TaeFontMetrics FMetrics;
 };
 

@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -22,6 +23,13 @@ struct TFace {
     std::mutex Lock;
 };
 
+// A face as a name and styles select it: the same file may serve one style as it is and another
+// synthesised.
+struct TStyledFace {
+    TFace* Face = nullptr;
+    TaeFontSynthesis Synthesis;
+};
+
 // The process's FreeType library and faces, cached by file and face index, not by the name asked.
 class TFaceCache {
 public:
@@ -29,7 +37,7 @@ public:
         static TFaceCache cache;
         return cache;
     }
-    TFace* FaceFor(const std::u16string& Name, uint8_t Styles);
+    TStyledFace FaceFor(const std::u16string& Name, uint8_t Styles);
 
 private:
     TFaceCache() {
@@ -40,14 +48,15 @@ private:
     std::mutex FLock;
     FT_Library FLibrary = nullptr;
     std::map<std::pair<std::string, int>, std::unique_ptr<TFace>> FFaces;
-    std::map<std::pair<std::u16string, uint8_t>, TFace*> FByName;
+    std::map<std::pair<std::u16string, uint8_t>, TStyledFace> FByName;
 };
 
 } // namespace
 
 // The name reaches fontconfig only as a family value, never as a pattern text, so it cannot set a
 // file or any other field.
-bool ResolveFontFile(const std::u16string& Name, uint8_t Styles, std::string& File, int& Index) {
+bool ResolveFontFile(const std::u16string& Name, uint8_t Styles, std::string& File, int& Index,
+                     TaeFontSynthesis* Synthesis) {
     FcPattern* pattern = FcPatternCreate();
     if (!pattern)
         return false;
@@ -69,29 +78,37 @@ bool ResolveFontFile(const std::u16string& Name, uint8_t Styles, std::string& Fi
         if (FcPatternGetInteger(match, FC_INDEX, 0, &Index) != FcResultMatch)
             Index = 0;
     }
+    if (found && Synthesis) {
+        *Synthesis = {};
+        FcBool embolden = FcFalse;
+        Synthesis->Embolden = FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden;
+        FcMatrix* m = nullptr;
+        if (FcPatternGetMatrix(match, FC_MATRIX, 0, &m) == FcResultMatch && m)
+            *Synthesis = {Synthesis->Embolden, m->xx, m->xy, m->yx, m->yy};
+    }
     FcPatternDestroy(match);
     return found;
 }
 
 namespace {
 
-TFace* TFaceCache::FaceFor(const std::u16string& Name, uint8_t Styles) {
+TStyledFace TFaceCache::FaceFor(const std::u16string& Name, uint8_t Styles) {
     std::lock_guard guard(FLock);
     if (!FLibrary)
-        return nullptr;
+        return {};
     if (auto it = FByName.find({Name, Styles}); it != FByName.end())
         return it->second;
     std::string file;
     int index = 0;
-    TFace* result = nullptr;
-    if (ResolveFontFile(Name, Styles, file, index)) {
+    TStyledFace result;
+    if (ResolveFontFile(Name, Styles, file, index, &result.Synthesis)) {
         auto& slot = FFaces[{file, index}];
         if (!slot) {
             auto face = std::make_unique<TFace>();
             if (FT_New_Face(FLibrary, file.c_str(), index, &face->Face) == 0)
                 slot = std::move(face);
         }
-        result = slot.get();
+        result.Face = slot.get();
     }
     FByName[{Name, Styles}] = result;
     return result;
@@ -155,8 +172,32 @@ private:
 
 } // namespace
 
+namespace {
+
+FT_Fixed ToFixed(double V) {
+    return static_cast<FT_Fixed>(std::lround(V * 65536.0));
+}
+
+// The slant and bolder outline fontconfig asked for, in the order FreeType renders them: the
+// shape matrix, then the emboldening at the size's own strength.
+void Synthesise(FT_Face Face, const TaeFontSynthesis& Synthesis) {
+    FT_Outline& outline = Face->glyph->outline;
+    if (Synthesis.HasMatrix()) {
+        const FT_Matrix m{ToFixed(Synthesis.XX), ToFixed(Synthesis.XY), ToFixed(Synthesis.YX), ToFixed(Synthesis.YY)};
+        FT_Outline_Transform(&outline, &m);
+    }
+    if (Synthesis.Embolden) {
+        const auto strength = static_cast<FT_Pos>(
+            SyntheticBoldStrength(FT_MulFix(Face->units_per_EM, Face->size->metrics.y_scale)));
+        FT_Outline_EmboldenXY(&outline, strength, strength);
+    }
+}
+
+} // namespace
+
 std::vector<uint8_t> ReadNativeGlyphOutline(const TaeTrueTypeGlyphID& Key) {
-    TFace* face = TFaceCache::Instance().FaceFor(Key.Name, Key.Styles);
+    const TStyledFace styled = TFaceCache::Instance().FaceFor(Key.Name, Key.Styles);
+    TFace* face = styled.Face;
     if (!face || Key.Size <= 0 || Key.CanvasDPI <= 0 || Key.Size > 0x7FFF)
         return {};
     std::lock_guard guard(face->Lock);
@@ -167,6 +208,7 @@ std::vector<uint8_t> ReadNativeGlyphOutline(const TaeTrueTypeGlyphID& Key) {
         FT_Load_Glyph(face->Face, Key.GlyphIndex, flags) != 0 ||
         face->Face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return {};
+    Synthesise(face->Face, styled.Synthesis);
     FT_Outline_Funcs funcs{};
     funcs.move_to = &TNativeWriter::MoveTo;
     funcs.line_to = &TNativeWriter::LineTo;
@@ -180,7 +222,7 @@ std::vector<uint8_t> ReadNativeGlyphOutline(const TaeTrueTypeGlyphID& Key) {
 }
 
 uint32_t GlyphIndexOfChar(const std::u16string& FontName, uint8_t Styles, char32_t Char) {
-    TFace* face = TFaceCache::Instance().FaceFor(FontName, Styles);
+    TFace* face = TFaceCache::Instance().FaceFor(FontName, Styles).Face;
     if (!face)
         return 0;
     std::lock_guard guard(face->Lock);

@@ -57,6 +57,26 @@ inline constexpr uint16_t NativeCurveCubic = 3;
 std::vector<uint8_t> ReadNativeGlyphOutline(const TaeTrueTypeGlyphID& Key);
 // The glyph index of a character in the font the key's name and styles select; 0 when missing.
 uint32_t GlyphIndexOfChar(const std::u16string& FontName, uint8_t Styles, char32_t Char);
+// What fontconfig asks to be synthesised when the face it picks lacks the style asked: a bolder
+// outline (FC_EMBOLDEN) and a shape matrix (FC_MATRIX, a slant for a missing italic). Outlines
+// and advances apply the same: the matrix first, then the emboldening, as FreeType renders it.
+struct TaeFontSynthesis {
+    bool Embolden = false;
+    double XX = 1, XY = 0, YX = 0, YY = 1; // x' = XX x + XY y, y' = YX x + YY y (y upwards)
+
+    bool HasMatrix() const { return XX != 1 || XY != 0 || YX != 0 || YY != 1; }
+    bool Any() const { return Embolden || HasMatrix(); }
+    bool operator==(const TaeFontSynthesis&) const = default;
+    auto operator<=>(const TaeFontSynthesis&) const = default;
+};
+// FreeType's synthetic bold strength, in 26.6 pixels, for an em of Em26Dot6 (26.6 pixels): the
+// outline grows by it to the right and upwards and the advance by it.
+inline int64_t SyntheticBoldStrength(int64_t Em26Dot6) {
+    return Em26Dot6 / 24;
+}
+
 // The font file and face index fontconfig picks for a family and styles (bit 0 bold, bit 1
-// italic); False when it picks none. Shaping and outlines read the same file this way.
-bool ResolveFontFile(const std::u16string& Name, uint8_t Styles, std::string& File, int& Index);
+// italic), and what it asks to synthesise; False when it picks none. Shaping and outlines read the
+// same file this way.
+bool ResolveFontFile(const std::u16string& Name, uint8_t Styles, std::string& File, int& Index,
+                     TaeFontSynthesis* Synthesis = nullptr);

@@ -237,6 +237,26 @@ TEST_F(FormatterWin, MeasurementCacheShapesEachSegmentOnce) {
     EXPECT_EQ(Pieces(Items()), "[la][ ][la][ ][la][ ][la][|]");
 }
 
+TEST_F(FormatterWin, MeasuringWithoutTheCacheGivesTheSameShapes) {
+    auto doc = MakeDoc({{u"Illumination la Illumination \u05E9\u05DC\u05D5\u05DD la"}, {u" serif words", u"DejaVu Serif"}});
+    F.Format(*doc, 300.0f);
+    std::vector<TaeFormatterItemData> cached;
+    for (const auto& p : Items())
+        cached.push_back(*p->Data());
+    F.SetCacheMeasurements(false);
+    F.Format(*doc, 300.0f);
+    ASSERT_EQ(Items().size(), cached.size());
+    for (size_t i = 0; i < cached.size(); ++i) {
+        const TaeFormatterItemData& d = *Items()[i]->Data();
+        EXPECT_EQ(d.Glyphs, cached[i].Glyphs) << i;
+        EXPECT_EQ(d.AdvanceWidths, cached[i].AdvanceWidths) << i;
+        EXPECT_EQ(d.Clust, cached[i].Clust) << i;
+        EXPECT_EQ(d.Width, cached[i].Width) << i;
+        EXPECT_EQ(d.Left, cached[i].Left) << i;
+        EXPECT_EQ(d.ScriptAnalysis.Word0, cached[i].ScriptAnalysis.Word0) << i;
+    }
+}
+
 TEST_F(FormatterWin, ReflowKeepsThePieces) {
     auto doc = MakeDoc({{u"one two three four"}});
     F.Format(*doc, 2000.0f);
@@ -276,13 +296,47 @@ TEST_F(FormatterWin, FixedLineHeightCentresTheText) {
 
 TEST_F(FormatterWin, PlatformRenderMeasuresHintedAndForgetsUnhintedMeasurements) {
     auto doc = MakeDoc({{u"Illumination"}});
+    EXPECT_EQ(F.GetFontQuality(), ANTIALIASED_QUALITY);
     F.Format(*doc, 300.0f);
     EXPECT_GT(F.MeasurementCacheCount(), 0);
     const std::vector<uint16_t> glyphs = Items()[0]->Data()->Glyphs;
     F.SetFormatFontsForPlatformRender(true);
+    EXPECT_EQ(F.GetFontQuality(), DEFAULT_QUALITY);
     EXPECT_FALSE(F.Formatted());
     EXPECT_EQ(F.MeasurementCacheCount(), 0);
     F.Format(*doc, 300.0f);
     EXPECT_EQ(Items()[0]->Data()->Glyphs, glyphs);
     EXPECT_GT(Items()[0]->GetWidth(), 1.0f);
+}
+
+namespace {
+struct TRenderHooks : TaeTextFormatterWin {
+    using TaeTextFormatterBase::GetRenderParagraphAttributes;
+    using TaeTextFormatterBase::GetRenderRunAttributes;
+};
+} // namespace
+
+TEST_F(FormatterWin, RenderAttributesAreTheRunsOwnUnlessAHookChangesACopy) {
+    TRenderHooks H;
+    TaeTextAttributes run;
+    run.SetSize(20);
+    TaeParagraphAttributes para;
+    auto paragraph = TaeRawParagraph::Create(&run, &para);
+    std::unique_ptr<TaeTextAttributes> ownedRun;
+    std::unique_ptr<TaeParagraphAttributes> ownedPara;
+    EXPECT_EQ(&H.GetRenderRunAttributes(*paragraph, run, ownedRun), &run);
+    EXPECT_EQ(&H.GetRenderParagraphAttributes(*paragraph, para, ownedPara), &para);
+    EXPECT_FALSE(ownedRun || ownedPara);
+    H.OnGetRenderRunAttribtues = [](void*, const TaeRawParagraph&, TaeTextAttributes& A) { A.SetSize(30); };
+    H.OnGetRenderParagraphAttribtues = [](void*, const TaeRawParagraph&, TaeParagraphAttributes& A) {
+        A.SetListLevel(7);
+    };
+    const TaeTextAttributes& r = H.GetRenderRunAttributes(*paragraph, run, ownedRun);
+    const TaeParagraphAttributes& p = H.GetRenderParagraphAttributes(*paragraph, para, ownedPara);
+    EXPECT_EQ(&r, ownedRun.get());
+    EXPECT_EQ(&p, ownedPara.get());
+    EXPECT_EQ(r.GetSize(), 30);
+    EXPECT_EQ(run.GetSize(), 20); // the run's own attributes stay
+    EXPECT_EQ(p.GetListLevel(), 7);
+    EXPECT_NE(para.GetListLevel(), 7);
 }

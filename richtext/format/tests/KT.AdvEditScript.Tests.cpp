@@ -41,6 +41,12 @@ TEST(AdvEditScript, BreakFlags) {
     EXPECT_FALSE(a[7].Has(TaeLogAttr::fCharStop)) << int(bits(7)); // a combining mark
     // a lone surrogate is a character of its own and breaks nothing
     EXPECT_EQ(ScriptBreak(std::u16string(1, u'\xD800')).size(), 1u);
+    // plain Latin text takes a shorter road to the same stops: all but LF after CR
+    const std::vector<TaeLogAttr> crlf = ScriptBreak(u"a\r\n\u00E9\t\u00AD");
+    for (size_t i = 0; i < crlf.size(); ++i)
+        EXPECT_EQ(crlf[i].Has(TaeLogAttr::fCharStop), i != 2) << i;
+    EXPECT_TRUE(crlf[4].Has(TaeLogAttr::fWhiteSpace));
+    EXPECT_FALSE(ScriptBreak(u"a\u00A0b")[1].Has(TaeLogAttr::fWhiteSpace)); // a no-break space holds
 }
 
 TEST(AdvEditScript, ItemsSplitByLevelAndScript) {
