@@ -15,6 +15,15 @@ TktPresentation::TktPresentation(TktPresentationList* AOwner, TPresentationKind 
     Init(AOwner, static_cast<int32_t>(APresentationType));
 }
 
+std::shared_ptr<IktDPIHelper> TktPresentation::DPIHelper() {
+    return TopPresentation()->FDPIHelper;
+}
+
+void TktPresentation::SetDPIHelper(std::shared_ptr<IktDPIHelper> Value) {
+    if (TopPresentation() == this)
+        FDPIHelper = std::move(Value);
+}
+
 TktPresentation::TktPresentation(TktPresentationList* AOwner, int32_t APresentationTypeOrd) {
     Init(AOwner, APresentationTypeOrd);
 }
@@ -25,6 +34,8 @@ void TktPresentation::Init(TktPresentationList* AOwner, int32_t APresentationTyp
     FThumbRev = FThumbDesiredRev = NextLayoutRevision();
     FModifiedDate = NowDateTime();
     FOwner = AOwner;
+    // The controller's helper when the list has one; otherwise 96 DPI over a 640 x 480 output.
+    FDPIHelper = ShowController() != nullptr ? ShowController()->DPIHelper() : std::make_shared<TktDPIHelper>();
     FSlideList = std::make_unique<TktSlideList>(this);
     FGlobals = std::make_unique<TktPropertySet>();
     FThemes = std::make_unique<TktPresentationList>(nullptr);

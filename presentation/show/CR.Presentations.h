@@ -21,6 +21,7 @@
 #include "base/threading/KT.ThreadMsg.h"
 #include "data/models/CR.PresentationDefs.h"
 #include "graphics/bitmap/KT.Bitmap.h"
+#include "graphics/helpers/KT.DPIHelper.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/show/CR.OutputDims.h"
@@ -271,6 +272,8 @@ public:
     float LastContextZoom() const noexcept { return FLastContextZoom; }
     // The projection of the renderer's context; nullptr without one.
     const std::shared_ptr<IktContextDims>& ContextDims() const noexcept { return FContextDims; }
+    // Density and output size of this output, shared by every presentation of its list.
+    const std::shared_ptr<IktDPIHelper>& DPIHelper() const noexcept { return FDPIHelper; }
     void SetContextDims(std::shared_ptr<IktContextDims> Value) { FContextDims = std::move(Value); }
 
     // ---- operations of the go-live and editing machinery used by the model ----
@@ -377,6 +380,7 @@ private:
     float FWindowScale = 1.0f;
     float FLastContextZoom = 1.0f;
     std::shared_ptr<IktContextDims> FContextDims;
+    std::shared_ptr<IktDPIHelper> FDPIHelper = std::make_shared<TktDPIHelper>();
     int32_t FInvalidateCount = 0;
     int32_t FOnChangeLockCount = 0;
     bool FWantOnChange = false;
@@ -489,6 +493,9 @@ public:
     TktShowController* ShowController() const { return FOwner ? FOwner->ShowController() : nullptr; }
     // A theme walks up to the presentation that owns its theme list.
     TktPresentation* TopPresentation();
+    // The top presentation's density helper; a theme keeps using it whatever it is given.
+    std::shared_ptr<IktDPIHelper> DPIHelper();
+    void SetDPIHelper(std::shared_ptr<IktDPIHelper> Value);
     TktPresentationList& Themes() noexcept { return *FThemes; }
     TktSlideList& SlideList() noexcept { return *FSlideList; }
     // The presentation's own global values; only the "GLOBAL" theme's are used.
@@ -795,6 +802,7 @@ private:
     std::vector<TktPresentation*>* FUndoLimboListExt = nullptr; // the limbo list holding this theme
     TktPresentationList* FOwner = nullptr;
     std::unique_ptr<TktPresentationList> FThemes;
+    std::shared_ptr<IktDPIHelper> FDPIHelper;
     std::vector<TktSlide*> FChildSlides; // slides of other presentations using this theme; not owned
     std::unique_ptr<TktPropertySet> FGlobals;
     std::unique_ptr<TktSlideList> FSlideList;

@@ -157,6 +157,28 @@ TEST(CRPresentation, DominantThemeAndNearestTheme) {
         p->GetSlide(i)->SetThemeFieldLow(nullptr);
 }
 
+TEST(CRPresentation, PresentationsMeasureWithTheirControllersDensityAndThemesWithTheirTopOne) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    TktPresentation* theme = p->Themes().CreatePresentation(TPresentationKind::PresentationTheme);
+    ASSERT_NE(controller.DPIHelper(), nullptr);
+    EXPECT_EQ(p->DPIHelper(), controller.DPIHelper());
+    EXPECT_EQ(theme->DPIHelper(), controller.DPIHelper());
+
+    auto own = std::make_shared<TktDPIHelper>();
+    own->SetDPI(120);
+    theme->SetDPIHelper(own); // a theme keeps its top presentation's
+    EXPECT_EQ(theme->DPIHelper(), controller.DPIHelper());
+    p->SetDPIHelper(own);
+    EXPECT_EQ(theme->DPIHelper(), own);
+
+    TktPresentationList loose(nullptr);
+    TktPresentation* alone = loose.CreatePresentation(TPresentationKind::Presentation);
+    ASSERT_NE(alone->DPIHelper(), nullptr);
+    EXPECT_EQ(alone->DPIHelper()->GetDPI(), 96);
+    EXPECT_EQ(alone->DPIHelper()->GetOutputSize(), (TRect{0, 0, 640, 480}));
+}
+
 TEST(CRPresentation, LevelsAndTheSlideListLookups) {
     TktShowController controller;
     TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
