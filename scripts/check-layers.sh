@@ -82,7 +82,7 @@ fuzz                     base/settings richtext/fuzz richtext/layout richtext/fo
 richtext/decl
 app/tokens               base/synchronization
 render/core              base/settings base/formats richtext/model
-presentation/elements    base/settings data/models richtext/model richtext/builder
+presentation/elements    base/settings data/models richtext/model richtext/builder richtext/decl base/core
 presentation/show        presentation/elements richtext/builder app/tokens graphics/context graphics/bitmap render/core richtext/decl data/ids graphics/svg base/core
 TABLE
 

@@ -1,6 +1,8 @@
 #include "presentation/elements/CR.ShowResources.h"
 
+#include "base/core/KT.CharSet.h"
 #include "richtext/builder/KT.AdvEditTextBuilder.h"
+#include "richtext/decl/KT.RichTextServices.h"
 
 #include <cmath>
 #include <mutex>
@@ -14,6 +16,43 @@ void TktTextResource::Assign(const TktShowResource& Src) {
     if (const auto* text = dynamic_cast<const TktTextResource*>(&Src)) {
         FText.Assign(text->FText, false);
         FPlainText = text->FPlainText;
+    }
+}
+
+void TktTextResource::SetAttribute(TaeAttributeVar Attrib, int32_t Value) {
+    const bool everything = Attrib == TaeAttributeVar::avEverything;
+    if ((!everything && Attrib != TaeAttributeVar::avEverythingExceptListStyles) ||
+        Value != static_cast<int32_t>(TaeToggleStyleState::tssDefault))
+        return;
+    Lock();
+    for (int32_t p = 0; p < FText.ParagraphCount(); ++p) {
+        TaeRawParagraph& paragraph = FText.Paragraph(p);
+        paragraph.ParagraphAttributes().SetAllDefaults(false, !everything);
+        for (int32_t r = 0; r < paragraph.RunCount(); ++r)
+            paragraph.RunAttributes(r)->SetAllDefault();
+    }
+    UnLock();
+}
+
+void TktTextResource::DoFullSpellCheck(IaeSpeller& Speller, IaeSpellerDialogCheck& DialogCheck, bool& Canceled) {
+    Canceled = false;
+    const std::u16string text = FText.TextPlain();
+    const auto inWord = [](char16_t C) {
+        return CharSetAlphaNumeric().Contains(C) || CharSetApostrophes().Contains(C);
+    };
+    size_t i = 0;
+    while (i < text.size() && !Canceled) {
+        while (i < text.size() && !inWord(text[i]))
+            ++i;
+        const size_t start = i;
+        while (i < text.size() && inWord(text[i]))
+            ++i;
+        if (i == start)
+            break;
+        const std::u16string word = text.substr(start, i - start);
+        std::u16string replacement;
+        if (!Speller.IsWordCorrect(word))
+            Canceled = !DialogCheck.CheckWord(word, replacement);
     }
 }
 

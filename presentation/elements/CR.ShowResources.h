@@ -43,6 +43,8 @@ private:
 };
 
 class TaeTextBuilder;
+class IaeSpeller;
+class IaeSpellerDialogCheck;
 
 class TktTextResource : public TktShowResource {
 public:
@@ -59,6 +61,14 @@ public:
     void InvalidateTextStyles() noexcept { FTextStylesValid = false; }
     bool TextStylesValid() const noexcept { return FTextStylesValid; }
     void Assign(const TktShowResource& Src) override;
+    // Applies one attribute to all text (a resource here is never being edited with a caret).
+    // Built for the two resets: avEverything and avEverythingExceptListStyles with Value 2 put
+    // every run and paragraph attribute (but the list styles for the latter) back to its default;
+    // the single attributes come with text editing and are ignored here.
+    void SetAttribute(TaeAttributeVar Attrib, int32_t Value);
+    // Every misspelt word of the text goes to the dialog; Canceled when the user stops there.
+    // Replacing the word is the text editor's work; the check only walks and asks.
+    void DoFullSpellCheck(IaeSpeller& Speller, IaeSpellerDialogCheck& DialogCheck, bool& Canceled);
 
 private:
     TaeTextData FText;

@@ -52,6 +52,18 @@ void TktSlideElement::Changed() {
         FOwner->OnElementNotice(*this, TktElementNotice::enChanged);
 }
 
+void TktSlideElement::FontFallbacksChanged() {
+    if (!HasText())
+        return;
+    ++FFontFallbackCount;
+    FPrepared = false;
+}
+
+void TktSlideElement::UpdateMessageAlerts(TktMessageAlerts* MessageAlerts) {
+    if (Fuid == u"MESSAGE_ALERT")
+        FMessageAlerts = MessageAlerts;
+}
+
 void TktSlideElement::Invalidate() {
     if (FOwner && FOwner->OnElementNotice)
         FOwner->OnElementNotice(*this, TktElementNotice::enInvalidate);
@@ -67,6 +79,26 @@ bool TktSlideElement::Hidden() const {
 bool TktSlideElement::ConstrainDims() const {
     const TVariant value = GetStylePropertyValue(ElementSection, u"ConstrainDims", TVariant(false));
     return value.VarType() == varBoolean ? value.VBoolean() : value.VInt() != 0;
+}
+
+TktElementTextAutoSize TktSlideElement::TextAutoSize() const {
+    const int64_t value = GetStylePropertyValue(u"Text_Format", u"Auto_Size", TVariant(0)).VInt();
+    if (value < 0 || value > static_cast<int64_t>(TktElementTextAutoSize::tasElement))
+        return TktElementTextAutoSize::tasNone; // an unknown stored ordinal sizes nothing
+    return static_cast<TktElementTextAutoSize>(value);
+}
+
+void TktSlideElement::SetTextAutoSize(TktElementTextAutoSize Value) {
+    SetStylePropertyValue(u"Text_Format", u"Auto_Size", TktFieldType::Byte, TVariant(static_cast<int32_t>(Value)));
+}
+
+bool TktSlideElement::NormalizeText() const {
+    const TVariant value = GetStylePropertyValue(u"Text_Format", u"Normalize_Text", TVariant(false));
+    return value.VarType() == varBoolean ? value.VBoolean() : value.VInt() != 0;
+}
+
+void TktSlideElement::SetNormalizeText(bool Value) {
+    SetStylePropertyValue(u"Text_Format", u"Normalize_Text", TktFieldType::Boolean, TVariant(Value));
 }
 
 void TktSlideElement::SetHidden(bool Value) {

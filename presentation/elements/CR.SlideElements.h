@@ -25,6 +25,9 @@ enum class TktSlideElementStyleType : uint8_t {
     estMedia, estFoldBack, estFoldBackNextItem, estFoldBackClock, estNurseryAlert, estMessageAlert, estFoldBackSI
 };
 
+// How a text element fits its text: not at all, by scaling the text, or by growing the element.
+enum class TktElementTextAutoSize : uint8_t { tasNone, tasText, tasElement };
+
 // Which parts of an element stop following the master element.
 enum class TktMasterOverrideFlag : uint8_t { mofDims, mofBackground, mofForeground, mofLayerOrder, mofText, mofShape };
 using TktMasterOverrides = uint8_t; // bit per TktMasterOverrideFlag
@@ -42,6 +45,7 @@ struct TktElementDims {
 class TktSlideElementList;
 class TktShowResource;
 class TktElementPainter;
+class TktMessageAlerts;
 
 enum class TktElementPainterType : uint8_t { eptBackground, eptForeground, eptShape };
 
@@ -115,6 +119,17 @@ public:
     // A fold-back next-item element shows Text; every element keeps the time left.
     void UpdateFoldBackNextItem(const std::u16string& Text, int64_t DurationLeft);
     int64_t FoldBackDurationLeft() const noexcept { return FFoldBackDurationLeft; }
+    // Style "Text_Format" / "Auto_Size" (a Byte ordinal) and "Normalize_Text", inherited.
+    TktElementTextAutoSize TextAutoSize() const;
+    void SetTextAutoSize(TktElementTextAutoSize Value);
+    bool NormalizeText() const;
+    void SetNormalizeText(bool Value);
+    // A text element lays out again with the new fallback fonts.
+    void FontFallbacksChanged();
+    int32_t FontFallbackCount() const noexcept { return FFontFallbackCount; }
+    // Only the "MESSAGE_ALERT" element takes the queue; the others ignore it.
+    void UpdateMessageAlerts(TktMessageAlerts* MessageAlerts);
+    TktMessageAlerts* MessageAlerts() const noexcept { return FMessageAlerts; }
     // Auto-size runs again: "Text_Format" / "$revision$" becomes -2.
     void InvalidateAutoSizeRevision();
     // The element needs measuring and preparing again; its changed notice goes to the slide.
@@ -138,6 +153,8 @@ private:
     bool FSelected = false;
     int32_t FChangeCount = 0;
     int64_t FFoldBackDurationLeft = 0;
+    int32_t FFontFallbackCount = 0;
+    TktMessageAlerts* FMessageAlerts = nullptr;
     std::unique_ptr<TktElementPainter> FPainters[3];
 };
 

@@ -578,6 +578,16 @@ TktPropertySet* TktPresentation::Globals() {
     return global ? global->FGlobals.get() : nullptr;
 }
 
+TktPropertySet* TktPresentation::GetGlobalStylePropertySet(const std::u16string& Group, const std::u16string& Section) {
+    if (TktPropertySet* globals = Globals())
+        if (TktPropertySet* group = SubSet(*globals, Group, false))
+            if (TktPropertySet* section = SubSet(*group, Section, false))
+                return section;
+    if (TktPropertySet* defaults = SubSet(PresentationDefaults(), Group, false))
+        return SubSet(*defaults, Section, false);
+    return nullptr;
+}
+
 TVariant TktPresentation::GetGlobalStylePropertyValue(const std::u16string& Group, const std::u16string& Section,
                                                       const std::u16string& Field) {
     if (TktPropertySet* globals = Globals())

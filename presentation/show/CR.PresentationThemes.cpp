@@ -68,6 +68,7 @@ void TktPresentation::FixThemeConnectionSlides(bool CheckLock) {
             if (TktPresentation* theme = FThemes->GetItem(i); theme->Level() == level)
                 fixSlides(theme);
     fixSlides(this);
+    WantFixTokens();
 }
 
 void TktPresentation::DeleteThemeIfNotUsed(TktPresentation* Theme) {
@@ -254,6 +255,64 @@ void TktPresentation::UnprepareSlides() {
     TUpdateBracket bracket(*this);
     for (TktSlide* slide : FSlideList->Items())
         slide->UnPrepared();
+}
+
+void TktPresentation::FixChildSlides() {
+    std::optional<TUpdateBracket> controllerBracket;
+    if (TktShowController* controller = ShowController())
+        controllerBracket.emplace(*controller);
+    TUpdateBracket bracket(*this);
+    for (TktSlide* slide : std::vector<TktSlide*>(FSlideList->Items()))
+        slide->FixChildren();
+}
+
+void TktPresentation::FontFallbacksChanged() {
+    TScopedLock<TktPresentation> lock(*this);
+    TUpdateBracket bracket(*this);
+    for (TktSlide* slide : FSlideList->Items())
+        slide->FontFallbacksChanged();
+}
+
+void TktPresentation::SetOrUpdateMessageAlerts(TktMessageAlerts* MessageAlerts) {
+    TScopedLock<TktPresentation> lock(*this);
+    TUpdateBracket bracket(*this);
+    for (TktSlide* slide : FSlideList->Items())
+        slide->UpdateMessageAlerts(MessageAlerts);
+}
+
+void TktPresentation::SpellCheckTextResources(IaeSpeller& Speller, IaeSpellerDialogCheck& DialogCheck,
+                                              TktSpellCheckScope Scope, bool& Canceled) {
+    Canceled = false;
+    TktSlide* current = Scope == TktSpellCheckScope::scsPresentation ? nullptr : CurrentSlide();
+    for (TktSlide* slide : std::vector<TktSlide*>(FSlideList->Items())) {
+        if (Scope != TktSpellCheckScope::scsPresentation && slide != current)
+            continue;
+        slide->SpellCheckTextResources(Speller, DialogCheck, Scope, Canceled);
+        if (Canceled)
+            return;
+    }
+}
+
+void TktPresentation::WantFixTokens() {
+    for (TktPresentation* p = this; p; p = p->IsTheme() && p->FOwner ? p->FOwner->Presentation() : nullptr)
+        p->FWantFixTokens = true;
+}
+
+void TktPresentation::FixTokens() {
+    if (!FWantFixTokens)
+        return;
+    FWantFixTokens = false;
+    std::vector<TktPresentation*> sources;
+    for (TktSlide* slide : FSlideList->Items()) {
+        TktSlide* master = slide->MasterSlide();
+        TktPresentation* source = master ? master->Presentation() : nullptr;
+        if (source && source != this && std::find(sources.begin(), sources.end(), source) == sources.end())
+            sources.push_back(source);
+    }
+    for (TktPresentation* source : sources)
+        source->FixTokens();
+    for (TktPresentation* source : sources)
+        FTokenData->RollUp(*source->FTokenData);
 }
 
 void TcrThemeBase::ThemeContextChanged(TktPresentation& Presentation) {

@@ -10,6 +10,7 @@
 // root controller's re-entrant model lock. Copies between two trees lock both through LockPair.
 // A render state that holds a slide holds its presentation's delete lock; whatever frees or
 // detaches a presentation or a slide first clears every render state that holds one of its slides.
+#include "app/tokens/CR.MessageAlerts.h"
 #include "app/tokens/CR.Tokens.h"
 #include "base/containers/KT.Objects.h"
 #include "base/core/KT.Inspect.h"
@@ -688,6 +689,20 @@ public:
     void SpoilThumbnail() noexcept { FSpoilThumbRev = true; }
     void ForceThumbnailUpdates();
     void UnprepareSlides();
+    // Every slide's elements report a change, reaching the child slides' elements they master.
+    void FixChildSlides();
+    void FontFallbacksChanged();
+    // Every slide hands the queue to its "MESSAGE_ALERT" element.
+    void SetOrUpdateMessageAlerts(TktMessageAlerts* MessageAlerts);
+    // All slides, or only the current one for the narrower scopes; stops once Canceled.
+    void SpellCheckTextResources(IaeSpeller& Speller, IaeSpellerDialogCheck& DialogCheck, TktSpellCheckScope Scope,
+                                 bool& Canceled);
+    // The theme token values must be merged before they are used; a theme flags its owner too.
+    void WantFixTokens();
+    bool FixTokensWanted() const noexcept { return FWantFixTokens; }
+    // When wanted: the token data of the master slides' presentations, each fixed first, rolled
+    // up into this presentation's, in slide order.
+    void FixTokens();
     // The theme of the top presentation's theme list with Theme's uid and revision; made as a deep
     // copy of Theme when missing (nullptr when this presentation is a theme itself). A found
     // theme merges Theme unless Assigning.
@@ -700,6 +715,9 @@ public:
     // Detaches Theme from the theme list into Action, which then owns it.
     void MoveThemeToLimbo(TktPresentation* Theme, const std::shared_ptr<IktUndoActionPropSet>& Action);
     int32_t UndoLimboCount() const noexcept { return static_cast<int32_t>(FUndoLimboListLow.size()); }
+    // The Group / Section set of the global values, else of the presentation defaults; nullptr
+    // when neither has it.
+    TktPropertySet* GetGlobalStylePropertySet(const std::u16string& Group, const std::u16string& Section);
     // Group / Section / Field of the global values, else of the presentation defaults, else empty.
     TVariant GetGlobalStylePropertyValue(const std::u16string& Group, const std::u16string& Section,
                                          const std::u16string& Field);
@@ -807,6 +825,7 @@ private:
     std::unique_ptr<TktPropertySet> FGlobals;
     std::unique_ptr<TktSlideList> FSlideList;
     int32_t FLoadCount = 0;
+    bool FWantFixTokens = false;
     bool FAutoTheme = true;
     TktPresentationDisplayType FDisplayType = TktPresentationDisplayType::dtMain;
     TRect FOutputSize{0, 0, 640, 480};
@@ -977,7 +996,10 @@ public:
     void DeleteSelectedElements();
     // Takes the painter's resource off, logged as "se-nil-resource"; nothing when not logging.
     void ClearResource(TktSlideElement& Element, TktElementPainterType PainterType);
+    // Logged: undo brings back the very elements and drops the new "BACKGROUND" and "AUDIO".
     void ClearElements();
+    // The same without any action: a copy logs the whole slide instead.
+    void ClearElementsLow();
     // Moves one element, logged; repeats the move on the child slides whose two elements keep
     // the master's order.
     void ReorderElementLow(int32_t CurIndex, int32_t NewIndex);
@@ -1086,6 +1108,15 @@ public:
     void HideSlide() {}
     void PrepareShow() {}
     void UpdateCopyrightInfo() {}
+    // Every element reports a change; the child slides' elements that take one of them as their
+    // master element report one too.
+    void FixChildren();
+    // Text elements lay out again with the new fallback fonts.
+    void FontFallbacksChanged();
+    void UpdateMessageAlerts(TktMessageAlerts* MessageAlert);
+    // Visible text elements (only the selected ones for scsSelectedTextElement) in list order.
+    void SpellCheckTextResources(IaeSpeller& Speller, IaeSpellerDialogCheck& DialogCheck, TktSpellCheckScope Scope,
+                                 bool& Canceled);
     // A slide of a scripture presentation showing its content element.
     bool IsScriptureSlide();
     // The slide shows interactive media (its background or audio painters say so).
@@ -1143,6 +1174,8 @@ private:
     friend class TktPresentation;
 
     bool UndoRedo(const std::shared_ptr<IktUndoAction>& Action, bool Undo);
+    // A "sel-create-element" action for an element already in the list.
+    void LogElementCreated(TktSlideElement* Element);
     // The selection value Field changed again: playback attributes or volumes follow it.
     void SelectionValueChanged(const std::u16string& Field);
     void PlayBackAttributesChanged();

@@ -16,6 +16,9 @@ enum class TktPresentationDisplayType : uint8_t { dtMain, dtFoldBack, dtAltOutpu
 
 enum class TktPlayBackState : uint8_t { pbsStopped, pbsPaused, pbsPlaying };
 
+// What a spelling check covers: all slides, the current slide, or its selected text element.
+enum class TktSpellCheckScope : uint8_t { scsPresentation, scsSlide, scsSelectedTextElement };
+
 enum class TktPlayBackAttribute : uint8_t {
     pbaSeeking, pbaNextPrev, pbaProgress, pbaProgressEnabled, pbaPlayPause, pbaChapters, pbaMenu, pbaRepeating,
     pbaAudio, pbaTime, pbaBlackOrLogo

@@ -184,12 +184,16 @@ TktSlideElement* TktSlide::CreateElement(TktSlideElementType ElementType, int32_
     BeginUndo(false, u"sel-create-element", u"Create Element");
     TScopeExit end([this] { EndUndo(); });
     TktSlideElement* element = FElementList->CreateElement(ElementType, InsertIndex);
-    if (auto action = NewSlideAction(u"sel-create-element", u"Create Element")) {
-        action->GetPropSet()->SetPropertyValue(u"sel-element-idx", TktFieldType::Int, FElementList->IndexOf(element));
-        action->GetObjectRefDictionary()[u"sel-element-ref"] = element;
-    }
+    LogElementCreated(element);
     Changed();
     return element;
+}
+
+void TktSlide::LogElementCreated(TktSlideElement* Element) {
+    if (auto action = NewSlideAction(u"sel-create-element", u"Create Element")) {
+        action->GetPropSet()->SetPropertyValue(u"sel-element-idx", TktFieldType::Int, FElementList->IndexOf(Element));
+        action->GetObjectRefDictionary()[u"sel-element-ref"] = Element;
+    }
 }
 
 void TktSlide::DeleteElement(int32_t Index) {
@@ -237,6 +241,20 @@ void TktSlide::ClearResource(TktSlideElement& Element, TktElementPainterType Pai
 void TktSlide::ClearElements() {
     BeginUndo(false, u"sl-clear-elements", u"Clear Elements");
     TScopeExit end([this] { EndUndo(); });
+    {
+        // Each element goes into its own deletion action, so undo brings back the same objects.
+        BeginUndo(false, u"sel-clear", u"Clear Elements");
+        TScopeExit endClear([this] { EndUndo(); });
+        for (int32_t i = FElementList->Count() - 1; i >= 0; --i)
+            DeleteElement(i);
+    }
+    FElementList->CreateBackgroundAndAudio();
+    for (const char16_t* uid : {u"BACKGROUND", u"AUDIO"})
+        LogElementCreated(FElementList->FindByUID(uid));
+    Changed();
+}
+
+void TktSlide::ClearElementsLow() {
     FElementList->Clear();
     FElementList->CreateBackgroundAndAudio();
     Changed();

@@ -440,7 +440,7 @@ void TktSlide::Assign(TktSlide* Src, int64_t NewRowID, const std::u16string& New
     if (presentation && srcPresentation && presentation->DisplayType() != srcPresentation->DisplayType())
         Flags &= static_cast<TktPresentationAssignFlags>(~AssignFlag(TktPresentationAssignFlag::patWantTheme));
     LogAllProperties(true);
-    ClearElements();
+    ClearElementsLow();
     FRowID = NewRowID != 0 ? NewRowID : Src->FRowID;
     FTitle = Src->FTitle;
     Fuid = NewUID.empty() ? Src->Fuid : NewUID;
@@ -506,6 +506,14 @@ bool IsPictureResource(const TktShowResource* Resource) {
 // ones with Show_Foreground.
 bool PainterShown(const TktElementPainter& Painter, const TcrPresentationLookOptions& Options) {
     return Painter.Interactive() ? Options.Show_Foreground : Options.Show_Background;
+}
+
+// An output copy shows its text in the output's own text styles: every attribute but the list
+// styles goes back to its default.
+void ResetTextAttributes(TktSlideElement& Copy) {
+    if (auto* text = dynamic_cast<TktTextResource*>(Copy.ForegroundResource()))
+        text->SetAttribute(TaeAttributeVar::avEverythingExceptListStyles,
+                           static_cast<int32_t>(TaeToggleStyleState::tssDefault));
 }
 
 } // namespace
@@ -577,10 +585,15 @@ bool TktSlide::CopyFoldBackText(TktSlide* Src, const std::u16string& UID, bool H
     copy->SetPositionLow(WholeSlide);
     copy->SetMasterOverrides(MasterOverrideBit(TktMasterOverrideFlag::mofText));
     copy->BackgroundPainter().ExtractResource();
+    if (copy->TextAutoSize() == TktElementTextAutoSize::tasNone) {
+        copy->SetTextAutoSize(TktElementTextAutoSize::tasText);
+        copy->SetNormalizeText(false);
+    }
     if (Hide) {
         copy->SetHidden(true);
         copy->FFromMaster = false;
     }
+    ResetTextAttributes(*copy);
     return Hide || !copy->Hidden();
 }
 
@@ -619,8 +632,10 @@ void TktSlide::CopyAltOutputElements(TktSlide* Src) {
         copy->Assign(*e);
         copy->ResetStyleSections(OutputCopySections);
         TktMasterOverrides overrides = 0;
-        if (copy->HasText())
+        if (copy->HasText()) {
+            ResetTextAttributes(*copy);
             overrides = MasterOverrideBit(TktMasterOverrideFlag::mofText);
+        }
         if (foregroundCounts) {
             copy->ForegroundPainter().SetMatchedUID(e->ForegroundPainter().MatchedUID());
             overrides |= MasterOverrideBit(TktMasterOverrideFlag::mofForeground);

@@ -7,6 +7,8 @@
 #include "presentation/elements/CR.ThemeElements.h"
 #include "presentation/show/CR.ScopedLocks.h"
 
+#include <optional>
+
 namespace {
 
 std::u16string WholeText(TktTextResource* Resource) {
@@ -285,5 +287,53 @@ void TktSlide::DuplicateText(TktSlideElement& Element) {
         text->Assign(*source);
         element->SetPreparedFlag(false);
         element->InvalidateAutoSizeRevision();
+    }
+}
+
+// ---- Services over the elements ---------------------------------------------------------------
+
+void TktSlide::FixChildren() {
+    std::optional<TUpdateBracket> controllerBracket;
+    if (TktShowController* controller = ShowController())
+        controllerBracket.emplace(*controller);
+    std::optional<TUpdateBracket> presentationBracket;
+    if (TktPresentation* presentation = Presentation())
+        presentationBracket.emplace(*presentation);
+    TUpdateBracket bracket(*this);
+    for (int32_t i = 0; i < FElementList->Count(); ++i) {
+        TktSlideElement* element = FElementList->Get(i);
+        element->Changed();
+        for (TktSlide* child : FChildSlides->Items())
+            for (int32_t j = 0; j < child->ElementCount(); ++j)
+                if (TktSlideElement* childElement = child->Elements(j); childElement->MasterElement() == element)
+                    childElement->Changed();
+    }
+}
+
+void TktSlide::FontFallbacksChanged() {
+    TScopedLock<TktSlide> lock(*this);
+    TUpdateBracket bracket(*this);
+    for (int32_t i = 0; i < FElementList->Count(); ++i)
+        FElementList->Get(i)->FontFallbacksChanged();
+}
+
+void TktSlide::UpdateMessageAlerts(TktMessageAlerts* MessageAlert) {
+    TScopedLock<TktSlide> lock(*this);
+    TUpdateBracket bracket(*this);
+    for (int32_t i = 0; i < FElementList->Count(); ++i)
+        FElementList->Get(i)->UpdateMessageAlerts(MessageAlert);
+}
+
+void TktSlide::SpellCheckTextResources(IaeSpeller& Speller, IaeSpellerDialogCheck& DialogCheck,
+                                       TktSpellCheckScope Scope, bool& Canceled) {
+    Canceled = false;
+    for (int32_t i = 0; i < FElementList->Count() && !Canceled; ++i) {
+        TktSlideElement* element = FElementList->Get(i);
+        auto* text = dynamic_cast<TktTextResource*>(element->ForegroundResource());
+        if (!text || element->Hidden())
+            continue;
+        if (Scope == TktSpellCheckScope::scsSelectedTextElement && !element->Selected())
+            continue;
+        text->DoFullSpellCheck(Speller, DialogCheck, Canceled);
     }
 }

@@ -41,6 +41,57 @@ TEST(CRSlideElement, StyleValuesFallThroughToTheMasterElement) {
     EXPECT_TRUE(copy->IsMasterOverride(TktMasterOverrideFlag::mofText));
     EXPECT_EQ(copy->MasterElement(), master);
     EXPECT_FALSE(copy->Hidden());
+    // Auto-size and normalising are inherited too; an unknown stored ordinal sizes nothing.
+    EXPECT_EQ(element->TextAutoSize(), TktElementTextAutoSize::tasNone);
+    master->SetTextAutoSize(TktElementTextAutoSize::tasElement);
+    master->SetNormalizeText(true);
+    EXPECT_EQ(element->TextAutoSize(), TktElementTextAutoSize::tasElement);
+    EXPECT_TRUE(element->NormalizeText());
+    element->SetTextAutoSize(TktElementTextAutoSize::tasText);
+    EXPECT_EQ(element->TextAutoSize(), TktElementTextAutoSize::tasText);
+    element->SetStylePropertyValue(u"Text_Format", u"Auto_Size", TktFieldType::Byte, TVariant(200));
+    EXPECT_EQ(element->TextAutoSize(), TktElementTextAutoSize::tasNone);
+}
+
+namespace {
+
+// One italic paragraph, centred, at list level 2.
+std::unique_ptr<TktTextResource> StyledText() {
+    auto text = std::make_unique<TktTextResource>(u"T");
+    text->Text().SetText(u"Grace");
+    TaeRawParagraph& paragraph = text->Text().Paragraph(0);
+    paragraph.RunAttributes(0)->SetItalicOn();
+    paragraph.ParagraphAttributes().SetAlignment(TaeParagraphAlignment::aepaCenter);
+    paragraph.ParagraphAttributes().SetListLevel(2);
+    return text;
+}
+
+} // namespace
+
+TEST(CRShowResources, AttributeResetsKeepListStylesWhenAsked) {
+    struct TCase {
+        TaeAttributeVar Attrib;
+        int32_t Value;
+        bool Reset;
+        bool ListKept;
+    };
+    const TCase cases[] = {
+        {TaeAttributeVar::avEverythingExceptListStyles, 2, true, true},
+        {TaeAttributeVar::avEverything, 2, true, false},
+        {TaeAttributeVar::avEverythingExceptListStyles, 1, false, true},
+        {TaeAttributeVar::avItalic, 2, false, true},
+    };
+    for (const TCase& c : cases) {
+        auto text = StyledText();
+        text->SetAttribute(c.Attrib, c.Value);
+        TaeRawParagraph& paragraph = text->Text().Paragraph(0);
+        const int index = static_cast<int>(&c - cases);
+        EXPECT_EQ(paragraph.RunAttributes(0)->IsItalic(), !c.Reset) << index;
+        EXPECT_EQ(paragraph.RunAttributes(0)->UsingDefStyle(), c.Reset) << index;
+        EXPECT_EQ(paragraph.ParagraphAttributes().UsingDefaultAlignment(), c.Reset) << index;
+        EXPECT_EQ(paragraph.ParagraphAttributes().UsingDefaultListLevel(), !c.ListKept) << index;
+        EXPECT_EQ(text->Text().TextPlain(), u"Grace") << index;
+    }
 }
 
 TEST(CRThemeElements, UidsMapToTableRowsAndLayoutBits) {

@@ -240,11 +240,20 @@ TEST(CRPresentation, GlobalValuesLiveOnTheGlobalThemeAndGroupPMarksAChange) {
     PresentationDefaults().Field(u"P", true, TktFieldType::PropSet)->GetPropSet()->Field(
         u"Message_Attributes", true, TktFieldType::PropSet)->GetPropSet()->SetPropertyValue(u"ScrollSpeed", TktFieldType::Int, 3);
     EXPECT_EQ(p->MessageScrollSpeed(), 3); // the default without a global theme
+    TktPropertySet* section = p->GetGlobalStylePropertySet(u"P", u"Message_Attributes");
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->GetPropertyValue(u"ScrollSpeed", TVariant()).VInt(), 3);
+    EXPECT_EQ(p->GetGlobalStylePropertySet(u"P", u"Missing_Attributes"), nullptr);
+    EXPECT_EQ(p->GetGlobalStylePropertySet(u"Q", u"Message_Attributes"), nullptr);
     p->Themes().CreatePresentation(TPresentationKind::Theme)->SetUID(u"GLOBAL");
     p->UpdateRevision();
     EXPECT_FALSE(p->Modified());
     p->SetMessageScrollSpeed(5);
     EXPECT_EQ(p->MessageScrollSpeed(), 5);
+    section = p->GetGlobalStylePropertySet(u"P", u"Message_Attributes");
+    ASSERT_NE(section, nullptr); // the global theme's own section now
+    EXPECT_EQ(section->GetPropertyValue(u"ScrollSpeed", TVariant()).VInt(), 5);
+    EXPECT_EQ(p->GetGlobalStylePropertySet(u"P", u"Missing_Attributes"), nullptr);
     EXPECT_TRUE(p->Modified());
     p->UpdateRevision();
     EXPECT_TRUE(p->SetGlobalStylePropertyValue(u"C", u"Alt_Output_Monitor", u"Show_Background", TktFieldType::Boolean, true));

@@ -217,6 +217,15 @@ const TUndoCase UndoCases[] = {
      },
      [](TUndoFixture& f) { f.Slide(0)->DeleteElement(1); },
      [](TUndoFixture& f) { return ElementUids(f.Slide(0)); }},
+    {"elements cleared",
+     [](TUndoFixture& f) {
+         TktSlide* s = f.P->CreateSlide();
+         for (const char16_t* uid : {u"X", u"Y"})
+             s->CreateElement(TktSlideElementType::etShape)->SetUID(uid);
+         f.Stack->Clear();
+     },
+     [](TUndoFixture& f) { f.Slide(0)->ClearElements(); },
+     [](TUndoFixture& f) { return ElementUids(f.Slide(0)); }},
     {"selected elements deleted",
      [](TUndoFixture& f) {
          TktSlide* s = f.P->CreateSlide();

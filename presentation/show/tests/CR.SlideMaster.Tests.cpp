@@ -236,6 +236,33 @@ TEST(CRSlideMaster, AlternateOutputCopiesTextsAndTheMediaItIsSetToShow) {
     EXPECT_EQ(copy->FindElementByUID(u"TITLE")->MasterOverrides(), MasterOverrideBit(TktMasterOverrideFlag::mofText));
 }
 
+TEST(CRSlideMaster, OutputCopiesAutoSizeTheirTextAndDropItsAttributesButListStyles) {
+    TktShowController live, stage, alt;
+    TktPresentation* song = live.PresentationList().CreatePresentation(TPresentationKind::Song);
+    TktSlide* slide = song->CreateSlide();
+    TktSlideElement* title = AddTextElement(slide, u"TITLE", u"Grace");
+    TaeRawParagraph& paragraph = static_cast<TktTextResource*>(title->ForegroundResource())->Text().Paragraph(0);
+    paragraph.RunAttributes(0)->SetItalicOn();
+    paragraph.ParagraphAttributes().SetListLevel(2);
+    title->SetNormalizeText(true);
+    const auto check = [](TktSlideElement* Copy, const char* Output) {
+        ASSERT_NE(Copy, nullptr) << Output;
+        TaeRawParagraph& p = static_cast<TktTextResource*>(Copy->ForegroundResource())->Text().Paragraph(0);
+        EXPECT_FALSE(p.RunAttributes(0)->IsItalic()) << Output;
+        EXPECT_EQ(p.ParagraphAttributes().GetListLevel(), 2) << Output;
+    };
+    TktSlideElement* stageTitle =
+        CopyToOutput(stage, TktPresentationDisplayType::dtFoldBack, slide)->FindElementByUID(u"TITLE");
+    check(stageTitle, "fold-back");
+    EXPECT_EQ(stageTitle->TextAutoSize(), TktElementTextAutoSize::tasText);
+    EXPECT_FALSE(stageTitle->NormalizeText());
+    TktSlideElement* altTitle =
+        CopyToOutput(alt, TktPresentationDisplayType::dtAltOutput, slide)->FindElementByUID(u"TITLE");
+    check(altTitle, "alternate");
+    // The source keeps its own look.
+    EXPECT_TRUE(paragraph.RunAttributes(0)->IsItalic());
+}
+
 TEST(CRSlideMaster, AModifiedThemeSlideWithoutOwnChangesGoesBackToTheTheme) {
     TMasterFixture f;
     f.Master->SaveThemeIfNeeded();
@@ -248,4 +275,56 @@ TEST(CRSlideMaster, AModifiedThemeSlideWithoutOwnChangesGoesBackToTheTheme) {
     EXPECT_FALSE(f.Master->RestoreThemeIfNotModifed());
     EXPECT_TRUE(f.Master->IsModifiedTheme());
     EXPECT_FALSE(f.Slide->RestoreThemeIfNotModifed()); // not a theme slide
+}
+
+TEST(CRSlideMaster, FixTokensRollsUpTheMastersTokensGlobalThemeFirst) {
+    TMasterFixture f;
+    TktPresentation* global = f.P->Themes().CreatePresentation(TPresentationKind::Theme);
+    global->SetUID(u"GLOBAL");
+    TktSlide* globalSlide = global->CreateSlide();
+    f.Master->SetMasterSlide(globalSlide);
+    f.Slide->SetMasterSlide(f.Master);
+    global->TokenData().SetTokenItem({u"CLOCK", u"global", u"hh:mm"});
+    f.Theme->TokenData().SetTokenItem({u"SERVICE_INTERVAL", u"theme"});
+    f.P->TokenData().SetTokenItem({u"SERVICE_INTERVAL", u"own"});
+    f.P->TokenData().SetTokenItem({u"USER", u"kept"});
+    // A theme that wants its tokens fixed flags the presentation owning its list too.
+    f.Theme->WantFixTokens();
+    EXPECT_TRUE(f.P->FixTokensWanted());
+    EXPECT_FALSE(global->FixTokensWanted());
+    global->WantFixTokens();
+    f.P->FixTokens();
+    EXPECT_FALSE(f.P->FixTokensWanted());
+    EXPECT_FALSE(f.Theme->FixTokensWanted());
+    ASSERT_NE(f.P->TokenData().FindTokenItem(u"CLOCK"), nullptr); // through the theme, fixed first
+    EXPECT_EQ(f.P->TokenData().FindTokenItem(u"CLOCK")->Format, u"hh:mm");
+    EXPECT_EQ(f.P->TokenData().FindTokenItem(u"SERVICE_INTERVAL")->Value, u"theme");
+    EXPECT_EQ(f.P->TokenData().FindTokenItem(u"USER")->Value, u"kept");
+    // Nothing happens until the tokens are wanted again; the theme repair wants them too.
+    f.Theme->TokenData().SetTokenItem({u"SERVICE_INTERVAL", u"later"});
+    f.P->FixTokens();
+    EXPECT_EQ(f.P->TokenData().FindTokenItem(u"SERVICE_INTERVAL")->Value, u"theme");
+    f.P->WantFixTokens();
+    f.P->FixTokens();
+    EXPECT_EQ(f.P->TokenData().FindTokenItem(u"SERVICE_INTERVAL")->Value, u"later");
+    f.P->FixThemeConnection(false);
+    EXPECT_TRUE(f.P->FixTokensWanted());
+}
+
+TEST(CRSlideMaster, FixChildSlidesReachesTheElementsOfChildSlides) {
+    TMasterFixture f;
+    f.Slide->SetMasterSlide(f.Master);
+    TktSlideElement* masterTitle = f.Master->FindElementByUID(u"TITLE");
+    TktSlideElement* childTitle = f.Slide->FindElementByUID(u"TITLE");
+    ASSERT_NE(childTitle, nullptr);
+    ASSERT_EQ(childTitle->MasterElement(), masterTitle);
+    TktSlide* other = f.P->CreateSlide(); // not a child of the master
+    TktSlideElement* otherTitle = Add(other, u"TITLE");
+    const int32_t masterCount = masterTitle->ChangeCount();
+    const int32_t childCount = childTitle->ChangeCount();
+    const int32_t otherCount = otherTitle->ChangeCount();
+    f.Theme->FixChildSlides();
+    EXPECT_EQ(masterTitle->ChangeCount(), masterCount + 1);
+    EXPECT_EQ(childTitle->ChangeCount(), childCount + 1);
+    EXPECT_EQ(otherTitle->ChangeCount(), otherCount);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 TktSlideElement* AddText(TktSlide* Slide, const char16_t* UID, const char16_t* Text) {
@@ -166,4 +169,77 @@ TEST(CRSlideTexts, MirroredElementsShareTheirText) {
     EXPECT_EQ(text(other), u"old");
     EXPECT_FALSE(base->Prepared());
     EXPECT_EQ(base->GetStylePropertyValue(u"Text_Format", u"$revision$").VInt(), -2);
+}
+
+TEST(CRSlideTexts, FontFallbacksAndMessageAlertsReachTheirElements) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    TktSlide* first = p->CreateSlide();
+    TktSlide* second = p->CreateSlide();
+    TktSlideElement* title = AddText(first, u"TITLE", u"Grace");
+    TktSlideElement* alert = AddText(second, u"MESSAGE_ALERT", u"");
+    title->SetPreparedFlag(true);
+    p->FontFallbacksChanged();
+    EXPECT_EQ(title->FontFallbackCount(), 1);
+    EXPECT_FALSE(title->Prepared());
+    EXPECT_EQ(first->Elements(0)->FontFallbackCount(), 0); // the background shows no text
+    TktMessageAlerts queue;
+    p->SetOrUpdateMessageAlerts(&queue);
+    EXPECT_EQ(alert->MessageAlerts(), &queue);
+    EXPECT_EQ(title->MessageAlerts(), nullptr);
+    p->SetOrUpdateMessageAlerts(nullptr);
+    EXPECT_EQ(alert->MessageAlerts(), nullptr);
+}
+
+namespace {
+
+// Every word outside Known is wrong; the dialog cancels at CancelAt.
+struct TFakeSpeller : IaeSpeller, IaeSpellerDialogCheck {
+    std::vector<std::u16string> Known{u"Grace", u"How", u"sweet"};
+    std::u16string CancelAt;
+    std::vector<std::u16string> Asked;
+
+    bool IsWordCorrect(const std::u16string& Word) override {
+        return std::find(Known.begin(), Known.end(), Word) != Known.end();
+    }
+    bool CheckWord(const std::u16string& Word, std::u16string&) override {
+        Asked.push_back(Word);
+        return Word != CancelAt;
+    }
+};
+
+} // namespace
+
+TEST(CRSlideTexts, SpellCheckWalksTheScopeAndStopsWhenCanceled) {
+    struct TCase {
+        TktSpellCheckScope Scope;
+        int32_t Current; // 1-based
+        std::u16string CancelAt;
+        std::vector<std::u16string> Asked;
+        bool Canceled;
+    };
+    const TCase cases[] = {
+        {TktSpellCheckScope::scsPresentation, 1, u"", {u"Amzing", u"grcae", u"don't", u"Swete"}, false},
+        {TktSpellCheckScope::scsSlide, 2, u"", {u"Swete"}, false},
+        {TktSpellCheckScope::scsSelectedTextElement, 1, u"", {u"grcae", u"don't"}, false},
+        {TktSpellCheckScope::scsSelectedTextElement, 2, u"", {}, false},
+        {TktSpellCheckScope::scsPresentation, 1, u"grcae", {u"Amzing", u"grcae"}, true},
+    };
+    for (const TCase& c : cases) {
+        TktShowController controller;
+        TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+        TktSlide* first = p->CreateSlide();
+        TktSlide* second = p->CreateSlide();
+        AddText(first, u"TITLE", u"Amzing Grace");
+        AddText(first, u"CONTENT", u"How sweet, grcae\r\ndon't")->SetSelected(true);
+        AddText(first, u"FOOTER", u"Hiden")->SetHidden(true);
+        AddText(second, u"CONTENT", u"Swete");
+        p->SetCurrentSlideNum(c.Current);
+        TFakeSpeller speller;
+        speller.CancelAt = c.CancelAt;
+        bool canceled = !c.Canceled;
+        p->SpellCheckTextResources(speller, speller, c.Scope, canceled);
+        EXPECT_EQ(speller.Asked, c.Asked) << static_cast<int>(c.Scope) << " " << c.Current;
+        EXPECT_EQ(canceled, c.Canceled);
+    }
 }
