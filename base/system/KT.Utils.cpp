@@ -8,6 +8,7 @@
 #include "base/core/KT.Types.h"
 #include "base/core/KT.Utf8.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cfenv>
@@ -237,6 +238,12 @@ int64_t RoundWithMode(double X, TRoundingMode Mode) {
 double SimpleRoundToNearest(double X, int32_t Digits) {
     TRoundToNearestScope nearest;
     return SimpleRoundCore(X, Digits);
+}
+
+int32_t RoundEven(double X) noexcept {
+    if (std::isnan(X))
+        return 0;
+    return static_cast<int32_t>(std::clamp(std::nearbyint(X), -2147483648.0, 2147483647.0));
 }
 
 double DivideToFloat(int32_t A, int32_t B) noexcept {

@@ -50,6 +50,10 @@ int64_t RoundWithMode(double X, TRoundingMode Mode);
 // Int(X / P + 0.5) * P, or Int(X / P - 0.5) * P below 0, computed in round-to-nearest mode; the
 // thread's previous rounding mode is restored.
 double SimpleRoundToNearest(double X, int32_t Digits);
+// X rounded half to even to a 32-bit integer without touching the rounding mode; values beyond the
+// 32-bit range give its ends (sizes and coordinates read from outside may be any finite number),
+// NaN gives 0.
+int32_t RoundEven(double X) noexcept;
 // A / B in double precision (a zero B gives an infinity or NaN).
 double DivideToFloat(int32_t A, int32_t B) noexcept;
 int32_t BitCount(uint32_t Value) noexcept;

@@ -10,10 +10,6 @@ namespace {
 
 constexpr double DegToRad = std::numbers::pi / 180.0;
 
-int32_t RoundEven(double X) {
-    return static_cast<int32_t>(std::nearbyint(X));
-}
-
 bool SameRounded(double A, double B, int32_t Precision) {
     return SimpleRoundToNearest(A, -Precision) == SimpleRoundToNearest(B, -Precision);
 }

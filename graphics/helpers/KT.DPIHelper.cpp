@@ -1,5 +1,6 @@
 #include "graphics/helpers/KT.DPIHelper.h"
 
+#include "base/system/KT.Utils.h"
 #include "graphics/helpers/KT.FNVHash.h"
 
 #include <cerrno>
@@ -12,14 +13,6 @@
 namespace {
 
 // Nearest integer, halves to even (the default rounding mode).
-double RoundEven(double X) noexcept {
-    return std::nearbyint(X);
-}
-
-int32_t RoundEvenInt(double X) noexcept {
-    return static_cast<int32_t>(std::nearbyint(X));
-}
-
 std::atomic<int32_t> GScreenDPI{96};
 
 std::mutex GResolverLock;
@@ -110,23 +103,23 @@ void TktDPIHelper::Assign(const IktDPIHelper& Src) {
 double TktDPIHelper::FontValueToHeight(double FontSize, double FontPercent) const {
     std::lock_guard guard(FLock);
     if (FSizeMethod == TktDPIHelperSizeMethod::hsmPoint)
-        return RoundEven(FontSize * FDPI / 72.0);
-    return RoundEven(FOutputSize.Height() * FontPercent);
+        return std::nearbyint(FontSize * FDPI / 72.0);
+    return std::nearbyint(FOutputSize.Height() * FontPercent);
 }
 
 int32_t TktDPIHelper::FontValueToHeightInt(double FontSize, double FontPercent) const {
-    return RoundEvenInt(FontValueToHeight(FontSize, FontPercent));
+    return RoundEven(FontValueToHeight(FontSize, FontPercent));
 }
 
 double TktDPIHelper::FontValueToSize(double FontSize, double FontPercent) const {
     std::lock_guard guard(FLock);
     if (FSizeMethod == TktDPIHelperSizeMethod::hsmPoint)
-        return RoundEven(FontSize);
-    return RoundEven(FOutputSize.Height() * FontPercent * 72.0 / FDPI);
+        return std::nearbyint(FontSize);
+    return std::nearbyint(FOutputSize.Height() * FontPercent * 72.0 / FDPI);
 }
 
 int32_t TktDPIHelper::FontValueToSizeInt(double FontSize, double FontPercent) const {
-    return RoundEvenInt(FontValueToSize(FontSize, FontPercent));
+    return RoundEven(FontValueToSize(FontSize, FontPercent));
 }
 
 double TktDPIHelper::PercentToPoint(double Percent) const {
@@ -173,17 +166,17 @@ void SetDisplayScaleResolvers(TktDisplayScaleOfRect OfRect, TktWindowScale OfWin
 }
 
 int32_t DisplayDPIOfRect(const TRect& Rect) {
-    return RoundEvenInt(ScaleBy(GScaleOfRect, Rect) * 96.0);
+    return RoundEven(ScaleBy(GScaleOfRect, Rect) * 96.0);
 }
 
 int32_t PixelsToTwips(double Pixels) {
-    return RoundEvenInt(Pixels / ScreenDPI() * 1440.0);
+    return RoundEven(Pixels / ScreenDPI() * 1440.0);
 }
 
 int32_t WindowDPI(uint64_t Window) {
     if (Window == 0)
         return 96;
-    return RoundEvenInt(ScaleBy(GScaleOfWindow, Window) * 96.0);
+    return RoundEven(ScaleBy(GScaleOfWindow, Window) * 96.0);
 }
 
 // ---- TktThreadBoost ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // FNV-1a folding of attribute fields: values as their little-endian bytes, strings as UTF-16LE
 // code units, an empty string as the marker bytes FF FF 1F 00.
 #include "base/containers/KT.Hash.h"
+#include "base/system/KT.Utils.h" // RoundEven, as the attribute model's sizes and indents round
 
 #include <algorithm>
 #include <cmath>
@@ -33,10 +34,3 @@ inline bool SameSingle(float A, float B) noexcept {
     return std::fabs(A - B) <= tolerance;
 }
 
-// Round half to even, as the attribute model's sizes and indents round; values beyond the 32-bit
-// range give its ends (sizes read from outside may be any finite number), NaN gives 0.
-inline int32_t RoundEven(double V) noexcept {
-    if (std::isnan(V))
-        return 0;
-    return static_cast<int32_t>(std::clamp(std::nearbyint(V), -2147483648.0, 2147483647.0));
-}

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -33,6 +36,16 @@ TEST(DPIHelper, ConversionExamples) {
         EXPECT_EQ(helper.FontValueToSize(c.FontSize, c.FontPercent), c.Size);
         EXPECT_EQ(helper.FontValueToSizeInt(c.FontSize, c.FontPercent), static_cast<int>(c.Size));
     }
+}
+
+// Font sizes reach the helper from documents read from outside: a size far beyond any screen
+// gives the 32-bit ends, never a value wrapped by the conversion.
+TEST(DPIHelper, HeightsOfHostileSizesStayWithinTheIntegerRange) {
+    TktDPIHelper dpi;
+    EXPECT_EQ(dpi.FontValueToHeightInt(1e12, 0), INT32_MAX);
+    EXPECT_EQ(dpi.FontValueToHeightInt(-1e12, 0), INT32_MIN);
+    EXPECT_EQ(dpi.FontValueToSizeInt(std::nan(""), 0), 0);
+    EXPECT_EQ(PixelsToTwips(1e300), INT32_MAX);
 }
 
 TEST(DPIHelper, PercentAndPointAreInverse) {
