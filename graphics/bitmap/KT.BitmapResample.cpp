@@ -48,16 +48,12 @@ struct TFreeScaler {
     void operator()(SwsContext* C) const noexcept { sws_freeContext(C); }
 };
 
-const uint8_t* LowestRow(const TktBitmapData& D) {
-    return D.Pitch < 0 ? D.Data + static_cast<ptrdiff_t>(D.Pitch) * (D.Height - 1) : D.Data;
-}
-
 void CopyRows(const TktBitmapData& Dest, const TktBitmapData& Src) {
     const size_t RowBytes = static_cast<size_t>(Src.Width) * Src.BytesPerPixel;
     // One block only when rows are packed alike: otherwise a block would run past the last row
     // or across the rest of a larger image's rows.
     if (Dest.Pitch == Src.Pitch && static_cast<size_t>(std::abs(Src.Pitch)) == RowBytes) {
-        std::memmove(const_cast<uint8_t*>(LowestRow(Dest)), LowestRow(Src), RowBytes * Src.Height);
+        std::memmove(Dest.LowestRow(), Src.LowestRow(), RowBytes * Src.Height);
         return;
     }
     for (int32_t Y = 0; Y < Src.Height; ++Y)

@@ -129,6 +129,11 @@ public:
     // The same pixels seen upside down.
     void Flip() noexcept;
     void DataPtrResetToTop() noexcept { Line = Pixel = Data; }
+    // The address of the row lowest in memory: the last row of a bottom-up mapping (negative
+    // pitch), else the first; renderers attach there with the signed pitch.
+    uint8_t* LowestRow() const noexcept {
+        return Pitch < 0 ? Data + static_cast<ptrdiff_t>(Pitch) * (Height - 1) : Data;
+    }
     void DataPtrSetLineToXY(int32_t X, int32_t Y) noexcept;
     void DataPtrAdvLine() noexcept;
     void DataPtrAdvPixel() noexcept { Pixel += BytesPerPixel; }

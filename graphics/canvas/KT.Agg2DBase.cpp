@@ -169,9 +169,7 @@ void TktAgg2DBase::DrawCaret(TAlphaColor Color, const TPointF& pt1, const TPoint
 }
 
 void AttachTo(const TktBitmapData& Data, TktAgg2DBase& Agg) {
-    uint8_t* Lowest =
-        Data.Pitch < 0 ? Data.Data + static_cast<ptrdiff_t>(Data.Pitch) * (Data.Height - 1) : Data.Data;
-    Agg.Attach(Lowest, Data.Width, Data.Height, Data.Pitch);
+    Agg.Attach(Data.LowestRow(), Data.Width, Data.Height, Data.Pitch);
 }
 
 TktBitmapAggMapping::TktBitmapAggMapping(TktBitmap& Bitmap, TMapAccess Access) : FBitmap(Bitmap) {

@@ -39,8 +39,7 @@ private:
 };
 
 void AttachBuffer(agg::rendering_buffer& Buffer, const TktBitmapData& D) {
-    uint8_t* Lowest = D.Pitch < 0 ? D.Data + static_cast<ptrdiff_t>(D.Pitch) * (D.Height - 1) : D.Data;
-    Buffer.attach(Lowest, static_cast<unsigned>(D.Width), static_cast<unsigned>(D.Height), D.Pitch);
+    Buffer.attach(D.LowestRow(), static_cast<unsigned>(D.Width), static_cast<unsigned>(D.Height), D.Pitch);
 }
 
 template <class TSpanGen>

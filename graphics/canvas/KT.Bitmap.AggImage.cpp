@@ -4,9 +4,7 @@ TktBitmapAggImageMapping::TktBitmapAggImageMapping(TktBitmap& Bitmap, TMapAccess
     if (!FBitmap.Map(Access, FData))
         return;
     FMapped = true;
-    uint8_t* Lowest =
-        FData.Pitch < 0 ? FData.Data + static_cast<ptrdiff_t>(FData.Pitch) * (FData.Height - 1) : FData.Data;
-    FImage.attach(Lowest, static_cast<unsigned>(FData.Width), static_cast<unsigned>(FData.Height), FData.Pitch);
+    FImage.attach(FData.LowestRow(), static_cast<unsigned>(FData.Width), static_cast<unsigned>(FData.Height), FData.Pitch);
 }
 
 TktBitmapAggImageMapping::~TktBitmapAggImageMapping() {
