@@ -10,6 +10,7 @@
 #include "presentation/show/CR.ShowRoutines.h"
 #include "presentation/show/CR.Slide.h"
 #include "presentation/show/CR.SlideList.h"
+#include "presentation/show/CR.UndoValues.h"
 
 #include <algorithm>
 #include <map>
@@ -523,8 +524,13 @@ void TktPresentation::SetCurrentSlideNum(int32_t Value) {
             using TRecord = TPresentationUndoRecords::TCurrentSlide;
             BeginUndo(true, TRecord::Name, u"Set Current Slide");
             TScopeExit end([this] { EndUndo(); });
+            // A run of steps keeps one action: the sequence, and the cost of extending it,
+            // stays the same however long the run.
+            int32_t before = FCurrentSlideNum;
+            if (auto last = TakeLastPresentationAction(TRecord::Name))
+                before = static_cast<int32_t>(PropInt(*last->GetPropSet(), TRecord::Before, before));
             if (auto action = NewPresentationAction(TRecord::Name, u"Set Current Slide"))
-                TRecord::Record(*action, FCurrentSlideNum, Value);
+                TRecord::Record(*action, before, Value);
         }
         FCurrentSlideNum = Value;
     }

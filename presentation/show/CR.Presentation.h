@@ -316,6 +316,9 @@ public:
     bool CanExtendUndo(const std::u16string& Tag) const;
     std::shared_ptr<IktUndoActionPropSet> NewPresentationAction(const std::u16string& Name,
                                                                 const std::u16string& Caption);
+    // The last action of the open sequence when it is this presentation's action Name: taken off
+    // the stack and handed back, so that the next one can carry on from it. Null otherwise.
+    std::shared_ptr<IktUndoActionPropSet> TakeLastPresentationAction(const std::u16string& Name);
     static bool IsPresentationAction(const std::shared_ptr<IktUndoAction>& Action);
     bool UndoAction(const std::shared_ptr<IktUndoAction>& Action) override;
     bool RedoAction(const std::shared_ptr<IktUndoAction>& Action) override;

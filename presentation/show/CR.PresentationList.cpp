@@ -38,6 +38,14 @@ private:
     TktPresentation* FObject;
 };
 
+// Presentation itself or one of the themes below it: a theme's slides go with its owner.
+bool IsWithin(TktPresentation* Item, const TktPresentation* Presentation) {
+    for (TktPresentation* p = Item; p; p = p->Owner() ? p->Owner()->Presentation() : nullptr)
+        if (p == Presentation)
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::shared_ptr<IktPresentationWrapper> WrapPresentation(TktPresentation* Value) {
@@ -80,7 +88,8 @@ void TktPresentationList::SetItem(int32_t Index, TktPresentation* Value) {
     FItems[static_cast<size_t>(Index)] = Value;
     if (old != Value) {
         if (TktShowController* controller = ShowController())
-            controller->ClearRenderStates([old](TktSlide* Slide) { return Slide->Presentation() == old; });
+            controller->ClearRenderStates(
+                [old](TktSlide* Slide) { return IsWithin(Slide->Presentation(), old); });
         old->SetOwnerLow(nullptr); // already out of the list
         delete old;
     }
@@ -136,8 +145,13 @@ void TktPresentationList::Clear() {
     TListLock lock(*this);
     // A controller's own list lets go of everything; a theme list only of its themes' slides.
     if (controller)
-        controller->ClearRenderStates(
-            [this](TktSlide* Slide) { return !IsThemeList() || IndexOf(Slide->Presentation()) >= 0; });
+        controller->ClearRenderStates([this](TktSlide* Slide) {
+            if (!IsThemeList())
+                return true;
+            return std::any_of(FItems.begin(), FItems.end(), [Slide](TktPresentation* Theme) {
+                return IsWithin(Slide->Presentation(), Theme);
+            });
+        });
     // Each presentation takes itself out of the list when it goes.
     while (!FItems.empty()) {
         TktPresentation* last = FItems.back();
@@ -188,7 +202,7 @@ void TktPresentationList::RemovePresentation(TktPresentation* Presentation) {
     TListLock lock(*this);
     if (TktShowController* controller = ShowController())
         controller->ClearRenderStates(
-            [Presentation](TktSlide* Slide) { return Slide->Presentation() == Presentation; });
+            [Presentation](TktSlide* Slide) { return IsWithin(Slide->Presentation(), Presentation); });
     std::erase(FItems, Presentation);
     Presentation->SetOwnerLow(nullptr);
 }

@@ -367,8 +367,10 @@ void TktPresentation::NextSlide(bool ForceRestart) {
 // ---- Adding and duplicating -------------------------------------------------------------------
 
 void TktPresentation::UnSelectSlides() {
+    TScopedLock<TktPresentation> lock(*this);
+    // Through the logged setter: undo gives the selection back.
     for (TktSlide* slide : FSlideList->Items())
-        slide->SetSelectedLow(false);
+        slide->SetSelected(false);
     SelectionChangedNotice();
 }
 
@@ -393,7 +395,7 @@ TktSlide* TktPresentation::AddSlide(bool DuplicateSelected) {
         UnSelectSlides();
         SetCurrentSlideNum(copies.back()->SlideNo());
         for (TktSlide* copy : copies)
-            copy->SetSelectedLow(true);
+            copy->SetSelected(true);
         return copies.back();
     }
     TktSlide* slide = CreateSlideAtIndex(FCurrentSlideNum, true);
@@ -482,12 +484,7 @@ void TktPresentation::CutSelectedElementsToClipboard() {
     if (!CanCutSelectedElements())
         return;
     CopySelectedElementsToClipboard();
-    TktSlide* slide = CurrentSlide();
-    TktSlideElementList& elements = slide->ElementList();
-    for (int32_t i = elements.Count() - 1; i >= 0; --i)
-        if (elements.Get(i)->Selected())
-            elements.DeleteElement(i);
-    slide->Changed();
+    CurrentSlide()->DeleteSelectedElements(); // logged, so a cut can be undone
 }
 
 void TktPresentation::PasteElements(bool /*FlattenSource*/) {

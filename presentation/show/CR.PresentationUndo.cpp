@@ -29,6 +29,22 @@ std::shared_ptr<IktUndoActionPropSet> TktPresentation::NewPresentationAction(con
     return NewMarkedAction(*UndoStack(), UndoObjectID(), Caption, R::MarkKey, R::NameKey, Name);
 }
 
+std::shared_ptr<IktUndoActionPropSet>
+TktPresentation::TakeLastPresentationAction(const std::u16string& Name) {
+    if (FDestroying || FLoggingUndoAction <= 0 || !UndoLogState().CanLogAction())
+        return nullptr;
+    const auto& stack = UndoStack();
+    TktUndoSequenceInfo info;
+    if (!stack->GetUndoSeqInfo(info) || !info.LastInSequence)
+        return nullptr;
+    auto action = std::dynamic_pointer_cast<IktUndoActionPropSet>(info.LastInSequence);
+    if (!action || action->GetUndoObjectID() != UndoObjectID() || !IsPresentationAction(action) ||
+        PropStr(*action->GetPropSet(), R::NameKey) != Name)
+        return nullptr;
+    stack->DeleteLastAction();
+    return action;
+}
+
 bool TktPresentation::IsPresentationAction(const std::shared_ptr<IktUndoAction>& Action) {
     return IsMarkedAction(Action, R::MarkKey);
 }

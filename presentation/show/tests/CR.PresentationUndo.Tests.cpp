@@ -1,6 +1,8 @@
 #include "base/core/KT.Utf8.h"
+#include "base/test/KT.ServiceScope.h"
 #include "base/test/KT.TestSupport.h"
 #include "base/types/KT.Variant.h"
+#include "presentation/show/CR.ClipboardPort.h"
 #include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.PresentationList.h"
 #include "presentation/show/CR.PresentationUndoRecords.h"
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -94,6 +97,23 @@ void SetSelectionValue(TktSlide* S, const char16_t* Field, int Value) {
     S->EndUndo();
 }
 
+// A clipboard that keeps what it is given.
+class TKeepingClipboard : public TktPresentationClipboardAccess {
+public:
+    void TakeAndCopy(TktObject*& Presentation, TktPresentationPasteKind Item) override {
+        FHeld.reset(Presentation);
+        Presentation = nullptr;
+        FItem = Item;
+    }
+    bool ValidPaste() override { return FHeld != nullptr; }
+    TktPresentationPasteKind PasteItem() override { return FItem; }
+    TktObject* PresentationRef() override { return FHeld.get(); }
+
+private:
+    std::unique_ptr<TktObject> FHeld;
+    TktPresentationPasteKind FItem = TktPresentationPasteKind::piSelectedSlides;
+};
+
 struct TUndoCase {
     const char* Name;
     std::function<void(TUndoFixture&)> Setup;
@@ -166,6 +186,17 @@ const TUndoCase UndoCases[] = {
      [](TUndoFixture& f) {
          return std::to_string(f.P->SlideCount()) + "/" + std::to_string(f.P->CurrentSlideNum());
      }},
+    {"cut selected elements",
+     [](TUndoFixture& f) {
+         f.P->CreateSlide();
+         f.Slide(0)->CreateElement(TktSlideElementType::etShape)->SetSelected(true);
+         f.Stack->Clear();
+     },
+     [](TUndoFixture& f) {
+         TServiceScope<TktPresentationClipboardAccess> clipboard(std::make_shared<TKeepingClipboard>());
+         f.P->CutSelectedElementsToClipboard();
+     },
+     [](TUndoFixture& f) { return ElementUids(f.Slide(0)); }},
     {"add presentation",
      [](TUndoFixture& f) {
          f.P->CreateSlide()->SetUID(u"X");
@@ -802,4 +833,103 @@ TEST(CRPresentationUndo, SelectionValueUndoAndRedoReevaluatePlaybackAndVolumes) 
     f.Stack->Redo();
     EXPECT_EQ(data->VolumeChanges, 2);
     EXPECT_EQ(slide->PlayBackChangeCount(), count + 2);
+}
+
+namespace {
+
+// What undo and redo must give back: the slides in order with their own selection flags and
+// elements, and the current slide.
+std::string ModelAndSelection(TktPresentation* P) {
+    std::string text = "current " + std::to_string(P->CurrentSlideNum()) + ":";
+    for (int i = 0; i < P->SlideCount(); ++i) {
+        TktSlide* slide = P->GetSlide(i);
+        text += " " + std::to_string(slide->RowID()) + (slide->SelectedLow() ? "*" : "") + "[" +
+                ElementUids(slide) + "]";
+    }
+    return text;
+}
+
+// One random editing step of the slide list and its selection; its name for the failure text.
+std::string RandomStep(TUndoFixture& F, std::mt19937& Random) {
+    const auto pick = [&](int Count) { return static_cast<int>(Random() % static_cast<unsigned>(Count)); };
+    TktPresentation* p = F.P;
+    const int count = p->SlideCount();
+    switch (pick(7)) {
+    case 0:
+        p->AddSlide(false);
+        return "add";
+    case 1:
+        p->AddSlide(true);
+        return "duplicate";
+    case 2:
+        p->SetCurrentSlideNum(pick(count) + 1);
+        return "step";
+    case 3: {
+        const int index = pick(count);
+        const bool value = pick(2) == 1;
+        p->GetSlide(index)->SetSelected(value);
+        return "select " + std::to_string(index) + "=" + std::to_string(value);
+    }
+    case 4:
+        p->UnSelectSlides();
+        return "unselect";
+    case 5: {
+        if (!p->CurrentSlide())
+            return "no cut";
+        TktSlide* slide = p->CurrentSlide();
+        slide->UnSelectElements();
+        slide->CreateElement(TktSlideElementType::etShape)->SetSelected(true);
+        p->CutSelectedElementsToClipboard();
+        return "cut";
+    }
+    default: {
+        const int from = pick(count), to = pick(count);
+        p->MoveSlide(from, to);
+        return "move " + std::to_string(from) + ">" + std::to_string(to);
+    }
+    }
+}
+
+} // namespace
+
+// Any run of edits is given back whole by undoing all of it, and redone whole by redoing all.
+TEST(CRPresentationUndo, UndoAllAndRedoAllOfRandomEditsGiveBackModelAndSelection) {
+    TServiceScope<TktPresentationClipboardAccess> clipboard(std::make_shared<TKeepingClipboard>());
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        TUndoFixture f;
+        for (int i = 0; i < 3; ++i)
+            f.P->CreateSlide();
+        f.P->SetCurrentSlideNum(1);
+        f.Stack->Clear();
+        const std::string start = ModelAndSelection(f.P);
+        std::string steps;
+        for (int i = 0; i < 25; ++i)
+            steps += RandomStep(f, random) + "; ";
+        const std::string end = ModelAndSelection(f.P);
+        while (f.Stack->CanUndo())
+            f.Stack->Undo();
+        EXPECT_EQ(ModelAndSelection(f.P), start) << "seed " << seed << ": " << steps;
+        while (f.Stack->CanRedo())
+            f.Stack->Redo();
+        EXPECT_EQ(ModelAndSelection(f.P), end) << "seed " << seed << ": " << steps;
+    }
+}
+
+// A long run of steps stays one sequence of one action: extending it costs the same at any length.
+TEST(CRPresentationUndo, ARunOfStepsKeepsOneActionThatUndoesTheWholeRun) {
+    TUndoFixture f;
+    for (int i = 0; i < 5; ++i)
+        f.P->CreateSlide();
+    f.P->SetCurrentSlideNum(1);
+    f.Stack->Clear();
+    for (int i = 0; i < 200; ++i)
+        f.P->SetCurrentSlideNum(i % 5 + 1);
+    f.P->SetCurrentSlideNum(3);
+    EXPECT_EQ(f.Stack->GetActionCount(), 2); // the sequence's mark and one action
+    f.Stack->Undo();
+    EXPECT_EQ(f.P->CurrentSlideNum(), 1);
+    EXPECT_FALSE(f.Stack->CanUndo());
+    f.Stack->Redo();
+    EXPECT_EQ(f.P->CurrentSlideNum(), 3);
 }

@@ -58,6 +58,92 @@ TEST(CRRenderStates, EveryStateHoldingAFreedSlideIsCleared) {
         }
 }
 
+namespace {
+
+// Ways in which the presentation that owns a theme goes.
+const TFreeCase OwnerFreeCases[] = {
+    {"presentation freed", [](TktShowController&, TktPresentation* p, TktSlide*) { delete p; }},
+    {"presentation removed, then freed",
+     [](TktShowController& c, TktPresentation* p, TktSlide*) {
+         c.PresentationList().RemovePresentation(p);
+         delete p;
+     }},
+    {"deleted presentations freed",
+     [](TktShowController& c, TktPresentation* p, TktSlide*) {
+         p->SetDeleted(true);
+         c.PresentationList().FreeDeletedPresentations();
+     }},
+    {"item replaced",
+     [](TktShowController& c, TktPresentation* p, TktSlide*) {
+         auto& list = c.PresentationList();
+         TktPresentation* other = list.CreatePresentation(TPresentationKind::Song);
+         list.RemovePresentation(other);
+         list.SetItem(list.IndexOf(p), other);
+     }},
+    {"list cleared", [](TktShowController& c, TktPresentation*, TktSlide*) { c.PresentationList().Clear(); }},
+};
+
+} // namespace
+
+// A state that shows a slide of a theme lets go of it when the theme's owner goes: the theme goes
+// with it, and the next frame would read the slide after free.
+TEST(CRRenderStates, EveryStateHoldingAFreedThemeSlideIsCleared) {
+    for (const auto& c : OwnerFreeCases)
+        for (int i = 0; i < RenderStateSlotCount; ++i) {
+            const auto slot = static_cast<TktRenderStateSlot>(i);
+            TktShowController controller;
+            TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+            p->CreateSlide();
+            TktPresentation* theme = p->Themes().CreatePresentation(TPresentationKind::SongTheme);
+            TktSlide* themeSlide = theme->CreateSlide();
+            controller.RenderState(slot).SetSlide(themeSlide);
+            EXPECT_EQ(theme->DeleteLockCount(), 1);
+            c.Free(controller, p, themeSlide);
+            EXPECT_EQ(controller.RenderState(slot).Slide(), nullptr) << c.Name << " slot " << i;
+        }
+}
+
+// A theme that goes to the undo limbo leaves the list while an action keeps it: no state may keep
+// showing its slides, since the action frees it with the stack.
+TEST(CRRenderStates, ThemeMovedToUndoLimboLeavesEveryState) {
+    for (int i = 0; i < RenderStateSlotCount; ++i) {
+        const auto slot = static_cast<TktRenderStateSlot>(i);
+        TktShowController controller;
+        TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+        auto stack = NewUndoStack(p->UndoAwareRef());
+        p->InitUndoStackInfo(stack);
+        p->CreateSlide();
+        TktPresentation* theme = p->Themes().CreatePresentation(TPresentationKind::SongTheme);
+        theme->InitUndoStackInfo(stack);
+        controller.RenderState(slot).SetSlide(theme->CreateSlide());
+        p->DeleteThemeIfNotUsed(theme);
+        ASSERT_LT(p->Themes().IndexOf(theme), 0) << "slot " << i;
+        EXPECT_EQ(controller.RenderState(slot).Slide(), nullptr) << "slot " << i;
+        EXPECT_EQ(theme->DeleteLockCount(), 0) << "slot " << i;
+        stack->Clear(); // frees the theme with its action
+    }
+}
+
+// Clearing one presentation's themes leaves the slides of every other presentation where they are.
+TEST(CRRenderStates, ThemeListClearsOnlyItsOwnThemesSlides) {
+    TktShowController controller;
+    auto& list = controller.PresentationList();
+    TktPresentation* p = list.CreatePresentation(TPresentationKind::Song);
+    TktPresentation* other = list.CreatePresentation(TPresentationKind::Song);
+    TktSlide* otherSlide = other->CreateSlide();
+    TktPresentation* otherTheme = other->Themes().CreatePresentation(TPresentationKind::SongTheme);
+    TktSlide* otherThemeSlide = otherTheme->CreateSlide();
+    TktPresentation* theme = p->Themes().CreatePresentation(TPresentationKind::SongTheme);
+    TktSlide* themeSlide = theme->CreateSlide();
+    controller.RenderState(TktRenderStateSlot::rsActive).SetSlide(otherSlide);
+    controller.RenderState(TktRenderStateSlot::rsPaint).SetSlide(otherThemeSlide);
+    controller.RenderState(TktRenderStateSlot::rsPrepare).SetSlide(themeSlide);
+    p->Themes().Clear();
+    EXPECT_EQ(controller.RenderState(TktRenderStateSlot::rsActive).Slide(), otherSlide);
+    EXPECT_EQ(controller.RenderState(TktRenderStateSlot::rsPaint).Slide(), otherThemeSlide);
+    EXPECT_EQ(controller.RenderState(TktRenderStateSlot::rsPrepare).Slide(), nullptr);
+}
+
 TEST(CRRenderStates, FreeDeletedPresentationsKeepsLockedAndActiveOnes) {
     TktShowController controller;
     auto& list = controller.PresentationList();

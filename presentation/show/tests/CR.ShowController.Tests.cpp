@@ -19,10 +19,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Spins until Done or about five seconds passed; true when Done.
+// Spins until Done or about Limit milliseconds passed; true when Done.
 template <class F>
-bool WaitUntil(F Done) {
-    for (int i = 0; i < 5000 && !Done(); ++i)
+bool WaitUntil(F Done, int Limit = 5000) {
+    for (int i = 0; i < Limit && !Done(); ++i)
         std::this_thread::sleep_for(1ms);
     return Done();
 }
@@ -112,6 +112,28 @@ TEST(CRShowController, AMasterChangedWhileAThreadWaitsSendsItToTheNewLock) {
     EXPECT_EQ(newMaster.LockDepth(), 0);
     EXPECT_EQ(oldMaster.ChildCount(), 0);
     EXPECT_EQ(newMaster.ChildCount(), 1);
+}
+
+// The setter adds the controller to the new master's children under that master's lock: while
+// another thread holds it, the new master's list is not touched.
+TEST(CRShowController, MasterSetterWaitsForTheNewMastersLock) {
+    TktShowController master, slave;
+    master.Lock();
+    std::atomic<bool> started{false}, done{false};
+    std::thread setter([&] {
+        started = true;
+        slave.SetMasterShowController(&master);
+        done = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return started.load(); }));
+    // Without the lock the setter ends within microseconds; give it a generous while to show it.
+    EXPECT_FALSE(WaitUntil([&] { return done.load(); }, 300));
+    EXPECT_EQ(master.ChildCount(), 0);
+    master.UnLock();
+    setter.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(master.ChildCount(), 1);
+    EXPECT_EQ(slave.Root(), &master);
 }
 
 TEST(CRShowController, MasterSetterRefusesCyclesAndIgnoresTheSameValue) {
