@@ -55,40 +55,53 @@ void BM_Build500Slides(benchmark::State& State) {
 BENCHMARK(BM_Build500Slides)->Unit(benchmark::kMillisecond);
 
 // One step of the current slide of the shown presentation: undo extension, three render states
-// and their delete locks, while a render thread try-locks the model lock.
+// and their delete locks, while a render thread try-locks the model lock. A run of 20,000 rapid
+// steps extends one undo sequence without clearing the stack; the last 1,000 are timed, so a step
+// that grows with the stack shows against the budget.
 void BM_StepShownPresentation(benchmark::State& State) {
-    TShow show;
-    for (int i = 0; i < 500; ++i)
-        show.P->CreateSlideAtIndex(i, false);
-    show.Stack->Clear();
-    ShowSlideOnController(&show.Controller, show.P->GetSlide(0));
-    std::atomic<bool> stop{false};
-    std::thread renderer([&] {
-        while (!stop.load(std::memory_order_relaxed))
-            if (show.Controller.TryLock())
-                show.Controller.UnLock();
-            else
-                std::this_thread::yield();
-    });
-    double seconds = 0;
-    int64_t steps = 0;
-    int32_t next = 1;
+    constexpr int Steps = 20000, Timed = 1000;
+    double seconds = 0, firstSeconds = 0;
+    int64_t timed = 0;
     for (auto _ : State) {
-        next = next % 500 + 1;
-        const auto start = std::chrono::steady_clock::now();
-        show.P->SetCurrentSlideNum(next);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (++steps % 1000 == 0) {
-            State.PauseTiming();
-            show.Stack->Clear(); // one extended sequence would otherwise grow without end
-            State.ResumeTiming();
+        State.PauseTiming();
+        TShow show;
+        for (int i = 0; i < 500; ++i)
+            show.P->CreateSlideAtIndex(i, false);
+        show.Stack->Clear();
+        ShowSlideOnController(&show.Controller, show.P->GetSlide(0));
+        std::atomic<bool> stop{false};
+        std::thread renderer([&] {
+            while (!stop.load(std::memory_order_relaxed))
+                if (show.Controller.TryLock())
+                    show.Controller.UnLock();
+                else
+                    std::this_thread::yield();
+        });
+        State.ResumeTiming();
+        int32_t next = 1;
+        for (int step = 0; step < Steps; ++step) {
+            next = next % 500 + 1;
+            const auto start = std::chrono::steady_clock::now();
+            show.P->SetCurrentSlideNum(next);
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (step < Timed)
+                firstSeconds += took;
+            if (step >= Steps - Timed) {
+                seconds += took;
+                ++timed;
+            }
         }
+        State.PauseTiming();
+        stop = true;
+        renderer.join();
+        State.ResumeTiming();
     }
-    stop = true;
-    renderer.join();
-    Report(State, seconds, steps, 0.005 * FrameSeconds);
+    Report(State, seconds, timed, 0.005 * FrameSeconds);
+    State.counters["first_us"] = firstSeconds / static_cast<double>(timed) * 1e6;
+    State.counters["last_us"] = seconds / static_cast<double>(timed) * 1e6;
 }
-BENCHMARK(BM_StepShownPresentation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepShownPresentation)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
