@@ -438,14 +438,20 @@ void TktPresentation::UpdateCopyrightInfo() {
         slide->UpdateCopyrightInfo();
 }
 
+// A theme loads inside its owner's bracket; the closing delivery still counts as loading.
 void TktPresentation::BeginLoad() {
+    if (TktPresentation* owner = IsTheme() && FOwner ? FOwner->Presentation() : nullptr)
+        owner->BeginLoad();
     ++FLoadCount;
     BeginUpdate();
 }
 
 void TktPresentation::EndLoad() {
-    --FLoadCount;
+    TktPresentation* owner = IsTheme() && FOwner ? FOwner->Presentation() : nullptr;
     EndUpdate();
+    --FLoadCount;
+    if (owner)
+        owner->EndLoad();
 }
 
 bool TktPresentation::Loading() const {

@@ -242,10 +242,13 @@ public:
     TktPresentation* GlobalTheme();
     // The theme a slide at Index would take: the auto theme of the kind, else the global theme.
     TktPresentation* NearestTheme(int32_t Index);
+    TktPresentation* GetNearestTheme(int32_t SlideIndex) { return NearestTheme(SlideIndex); }
     void FixThemeConnection(bool CheckLock);
     void FixThemeConnectionSlides(bool CheckLock);
     bool InFixThemeConnection() const noexcept { return FInFixThemeConnection; }
     void DeleteThemeIfNotUsed(TktPresentation* Theme);
+    // Every slide's pending theme reconnection mark.
+    void SetWantFixThemeConnection(bool Value);
     // Applies a global theme and a default theme (either may be nullptr) as one undo step.
     void UpdateTheme(TktPresentation* AGlobalTheme, TktPresentation* DefaultTheme, bool ResetLayout);
     // A theme takes a new version of itself; the slides using it stay attached.

@@ -81,7 +81,7 @@ TktSlide* TktPresentation::CreateSlideAtIndex(int32_t Index, bool Themed) {
     if (candidate) {
         slide->SetTheme(candidate->Presentation());
         slide->SetThemeSlideUID(candidate->UID());
-    } else if (Themed) {
+    } else {
         slide->FixThemeConnection(true);
     }
     Changed();
@@ -350,17 +350,20 @@ void TktPresentation::NextSlide(bool ForceRestart) {
             return;
         }
         if (FSlideList->Count() == 1) {
-            FSlideList->Get(0)->ResetSlideToStart();
+            FSlideList->Get(0)->RestartPlayBack(false); // plays again when the controller plays
             return;
         }
-        for (TktSlide* slide : FSlideList->Items())
-            slide->ResetSlideToStart();
+        // The wrap starts the show again: the progress last computed no longer holds.
+        if (TktShowController* controller = ShowController();
+            controller && controller->CurrentPresentation() == this)
+            controller->SetProgressValid(false);
+        ResetSlidesToStart();
         target = 1;
     }
     if (target < 1 || target > FSlideList->Count())
         return;
     if (ForceRestart)
-        FSlideList->Get(target - 1)->ResetSlideToStart();
+        FSlideList->Get(target - 1)->RestartPlayBack(true);
     StepTo(target);
 }
 

@@ -31,7 +31,8 @@ TktPresentation* TktPresentation::NearestTheme(int32_t Index) {
     for (int32_t i = 0; i < count; ++i) {
         if (i > Index && remembered)
             break;
-        if (i != Index && slides[static_cast<size_t>(i)]->Theme())
+        // A slide without a theme is remembered too: the nearest slide before Index decides.
+        if (i != Index)
             remembered = slides[static_cast<size_t>(i)]->Theme();
     }
     if (remembered)
@@ -46,7 +47,15 @@ TktPresentation* TktPresentation::NearestTheme(int32_t Index) {
 void TktPresentation::FixThemeConnection(bool CheckLock) {
     if (CheckLock && !DoUpdateAction(PresentationFlags::ThemeConnection))
         return;
+    SetWantFixThemeConnection(true);
+    for (int32_t i = 0; i < FThemes->Count(); ++i)
+        FThemes->GetItem(i)->SetWantFixThemeConnection(true);
     FixThemeConnectionSlides(false);
+}
+
+void TktPresentation::SetWantFixThemeConnection(bool Value) {
+    for (TktSlide* slide : FSlideList->Items())
+        slide->FWantFixThemeConnection = Value;
 }
 
 void TktPresentation::FixThemeConnectionSlides(bool CheckLock) {

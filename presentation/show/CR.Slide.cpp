@@ -382,16 +382,46 @@ void TktSlide::UnPrepared() {
 
 bool TktSlide::IsScriptureSlide() {
     TktPresentation* presentation = Presentation();
-    return presentation && presentation->PresentationType() == TPresentationKind::Scripture &&
-           FElementList->FindByUID(u"CONTENT_SCRIPTURE");
+    if (!presentation || presentation->PresentationType() != TPresentationKind::Song)
+        return false;
+    TktSlideElement* element = GetMainTextElement(true);
+    std::u16string base;
+    int32_t instance = 0;
+    return element && SplitElementUID(element->UID(), base, instance) && base == u"CONTENT_SCRIPTURE";
 }
 
 bool TktSlide::Interactive() {
     for (const char16_t* uid : {u"BACKGROUND", u"AUDIO"})
-        if (TktSlideElement* element = FElementList->FindByUID(uid))
+        if (TktSlideElement* element = FElementList->FindByUID(uid); element && !element->Hidden())
             if (element->ForegroundPainter().Interactive() || element->BackgroundPainter().Interactive())
                 return true;
     return false;
+}
+
+void TktSlide::SetViewPercent(float Value) {
+    // NaN never equals itself, so it always counts as a change.
+    if (Value == FViewPercent)
+        return;
+    FViewPercent = Value;
+    for (int32_t i = 0; i < FElementList->Count(); ++i)
+        for (auto type : {TktElementPainterType::eptBackground, TktElementPainterType::eptForeground,
+                          TktElementPainterType::eptShape})
+            FElementList->Get(i)->Painter(type).VolumeChanged();
+}
+
+void TktSlide::InvalidateTextStyles() {
+    for (int32_t i = 0; i < FElementList->Count(); ++i)
+        if (auto* text = dynamic_cast<TktTextResource*>(FElementList->Get(i)->ForegroundResource()))
+            text->InvalidateTextStyles();
+}
+
+void TktSlide::UpdateCopyrightInfo() {
+    TktPresentation* presentation = Presentation();
+    if (!presentation)
+        return;
+    TScopedLock<TktPresentation> lock(*presentation);
+    TUpdateBracket bracket(*this);
+    // The elements' own copyright refresh and the margin check come with the element kinds.
 }
 
 // ---- Extent -----------------------------------------------------------------------------------

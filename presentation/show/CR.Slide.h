@@ -171,7 +171,8 @@ public:
     bool IsThemeDefault() { return IsDefault(); }
     // Share of the slide while a transition runs (0 to 1); scales its audio volume.
     float ViewPercent() const noexcept { return FViewPercent; }
-    void SetViewPercent(float Value) noexcept { FViewPercent = Value; }
+    // Only a change (NaN always is one) touches the elements: their audio volumes are recomputed.
+    void SetViewPercent(float Value);
     // The highest volume at which a painter of the slide plays Data.
     int32_t ResourceDataVolume(TktShowResourceData& Data, int32_t ControllerVolume);
     void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags);
@@ -207,12 +208,12 @@ public:
                 TktPresentationAssignFlags Flags);
     void Assign(TktSlide* Src, TktPresentationAssignFlags Flags) { Assign(Src, 0, u"", Flags); }
     void Merge(TktSlide* Src);
-    void InvalidateTextStyles() {}
+    void InvalidateTextStyles();
     // Every element drops its prepared state.
     void UnPrepared();
     void HideSlide() {}
     void PrepareShow() {}
-    void UpdateCopyrightInfo() {}
+    void UpdateCopyrightInfo();
     // Every element reports a change; the child slides' elements that take one of them as their
     // master element report one too.
     void FixChildren();

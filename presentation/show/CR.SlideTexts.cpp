@@ -89,7 +89,10 @@ TktSlideElement* TktSlide::GetMainTextElement(bool CheckHidden) {
         }
         return nullptr;
     }
-    return GetValidTextElement(u"CONTENT_SCRIPTURE", CheckHidden);
+    if (TktSlideElement* scripture = GetValidTextElement(u"CONTENT_SCRIPTURE", CheckHidden))
+        return scripture;
+    // An interactive slide titles its medium.
+    return Interactive() ? GetValidTextElement(u"TITLE", false) : nullptr;
 }
 
 void TktSlide::GetMainText(std::u16string& Title, std::u16string& Content, int32_t& TextStyle) {
