@@ -55,6 +55,9 @@ enum class TktPlayBackAttribute : uint8_t {
 // A bit per attribute, stored as 16 bits.
 using TktPlayBackAttributes = uint16_t;
 
+// Element types as a set: bit (1 << ordinal of TktSlideElementType).
+using TktSlideElementTypes = uint32_t;
+
 enum class TcrPPTState : uint8_t { Nothing, TimingAndImages, Videos };
 
 // What a copy on the presentation clipboard is for.

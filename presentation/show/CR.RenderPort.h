@@ -2,6 +2,9 @@
 // The renderer of one output as the show model drives it. The model owns this port; the
 // renderer (render/) implements it and the program hands it to the controller it draws.
 #include <cstdint>
+#include <memory>
+
+class IktContext;
 
 // Its lock is held while a frame is drawn; animations are counted so that the render loop runs
 // only while one needs it; the fold-back displays show the time left of the live slide.
@@ -20,4 +23,6 @@ public:
     // The time left of the live slide (100-ns units).
     virtual void UpdateFoldBackDurationLeft(int64_t DurationLeft) noexcept = 0;
     virtual int64_t FoldBackDurationLeft() const noexcept = 0;
+    // The graphics context it draws with; null before it has one.
+    virtual std::shared_ptr<IktContext> Context() const { return nullptr; }
 };

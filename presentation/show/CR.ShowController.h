@@ -216,6 +216,10 @@ public:
     double OutputAspect() const noexcept { return FOutputAspect; }
     int32_t TargetArea() const noexcept { return (FTargetSize.Width() + FTargetSize.Height()) / 2; }
     float WindowScale() const noexcept { return FWindowScale; }
+    void SetWindowScale(float Value) noexcept { FWindowScale = Value; }
+    // The Zoom and Scale of the context's dimensions; 1 without them.
+    float Zoom() const { return FContextDims ? FContextDims->Zoom() : 1.0f; }
+    float OutputScale() const { return FContextDims ? FContextDims->Scale() : 1.0f; }
     float LastContextZoom() const noexcept { return FLastContextZoom; }
     // The projection of the renderer's context; nullptr without one.
     const std::shared_ptr<IktContextDims>& ContextDims() const noexcept { return FContextDims; }

@@ -9,6 +9,8 @@
 #include "presentation/show/CR.SlideList.h"
 #include "presentation/show/CR.SlideUndoRecords.h"
 
+#include <optional>
+
 std::shared_ptr<IktUndoActionPropSet> NewSlideUndoAction(const TGUID& OwnerID, std::u16string_view Caption) {
     auto action = NewUndoActionPropSet(OwnerID, Caption);
     action->GetPropSet()->SetPropertyValue(TSlideUndoRecords::FromSlideKey, TktFieldType::Boolean, true);
@@ -447,3 +449,205 @@ TktVectorRectF TktSlide::MinMaxDims() {
     FMinMaxDims = CalculateMinMaxDims(true);
     return FMinMaxDims;
 }
+
+// ---- Element queries and services ---------------------------------------------------------------
+
+int32_t TktSlide::IndexOfElementByUID(const std::u16string& UID) const {
+    for (int32_t i = 0; i < FElementList->Count(); ++i)
+        if (FElementList->Get(i)->UID() == UID)
+            return i;
+    return -1;
+}
+
+TktSlideElement* TktSlide::FindElementByStyleType(TktSlideElementStyleType ElementStyleType) const {
+    for (int32_t i = 0; i < FElementList->Count(); ++i)
+        if (FElementList->Get(i)->ElementStyleType() == ElementStyleType)
+            return FElementList->Get(i);
+    return nullptr;
+}
+
+TktSlideElement* TktSlide::GetElementFromType(TktSlideElementType ElementType) {
+    TScopedLock<TktSlide> lock(*this);
+    for (int32_t i = 0; i < FElementList->Count(); ++i)
+        if (FElementList->Get(i)->ElementType() == ElementType)
+            return FElementList->Get(i);
+    return nullptr;
+}
+
+void TktSlide::ElementRemoved(TktSlideElement* Item) {
+    FElementList->Extract(Item);
+    ElementsChanged(true);
+}
+
+void TktSlide::ElementsChanged(bool IncludeChildSlides) {
+    TktShowController* controller = ShowController();
+    std::optional<TUpdateBracket> controllerBracket;
+    if (controller)
+        controllerBracket.emplace(*controller);
+    if (IncludeChildSlides)
+        for (TktSlide* child : std::vector<TktSlide*>(FChildSlides->Items()))
+            child->ElementsChanged(true);
+    Changed();
+    if (controller && controller->DisplayMode() == TktPresentationDisplayMode::dmEdit)
+        MinMaxDimsChanged();
+}
+
+TktTextResource* TktSlide::GetMainTextResource(bool CheckHidden) {
+    TktSlideElement* element = GetMainTextElement(CheckHidden);
+    return element ? dynamic_cast<TktTextResource*>(element->ForegroundResource()) : nullptr;
+}
+
+bool TktSlide::IsBlank() {
+    const TktVectorRectF box = TktVectorRectF::Full();
+    for (int32_t i = 0; i < FElementList->Count(); ++i) {
+        const TktSlideElement* element = FElementList->Get(i);
+        if (element->Hidden())
+            continue;
+        const TktElementDims& d = element->Dims();
+        if (TktVectorRectF::Create(TPointF{d.X, d.Y}, d.Width, d.Height).IntersectsWith(box))
+            return false;
+    }
+    return true;
+}
+
+bool TktSlide::StandAlone() {
+    if (TktPresentation* presentation = Presentation()) {
+        switch (presentation->PresentationType()) {
+        case TPresentationKind::Video:
+        case TPresentationKind::Image:
+        case TPresentationKind::Feed:
+        case TPresentationKind::DVD:
+        case TPresentationKind::Audio:
+        case TPresentationKind::Web:
+            return true;
+        default:
+            break;
+        }
+    }
+    for (int32_t i = 0; i < FElementList->Count(); ++i) {
+        const TktSlideElement* element = FElementList->Get(i);
+        const bool media = element->UID() == u"BACKGROUND" || element->UID() == u"AUDIO";
+        const bool counts =
+            media ? element->BackgroundPainter().Interactive() || element->ForegroundPainter().Interactive()
+                  : element->Hidden();
+        if (!counts)
+            return false;
+    }
+    return true;
+}
+
+std::u16string TktSlide::ThemeTitle() const {
+    return FIsModifiedTheme ? FTitle + u" (modified)" : FTitle;
+}
+
+bool TktSlide::AlwaysStartFromBeginning() {
+    const TVariant value = GetStylePropertyValue(u"TransitionIn", u"AlwaysReset");
+    return value.VarType() == varBoolean && value.VBoolean();
+}
+
+void TktSlide::SetAlwaysStartFromBeginning(bool Value) {
+    SetStylePropertyValue(u"TransitionIn", u"AlwaysReset", TktFieldType::Boolean, Value);
+}
+
+bool TktSlide::Ready() {
+    TScopedLock<TktSlide> lock(*this);
+    for (int32_t i = 0; i < FElementList->Count(); ++i)
+        for (auto type : {TktElementPainterType::eptBackground, TktElementPainterType::eptForeground,
+                          TktElementPainterType::eptShape})
+            if (const auto& data = FElementList->Get(i)->Painter(type).ResourceData(); data && !data->Ready())
+                return false;
+    return true;
+}
+
+bool TktSlide::CheckReady() {
+    TScopedLock<TktSlide> lock(*this);
+    return Ready();
+}
+
+TktSlideElementTypes TktSlide::SelectedTypes() const {
+    TktSlideElementTypes types = 0;
+    for (int32_t i = 0; i < FElementList->Count(); ++i)
+        if (const TktSlideElement* element = FElementList->Get(i); element->Selected())
+            types |= TktSlideElementTypes{1} << static_cast<uint32_t>(element->ElementType());
+    return types;
+}
+
+float TktSlide::WindowScale() {
+    TktShowController* controller = ShowController();
+    return controller ? controller->WindowScale() : 1.0f;
+}
+
+float TktSlide::Zoom() {
+    TktShowController* controller = ShowController();
+    return controller ? controller->Zoom() : 1.0f;
+}
+
+float TktSlide::OutputScale() {
+    TktShowController* controller = ShowController();
+    return controller ? controller->OutputScale() : 1.0f;
+}
+
+IktPresentationsRenderer* TktSlide::Renderer() const {
+    TktShowController* controller = ShowController();
+    return controller ? controller->Renderer() : nullptr;
+}
+
+std::shared_ptr<IktContext> TktSlide::Context() const {
+    IktPresentationsRenderer* renderer = Renderer();
+    return renderer ? renderer->Context() : nullptr;
+}
+
+TktVectorRectF TktSlide::WorldMinMaxDims() {
+    TktShowController* controller = ShowController();
+    IktContextDims* dims = controller ? controller->ContextDims().get() : nullptr;
+    return dims ? dims->ScreenToWorld(MinMaxDims()) : TktVectorRectF::Empty();
+}
+
+void TktSlide::DeviceChanged() {
+    if (TktShowController* controller = ShowController())
+        controller->ResourceDataList().DeviceChanged();
+}
+
+void TktSlide::UpdateTextStyleDefaults(int32_t /*TextStyle*/) {
+    InvalidateTextStyles();
+}
+
+void TktSlide::UpdateNurseryAlert(const std::u16string& /*AlertText*/) {
+    TktPresentation* presentation = Presentation();
+    if (!presentation)
+        return;
+    TScopedLock<TktPresentation> lock(*presentation);
+    TUpdateBracket bracket(*this);
+    // The nursery alert element kind, which shows the text, comes with the element kinds.
+}
+
+// ---- Coordinates ------------------------------------------------------------------------------
+
+#define CR_SLIDE_CONVERSION(TResult, Name, TArg)                                                             \
+    TResult TktSlide::Name(const TArg& Value) {                                                              \
+        TktPresentation* presentation = Presentation();                                                      \
+        return presentation ? presentation->Name(Value) : Value;                                             \
+    }
+#define CR_SLIDE_CONVERSION_FLAG(TResult, Name, TArg)                                                        \
+    TResult TktSlide::Name(const TArg& Value, bool Zoomed) {                                                 \
+        TktPresentation* presentation = Presentation();                                                      \
+        return presentation ? presentation->Name(Value, Zoomed) : Value;                                     \
+    }
+
+CR_SLIDE_CONVERSION_FLAG(TPointF, ValToElement, TPointF)
+CR_SLIDE_CONVERSION_FLAG(TPointF, MouseValToElement, TPointF)
+CR_SLIDE_CONVERSION_FLAG(TPointF, TargetValToScreen, TPointF)
+CR_SLIDE_CONVERSION_FLAG(TPointF, ElementToValPt, TPointF)
+CR_SLIDE_CONVERSION_FLAG(TPointF, ElementToVal, TPointF)
+CR_SLIDE_CONVERSION(TPointF, TargetValToElement, TPointF)
+CR_SLIDE_CONVERSION(TPointF, ElementToTargetVal, TPointF)
+CR_SLIDE_CONVERSION(TPointF, MouseToElement, TPointF)
+CR_SLIDE_CONVERSION(TktVectorRectF, ScreenToElement, TktVectorRectF)
+CR_SLIDE_CONVERSION(TktVectorRectF, ElementToMouse, TktVectorRectF)
+CR_SLIDE_CONVERSION(TktVectorRectF, ElementToScreen, TktVectorRectF)
+CR_SLIDE_CONVERSION(TktVectorRectF, ElementToWorld, TktVectorRectF)
+CR_SLIDE_CONVERSION(TktVectorRectF, ElementToWorldPaint, TktVectorRectF)
+CR_SLIDE_CONVERSION(TktVectorRectF, WorldToElement, TktVectorRectF)
+
+#undef CR_SLIDE_CONVERSION
+#undef CR_SLIDE_CONVERSION_FLAG

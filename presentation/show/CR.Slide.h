@@ -9,6 +9,7 @@
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/show/CR.PresentationsTypes.h"
+#include "presentation/show/CR.RenderPort.h"
 #include "presentation/show/CR.SlideList.h"
 #include "presentation/show/CR.TransitionHandle.h"
 #include "presentation/tokens/CR.MessageAlerts.h"
@@ -92,6 +93,16 @@ public:
     TktSlideElement* FindElementByUID(const std::u16string& UID) const {
         return FElementList->FindByUID(UID);
     }
+    int32_t IndexOfElementByUID(const std::u16string& UID) const;
+    TktSlideElement* FindElementByStyleType(TktSlideElementStyleType ElementStyleType) const;
+    // Under the slide lock.
+    TktSlideElement* GetElementFromType(TktSlideElementType ElementType);
+    TktSlideElement* GetElements(int32_t Index) const { return Elements(Index); }
+    // Called by an element that is being destroyed: out of the list, not freed.
+    void ElementRemoved(TktSlideElement* Item);
+    // Inside the controller's bracket: the child slides first when asked, then Changed, then in the
+    // editor new min/max dims.
+    void ElementsChanged(bool IncludeChildSlides);
     // Logged as "sel-create-element".
     TktSlideElement* CreateElement(TktSlideElementType ElementType, int32_t InsertIndex = -1);
     // Logged as "sel-delete": the action keeps the element; freed when nothing is logged.
@@ -113,6 +124,7 @@ public:
     TktSlideElement* GetValidTextElement(const std::u16string& ElementUID, bool CheckHidden) const;
     TktTextResource* GetTextResource(const std::u16string& UID) const;
     TktSlideElement* GetMainTextElement(bool CheckHidden);
+    TktTextResource* GetMainTextResource(bool CheckHidden);
     // Title and content of the slide as lists and the fold-back show them; TextStyle is the
     // style number of the title paragraphs.
     void GetMainText(std::u16string& Title, std::u16string& Content, int32_t& TextStyle);
@@ -223,8 +235,65 @@ public:
     // Visible text elements (only the selected ones for scsSelectedTextElement) in list order.
     void SpellCheckTextResources(IaeSpeller& Speller, IaeSpellerDialogCheck& DialogCheck,
                                  TktSpellCheckScope Scope, bool& Canceled);
-    // A slide of a scripture presentation showing its content element.
+    // A song slide whose main text element is the scripture content.
     bool IsScriptureSlide();
+    // No visible element reaches into the slide box.
+    bool IsBlank();
+    // Nothing but its own medium: a single-media kind, or only interactive media and hidden
+    // elements.
+    bool StandAlone();
+    // The title, marked " (modified)" for a modified theme slide.
+    std::u16string ThemeTitle() const;
+    // Style "TransitionIn" / "AlwaysReset".
+    bool AlwaysStartFromBeginning();
+    void SetAlwaysStartFromBeginning(bool Value);
+    bool FirstSlide() const noexcept { return FFirstSlide; }
+    void SetFirstSlide(bool Value) noexcept { FFirstSlide = Value; }
+    bool Showing() const noexcept { return FShowing; }
+    // Under the slide lock: no painter waits for render data that is not ready.
+    bool Ready();
+    // When ready, the controller moves the slide on from its delayed state; that move comes with
+    // the go-live machinery, so here only the readiness is read.
+    bool CheckReady();
+    // The types of the selected elements, as bits.
+    TktSlideElementTypes SelectedTypes() const;
+    // The focused element's type; etNone until the editing input gives an element the focus.
+    TktSlideElementType FocusedType() const noexcept { return TktSlideElementType::etNone; }
+    // The presentation's window scale, zoom and output scale; 1 without a presentation.
+    float WindowScale();
+    float Zoom();
+    float OutputScale();
+    // The controller's renderer and its context; null without them.
+    IktPresentationsRenderer* Renderer() const;
+    std::shared_ptr<IktContext> Context() const;
+    // MinMaxDims in world space; empty without a context.
+    TktVectorRectF WorldMinMaxDims();
+    // The device of the renderer changed: the shared render data is told (the painters keep no
+    // device state of their own yet).
+    void DeviceChanged();
+    // The painters' resources check their render settings; the resources keep none yet.
+    void ValidateRender() {}
+    // Every element with a text resource takes the new defaults of TextStyle; the text resources
+    // keep no style defaults of their own yet, so only their cached styles are dropped.
+    void UpdateTextStyleDefaults(int32_t TextStyle);
+    // The nursery alert's text goes to every element; the alert element kind takes it later.
+    void UpdateNurseryAlert(const std::u16string& AlertText);
+
+    // ---- coordinates: the presentation's conversions; unchanged without a presentation ----
+    TPointF ValToElement(const TPointF& Value, bool ValueZoomed);
+    TPointF MouseValToElement(const TPointF& Value, bool ValueZoomed);
+    TPointF TargetValToElement(const TPointF& Value);
+    TPointF TargetValToScreen(const TPointF& Value, bool ResultZoomed);
+    TPointF ElementToValPt(const TPointF& Value, bool ResultZoomed);
+    TPointF ElementToVal(const TPointF& Value, bool ResultZoomed);
+    TPointF ElementToTargetVal(const TPointF& Value);
+    TPointF MouseToElement(const TPointF& MousePoint);
+    TktVectorRectF ScreenToElement(const TktVectorRectF& ScreenRect);
+    TktVectorRectF ElementToMouse(const TktVectorRectF& ElementDims);
+    TktVectorRectF ElementToScreen(const TktVectorRectF& ElementDims);
+    TktVectorRectF ElementToWorld(const TktVectorRectF& ElementDims);
+    TktVectorRectF ElementToWorldPaint(const TktVectorRectF& ElementDims);
+    TktVectorRectF WorldToElement(const TktVectorRectF& ElementDims);
     // The slide shows interactive media (its background or audio painters say so).
     bool Interactive();
     void ResetThemeChanged() {}
@@ -313,6 +382,7 @@ private:
     bool FHidden = false;
     int32_t FLayoutFlag = 0;
     bool FShowing = false;
+    bool FFirstSlide = false;
     bool FSelected = false;
     int64_t FRowID = 0;
     int64_t FLayoutRev;

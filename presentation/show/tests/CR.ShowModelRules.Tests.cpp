@@ -124,3 +124,60 @@ TEST(CRShowModelRules, EachRuleHolds) {
         EXPECT_EQ(c.Act(controller), c.Expected) << c.Name;
     }
 }
+
+TEST(CRSlideQueries, ElementLookupsBlanknessAndStandAlone) {
+    TktShowController controller;
+    TktPresentation* p = NewPresentation(controller, TPresentationKind::Presentation, 1);
+    TktSlide* slide = p->GetSlide(0);
+    // A new slide has only its background and audio: nothing visible in the box, no own medium.
+    EXPECT_EQ(slide->IndexOfElementByUID(u"AUDIO"),
+              slide->ElementList().IndexOf(slide->FindElementByUID(u"AUDIO")));
+    EXPECT_EQ(slide->IndexOfElementByUID(u"MISSING"), -1);
+    TktSlideElement* shape = slide->CreateElement(TktSlideElementType::etShape);
+    shape->SetPositionLow({1.5f, 1.5f, 0.2f, 0.2f});
+    shape->SetElementStyleType(TktSlideElementStyleType::estTitle);
+    EXPECT_EQ(slide->FindElementByStyleType(TktSlideElementStyleType::estTitle), shape);
+    EXPECT_EQ(slide->FindElementByStyleType(TktSlideElementStyleType::estFoldBack), nullptr);
+    EXPECT_EQ(slide->GetElementFromType(TktSlideElementType::etShape), shape);
+    EXPECT_EQ(slide->GetElementFromType(TktSlideElementType::etWeb), nullptr);
+    EXPECT_FALSE(slide->StandAlone()); // a visible shape is more than a medium
+    for (int i = 0; i < slide->ElementCount(); ++i)
+        if (slide->Elements(i) != shape)
+            slide->Elements(i)->SetHidden(true);
+    EXPECT_TRUE(slide->IsBlank()); // the shape lies outside the box
+    shape->SetPositionLow({0.9f, 0.9f, 0.2f, 0.2f});
+    EXPECT_FALSE(slide->IsBlank());
+    shape->SetSelected(true);
+    EXPECT_EQ(slide->SelectedTypes(),
+              TktSlideElementTypes{1} << static_cast<uint32_t>(TktSlideElementType::etShape));
+    // An element that goes takes itself out of the list without being freed.
+    const int count = slide->ElementCount();
+    slide->ElementRemoved(shape);
+    EXPECT_EQ(slide->ElementCount(), count - 1);
+    EXPECT_EQ(slide->IndexOfElementByUID(shape->UID()), -1);
+    delete shape;
+    EXPECT_FALSE(slide->StandAlone()); // background and audio count only when they play a medium
+    TktPresentation* video = NewPresentation(controller, TPresentationKind::Video, 1);
+    video->GetSlide(0)->CreateElement(TktSlideElementType::etShape);
+    EXPECT_TRUE(video->GetSlide(0)->StandAlone()); // a single-media kind always is
+}
+
+TEST(CRSlideQueries, StyleBackedPropertiesAndDefaultsWithoutAPresentation) {
+    TktShowController controller;
+    TktSlide* slide = NewPresentation(controller, TPresentationKind::Presentation, 1)->GetSlide(0);
+    EXPECT_FALSE(slide->AlwaysStartFromBeginning());
+    slide->SetAlwaysStartFromBeginning(true);
+    EXPECT_TRUE(slide->AlwaysStartFromBeginning());
+    slide->SetTitle(u"T");
+    EXPECT_EQ(slide->ThemeTitle(), u"T");
+    EXPECT_TRUE(slide->Ready()); // no render data waits
+    EXPECT_EQ(slide->Renderer(), nullptr);
+    EXPECT_EQ(slide->Context(), nullptr);
+    EXPECT_EQ(slide->Zoom(), 1.0f);
+    EXPECT_EQ(slide->OutputScale(), 1.0f);
+    TktSlide loose(nullptr);
+    EXPECT_EQ(loose.WindowScale(), 1.0f);
+    const TPointF point{0.25f, 0.5f};
+    EXPECT_EQ(loose.ValToElement(point, true).X, point.X);
+    EXPECT_TRUE(loose.WorldMinMaxDims().IsEmpty());
+}
