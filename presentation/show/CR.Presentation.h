@@ -17,6 +17,7 @@
 #include "presentation/show/CR.OutputDims.h"
 #include "presentation/show/CR.PresentationList.h"
 #include "presentation/show/CR.PresentationsTypes.h"
+#include "presentation/show/CR.RenderPort.h"
 #include "presentation/tokens/CR.MessageAlerts.h"
 #include "presentation/tokens/CR.Tokens.h"
 #include "richtext/decl/KT.RichTextServices.h"
@@ -173,6 +174,15 @@ public:
     int32_t VisibleSlideCount();
     int32_t BackupSlideCount();
     TktSlide* GetSlide(int32_t Index);
+    // Replaces the slide at Index by the list's rules.
+    void PutSlide(int32_t Index, TktSlide* Value);
+    int32_t NonBackupSlideCount();
+    int32_t IndexOfSlideByID(int64_t aRowID);
+    TktSlide* FindSlideByID(int64_t aRowID);
+    // Among the slides that are not hidden; -1 when absent or hidden.
+    int32_t VisibleIndexOfSlideByID(int64_t aRowID);
+    // Every slide's changed-section marks.
+    void ClearChangedFlag();
     int32_t CurrentSlideNum() const noexcept { return FCurrentSlideNum; }
     void SetCurrentSlideNum(int32_t Value);
     void SetCurrentSlideNumLow(int32_t Value);
@@ -180,6 +190,9 @@ public:
     void SetCurrentSlide(TktSlide* Value);
     void SetCurrentSlideLow(TktSlide* Value);
     TktSlide* CreateSlide();
+    // The same append without making it current; the master is linked later by theme-connection
+    // repair, not here.
+    TktSlide* CreateSlide(TktSlide* MasterSlide);
     TktSlide* CreateSlideAtIndex(int32_t Index, bool Themed);
     TktSlide* AddOrReplaceSlide(TktSlide* aSlide, bool Merge, bool SelectionCopy);
     // One new slide behind the current one, or copies of the selected slides behind the last of
@@ -225,7 +238,14 @@ public:
     void NextSlide(bool ForceRestart = false);
     void UpdateRowIDsAndSelected(TktPresentation* Presentation, bool WantSelection);
     void DeviceLost();
+    // Every slide is told the graphics device changed.
+    void DeviceChanged();
     void MarkElementsResizing();
+    // The controller's renderer and its context; null without them.
+    IktPresentationsRenderer* Renderer() const;
+    std::shared_ptr<IktContext> Context() const;
+    // The playback abilities of what is shown; the controller computes them with the playback.
+    TktPlayBackAttributes PlayBackAttributes() const noexcept { return FPlayBackAttributes; }
     // The sum over the slides of the loudest element playing Data; 0 without controller or
     // when the controller is muted.
     int32_t ResourceDataVolume(TktShowResourceData& Data);
@@ -240,6 +260,8 @@ public:
 
     // ---- themes ----
     TktPresentation* GlobalTheme();
+    // GlobalTheme without the lock.
+    TktPresentation* GlobalThemeInternal();
     // The theme a slide at Index would take: the auto theme of the kind, else the global theme.
     TktPresentation* NearestTheme(int32_t Index);
     TktPresentation* GetNearestTheme(int32_t SlideIndex) { return NearestTheme(SlideIndex); }
@@ -407,6 +429,7 @@ private:
     std::vector<TktSlide*> FChildSlides; // slides of other presentations using this theme; not owned
     std::unique_ptr<TktPropertySet> FGlobals;
     std::unique_ptr<TktSlideList> FSlideList;
+    TktPlayBackAttributes FPlayBackAttributes = 0;
     int32_t FLoadCount = 0;
     bool FWantFixTokens = false;
     bool FAutoTheme = true;

@@ -58,6 +58,45 @@ TktSlide* TktPresentation::CreateSlide() {
     return slide;
 }
 
+TktSlide* TktPresentation::CreateSlide(TktSlide* /*MasterSlide*/) {
+    TScopedLock<TktPresentation> lock(*this);
+    TPresentationUndoScope undo(*this, false, TPresentationUndoRecords::TCreateSlide::Name, u"Create Slide");
+    TktSlide* slide = NewSlideAt(FSlideList->Count());
+    Changed();
+    return slide;
+}
+
+void TktPresentation::PutSlide(int32_t Index, TktSlide* Value) {
+    TScopedLock<TktPresentation> lock(*this);
+    FSlideList->Put(Index, Value);
+}
+
+int32_t TktPresentation::NonBackupSlideCount() {
+    TScopedLock<TktPresentation> lock(*this);
+    return FSlideList->NonBackupCount();
+}
+
+int32_t TktPresentation::IndexOfSlideByID(int64_t aRowID) {
+    TScopedLock<TktPresentation> lock(*this);
+    return FSlideList->IndexOfSlideByID(aRowID);
+}
+
+TktSlide* TktPresentation::FindSlideByID(int64_t aRowID) {
+    TScopedLock<TktPresentation> lock(*this);
+    return FSlideList->FindSlideByID(aRowID);
+}
+
+int32_t TktPresentation::VisibleIndexOfSlideByID(int64_t aRowID) {
+    TScopedLock<TktPresentation> lock(*this);
+    return FSlideList->VisibleIndexOfSlideByID(aRowID);
+}
+
+void TktPresentation::ClearChangedFlag() {
+    TScopedLock<TktPresentation> lock(*this);
+    for (TktSlide* slide : FSlideList->Items())
+        slide->ClearChangedFlag();
+}
+
 TktSlide* TktPresentation::CreateSlideAtIndex(int32_t Index, bool Themed) {
     TScopedLock<TktPresentation> lock(*this);
     TUpdateBracket bracket(*this);

@@ -16,6 +16,10 @@
 
 TktPresentation* TktPresentation::GlobalTheme() {
     TScopedLock<TktPresentation> lock(*this);
+    return GlobalThemeInternal();
+}
+
+TktPresentation* TktPresentation::GlobalThemeInternal() {
     if (IsGlobal())
         return this;
     return IsTheme() ? FOwner->FindGlobalTheme() : FThemes->FindGlobalTheme();

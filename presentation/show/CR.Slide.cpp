@@ -604,8 +604,7 @@ TktVectorRectF TktSlide::WorldMinMaxDims() {
 }
 
 void TktSlide::DeviceChanged() {
-    if (TktShowController* controller = ShowController())
-        controller->ResourceDataList().DeviceChanged();
+    // Waits for the painters' own device handling, which comes with the element kinds.
 }
 
 void TktSlide::UpdateTextStyleDefaults(int32_t /*TextStyle*/) {

@@ -268,8 +268,7 @@ public:
     std::shared_ptr<IktContext> Context() const;
     // MinMaxDims in world space; empty without a context.
     TktVectorRectF WorldMinMaxDims();
-    // The device of the renderer changed: the shared render data is told (the painters keep no
-    // device state of their own yet).
+    // The device of the renderer changed: every element's painters are told.
     void DeviceChanged();
     // The painters' resources check their render settings; the resources keep none yet.
     void ValidateRender() {}

@@ -1,6 +1,7 @@
 #include "presentation/show/CR.SlideList.h"
 
 #include "presentation/show/CR.Presentation.h"
+#include "presentation/show/CR.ShowController.h"
 #include "presentation/show/CR.Slide.h"
 
 #include <algorithm>
@@ -152,6 +153,21 @@ void TktSlideList::Resizing() {
 
 void TktPresentation::DeviceLost() {
     FSlideList->DeviceLost();
+}
+
+void TktPresentation::DeviceChanged() {
+    for (TktSlide* slide : FSlideList->Items())
+        slide->DeviceChanged();
+}
+
+IktPresentationsRenderer* TktPresentation::Renderer() const {
+    TktShowController* controller = ShowController();
+    return controller ? controller->Renderer() : nullptr;
+}
+
+std::shared_ptr<IktContext> TktPresentation::Context() const {
+    IktPresentationsRenderer* renderer = Renderer();
+    return renderer ? renderer->Context() : nullptr;
 }
 
 void TktPresentation::MarkElementsResizing() {

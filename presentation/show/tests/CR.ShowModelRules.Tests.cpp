@@ -181,3 +181,33 @@ TEST(CRSlideQueries, StyleBackedPropertiesAndDefaultsWithoutAPresentation) {
     EXPECT_EQ(loose.ValToElement(point, true).X, point.X);
     EXPECT_TRUE(loose.WorldMinMaxDims().IsEmpty());
 }
+
+TEST(CRPresentationSlides, LookupsByRowIDCountBackupsAndAppendWithoutCurrent) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    ASSERT_NE(p->CreateSlide(nullptr), nullptr);
+    EXPECT_EQ(p->CurrentSlideNum(), 0); // the form with a master never makes a slide current
+    p->DeleteSlide(0);
+    TktSlide* a = p->CreateSlide();
+    TktSlide* b = p->CreateSlide();
+    TktSlide* c = p->CreateSlide();
+    a->SetHidden(true);
+    a->SetRowID(5);
+    b->SetRowID(5);
+    c->SetRowID(7);
+    EXPECT_EQ(p->IndexOfSlideByID(5), 0);
+    EXPECT_EQ(p->FindSlideByID(7), c);
+    EXPECT_EQ(p->FindSlideByID(9), nullptr);
+    EXPECT_EQ(p->VisibleIndexOfSlideByID(5), 0); // B is the first visible slide
+    EXPECT_EQ(p->VisibleIndexOfSlideByID(7), 1);
+    EXPECT_EQ(p->VisibleIndexOfSlideByID(9), -1);
+    c->SetUID(u"$" + b->UID());
+    EXPECT_EQ(p->NonBackupSlideCount(), 2);
+    EXPECT_EQ(p->GlobalThemeInternal(), nullptr);
+    TktPresentation* global = p->Themes().CreatePresentation(TPresentationKind::Theme);
+    global->SetUID(u"GLOBAL");
+    EXPECT_EQ(p->GlobalThemeInternal(), global);
+    EXPECT_EQ(global->GlobalThemeInternal(), global);
+    EXPECT_EQ(p->Renderer(), nullptr);
+    EXPECT_EQ(p->Context(), nullptr);
+}
