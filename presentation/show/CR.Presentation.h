@@ -199,6 +199,11 @@ public:
     // them; the (last) new slide becomes current.
     TktSlide* AddSlide(bool DuplicateSelected);
     void UnSelectSlides();
+    // The current slide, and its selected element types and focused type (empty and etNone
+    // without one).
+    TktSlide* SelectedSlide() { return CurrentSlide(); }
+    TktSlideElementTypes SelectedTypes();
+    TktSlideElementType FocusedType();
     // Src's visible slides inserted at Index, logged as one step; Index ends behind them.
     void AddPresentationAtIndex(TktPresentation* Src, int32_t& Index, bool ReUseRowIDs);
     // ---- presentation clipboard ----

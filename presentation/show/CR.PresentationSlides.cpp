@@ -416,6 +416,16 @@ void TktPresentation::UnSelectSlides() {
     SelectionChangedNotice();
 }
 
+TktSlideElementTypes TktPresentation::SelectedTypes() {
+    TktSlide* slide = CurrentSlide();
+    return slide ? slide->SelectedTypes() : 0;
+}
+
+TktSlideElementType TktPresentation::FocusedType() {
+    TktSlide* slide = CurrentSlide();
+    return slide ? slide->FocusedType() : TktSlideElementType::etNone;
+}
+
 TktSlide* TktPresentation::AddSlide(bool DuplicateSelected) {
     TScopedLock<TktPresentation> lock(*this);
     TPresentationUndoScope undo(*this, false, u"p-create-slide2", u"Add or Duplicate Slides");

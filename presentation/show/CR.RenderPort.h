@@ -23,6 +23,8 @@ public:
     // The time left of the live slide (100-ns units).
     virtual void UpdateFoldBackDurationLeft(int64_t DurationLeft) noexcept = 0;
     virtual int64_t FoldBackDurationLeft() const noexcept = 0;
+    // While set, the renderer keeps the picture it has instead of presenting new frames.
+    virtual void SetLockOutput(bool /*Value*/) {}
     // The graphics context it draws with; null before it has one.
     virtual std::shared_ptr<IktContext> Context() const { return nullptr; }
 };

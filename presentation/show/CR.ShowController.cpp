@@ -2,12 +2,15 @@
 
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.Services.h"
+#include "base/synchronization/KT.ScopedLocks.h"
+#include "base/system/KT.Utils.h"
 #include "data/ids/KT.GUID.h"
 #include "graphics/svg/KT.SVGImage.h"
 #include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.PresentationList.h"
 #include "presentation/show/CR.ShowRoutines.h"
 #include "presentation/show/CR.Slide.h"
+#include "presentation/show/CR.TransitionHandle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,11 +262,11 @@ TktShowController::~TktShowController() {
         FRenderer->PauseAnimation();
     TktShowController* root = EnterRoot(false);
     SetMasterShowController(nullptr);
-    for (TktShowController* child : FChildren)
-        if (child->FRenderer)
+    for (int32_t i = 0; i < FChildren.Count(); ++i)
+        if (TktShowController* child = FChildren.Get(i); child->FRenderer)
             child->FRenderer->PauseAnimation();
-    while (!FChildren.empty())
-        FChildren.back()->SetMasterShowController(nullptr);
+    while (!FChildren.Empty())
+        FChildren.Last()->SetMasterShowController(nullptr);
     LeaveRoot(root);
     FRenderer = nullptr;
     EndAssigning();
@@ -366,25 +369,24 @@ void TktShowController::SetMasterShowController(TktShowController* Value) {
 }
 
 void TktShowController::AddChild(TktShowController* Child) {
-    if (std::find(FChildren.begin(), FChildren.end(), Child) == FChildren.end())
-        FChildren.push_back(Child);
+    FChildren.Add(Child);
 }
 
 void TktShowController::RemoveChild(TktShowController* Child) {
-    std::erase(FChildren, Child);
+    FChildren.Remove(Child);
 }
 
 int32_t TktShowController::ChildCount() const {
-    return static_cast<int32_t>(FChildren.size());
+    return FChildren.Count();
 }
 
 TktShowController* TktShowController::Child(int32_t Index) const {
-    return FChildren.at(static_cast<size_t>(Index));
+    return FChildren.Get(Index);
 }
 
 void TktShowController::DoProcForChildren(const std::function<void(TktShowController&)>& Proc) {
-    for (TktShowController* child : std::vector<TktShowController*>(FChildren))
-        Proc(*child);
+    for (int32_t i = 0; i < FChildren.Count(); ++i)
+        Proc(*FChildren.Get(i));
 }
 
 void TktShowController::StartAssigning() {
@@ -402,6 +404,121 @@ int32_t TktShowController::PresentationCount() const {
 
 TktPresentation* TktShowController::GetPresentation(int32_t Index) const {
     return FPresentationList->GetItem(Index);
+}
+
+// ---- Children ---------------------------------------------------------------------------------
+
+void TktShowControllerChildren::Add(TktShowController* Item) {
+    if (std::find(FItems.begin(), FItems.end(), Item) == FItems.end())
+        FItems.push_back(Item);
+}
+
+void TktShowControllerChildren::Remove(TktShowController* Item) {
+    std::erase(FItems, Item);
+}
+
+void TktShowControllerChildren::UnLockRenderer() {
+    for (TktShowController* child : Snapshot())
+        if (IktPresentationsRenderer* renderer = child->Renderer())
+            renderer->SetLockOutput(false);
+}
+
+bool TktShowControllerChildren::GraphComplete() {
+    bool all = true;
+    for (TktShowController* child : Snapshot())
+        all = child->GraphComplete() && all;
+    return all;
+}
+
+void TktShowControllerChildren::DoProcForObject(void (TktShowController::*Proc)()) {
+    for (TktShowController* child : Snapshot())
+        (child->*Proc)();
+}
+
+void TktShowControllerChildren::DoProcForObject(void (TktShowController::*Proc)(bool), bool Value) {
+    for (TktShowController* child : Snapshot())
+        (child->*Proc)(Value);
+}
+
+void TktShowControllerChildren::DoProcForObject(void (TktShowController::*Proc)(int64_t), int64_t Value) {
+    for (TktShowController* child : Snapshot())
+        (child->*Proc)(Value);
+}
+
+void TktShowControllerChildren::DoProcForObject(void (TktShowController::*Proc)(int32_t), int32_t Value) {
+    for (TktShowController* child : Snapshot())
+        (child->*Proc)(Value);
+}
+
+// ---- Controller: surface queries ----------------------------------------------------------------
+
+TktSlideElementTypes TktShowController::SelectedTypes() {
+    TktPresentation* presentation = CurrentPresentation();
+    return presentation ? presentation->SelectedTypes() : 0;
+}
+
+TktSlideElementType TktShowController::FocusedType() {
+    TktPresentation* presentation = CurrentPresentation();
+    return presentation ? presentation->FocusedType() : TktSlideElementType::etNone;
+}
+
+TktPlayBackAttributes TktShowController::HotPlayBackAttributes() {
+    const auto bit = [](TktPlayBackAttribute A) {
+        return static_cast<TktPlayBackAttributes>(1u << static_cast<unsigned>(A));
+    };
+    TScopedLock<TktShowController> lock(*this);
+    TktPlayBackAttributes result = 0;
+    if (TktSlide* slide = CurrentSlide()) {
+        switch (slide->Presentation() ? slide->Presentation()->PresentationType() : TPresentationKind::None) {
+        case TPresentationKind::Song:
+        case TPresentationKind::Scripture:
+        case TPresentationKind::Presentation:
+        case TPresentationKind::PowerPoint:
+        case TPresentationKind::Web:
+            result |= bit(TktPlayBackAttribute::pbaNextPrev);
+            break;
+        default:
+            break;
+        }
+        if (slide->GetEffectiveSlideAdvanceAction() != TktSlideAdvanceType::saClick)
+            for (auto a : {TktPlayBackAttribute::pbaSeeking, TktPlayBackAttribute::pbaProgress,
+                           TktPlayBackAttribute::pbaProgressEnabled, TktPlayBackAttribute::pbaPlayPause,
+                           TktPlayBackAttribute::pbaRepeating})
+                result |= bit(a);
+    }
+    if (FBlackScreen || FLogoScreen)
+        result |= bit(TktPlayBackAttribute::pbaBlackOrLogo);
+    return result;
+}
+
+void TktShowController::ApplyOutputSize(const TRect& Rect) {
+    SetOutputSize(Rect);
+}
+
+bool TktShowController::GraphComplete() {
+    bool repeating = false;
+    if (TktSlide* slide = CurrentSlide()) {
+        repeating = slide->Looping();
+        if (repeating)
+            slide->RestartPlayBack(false);
+    }
+    FChildren.GraphComplete();
+    return !repeating;
+}
+
+bool TktShowController::ApplyResourceDataChanges(bool Wait) {
+    if (Wait)
+        Lock();
+    else if (!TryLock())
+        return false;
+    TScopeExit unlock([this] { UnLock(); });
+    TUpdateBracket bracket(*this);
+    const uint32_t flags = FResourceDataList->ResourceChangedDelay();
+    if (flags & ResourceDataFlags::cfDimsChanged)
+        SlideMinMaxChanged();
+    if (flags & ResourceDataFlags::cfInvalidate)
+        Invalidate();
+    return true;
 }
 
 // ---- Controller: render states ----------------------------------------------------------------
@@ -448,6 +565,13 @@ int32_t TktShowController::ResourceDataVolume(TktShowResourceData& Data) {
 }
 
 void TktShowController::ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) {
+    // A render or media thread never waits for the model: the flags stay recorded in the data
+    // and the main thread applies them.
+    if (!TryLock()) {
+        PostNotice(NoticeResourceDataChanged);
+        return;
+    }
+    TScopeExit unlock([this] { UnLock(); });
     FPresentationList->ResourceDataChanged(Data, Flags);
 }
 
@@ -595,6 +719,9 @@ void TktShowController::HandleNotice(uint32_t Msg) {
     case NoticePlayBackTypeChange:
         if (FWantPlayBackTypeChange.exchange(false))
             RaiseEvent(FOnPlayBackTypeChange);
+        break;
+    case NoticeResourceDataChanged:
+        ApplyResourceDataChanges(true);
         break;
     case NoticeSlideMinMaxChanged:
         if (FWantOnSlideMinMaxChanged.exchange(false))

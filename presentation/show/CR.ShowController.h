@@ -12,6 +12,7 @@
 #include "base/threading/KT.ThreadMsg.h"
 #include "graphics/helpers/KT.DPIHelper.h"
 #include "presentation/elements/CR.ShowResources.h"
+#include "presentation/elements/CR.SlideElements.h"
 #include "presentation/show/CR.OutputDims.h"
 #include "presentation/show/CR.PresentationsTypes.h"
 #include "presentation/show/CR.RenderPort.h"
@@ -28,7 +29,45 @@
 class TktPresentationList;
 class TktPresentation;
 class TktSlide;
+class TktSlideElement;
 class TktShowController;
+class TktPresentationsTransitionHandle;
+
+// The window that hosts a controller's surface, as the model sees it; the user interface
+// implements it.
+class IktPresWinResponder {
+public:
+    virtual ~IktPresWinResponder() = default;
+};
+
+// Answers whether Element may be edited on this surface.
+using TktEditElementEvent = std::function<bool(TktShowController* Sender, TktSlideElement* Element)>;
+// The host's control a drag starts from, opaque to the model; null when there is none.
+using TktGetDragStartControlEvent = std::function<void*(TktShowController* Sender)>;
+
+// The slaves of a master controller, in index order. The list does not own the controllers.
+class TktShowControllerChildren {
+public:
+    int32_t Count() const noexcept { return static_cast<int32_t>(FItems.size()); }
+    TktShowController* Get(int32_t Index) const { return FItems.at(static_cast<size_t>(Index)); }
+    void Add(TktShowController* Item);
+    void Remove(TktShowController* Item);
+    bool Empty() const noexcept { return FItems.empty(); }
+    TktShowController* Last() const { return FItems.back(); }
+    // Every child's renderer presents frames again.
+    void UnLockRenderer();
+    // Every child's end-of-media step; true when every child answered true.
+    bool GraphComplete();
+    // Calls a method of the controller on every child, with no value or with one.
+    void DoProcForObject(void (TktShowController::*Proc)());
+    void DoProcForObject(void (TktShowController::*Proc)(bool), bool Value);
+    void DoProcForObject(void (TktShowController::*Proc)(int64_t), int64_t Value);
+    void DoProcForObject(void (TktShowController::*Proc)(int32_t), int32_t Value);
+
+private:
+    std::vector<TktShowController*> Snapshot() const { return FItems; }
+    std::vector<TktShowController*> FItems;
+};
 
 // Takes two locks without deadlock: under a process-wide gate, try the first, then the second;
 // when the second fails, leave the first and the gate and start again. Nobody waits for a lock
@@ -109,6 +148,44 @@ public:
     TktShowController* Child(int32_t Index) const;
     // Calls Proc on every slave in index order.
     void DoProcForChildren(const std::function<void(TktShowController&)>& Proc);
+    TktShowControllerChildren& Children() noexcept { return FChildren; }
+
+    // The hosting window: read gives a counted reference, the controller keeps a weak one.
+    std::shared_ptr<IktPresWinResponder> ParentWinResponder() const { return FParentWinResponder.lock(); }
+    void SetParentWinResponder(const std::shared_ptr<IktPresWinResponder>& Value) {
+        FParentWinResponder = Value;
+    }
+    void* GetDragStartControl() { return FOnGetDragStartControl ? FOnGetDragStartControl(this) : nullptr; }
+    void SetOnGetDragStartControl(TktGetDragStartControlEvent Value) {
+        FOnGetDragStartControl = std::move(Value);
+    }
+    const TktEditElementEvent& OnEditElement() const noexcept { return FOnEditElement; }
+    void SetOnEditElement(TktEditElementEvent Value) { FOnEditElement = std::move(Value); }
+    // The elements that show the text caret and the drop caret.
+    TktSlideElement* CaretElement() const noexcept { return FCaretElement; }
+    void SetCaretElement(TktSlideElement* Value) noexcept { FCaretElement = Value; }
+    TktSlideElement* DragCaretElement() const noexcept { return FDragCaretElement; }
+    void SetDragCaretElement(TktSlideElement* Value) noexcept { FDragCaretElement = Value; }
+    // The current presentation's selected element types and focused type; empty and etNone
+    // without one.
+    TktSlideElementTypes SelectedTypes();
+    TktSlideElementType FocusedType();
+    // A transition runs; the frame painting starts and ends them.
+    bool InTransition() const noexcept { return FdxTransitionHandle != nullptr; }
+    int32_t AnimationCounter() const noexcept { return FAnimationCounter.load(); }
+    // The last thumbnail rendering had a usable context; the frame painting sets it.
+    bool ThumbnailResultGood() const noexcept { return FThumbnailResultGood; }
+    // Under the lock: the playback controls that make sense for what is shown now, from the
+    // current presentation and black or logo. The render data add theirs with the playback.
+    TktPlayBackAttributes HotPlayBackAttributes();
+    // Stores the output size; a renderer takes it over once the renderer reports sizes back.
+    virtual void ApplyOutputSize(const TRect& Rect);
+    // The end of the media of the current slide: a repeating slide restarts; then every child.
+    // True when not repeating.
+    bool GraphComplete();
+    // Applies the pending change flags of the shared render data; with Wait the lock is awaited,
+    // else false when it is busy.
+    bool ApplyResourceDataChanges(bool Wait);
 
     // The renderer that draws this controller (not owned here).
     IktPresentationsRenderer* Renderer() const noexcept { return FRenderer; }
@@ -310,7 +387,15 @@ private:
     std::unique_ptr<TktPresentationList> FPresentationList;
     std::unique_ptr<TktShowResourceDataList> FResourceDataList;
     std::atomic<TktShowController*> FMasterShowController{nullptr};
-    std::vector<TktShowController*> FChildren; // guarded by the tree's model lock
+    TktShowControllerChildren FChildren; // guarded by the tree's model lock
+    std::weak_ptr<IktPresWinResponder> FParentWinResponder;
+    TktGetDragStartControlEvent FOnGetDragStartControl;
+    TktEditElementEvent FOnEditElement;
+    TktSlideElement* FCaretElement = nullptr;
+    TktSlideElement* FDragCaretElement = nullptr;
+    std::unique_ptr<TktPresentationsTransitionHandle> FdxTransitionHandle;
+    std::atomic<int32_t> FAnimationCounter{0};
+    bool FThumbnailResultGood = false;
     int32_t FIndex;
     std::array<std::unique_ptr<TktShowControllerRenderState>, RenderStateSlotCount> FRenderStates;
     TktPresentation* FBookMarkOptionsPresentation = nullptr;

@@ -4,8 +4,11 @@
 #include "base/test/KT.ServiceScope.h"
 #include "base/test/KT.TestTimerClock.h"
 #include "base/threading/KT.MainThread.h"
+#include "presentation/show/CR.Presentation.h"
+#include "presentation/show/CR.PresentationList.h"
 #include "presentation/show/CR.ShowController.h"
 #include "presentation/show/CR.ShowRoutines.h"
+#include "presentation/show/CR.Slide.h"
 
 #include <gtest/gtest.h>
 
@@ -314,4 +317,112 @@ TEST(CRShowController, TheProgressTimerIsCreatedDisabledAndStopsWithItsControlle
     controller.reset();
     while (CheckSynchronize(0)) { // what was queued is dropped with the handle
     }
+}
+
+// A change of shared render data reported while another thread holds the model lock does not
+// wait: the main thread applies it once the lock is free.
+TEST(CRShowController, RenderDataChangesReportedWhileTheLockIsBusyArriveOnTheMainThread) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    auto data = std::make_shared<TktShowResourceData>(TktShowResourceType::rtVideo, &controller);
+    controller.ResourceDataList().Add(data);
+    p->SetCurrentSlide(p->CreateSlide());
+    TktSlideElement* video = p->GetSlide(0)->CreateElement(TktSlideElementType::etVideo);
+    video->ForegroundPainter().SetResourceData(data);
+    std::atomic<bool> locked{false}, release{false};
+    std::thread holder([&] {
+        controller.Lock();
+        locked = true;
+        while (!release)
+            std::this_thread::yield();
+        controller.UnLock();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return locked.load(); }));
+    const int32_t before = video->ChangeCount();
+    data->ResourceChanged(ResourceDataFlags::cfDimsChanged); // returns without the lock
+    EXPECT_EQ(video->ChangeCount(), before);
+    release = true;
+    holder.join();
+    EXPECT_TRUE(ServeUntil([&] { return video->ChangeCount() > before; }));
+    EXPECT_EQ(controller.ResourceDataList().ResourceChangedDelay(), 0u); // applied once
+}
+
+namespace {
+
+class TLockOutputRenderer : public IktPresentationsRenderer {
+public:
+    void Lock() override {}
+    void UnLock() override {}
+    bool TryLock() override { return true; }
+    void StartAnimation() override {}
+    void StopAnimation() override {}
+    int32_t AnimationCount() const noexcept override { return 0; }
+    void PauseAnimation() override {}
+    void ResumeAnimation() override {}
+    bool AnimationPaused() const noexcept override { return false; }
+    void UpdateFoldBackDurationLeft(int64_t) noexcept override {}
+    int64_t FoldBackDurationLeft() const noexcept override { return 0; }
+    void SetLockOutput(bool Value) override { LockOutput = Value; }
+    bool LockOutput = true;
+};
+
+} // namespace
+
+TEST(CRShowController, ChildrenListRunsOneStepOnEverySlave) {
+    TktShowController master, a, b;
+    a.SetMasterShowController(&master);
+    b.SetMasterShowController(&master);
+    auto& children = master.Children();
+    children.DoProcForObject(&TktShowController::SetMute, true);
+    children.DoProcForObject(&TktShowController::SetVolume, int32_t{30});
+    EXPECT_TRUE(a.Mute() && b.Mute());
+    EXPECT_EQ(b.Volume(), 30);
+    children.DoProcForObject(&TktShowController::Invalidate);
+    EXPECT_EQ(a.InvalidateCount() + b.InvalidateCount(), 2);
+    TLockOutputRenderer renderer;
+    b.SetRenderer(&renderer);
+    children.UnLockRenderer();
+    EXPECT_FALSE(renderer.LockOutput);
+    b.SetRenderer(nullptr);
+    // A looping current slide restarts and answers false.
+    TktPresentation* p = a.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    TktSlide* slide = p->CreateSlide();
+    ShowSlideOnController(&a, slide);
+    EXPECT_TRUE(children.GraphComplete());
+    slide->SetLooping(true);
+    EXPECT_FALSE(master.GraphComplete() && children.GraphComplete());
+    EXPECT_GE(slide->RestartCount(), 1);
+    a.RenderState(TktRenderStateSlot::rsCurrent).Clear();
+    a.RenderState(TktRenderStateSlot::rsActive).Clear();
+}
+
+TEST(CRShowController, SurfaceQueriesWithoutWhatTheyRead) {
+    TktShowController controller;
+    EXPECT_EQ(controller.ParentWinResponder(), nullptr);
+    {
+        auto window = std::make_shared<IktPresWinResponder>();
+        controller.SetParentWinResponder(window);
+        EXPECT_EQ(controller.ParentWinResponder(), window);
+    }
+    EXPECT_EQ(controller.ParentWinResponder(), nullptr); // held weakly
+    EXPECT_EQ(controller.GetDragStartControl(), nullptr);
+    int control = 0;
+    controller.SetOnGetDragStartControl([&](TktShowController*) { return static_cast<void*>(&control); });
+    EXPECT_EQ(controller.GetDragStartControl(), &control);
+    EXPECT_FALSE(controller.InTransition());
+    EXPECT_EQ(controller.AnimationCounter(), 0);
+    EXPECT_FALSE(controller.ThumbnailResultGood());
+    EXPECT_EQ(controller.SelectedTypes(), 0u);
+    EXPECT_EQ(controller.FocusedType(), TktSlideElementType::etNone);
+    EXPECT_EQ(controller.HotPlayBackAttributes(), 0);
+    TktPresentation* song = controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+    TktSlide* slide = song->CreateSlide();
+    ShowSlideOnController(&controller, slide);
+    EXPECT_EQ(controller.HotPlayBackAttributes(),
+              1u << static_cast<unsigned>(TktPlayBackAttribute::pbaNextPrev));
+    TktSlideElement* shape = slide->CreateElement(TktSlideElementType::etShape);
+    shape->SetSelected(true);
+    EXPECT_EQ(controller.SelectedTypes(), 1u << static_cast<unsigned>(TktSlideElementType::etShape));
+    controller.ApplyOutputSize(TRect{0, 0, 800, 600});
+    EXPECT_EQ(controller.OutputWidth(), 800);
 }
