@@ -96,6 +96,36 @@ const TRuleCase RuleCases[] = {
          return during + std::to_string(p->Loading());
      },
      "10"},
+    {"a load bracket delivers its reconnection while still loading",
+     [](TktShowController& c) {
+         TktPresentation* p = NewPresentation(c, TPresentationKind::Song, 1);
+         TktPresentation* theme = p->Themes().CreatePresentation(TPresentationKind::SongTheme);
+         theme->CreateSlide()->SetUID(u"TITLE");
+         TktSlide* slide = p->GetSlide(0);
+         slide->SetThemeSlideUID(u"TITLE");
+         slide->SetMasterSlideLow(nullptr); // unlinked, with nothing pending
+         p->UpdateRevision();
+         const int64_t layout = slide->LayoutRev();
+         p->BeginLoad();
+         p->FixThemeConnection(true); // recorded, delivered when the bracket closes
+         p->EndLoad();
+         return std::to_string(slide->MasterSlide() != nullptr) + std::to_string(p->Modified()) +
+                std::to_string(slide->LayoutRev() == layout);
+     },
+     "101"},
+    {"reconnecting a presentation reconnects its themes' slides too",
+     [](TktShowController& c) {
+         TktPresentation* p = NewPresentation(c, TPresentationKind::Song, 1);
+         TktPresentation* theme = p->Themes().CreatePresentation(TPresentationKind::SongTheme);
+         theme->CreateSlide()->SetUID(u"MASTER");
+         TktSlide* title = theme->CreateSlide();
+         title->SetUID(u"TITLE");
+         title->SetThemeSlideUID(u"MASTER");
+         title->SetMasterSlideLow(nullptr); // unlinked, with nothing pending
+         p->FixThemeConnection(false);
+         return std::string(title->MasterSlide() ? "linked" : "unlinked");
+     },
+     "linked"},
     {"a scripture slide is a song slide whose main text is the scripture content",
      [](TktShowController& c) {
          TktPresentation* song = NewPresentation(c, TPresentationKind::Song, 1);
