@@ -269,6 +269,8 @@ public:
     TktPresentation* GlobalThemeInternal();
     // The theme a slide at Index would take: the auto theme of the kind, else the global theme.
     TktPresentation* NearestTheme(int32_t Index);
+    // During a reconnection pass: neither the theme list nor any slide has a theme.
+    bool NoThemeToFind() const noexcept { return FNoThemeToFind; }
     TktPresentation* GetNearestTheme(int32_t SlideIndex) { return NearestTheme(SlideIndex); }
     void FixThemeConnection(bool CheckLock);
     void FixThemeConnectionSlides(bool CheckLock);
@@ -435,6 +437,7 @@ private:
     std::unique_ptr<TktPropertySet> FGlobals;
     std::unique_ptr<TktSlideList> FSlideList;
     TktPlayBackAttributes FPlayBackAttributes = 0;
+    bool FNoThemeToFind = false;
     int32_t FLoadCount = 0;
     bool FWantFixTokens = false;
     bool FAutoTheme = true;

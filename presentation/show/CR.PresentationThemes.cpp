@@ -74,7 +74,16 @@ void TktPresentation::FixThemeConnectionSlides(bool CheckLock) {
         slide->FWantFixThemeConnection = true;
     const bool remembered = FInFixThemeConnection;
     FInFixThemeConnection = true;
-    TScopeExit restore([&] { FInFixThemeConnection = remembered; });
+    // Nothing in the pass can give a slide a theme when there is none to find: then no slide
+    // needs to look for its nearest one, which keeps a pass over a long presentation linear.
+    const bool rememberedNoTheme = FNoThemeToFind;
+    FNoThemeToFind =
+        FThemes->Count() == 0 && std::none_of(FSlideList->Items().begin(), FSlideList->Items().end(),
+                                              [](TktSlide* Slide) { return Slide->Theme(); });
+    TScopeExit restore([&] {
+        FInFixThemeConnection = remembered;
+        FNoThemeToFind = rememberedNoTheme;
+    });
     const auto fixSlides = [](TktPresentation* p) {
         for (TktSlide* slide : std::vector<TktSlide*>(p->FSlideList->Items()))
             if (slide->FWantFixThemeConnection)

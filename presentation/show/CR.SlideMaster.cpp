@@ -287,7 +287,7 @@ void TktSlide::FixThemeConnectionLow() {
                 return;
             else
                 theme = presentation->GlobalTheme();
-        } else {
+        } else if (!presentation->NoThemeToFind()) {
             theme = presentation->NearestTheme(SlideNo() - 1);
         }
     }
