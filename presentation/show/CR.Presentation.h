@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,19 @@ public:
     // The current slide, and its selected element types and focused type (empty and etNone
     // without one).
     TktSlide* SelectedSlide() { return CurrentSlide(); }
+    // Locked: the OR of the levels of the selected visible slides; 0 when none.
+    int32_t SelectedLevel();
+    // Locked: the row ids of the selected slides in list order.
+    std::vector<int64_t> GetSelectedRowIDs();
+    // Locked: a slide is selected exactly when its row id is in SelectedIDs.
+    void UpdateSelected(const std::set<int64_t>& SelectedIDs);
+    // A selection bracket: the outermost one opens one undo sequence, tag "ua-generic-selection",
+    // that a run of gestures extends.
+    void BeginSelectionUpdate(bool AllowExtend, const std::u16string& Caption);
+    void EndSelectionUpdate(bool CheckDeleteObsolete);
+    // Locked: the visible slides drop their elements marked obsolete; elements carry no such mark
+    // yet, so there is nothing to drop.
+    void DeleteObsoleteElements() {}
     TktSlideElementTypes SelectedTypes();
     TktSlideElementType FocusedType();
     // Src's visible slides inserted at Index, logged as one step; Index ends behind them.
@@ -274,6 +288,8 @@ public:
     TktPresentation* GetNearestTheme(int32_t SlideIndex) { return NearestTheme(SlideIndex); }
     void FixThemeConnection(bool CheckLock);
     void FixThemeConnectionSlides(bool CheckLock);
+    // Global theme first, then the other themes, then the own slides; connections before elements.
+    void DoFixThemeConnection();
     bool InFixThemeConnection() const noexcept { return FInFixThemeConnection; }
     void DeleteThemeIfNotUsed(TktPresentation* Theme);
     // Every slide's pending theme reconnection mark.
@@ -311,6 +327,8 @@ public:
     // theme merges Theme unless Assigning.
     TktPresentation* ThemeLike(TktPresentation* Theme, bool Assigning);
     std::vector<TktSlide*>& ChildSlides() noexcept { return FChildSlides; }
+    // Logs a child slide joining (IsRemoved false) or leaving the slides that take this theme.
+    void LogChildSlideChange(TktSlide* Slide, bool IsRemoved);
     void AddChildSlide(TktSlide* Slide);
     void RemoveChildSlide(TktSlide* Slide);
     int32_t SlideThemeSetCount() const noexcept { return FSlideThemeSetCount; }
@@ -438,6 +456,7 @@ private:
     std::unique_ptr<TktSlideList> FSlideList;
     TktPlayBackAttributes FPlayBackAttributes = 0;
     bool FNoThemeToFind = false;
+    int32_t FSelectionUpdateDepth = 0;
     int32_t FLoadCount = 0;
     bool FWantFixTokens = false;
     bool FAutoTheme = true;

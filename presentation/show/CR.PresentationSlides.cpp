@@ -416,6 +416,44 @@ void TktPresentation::UnSelectSlides() {
     SelectionChangedNotice();
 }
 
+int32_t TktPresentation::SelectedLevel() {
+    TScopedLock<TktPresentation> lock(*this);
+    int32_t level = 0;
+    const int32_t visible = FSlideList->VisibleCount();
+    for (int32_t i = 0; i < visible && i < FSlideList->Count(); ++i)
+        if (TktSlide* slide = FSlideList->Get(i); slide->Selected())
+            level |= slide->Level();
+    return level;
+}
+
+std::vector<int64_t> TktPresentation::GetSelectedRowIDs() {
+    TScopedLock<TktPresentation> lock(*this);
+    std::vector<int64_t> ids;
+    for (TktSlide* slide : FSlideList->Items())
+        if (slide->Selected())
+            ids.push_back(slide->RowID());
+    return ids;
+}
+
+void TktPresentation::UpdateSelected(const std::set<int64_t>& SelectedIDs) {
+    TScopedLock<TktPresentation> lock(*this);
+    for (TktSlide* slide : FSlideList->Items())
+        slide->SetSelected(SelectedIDs.contains(slide->RowID()));
+}
+
+void TktPresentation::BeginSelectionUpdate(bool AllowExtend, const std::u16string& Caption) {
+    if (++FSelectionUpdateDepth == 1)
+        BeginUndo(AllowExtend, u"ua-generic-selection", Caption);
+}
+
+void TktPresentation::EndSelectionUpdate(bool CheckDeleteObsolete) {
+    if (--FSelectionUpdateDepth > 0)
+        return;
+    TScopeExit end([this] { EndUndo(); });
+    if (CheckDeleteObsolete && (!UndoStack() || UndoStack()->GetCanAdd()))
+        DeleteObsoleteElements();
+}
+
 TktSlideElementTypes TktPresentation::SelectedTypes() {
     TktSlide* slide = CurrentSlide();
     return slide ? slide->SelectedTypes() : 0;

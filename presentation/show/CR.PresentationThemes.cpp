@@ -54,7 +54,7 @@ void TktPresentation::FixThemeConnection(bool CheckLock) {
     SetWantFixThemeConnection(true);
     for (int32_t i = 0; i < FThemes->Count(); ++i)
         FThemes->GetItem(i)->SetWantFixThemeConnection(true);
-    FixThemeConnectionSlides(false);
+    DoFixThemeConnection();
 }
 
 void TktPresentation::SetWantFixThemeConnection(bool Value) {
@@ -65,6 +65,10 @@ void TktPresentation::SetWantFixThemeConnection(bool Value) {
 void TktPresentation::FixThemeConnectionSlides(bool CheckLock) {
     if (CheckLock && !DoUpdateAction(PresentationFlags::ThemeConnectionSlides))
         return;
+    DoFixThemeConnection();
+}
+
+void TktPresentation::DoFixThemeConnection() {
     TScopedLock<TktPresentation> lock(*this);
     RemoveUpdateFlag(PresentationFlags::ThemeConnection | PresentationFlags::ThemeConnectionSlides);
     for (int32_t i = 0; i < FThemes->Count(); ++i)

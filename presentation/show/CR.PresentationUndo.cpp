@@ -117,27 +117,24 @@ void TktPresentation::MoveThemeToLimbo(TktPresentation* Theme,
     R::TThemeLimbo::Record(*Action, Theme);
 }
 
+void TktPresentation::LogChildSlideChange(TktSlide* Slide, bool IsRemoved) {
+    BeginUndo(false, R::TChildAddOrRemove::Name, u"(add or remove child slide from pres)");
+    TScopeExit end([this] { EndUndo(); });
+    if (auto action =
+            NewPresentationAction(R::TChildAddOrRemove::Name, u"(add or remove child slide from pres)"))
+        R::TChildAddOrRemove::Record(*action, Slide, IsRemoved);
+}
+
 void TktPresentation::AddChildSlide(TktSlide* Slide) {
-    {
-        BeginUndo(false, R::TChildAddOrRemove::Name, u"(add or remove child slide from pres)");
-        TScopeExit end([this] { EndUndo(); });
-        if (auto action =
-                NewPresentationAction(R::TChildAddOrRemove::Name, u"(add or remove child slide from pres)"))
-            R::TChildAddOrRemove::Record(*action, Slide, false);
-    }
+    LogChildSlideChange(Slide, false);
     if (std::find(FChildSlides.begin(), FChildSlides.end(), Slide) == FChildSlides.end())
         FChildSlides.push_back(Slide);
     Slide->SetThemeFieldLow(this);
 }
 
 void TktPresentation::RemoveChildSlide(TktSlide* Slide) {
-    if (!Slide->Destroying()) {
-        BeginUndo(false, R::TChildAddOrRemove::Name, u"(add or remove child slide from pres)");
-        TScopeExit end([this] { EndUndo(); });
-        if (auto action =
-                NewPresentationAction(R::TChildAddOrRemove::Name, u"(add or remove child slide from pres)"))
-            R::TChildAddOrRemove::Record(*action, Slide, true);
-    }
+    if (!Slide->Destroying())
+        LogChildSlideChange(Slide, true);
     std::erase(FChildSlides, Slide);
     if (Slide->Theme() == this)
         Slide->SetThemeFieldLow(nullptr);

@@ -33,6 +33,8 @@ enum class TktPresentationDisplayMode : uint8_t {
 };
 
 enum class TktPresentationDisplayType : uint8_t { dtMain, dtFoldBack, dtAltOutput };
+// A bit per display type.
+using TktPresentationDisplayTypes = uint8_t;
 
 enum class TktPlayBackState : uint8_t { pbsStopped, pbsPaused, pbsPlaying };
 

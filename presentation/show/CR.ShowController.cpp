@@ -684,50 +684,111 @@ void TktShowController::HandleNotice(uint32_t Msg) {
     switch (Msg) {
     case NoticeShowChanged:
         FWaitingShowChangedMsg.exchange(0);
-        if (FWantShowChanged.exchange(false) && !Loading()) {
-            FWantOnChange = FOnChangeLockCount >= 1;
-            if (!FWantOnChange)
-                RaiseEvent(FOnChange);
-        }
+        if (FWantShowChanged)
+            DoChange();
         break;
     case NoticeShowChangedHot:
         FWaitingShowChangedHotMsg.exchange(0);
-        if (FWantShowChangedHot.exchange(false) && !Loading())
-            RaiseEvent(FOnChangeHot);
+        if (FWantShowChangedHot)
+            DoChangeHot();
         break;
     case NoticeSlideChange:
-        if (FWantSlideChanged.exchange(false) && !Loading())
-            RaiseEvent(FOnSlideChange);
+        if (FWantSlideChanged.exchange(false))
+            DoSlideChange();
         break;
     case NoticeShowEnd:
-        if (FWantShowEnd.exchange(false) && !Loading())
-            RaiseEvent(FOnShowEnd);
+        if (FWantShowEnd.exchange(false))
+            DoShowEnd();
         break;
     case NoticeCaretChange:
         if (FWantCaretChanged.exchange(false))
-            RaiseEvent(FOnCaretChange);
+            DoCaretChange();
         break;
     case NoticeSelectionChange:
         if (FWantSelectionChanged.exchange(false))
-            RaiseEvent(FOnSelectionChange);
+            DoSelectionChange();
         break;
     case NoticePlayBackStateChange:
         FWaitingPlaybackStateChangeMsg.exchange(0);
         if (FWantPlayBackStateChange.exchange(false))
-            RaiseEvent(FOnPlayBackStateChange);
+            DoPlayBackStateChange();
         break;
     case NoticePlayBackTypeChange:
         if (FWantPlayBackTypeChange.exchange(false))
-            RaiseEvent(FOnPlayBackTypeChange);
+            DoPlayBackTypeChange();
+        break;
+    case NoticeSlideMinMaxChanged:
+        if (FWantOnSlideMinMaxChanged.exchange(false))
+            DoSlideMinMaxChanged();
         break;
     case NoticeResourceDataChanged:
         ApplyResourceDataChanges(true);
         break;
-    case NoticeSlideMinMaxChanged:
-        if (FWantOnSlideMinMaxChanged.exchange(false))
-            RaiseEvent(FOnSlideMinMaxChanged);
-        break;
     default:
         break;
     }
+}
+
+void TktShowController::DoChange() {
+    FWantShowChanged = false;
+    if (Loading())
+        return;
+    // Inside a change bracket the event follows when the bracket closes.
+    FWantOnChange = FOnChangeLockCount >= 1;
+    if (!FWantOnChange)
+        RaiseEvent(FOnChange);
+}
+
+void TktShowController::DoChangeHot() {
+    FWantShowChangedHot = false;
+    if (!Loading())
+        RaiseEvent(FOnChangeHot);
+}
+
+void TktShowController::DoSlideChange() {
+    if (!Loading())
+        RaiseEvent(FOnSlideChange);
+}
+
+void TktShowController::DoShowEnd() {
+    if (!Loading())
+        RaiseEvent(FOnShowEnd);
+}
+
+void TktShowController::DoCaretChange() {
+    RaiseEvent(FOnCaretChange);
+}
+
+void TktShowController::DoSelectionChange() {
+    RaiseEvent(FOnSelectionChange);
+}
+
+void TktShowController::DoPlayBackStateChange() {
+    RaiseEvent(FOnPlayBackStateChange);
+}
+
+void TktShowController::DoPlayBackTypeChange() {
+    RaiseEvent(FOnPlayBackTypeChange);
+}
+
+void TktShowController::DoSlideMinMaxChanged() {
+    RaiseEvent(FOnSlideMinMaxChanged);
+}
+
+// ---- Controller: playback properties ------------------------------------------------------------
+
+bool TktShowController::Repeating() {
+    TktSlide* slide = CurrentSlide();
+    return slide && slide->Looping();
+}
+
+void TktShowController::SetRepeating(bool Value) {
+    if (TktSlide* slide = CurrentSlide())
+        slide->SetLooping(Value);
+    FLastProgress = FLastDuration = 0;
+    FChildren.DoProcForObject(&TktShowController::SetRepeating, Value);
+}
+
+void TktShowController::PutPresentation(int32_t Index, TktPresentation* Value) {
+    FPresentationList->SetItem(Index, Value);
 }

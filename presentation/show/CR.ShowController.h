@@ -203,6 +203,20 @@ public:
     void SetMainShowController(bool Value) noexcept { FMainShowController = Value; }
     bool MaskShowController() const noexcept { return FMaskShowController; }
     void SetMaskShowController(bool Value) noexcept { FMaskShowController = Value; }
+    // Media play on this preview surface.
+    bool PreviewMode() const noexcept { return FPreviewMode; }
+    void SetPreviewMode(bool Value) noexcept { FPreviewMode = Value; }
+    // The current slide loops; false without one. Writing also resets the progress last reported
+    // and computed, and reaches every slave.
+    bool Repeating();
+    void SetRepeating(bool Value);
+    // The "next item" text the fold-back elements show.
+    const std::u16string& FoldBackNextItem() const noexcept { return FFoldBackNextItem; }
+    bool WantCheckerBoard() const noexcept { return FWantCheckerBoard; }
+    void SetWantCheckerBoard(bool Value) noexcept { FWantCheckerBoard = Value; }
+    bool IsCloseIconShowing() const noexcept { return FIsCloseIconShowing; }
+    void SetIsCloseIconShowing(bool Value) noexcept { FIsCloseIconShowing = Value; }
+    void PutPresentation(int32_t Index, TktPresentation* Value);
     bool HideFeedIcon() const noexcept { return FHideFeedIcon; }
     void SetHideFeedIcon(bool Value) noexcept { FHideFeedIcon = Value; }
     TktPlayBackState PlayState() const noexcept { return FPlayState; }
@@ -338,6 +352,18 @@ public:
     void SetOnSlideMinMaxChanged(TNotifyEvent Value) { FOnSlideMinMaxChanged = std::move(Value); }
     void SetOnPlayBackStateChange(TNotifyEvent Value) { FOnPlayBackStateChange = std::move(Value); }
     void SetOnPlayBackTypeChange(TNotifyEvent Value) { FOnPlayBackTypeChange = std::move(Value); }
+    void SetOnProgressChange(TNotifyEvent Value) { FOnProgressChange = std::move(Value); }
+
+    // The raising steps of the notices: each raises its event when its rule allows.
+    void DoChange();
+    void DoChangeHot();
+    void DoSlideChange();
+    void DoShowEnd();
+    void DoCaretChange();
+    void DoSelectionChange();
+    void DoPlayBackStateChange();
+    void DoPlayBackTypeChange();
+    void DoSlideMinMaxChanged();
 
     // Pending-notice marks (set by the posting side).
     std::atomic<bool> FWantShowChanged{false};
@@ -421,7 +447,11 @@ private:
     int32_t FOnChangeLockCount = 0;
     bool FWantOnChange = false;
     TNotifyEvent FOnChange, FOnChangeHot, FOnSlideChange, FOnSelectionChange, FOnShowEnd, FOnCaretChange,
-        FOnSlideMinMaxChanged, FOnPlayBackStateChange, FOnPlayBackTypeChange;
+        FOnSlideMinMaxChanged, FOnPlayBackStateChange, FOnPlayBackTypeChange, FOnProgressChange;
+    bool FPreviewMode = false;
+    bool FWantCheckerBoard = false;
+    bool FIsCloseIconShowing = false;
+    std::u16string FFoldBackNextItem;
 
 public:
     // Nesting of the model lock on the controller that owns it.

@@ -241,3 +241,52 @@ TEST(CRPresentationSlides, LookupsByRowIDCountBackupsAndAppendWithoutCurrent) {
     EXPECT_EQ(p->Renderer(), nullptr);
     EXPECT_EQ(p->Context(), nullptr);
 }
+
+TEST(CRPresentationSelection, RowIDsLevelsAndNestedSelectionBrackets) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    auto stack = NewUndoStack(p->UndoAwareRef());
+    p->InitUndoStackInfo(stack);
+    EXPECT_EQ(p->SelectedLevel(), 0); // no slide, no current slide
+    EXPECT_TRUE(p->GetSelectedRowIDs().empty());
+    for (int i = 0; i < 3; ++i)
+        p->CreateSlide()->SetRowID(10 + i);
+    stack->Clear();
+    p->UpdateSelected({12});
+    EXPECT_EQ(p->GetSelectedRowIDs(), (std::vector<int64_t>{10, 12})); // the current slide always is
+    EXPECT_EQ(p->SelectedLevel(), 1);
+    p->UpdateSelected({});
+    EXPECT_EQ(p->GetSelectedRowIDs(), (std::vector<int64_t>{10}));
+    stack->Clear();
+    // Nested brackets make one undo step; only the outermost end closes it.
+    p->BeginSelectionUpdate(false, u"Select");
+    p->BeginSelectionUpdate(false, u"Select");
+    p->GetSlide(1)->SetSelected(true);
+    p->EndSelectionUpdate(true);
+    p->GetSlide(2)->SetSelected(true);
+    p->EndSelectionUpdate(true);
+    EXPECT_EQ(p->GetSelectedRowIDs(), (std::vector<int64_t>{10, 11, 12}));
+    stack->Undo();
+    EXPECT_EQ(p->GetSelectedRowIDs(), (std::vector<int64_t>{10}));
+    EXPECT_FALSE(stack->CanUndo());
+    stack->Clear();
+}
+
+TEST(CRShowController, RepeatingFollowsTheCurrentSlideOnEverySlave) {
+    TktShowController master, slave;
+    slave.SetMasterShowController(&master);
+    EXPECT_FALSE(master.Repeating()); // no current slide
+    TktPresentation* p = master.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    TktPresentation* q = slave.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    ShowSlideOnController(&master, p->CreateSlide());
+    ShowSlideOnController(&slave, q->CreateSlide());
+    master.SetRepeating(true);
+    EXPECT_TRUE(master.Repeating());
+    EXPECT_TRUE(slave.Repeating());
+    EXPECT_TRUE(master.IsLastProgress(0, 0));
+    auto* song = new TktPresentation(nullptr, TPresentationKind::Song);
+    master.PutPresentation(0, song); // frees the presentation it replaces
+    EXPECT_EQ(master.PresentationCount(), 1);
+    EXPECT_EQ(master.GetPresentation(0), song);
+    EXPECT_EQ(master.CurrentSlide(), nullptr); // the replaced presentation's slide left every state
+}
