@@ -334,12 +334,17 @@ void TktSlide::Changed() {
         return;
     if (!presentation->Loading()) {
         FSpoilLayoutRev = true;
-        FSpoilThumbRev = true;
-        presentation->ThumbnailChanged();
+        SpoilThumbnail();
     }
     presentation->Changed();
     for (TktSlide* child : std::vector<TktSlide*>(FChildSlides->Items()))
         child->Changed();
+}
+
+void TktSlide::SpoilThumbnail() {
+    FSpoilThumbRev = true;
+    if (TktPresentation* presentation = Presentation())
+        presentation->ThumbnailChanged();
 }
 
 void TktSlide::ThumbnailChanged() {

@@ -151,6 +151,8 @@ public:
     // ---- notices ----
     void Changed();
     void ThumbnailChanged();
+    // The thumbnail is out of date; the presentation hears of it.
+    void SpoilThumbnail();
     void Invalidate();
     void MinMaxDimsChanged();
     void SelectionChangedNotice();
