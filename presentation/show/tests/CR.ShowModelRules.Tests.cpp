@@ -35,6 +35,22 @@ std::string Text(TktSlide* Slide, const char16_t* UID) {
     return {};
 }
 
+// Render data that counts how often its volume is recomputed.
+struct TCountingData : TktShowResourceData {
+    TCountingData() : TktShowResourceData(TktShowResourceType::rtAudio, nullptr) {}
+    void VolumeChanged() override { ++VolumeChanges; }
+    int VolumeChanges = 0;
+};
+
+// The slide's background plays Type, interactive or not.
+void SetMedia(TktSlide* Slide, TktShowResourceType Type, bool Interactive) {
+    TktSlideElement* background = Slide->FindElementByUID(u"BACKGROUND");
+    background->SetForegroundResource(TktPresentationsLoader::CreateResource(Type, u"M"));
+    background->ForegroundResource()->SetTitle(u"Clip");
+    background->SetStylePropertyValue(u"Element", u"Interactive", TktFieldType::Boolean,
+                                      TVariant(Interactive));
+}
+
 const TRuleCase RuleCases[] = {
     {"a looping one-slide presentation restarts its slide",
      [](TktShowController& c) {
@@ -136,14 +152,36 @@ const TRuleCase RuleCases[] = {
                 std::to_string(scripture->GetSlide(0)->IsScriptureSlide());
      },
      "10"},
-    {"a view share is stored only when it changes, NaN always",
+    {"a hidden background plays no interactive medium",
      [](TktShowController& c) {
          TktSlide* slide = NewPresentation(c, TPresentationKind::Presentation, 1)->GetSlide(0);
-         slide->SetViewPercent(0.5f);
-         slide->SetViewPercent(std::nanf(""));
-         return std::to_string(std::isnan(slide->ViewPercent()));
+         SetMedia(slide, TktShowResourceType::rtVideo, true);
+         const std::string shown = std::to_string(slide->Interactive());
+         slide->FindElementByUID(u"BACKGROUND")->SetHidden(true);
+         return shown + std::to_string(slide->Interactive());
      },
-     "1"},
+     "10"},
+    {"an interactive scripture slide's main text is its medium's hidden title",
+     [](TktShowController& c) {
+         TktSlide* slide = NewPresentation(c, TPresentationKind::Scripture, 1)->GetSlide(0);
+         SetMedia(slide, TktShowResourceType::rtVideo, true);
+         TktSlideElement* main = slide->GetMainTextElement(true);
+         return main ? std::string(main->UID().begin(), main->UID().end()) : std::string("none");
+     },
+     "TITLE"},
+    {"a view share recomputes volumes only when it changes, NaN always",
+     [](TktShowController& c) {
+         TktSlide* slide = NewPresentation(c, TPresentationKind::Presentation, 1)->GetSlide(0);
+         auto data = std::make_shared<TCountingData>();
+         slide->CreateElement(TktSlideElementType::etAudio)->ForegroundPainter().SetResourceData(data);
+         slide->SetViewPercent(0.5f);
+         slide->SetViewPercent(0.5f);
+         const std::string once = std::to_string(data->VolumeChanges);
+         slide->SetViewPercent(std::nanf(""));
+         slide->SetViewPercent(std::nanf(""));
+         return once + std::to_string(data->VolumeChanges);
+     },
+     "13"},
 };
 
 } // namespace
