@@ -40,6 +40,19 @@ std::u16string_view HolderTypeName(const TValue& Value) {
     return Value.IsBytes() ? u"Bytes" : u"Variant";
 }
 
+// A copy of Text that SQLite may read as UTF-16: its decoder pairs a lone surrogate with the unit
+// after it, so the stored text would lose that unit. A lone surrogate becomes U+FFFD, as at the
+// UTF-8 boundary.
+int BindCopiedText(sqlite3_stmt* Stmt, int Index, std::u16string_view Text) {
+    static constexpr char16_t Empty[] = u"";
+    if (KTStr::FindUnpairedSurrogate(Text) == std::u16string_view::npos)
+        return sq().sqlite3_bind_text16(Stmt, Index, Text.empty() ? Empty : Text.data(),
+                                        static_cast<int>(Text.size() * 2), SQLITE_TRANSIENT);
+    const std::u16string sound = KTStr::ReplaceUnpairedSurrogates(Text);
+    return sq().sqlite3_bind_text16(Stmt, Index, sound.data(), static_cast<int>(sound.size() * 2),
+                                    SQLITE_TRANSIENT);
+}
+
 // An empty text is bound as zero-length text, never as NULL.
 int BindText(sqlite3_stmt* Stmt, int Index, const TValue& Value, bool Copy) {
     static constexpr char16_t Empty[] = u"";
@@ -48,12 +61,12 @@ int BindText(sqlite3_stmt* Stmt, int Index, const TValue& Value, bool Copy) {
         const std::u16string& text = variant.VUString();
         if (text.empty())
             return sq().sqlite3_bind_text16(Stmt, Index, Empty, 0, SQLITE_STATIC);
+        if (Copy || KTStr::FindUnpairedSurrogate(text) != std::u16string::npos)
+            return BindCopiedText(Stmt, Index, text);
         return sq().sqlite3_bind_text16(Stmt, Index, text.data(), static_cast<int>(text.size() * 2),
-                                        Copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
+                                        SQLITE_STATIC);
     }
-    const std::u16string text = KTVar::ToStr(variant);
-    return sq().sqlite3_bind_text16(Stmt, Index, text.empty() ? Empty : text.data(),
-                                    static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+    return BindCopiedText(Stmt, Index, KTVar::ToStr(variant));
 }
 
 // An empty byte array is bound as a zero-length blob, never as NULL.
