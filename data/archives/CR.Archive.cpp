@@ -1,6 +1,7 @@
 #include "data/archives/CR.Archive.h"
 
 #include "base/core/KT.Disposable.h"
+#include "base/core/KT.Log.h"
 #include "base/core/KT.Str.h"
 #include "base/core/KT.Utf8.h"
 #include "base/files/KT.FileDirUtils.h"
@@ -11,6 +12,7 @@
 #include "data/archives/CR.PresDocVersion.h"
 #include "data/core/KT.QueryBuilder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -292,8 +294,9 @@ bool TArchive::SaveAs(const TFilePath& NewArchivePath, const std::shared_ptr<IAr
         return false;
     }
     // One rename replaces the target: a failure keeps the old archive file, the archive bound to
-    // it and the finished package beside it.
-    if (!MoveFileReplace(temp, NewArchivePath.Text()))
+    // it and the finished package beside it. The package is on disk before the rename, and the
+    // rename before the save reports success.
+    if (!MoveFileReplaceSynced(temp, NewArchivePath.Text()))
         return false;
     FZip->Close();
     FZip = pack;
@@ -330,9 +333,27 @@ bool IsCleanableFolder(const TFilePath& Folder) {
     return Folder.ToAbsolute().Text().find_first_not_of(u'/') != std::u16string::npos;
 }
 
-void CleanUpFolder(const TFilePath& Folder) {
-    if (IsCleanableFolder(Folder))
-        DeleteFilesAndFolder(Folder.ToAbsolute().AsDir().Text() + u"*.*", true);
+std::vector<std::u16string> CleanUpFolder(const TFilePath& Folder) {
+    std::vector<std::u16string> kept;
+    if (!IsCleanableFolder(Folder))
+        return kept;
+    std::string path = U8(Folder.ToAbsolute());
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    const KTPosix::TFdGuard above(KTPosix::Open(parent.c_str(), O_RDONLY | O_DIRECTORY));
+    if (above.Get() < 0) {
+        if (errno != ENOENT)
+            kept.push_back(KTStr::FromUTF8(path));
+    } else {
+        // Descriptor by descriptor: a tree of any depth goes, whatever its path length.
+        for (const std::string& name : KTPosix::RemoveTreeAt(above.Get(), path.substr(slash + 1)))
+            kept.push_back(KTStr::FromUTF8(parent == "/" ? "/" + name : parent + "/" + name));
+    }
+    for (const std::u16string& name : kept)
+        KTLog::WriteFmt(TLogSeverity::Warning, u"CleanUpFolder", u"could not remove \"%s\"", {name});
+    return kept;
 }
 
 std::shared_ptr<IArchive> CRArchive::Open(const std::shared_ptr<IAppDataAccess>& Data, const TFilePath& Path,
