@@ -21,6 +21,26 @@ bool EndsWith(const TFilePath& FileName, std::u16string_view Suffix) {
     return KTStr::EndsWith(FileName.Text(), Suffix, TStrFold::Unicode);
 }
 
+// A relative name that climbs above its folder at any step ("..", "a/../..").
+bool ClimbsOut(std::u16string_view Name) {
+    int32_t depth = 0;
+    size_t start = 0;
+    while (start <= Name.size()) {
+        size_t end = Name.find(u'/', start);
+        if (end == std::u16string_view::npos)
+            end = Name.size();
+        const std::u16string_view part = Name.substr(start, end - start);
+        if (part == u"..") {
+            if (--depth < 0)
+                return true;
+        } else if (!part.empty() && part != u".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 TFilePath InFolder(const TFilePath& Folder, const TFilePath& FileName) {
     return TFilePath(ExpandPathFrom(Folder.Text(), FileName.Text()));
 }
@@ -151,7 +171,8 @@ TFilePath ExpandFileNameFor(const TcrAppDataRootPaths& RootPaths, TcrFileData Da
                             const TFilePath& FileName) {
     switch (Data) {
     case F::Bible:
-        if (!EndsWith(FileName, u".crb"))
+        // Bible names come from catalogues and downloads: a relative one stays in the bible folder.
+        if (!EndsWith(FileName, u".crb") || (IsRelativePath(FileName.Text()) && ClimbsOut(FileName.Text())))
             RaiseInvalidName(u"bible", FileName);
         return InFolder(RootPaths[static_cast<size_t>(TcrAppDataRoot::Assets_Bibles)], FileName);
     case F::Transition:

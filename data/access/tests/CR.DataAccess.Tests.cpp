@@ -244,6 +244,18 @@ TEST_F(AppDataAccessTest, FileDatabaseNames) {
     EXPECT_EQ(FileOf(Access->OpenBible(TFilePath(u"KJV.CRB"), {})).Text(), Folder.At16("Bibles/KJV.CRB"));
     EXPECT_EQ(MessageOf([&] { Access->OpenBible(TFilePath(u"kjv.txt"), {}); }),
               u"TAppDataAccess.ExpandFileNameFor: invalid bible database filename \"kjv.txt\"");
+    // Relative bible names stay in the bible folder; absolute ones are the caller's own.
+    for (const std::u16string name :
+         {u"../x.crb", u"../../etc/x.crb", u"a/../../x.crb", u"./../x.crb", u"a/b/../../../x.crb"})
+        EXPECT_EQ(MessageOf([&] { Access->OpenBible(TFilePath(name), {}); }),
+                  u"TAppDataAccess.ExpandFileNameFor: invalid bible database filename \"" +
+                      TFilePath(name).Text() + u"\"")
+            << KTStr::ToUTF8(name);
+    EXPECT_THROW(Access->Exists(TcrFileData::Bible, TFilePath(u"../x.crb")), EKTException);
+    EXPECT_EQ(FileOf(Access->OpenBible(TFilePath(u"sub/../kjv.crb"), {})).Text(),
+              Folder.At16("Bibles/kjv.crb"));
+    EXPECT_EQ(FileOf(Access->OpenBible(TFilePath(Folder.At16("elsewhere/k.crb")), {})).Text(),
+              Folder.At16("elsewhere/k.crb"));
     EXPECT_EQ(FileOf(Access->OpenTransition(TFilePath(u"fade.dfx.tmp"), {})).Text(),
               Folder.At16("Transitions/fade.dfx.tmp"));
     EXPECT_NE(
