@@ -5,6 +5,7 @@
 #include "base/core/KT.Str.h"
 #include "base/files/KT.FileDirUtils.h"
 #include "data/access/CR.Data.Shared.h"
+#include "data/access/CR.ForeignSchema.h"
 
 namespace {
 
@@ -100,7 +101,12 @@ public:
                                     DDL(Data));
     }
     TSource OpenBible(const TFilePath& FileName, TDataOpenSet Opts) override {
-        return NewDataSource(OpenFileContext(F::Bible, FileName, Opts));
+        TSource source = NewDataSource(OpenFileContext(F::Bible, FileName, Opts));
+        // Bibles come from outside: one that may be written carries no triggers or views of its own.
+        const TFilePath file = Expand(F::Bible, FileName);
+        if (!Opts.Contains(TDataOpen::ReadOnly) && PathExists(file.Text()))
+            RefuseForeignTriggersAndViews(source, DDL(F::Bible), file.Text());
+        return source;
     }
     TSource OpenArchive(const TFilePath& Path, TDataOpenSet Opts) override {
         return NewDataSource(OpenArchiveContext(Path, Opts));

@@ -8,6 +8,7 @@
 #include "base/io/KT.PathText.Files.h"
 #include "base/io/KT.PlatformFiles.h"
 #include "base/io/KT.PosixIO.h"
+#include "data/access/CR.ForeignSchema.h"
 #include "data/archives/CR.PresDocMaintenance.h"
 #include "data/archives/CR.PresDocVersion.h"
 #include "data/core/KT.QueryBuilder.h"
@@ -100,6 +101,8 @@ protected:
 
 private:
     bool ReleaseDB();
+    // The work copy is the program's to write: triggers and views the package brought go first.
+    void DropForeignSchema();
     void FixMediaDates();
     bool PrepareSave(const std::shared_ptr<IArchivePacker>& Packer);
     // Reports Stage with a percent of 100 and turns a False answer into a cancel of the pass.
@@ -158,6 +161,7 @@ bool TArchive::Open() {
         RaiseStillOpen(u"TArchive.Open");
     if (FOpts.Contains(TArchiveOpt::DBOnly)) {
         FZip->ExtractFiles(DBName);
+        DropForeignSchema();
         return true;
     }
     FCancelled = false;
@@ -172,9 +176,15 @@ bool TArchive::Open() {
         Close();
         return false;
     }
+    DropForeignSchema();
     if (FHasPackedMedia)
         FixMediaDates();
     return true;
+}
+
+void TArchive::DropForeignSchema() {
+    if (PathExists(FDBPath.Text()))
+        DropForeignTriggersAndViews(OpenDB(), DDL(TcrFileData::Archive), FArchivePath.Text());
 }
 
 void TArchive::FixMediaDates() {

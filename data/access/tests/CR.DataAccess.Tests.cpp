@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using P = TcrProfileData;
@@ -281,6 +283,28 @@ TEST_F(AppDataAccessTest, BiblesShareContextsWhileArchivesAndTransitionsDoNot) {
     EXPECT_NE(Access->OpenTransition(transition, {})->GetContext(),
               Access->OpenTransition(transition, {})->GetContext());
     EXPECT_EQ(Access->OpenShapes({})->GetContext(), Access->OpenShapes({})->GetContext());
+}
+
+// A bible from outside may bring triggers and views: a writable open refuses it, a read-only one
+// (which no trigger can act on) goes on.
+TEST_F(AppDataAccessTest, AWritableBibleWithItsOwnTriggersOrViewsIsRefused) {
+    for (const char16_t* object : {u"create trigger evil after insert on books begin delete from books; end",
+                                   u"create view evil as select * from books"}) {
+        const TFilePath name(u"t.crb");
+        std::filesystem::remove(Folder.At("Bibles/t.crb"));
+        Access->PurgeConnections(nullptr);
+        ASSERT_TRUE(Access->Create(TcrFileData::Bible, name));
+        auto plain = NewDataSource(Engine->NewContext(
+            Engine->NewConfig(TFilePath(Folder.At16("Bibles/t.crb")), {}, TICULocaleID::Root())));
+        plain->Exec(RawWrite(object));
+        plain.reset();
+        Access->PurgeConnections(nullptr);
+        const std::u16string message = MessageOf([&] { Access->OpenBible(name, {}); });
+        EXPECT_NE(message.find(u"holds the "), std::u16string::npos) << KTStr::ToUTF8(object);
+        EXPECT_NE(message.find(u"\"evil\" that its declaration lacks"), std::u16string::npos)
+            << KTStr::ToUTF8(message);
+        EXPECT_NO_THROW(Access->OpenBible(name, {TDataOpen::ReadOnly}));
+    }
 }
 
 TEST_F(AppDataAccessTest, BiblesAndArchivesOpenAsOutsideDatabases) {

@@ -3,7 +3,10 @@
 #include "data/archives/CR.PresDocVersion.h"
 #include "data/archives/tests/KT.ArchiveTestSupport.h"
 
+#include "base/core/KT.Format.h"
 #include "base/io/KT.PosixIO.h"
+#include "base/test/KT.TestSupport.h"
+#include "data/access/CR.Data.App.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -180,6 +183,56 @@ TEST_F(ArchiveTest, ASaveSyncsThePackageBeforeTheRenameAndItsFolderAfter) {
     EXPECT_LT(synced, DurabilityCalls.size());
     EXPECT_LT(renamed, DurabilityCalls.size());
     EXPECT_LT(folderSynced, DurabilityCalls.size());
+}
+
+// Triggers and views the package brings never run on the program's writes: the work copy loses
+// them before the first write (the media dates at open), and the log says so.
+TEST_F(ArchiveTest, TriggersAndViewsThePackageBringsAreDroppedBeforeTheFirstWrite) {
+    MakeArchive("m.crpx", true);
+    {
+        auto zip = TktZip::Create();
+        ASSERT_TRUE(zip->Open(Folder.At16("m.crpx"), TktZipFileMode::ReadDenyWrite));
+        zip->SetBaseDir(Folder.At16("raw"));
+        zip->ExtractFiles(u"*.*");
+    }
+    int32_t declared = 0, planted = 0;
+    {
+        auto raw = OpenDB("raw/main.db");
+        for (const TDDLStatement& statement : DDL(TcrFileData::Archive).Statements) {
+            declared += statement.Kind == TDDLKind::Trigger ? 1 : 0;
+            if (statement.Kind != TDDLKind::Entity)
+                continue;
+            for (const char16_t* event : {u"insert", u"update", u"delete"}) {
+                Exec(raw,
+                     Format(u"create trigger \"evil %s %s\" after %s on \"%s\" begin delete from slide; end",
+                            {statement.Name, event, event, statement.Name}));
+                ++planted;
+            }
+        }
+        Exec(raw, u"create view evil_view as select * from slide");
+        ++planted;
+    }
+    {
+        auto zip = TktZip::Create();
+        ASSERT_TRUE(zip->Open(Folder.At16("m.crpx"), TktZipFileMode::Create));
+        zip->SetBaseDir(Folder.At16("raw"));
+        zip->AddFiles(u"main.db", false);
+        zip->AddFiles(u"media/pic.png", false);
+        zip->CompressFiles();
+    }
+    TLogCapture log;
+    auto archive = CRArchive::Open(Data, PathOf("m.crpx"), Dir("work"), {}, nullptr);
+    ASSERT_TRUE(archive);
+    auto db = archive->OpenDB();
+    EXPECT_NE(Int(db, u"select modified_date from resource_image where rowid = 1"), 0); // written at open
+    EXPECT_EQ(Int(db, u"select count(*) from slide"), 1);
+    EXPECT_EQ(Int(db, u"select count(*) from sqlite_master where type in ('trigger', 'view')"), declared);
+    ASSERT_TRUE(archive->Save(nullptr));
+    EXPECT_EQ(Int(db, u"select count(*) from slide"), 1);
+    int32_t logged = 0;
+    for (const std::u16string& line : log.Texts())
+        logged += line.find(u"that its declaration lacks: dropped") != std::u16string::npos ? 1 : 0;
+    EXPECT_EQ(logged, planted);
 }
 
 TEST_F(ArchiveTest, CancelledOpenAndSave) {
