@@ -103,6 +103,20 @@ bool MoveFileReplaceEx(std::u16string_view Source, std::u16string_view Target, b
     return KTPathTextDetail::MoveByCopy(source, target);
 }
 
+bool MoveFileReplaceSynced(std::u16string_view Source, std::u16string_view Target) {
+    const std::string source = KTStr::ToUTF8(Source);
+    const std::string target = KTStr::ToUTF8(Target);
+    const int fd = KTPosix::Open(source.c_str(), O_RDONLY | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool synced = KTPosix::Sync(fd) == 0;
+    KTPosix::CloseKeepingErrno(fd);
+    if (!synced || KTPosix::Rename(source.c_str(), target.c_str()) != 0)
+        return false;
+    KTPosix::SyncFolder(FolderOf(target));
+    return true;
+}
+
 bool DeleteFileProc(std::u16string_view Path) {
     return unlink(KTStr::ToUTF8(Path).c_str()) == 0;
 }

@@ -9,6 +9,9 @@ bool MoveFileReplace(std::u16string_view Source, std::u16string_view Target);
 // temporary file beside Target, flushed, renamed over Target, and then Source is deleted. When
 // only that deletion fails the result is False and Target holds the copy.
 bool MoveFileReplaceEx(std::u16string_view Source, std::u16string_view Target, bool AllowCopy);
+// As MoveFileReplace, safe against power loss: Source's bytes reach the disk before the rename,
+// and Target's folder after it, so Target holds the old file or the whole new one.
+bool MoveFileReplaceSynced(std::u16string_view Source, std::u16string_view Target);
 
 // Plain procedures for callbacks.
 bool DeleteFileProc(std::u16string_view Path);

@@ -1,9 +1,12 @@
 #include "base/io/KT.PosixIO.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cerrno>
+#include <set>
 
 namespace KTPosix {
 
@@ -76,11 +79,179 @@ void CloseKeepingErrno(int Fd) noexcept {
     errno = error;
 }
 
+namespace {
+
+std::atomic<TCallTrace> CallTrace{nullptr};
+
+void Trace(const char* Call, const std::string& Path) noexcept {
+    if (const TCallTrace trace = CallTrace.load())
+        trace(Call, Path);
+}
+
+std::string PathOfFd(int Fd) {
+    char buffer[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(Fd);
+    const ssize_t length = readlink(link.c_str(), buffer, sizeof buffer);
+    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
+}
+
+} // namespace
+
+void SetCallTrace(TCallTrace Value) noexcept {
+    CallTrace.store(Value);
+}
+
 void SyncFolder(const std::string& Folder) noexcept {
-    const int fd = Open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const std::string name = Folder.empty() ? "." : Folder;
+    const int fd = Open(name.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd >= 0) {
         fsync(fd);
         close(fd);
+        Trace("fsync folder", name);
+    }
+}
+
+int Sync(int Fd) noexcept {
+    int result;
+    do
+        result = fsync(Fd);
+    while (result < 0 && errno == EINTR);
+    if (result == 0 && CallTrace.load()) {
+        try {
+            Trace("fsync", PathOfFd(Fd));
+        } catch (...) {
+        }
+    }
+    return result;
+}
+
+int Rename(const char* From, const char* To) noexcept {
+    const int result = rename(From, To);
+    if (result == 0 && CallTrace.load()) {
+        const int error = errno;
+        try {
+            Trace("rename", To);
+        } catch (...) {
+        }
+        errno = error;
+    }
+    return result;
+}
+
+namespace {
+
+// One folder of the walk: its name in the folder above, its identity, and the names in it that
+// stay.
+struct TRemoveLevel {
+    std::string Name;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    std::set<std::string> Kept;
+};
+
+std::string LevelPath(const std::vector<TRemoveLevel>& Levels, const std::string& Child) {
+    std::string path;
+    for (const TRemoveLevel& level : Levels)
+        path += (path.empty() ? "" : "/") + level.Name;
+    return Child.empty() ? path : path + "/" + Child;
+}
+
+// Removes the entries of the open folder Folder that are no folders; gives the first folder
+// among them (empty when none is left).
+std::string RemoveFilesIn(int Folder, std::vector<TRemoveLevel>& Levels, std::vector<std::string>& Failed) {
+    const int copy = fcntl(Folder, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0)
+            close(copy);
+        return {};
+    }
+    rewinddir(dir);
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && !Levels.back().Kept.contains(name))
+            names.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (fstatat(Folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // gone meanwhile
+        if (S_ISDIR(info.st_mode))
+            return name;
+        if (unlinkat(Folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+            Levels.back().Kept.insert(name);
+            Failed.push_back(LevelPath(Levels, name));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<std::string> RemoveTreeAt(int Parent, const std::string& Name) {
+    std::vector<std::string> failed;
+    struct stat info {};
+    if (fstatat(Parent, Name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            failed.push_back(Name);
+        return failed;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        if (unlinkat(Parent, Name.c_str(), 0) != 0 && errno != ENOENT)
+            failed.push_back(Name);
+        return failed;
+    }
+    int current = openat(Parent, Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (current < 0) {
+        failed.push_back(Name);
+        return failed;
+    }
+    // One descriptor at a time: the walk goes down by name and up by "..", checked against the
+    // folder it came from.
+    std::vector<TRemoveLevel> levels{{Name, info.st_dev, info.st_ino, {}}};
+    for (;;) {
+        const std::string down = RemoveFilesIn(current, levels, failed);
+        if (!down.empty()) {
+            const int child = openat(current, down.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat childInfo {};
+            if (child < 0 || fstat(child, &childInfo) != 0) {
+                if (child >= 0)
+                    close(child);
+                levels.back().Kept.insert(down);
+                failed.push_back(LevelPath(levels, down));
+                continue;
+            }
+            levels.push_back({down, childInfo.st_dev, childInfo.st_ino, {}});
+            close(current);
+            current = child;
+            continue;
+        }
+        if (levels.size() == 1) {
+            close(current);
+            if (unlinkat(Parent, Name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+                failed.push_back(Name);
+            return failed;
+        }
+        const int up = openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(current);
+        const TRemoveLevel& above = levels[levels.size() - 2];
+        struct stat upInfo {};
+        if (up < 0 || fstat(up, &upInfo) != 0 || upInfo.st_dev != above.Device ||
+            upInfo.st_ino != above.Inode) {
+            if (up >= 0)
+                close(up);
+            failed.push_back(LevelPath(levels, {}));
+            return failed;
+        }
+        const std::string name = levels.back().Name;
+        levels.pop_back();
+        if (unlinkat(up, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+            levels.back().Kept.insert(name);
+            failed.push_back(LevelPath(levels, name));
+        }
+        current = up;
     }
 }
 

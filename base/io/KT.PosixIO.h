@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace KTPosix {
 
@@ -32,6 +33,20 @@ int Close(int Fd) noexcept;
 void CloseKeepingErrno(int Fd) noexcept;
 // Makes the renames in Folder ("" for the current folder) durable; a failure only weakens that.
 void SyncFolder(const std::string& Folder) noexcept;
+// fsync(), retried while interrupted: 0, or -1 with errno.
+int Sync(int Fd) noexcept;
+// rename(): 0, or -1 with errno.
+int Rename(const char* From, const char* To) noexcept;
+// Tests watch the order of the calls that make a replace durable: Call is "fsync" (Path: the
+// file), "fsync folder" (the folder) or "rename" (the new name). Null stops the trace.
+using TCallTrace = void (*)(const char* Call, const std::string& Path);
+void SetCallTrace(TCallTrace Trace) noexcept;
+
+// Removes the entry Name of the folder Parent with everything below it, one folder at a time
+// through descriptors, so a tree of any depth goes; links are removed, never followed. Gives the
+// paths (Name and below) it could not remove; a tree that moves while it is removed stops the
+// walk and is reported.
+std::vector<std::string> RemoveTreeAt(int Parent, const std::string& Name);
 // Whether Path names a folder, following links; false when it cannot be read.
 bool IsFolder(const std::string& Path) noexcept;
 // waitpid() for the child Pid, retried while interrupted; false when the wait fails.

@@ -5,6 +5,7 @@
 #include "base/core/KT.Str.h"
 #include "base/files/KT.FileDirUtils.h"
 #include "data/access/CR.Data.Shared.h"
+#include "data/access/CR.ForeignSchema.h"
 
 namespace {
 
@@ -19,6 +20,26 @@ using TSource = std::shared_ptr<IDataSource>;
 
 bool EndsWith(const TFilePath& FileName, std::u16string_view Suffix) {
     return KTStr::EndsWith(FileName.Text(), Suffix, TStrFold::Unicode);
+}
+
+// A relative name that climbs above its folder at any step ("..", "a/../..").
+bool ClimbsOut(std::u16string_view Name) {
+    int32_t depth = 0;
+    size_t start = 0;
+    while (start <= Name.size()) {
+        size_t end = Name.find(u'/', start);
+        if (end == std::u16string_view::npos)
+            end = Name.size();
+        const std::u16string_view part = Name.substr(start, end - start);
+        if (part == u"..") {
+            if (--depth < 0)
+                return true;
+        } else if (!part.empty() && part != u".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 TFilePath InFolder(const TFilePath& Folder, const TFilePath& FileName) {
@@ -80,7 +101,12 @@ public:
                                     DDL(Data));
     }
     TSource OpenBible(const TFilePath& FileName, TDataOpenSet Opts) override {
-        return NewDataSource(OpenFileContext(F::Bible, FileName, Opts));
+        TSource source = NewDataSource(OpenFileContext(F::Bible, FileName, Opts));
+        // Bibles come from outside: one that may be written carries no triggers or views of its own.
+        const TFilePath file = Expand(F::Bible, FileName);
+        if (!Opts.Contains(TDataOpen::ReadOnly) && PathExists(file.Text()))
+            RefuseForeignTriggersAndViews(source, DDL(F::Bible), file.Text());
+        return source;
     }
     TSource OpenArchive(const TFilePath& Path, TDataOpenSet Opts) override {
         return NewDataSource(OpenArchiveContext(Path, Opts));
@@ -151,7 +177,8 @@ TFilePath ExpandFileNameFor(const TcrAppDataRootPaths& RootPaths, TcrFileData Da
                             const TFilePath& FileName) {
     switch (Data) {
     case F::Bible:
-        if (!EndsWith(FileName, u".crb"))
+        // Bible names come from catalogues and downloads: a relative one stays in the bible folder.
+        if (!EndsWith(FileName, u".crb") || (IsRelativePath(FileName.Text()) && ClimbsOut(FileName.Text())))
             RaiseInvalidName(u"bible", FileName);
         return InFolder(RootPaths[static_cast<size_t>(TcrAppDataRoot::Assets_Bibles)], FileName);
     case F::Transition:

@@ -1,16 +1,19 @@
 #include "data/archives/CR.Archive.h"
 
 #include "base/core/KT.Disposable.h"
+#include "base/core/KT.Log.h"
 #include "base/core/KT.Str.h"
 #include "base/core/KT.Utf8.h"
 #include "base/files/KT.FileDirUtils.h"
 #include "base/io/KT.PathText.Files.h"
 #include "base/io/KT.PlatformFiles.h"
 #include "base/io/KT.PosixIO.h"
+#include "data/access/CR.ForeignSchema.h"
 #include "data/archives/CR.PresDocMaintenance.h"
 #include "data/archives/CR.PresDocVersion.h"
 #include "data/core/KT.QueryBuilder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +101,8 @@ protected:
 
 private:
     bool ReleaseDB();
+    // The work copy is the program's to write: triggers and views the package brought go first.
+    void DropForeignSchema();
     void FixMediaDates();
     bool PrepareSave(const std::shared_ptr<IArchivePacker>& Packer);
     // Reports Stage with a percent of 100 and turns a False answer into a cancel of the pass.
@@ -156,6 +161,7 @@ bool TArchive::Open() {
         RaiseStillOpen(u"TArchive.Open");
     if (FOpts.Contains(TArchiveOpt::DBOnly)) {
         FZip->ExtractFiles(DBName);
+        DropForeignSchema();
         return true;
     }
     FCancelled = false;
@@ -170,9 +176,15 @@ bool TArchive::Open() {
         Close();
         return false;
     }
+    DropForeignSchema();
     if (FHasPackedMedia)
         FixMediaDates();
     return true;
+}
+
+void TArchive::DropForeignSchema() {
+    if (PathExists(FDBPath.Text()))
+        DropForeignTriggersAndViews(OpenDB(), DDL(TcrFileData::Archive), FArchivePath.Text());
 }
 
 void TArchive::FixMediaDates() {
@@ -292,8 +304,9 @@ bool TArchive::SaveAs(const TFilePath& NewArchivePath, const std::shared_ptr<IAr
         return false;
     }
     // One rename replaces the target: a failure keeps the old archive file, the archive bound to
-    // it and the finished package beside it.
-    if (!MoveFileReplace(temp, NewArchivePath.Text()))
+    // it and the finished package beside it. The package is on disk before the rename, and the
+    // rename before the save reports success.
+    if (!MoveFileReplaceSynced(temp, NewArchivePath.Text()))
         return false;
     FZip->Close();
     FZip = pack;
@@ -330,9 +343,27 @@ bool IsCleanableFolder(const TFilePath& Folder) {
     return Folder.ToAbsolute().Text().find_first_not_of(u'/') != std::u16string::npos;
 }
 
-void CleanUpFolder(const TFilePath& Folder) {
-    if (IsCleanableFolder(Folder))
-        DeleteFilesAndFolder(Folder.ToAbsolute().AsDir().Text() + u"*.*", true);
+std::vector<std::u16string> CleanUpFolder(const TFilePath& Folder) {
+    std::vector<std::u16string> kept;
+    if (!IsCleanableFolder(Folder))
+        return kept;
+    std::string path = U8(Folder.ToAbsolute());
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    const KTPosix::TFdGuard above(KTPosix::Open(parent.c_str(), O_RDONLY | O_DIRECTORY));
+    if (above.Get() < 0) {
+        if (errno != ENOENT)
+            kept.push_back(KTStr::FromUTF8(path));
+    } else {
+        // Descriptor by descriptor: a tree of any depth goes, whatever its path length.
+        for (const std::string& name : KTPosix::RemoveTreeAt(above.Get(), path.substr(slash + 1)))
+            kept.push_back(KTStr::FromUTF8(parent == "/" ? "/" + name : parent + "/" + name));
+    }
+    for (const std::u16string& name : kept)
+        KTLog::WriteFmt(TLogSeverity::Warning, u"CleanUpFolder", u"could not remove \"%s\"", {name});
+    return kept;
 }
 
 std::shared_ptr<IArchive> CRArchive::Open(const std::shared_ptr<IAppDataAccess>& Data, const TFilePath& Path,

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 enum class TArchiveKind : uint8_t { Schedule, Presentation, Theme };
 KT_ENUM_INFO("CR.Archive", TArchiveKind, Schedule, Presentation, Theme)
@@ -71,9 +72,9 @@ std::u16string_view ArchiveExtension(TArchiveKind Kind);
 // The extension names one of Kinds and the file is a zip package.
 bool IsArchiveFile(const TFilePath& Path, TArchiveKinds Kinds);
 
-// Deletes Folder with everything in it. Links inside are removed, never followed; a blank path or
-// a root is left alone.
-void CleanUpFolder(const TFilePath& Folder);
+// Deletes Folder with everything in it, at any depth. Links inside are removed, never followed; a
+// blank path or a root is left alone. Gives (and logs) what could not be removed.
+std::vector<std::u16string> CleanUpFolder(const TFilePath& Folder);
 // Not blank and not a root.
 bool IsCleanableFolder(const TFilePath& Folder);
 

@@ -1,6 +1,7 @@
 #include "data/archives/KT.Zip2.h"
 
 #include "base/core/KT.Format.h"
+#include "base/core/KT.Log.h"
 #include "base/core/KT.Utf8.h"
 #include "base/files/KT.FileDirUtils.h"
 #include "base/io/KT.PosixIO.h"
@@ -9,8 +10,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -119,10 +122,28 @@ bool IsAllowedKind(zip_t* Zip, zip_uint64_t Index) {
 }
 
 // Opens (making it when missing) the sub-folder Name of Parent, never through a link.
-int OpenSubFolder(int Parent, const std::string& Name) {
-    if (mkdirat(Parent, Name.c_str(), 0777) != 0 && errno != EEXIST)
+int OpenSubFolder(int Parent, const std::string& Name, bool& Made) {
+    Made = mkdirat(Parent, Name.c_str(), 0777) == 0;
+    if (!Made && errno != EEXIST)
         return -1;
     return openat(Parent, Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The free bytes where Folder is or would be made (its nearest existing folder), or -1.
+int64_t FreeBytesFor(std::string Folder) {
+    for (;;) {
+        struct statvfs info {};
+        if (statvfs(Folder.empty() ? "." : Folder.c_str(), &info) == 0)
+            return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+        if (errno != ENOENT && errno != ENOTDIR)
+            return -1;
+        while (!Folder.empty() && Folder.back() == '/')
+            Folder.pop_back();
+        const size_t slash = Folder.rfind('/');
+        if (Folder.empty() || slash == std::string::npos)
+            return -1;
+        Folder.resize(slash + 1);
+    }
 }
 
 } // namespace
@@ -135,6 +156,7 @@ struct TktZip2::TKeptEntry {
     std::vector<std::string> Parts;
     bool Folder = false;
     int64_t Size = 0;
+    int64_t Packed = 0;
 };
 
 TktZip2::TktZip2()
@@ -236,13 +258,24 @@ std::vector<TktZip2::TKeptEntry> TktZip2::CollectEntries(zip_t* Zip, const TktFi
         zip_stat_t info;
         if (zip_stat_index(Zip, index, ZIP_FL_ENC_GUESS, &info) != 0 || !info.name)
             RaiseZipError(u"TktZip.ExtractFiles", u"unreadable entry", zip_strerror(Zip));
-        TKeptEntry entry{index, FromUTF8(info.name), SafeNameParts(info.name), false,
-                         static_cast<int64_t>(info.size)};
+        TKeptEntry entry{index,
+                         FromUTF8(info.name),
+                         SafeNameParts(info.name),
+                         false,
+                         static_cast<int64_t>(info.size),
+                         static_cast<int64_t>(info.comp_size)};
         if (!ZipEntryInMaskList(entry.Name, Masks))
             continue;
         // Checked before anything is written: one bad entry fails the whole pass.
         if (entry.Parts.empty() || !IsAllowedKind(Zip, index))
             RaiseKTErrorCtx(u"TktZip.ExtractFiles", u"refused entry \"%s\"", {entry.Name});
+        if ((info.valid & ZIP_STAT_SIZE) == 0 || (info.valid & ZIP_STAT_COMP_SIZE) == 0 ||
+            info.size > static_cast<zip_uint64_t>(INT64_MAX))
+            RaiseKTErrorCtx(u"TktZip.ExtractFiles", u"entry \"%s\" declares no size", {entry.Name});
+        if (entry.Size > 65536 && entry.Size / MaxInflateRatio > entry.Packed)
+            RaiseKTErrorCtx(u"TktZip.ExtractFiles",
+                            u"entry \"%s\" unpacks to more than %d times its packed size",
+                            {entry.Name, MaxInflateRatio});
         const char last = info.name[std::char_traits<char>::length(info.name) - 1];
         entry.Folder = last == '/' || last == '\\';
         kept.push_back(std::move(entry));
@@ -250,40 +283,104 @@ std::vector<TktZip2::TKeptEntry> TktZip2::CollectEntries(zip_t* Zip, const TktFi
     return kept;
 }
 
-void TktZip2::ExtractEntry(zip_t* Zip, int DirHandle, const TKeptEntry& Entry) {
+bool TktZip2::ExtractEntry(zip_t* Zip, int DirHandle, const TKeptEntry& Entry) {
     TFd folder(fcntl(DirHandle, F_DUPFD_CLOEXEC, 0));
     const size_t folders = Entry.Folder ? Entry.Parts.size() : Entry.Parts.size() - 1;
+    bool madeAbove = false; // a folder made by this entry holds all that comes after it
     for (size_t i = 0; i < folders; ++i) {
-        folder = TFd(OpenSubFolder(folder.Get(), Entry.Parts[i]));
+        bool made = false;
+        folder = TFd(OpenSubFolder(folder.Get(), Entry.Parts[i], made));
+        if (made && !madeAbove)
+            FWritten.emplace_back(Entry.Parts.begin(), Entry.Parts.begin() + static_cast<ptrdiff_t>(i) + 1);
+        madeAbove = madeAbove || made;
         if (folder.Get() < 0)
             RaiseKTErrorCtx(u"TktZip.ExtractFiles", u"cannot create folder for \"%s\": %s",
                             {Entry.Name, strerror(errno)});
     }
     if (Entry.Folder)
-        return;
+        return true;
     const std::string& name = Entry.Parts.back();
     TFd file(openat(folder.Get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (file.Get() < 0)
         RaiseKTErrorCtx(u"TktZip.ExtractFiles", u"cannot create \"%s\": %s", {Entry.Name, strerror(errno)});
+    if (!madeAbove)
+        FWritten.push_back(Entry.Parts);
     zip_file_t* source = zip_fopen_index(Zip, Entry.Index, 0);
-    if (!source)
+    if (!source) {
+        unlinkat(folder.Get(), name.c_str(), 0);
         RaiseZipError(u"TktZip.ExtractFiles", Entry.Name, zip_strerror(Zip));
+    }
     std::array<char, 65536> buffer;
     int64_t written = 0;
     zip_int64_t got = 0;
+    std::string error;
+    bool aborted = false;
     while ((got = zip_fread(source, buffer.data(), buffer.size())) > 0) {
-        if (!KTPosix::WriteAll(file.Get(), buffer.data(), static_cast<size_t>(got)))
+        // Never a byte past the declared size: a package cannot write more than it declared.
+        if (got > Entry.Size - written) {
+            error = "more bytes than declared";
             break;
+        }
+        if (!KTPosix::WriteAll(file.Get(), buffer.data(), static_cast<size_t>(got))) {
+            error = strerror(errno);
+            break;
+        }
         written += got;
         ZipByteProgress(Entry.Name, written);
+        if (FAbort) {
+            aborted = true;
+            break;
+        }
     }
-    ZipByteProgress(Entry.Name, written);
-    const std::string error = got < 0 ? zip_file_strerror(source) : got > 0 ? strerror(errno) : "";
+    if (got < 0)
+        error = zip_file_strerror(source);
     zip_fclose(source);
-    if (error.empty() && written == Entry.Size)
-        return;
+    if (error.empty() && !aborted && written != Entry.Size)
+        error = "size mismatch";
+    if (error.empty() && !aborted) {
+        ZipByteProgress(Entry.Name, written);
+        return true;
+    }
     unlinkat(folder.Get(), name.c_str(), 0);
-    RaiseZipError(u"TktZip.ExtractFiles", Entry.Name, error.empty() ? "size mismatch" : error.c_str());
+    if (aborted)
+        return false;
+    RaiseZipError(u"TktZip.ExtractFiles", Entry.Name, error.c_str());
+}
+
+void TktZip2::CheckRoom(const std::vector<TKeptEntry>& Kept) {
+    int64_t total = 0;
+    for (const TKeptEntry& entry : Kept) {
+        if (entry.Size > FMaxExtractSize - total)
+            RaiseKTErrorCtx(u"TktZip.ExtractFiles", u"the package declares more than %d bytes",
+                            {FMaxExtractSize});
+        total += entry.Size;
+    }
+    const int64_t free = FFreeSpaceQuery ? FFreeSpaceQuery(FBaseDir) : FreeBytesFor(ToUTF8(FBaseDir));
+    if (free >= 0 && total > free)
+        RaiseKTErrorCtx(u"TktZip.ExtractFiles", u"the package needs %d bytes, %d are free on \"%s\"",
+                        {total, free, FBaseDir});
+}
+
+void TktZip2::RemoveWritten(int DirHandle) {
+    std::vector<std::string> kept;
+    for (auto it = FWritten.rbegin(); it != FWritten.rend(); ++it) {
+        TFd folder(fcntl(DirHandle, F_DUPFD_CLOEXEC, 0));
+        for (size_t i = 0; i + 1 < it->size() && folder.Get() >= 0; ++i)
+            folder =
+                TFd(openat(folder.Get(), (*it)[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.Get() < 0)
+            continue; // gone with a folder removed before
+        for (const std::string& path : KTPosix::RemoveTreeAt(folder.Get(), it->back())) {
+            std::string full;
+            for (size_t i = 0; i + 1 < it->size(); ++i)
+                full += (*it)[i] + "/";
+            kept.push_back(full + path);
+        }
+    }
+    FWritten.clear();
+    for (const std::string& path : kept)
+        KTLog::WriteFmt(TLogSeverity::Warning, u"TktZip.ExtractFiles", u"could not remove \"%s\" from \"%s\"",
+                        {FromUTF8(path), FBaseDir});
 }
 
 void TktZip2::StartPass(int64_t Total) {
@@ -302,6 +399,7 @@ void TktZip2::DoExtract(const TktFileMaskList& Masks) {
     if (!reader.Zip)
         return;
     const std::vector<TKeptEntry> kept = CollectEntries(reader.Zip, Masks);
+    CheckRoom(kept);
     int64_t total = 0;
     for (const TKeptEntry& entry : kept)
         total += entry.Size;
@@ -314,12 +412,20 @@ void TktZip2::DoExtract(const TktFileMaskList& Masks) {
     if (base.Get() < 0)
         RaiseKTErrorCtx(u"TktZip.ExtractFiles", u"cannot open folder \"%s\": %s",
                         {FBaseDir, strerror(errno)});
-    for (const TKeptEntry& entry : kept) {
-        ExtractEntry(reader.Zip, base.Get(), entry);
-        EntryDone();
-        if (FAbort)
-            break;
+    FWritten.clear();
+    try {
+        for (const TKeptEntry& entry : kept) {
+            if (!ExtractEntry(reader.Zip, base.Get(), entry))
+                break;
+            EntryDone();
+            if (FAbort)
+                break;
+        }
+    } catch (...) {
+        RemoveWritten(base.Get());
+        throw;
     }
+    FWritten.clear();
 }
 
 // ---- Progress ---------------------------------------------------------------------------------
@@ -335,7 +441,7 @@ void TktZip2::ZipByteProgress(const std::u16string& FileName, int64_t Position) 
         const int64_t twice = (scaled % FMaxProgress) * 2;
         if (twice > FMaxProgress || (twice == FMaxProgress && quotient % 2 != 0))
             ++quotient;
-        percent = static_cast<int32_t>(quotient);
+        percent = static_cast<int32_t>(std::min<int64_t>(quotient, 100));
     }
     if (percent == FLastPercent)
         return;
@@ -420,6 +526,11 @@ zip_int64_t ReadFileSource(void* State, void* Data, zip_uint64_t Length, zip_sou
         zip_error_set(&source.Error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
     }
+}
+
+std::string FolderPart(const std::string& Path) {
+    const size_t slash = Path.rfind('/');
+    return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
 }
 
 int64_t SizeOf(const TktFileListObject& Item) {
@@ -579,6 +690,9 @@ void TktZip2::DoCompress() {
         // libzip wrote a new file and renamed it into place: hold the new one.
         const int handle = KTPosix::Open(ToUTF8(FFileName).c_str(), O_RDWR | O_NOCTTY);
         if (handle >= 0) {
+            // The package is whole on disk before anyone renames it into place.
+            KTPosix::Sync(handle);
+            KTPosix::SyncFolder(FolderPart(ToUTF8(FFileName)));
             KTPosix::Close(FHandle);
             FHandle = handle;
             KTPosix::SetLock(FHandle, F_WRLCK);

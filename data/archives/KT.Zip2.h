@@ -36,11 +36,16 @@ private:
 
     zip* OpenForReading();
     std::vector<TKeptEntry> CollectEntries(zip* Zip, const TktFileMaskList& Masks);
-    void ExtractEntry(zip* Zip, int DirHandle, const TKeptEntry& Entry);
+    void CheckRoom(const std::vector<TKeptEntry>& Kept);
+    // False when the pass was aborted within the entry (its partial file is gone).
+    bool ExtractEntry(zip* Zip, int DirHandle, const TKeptEntry& Entry);
+    void RemoveWritten(int DirHandle);
     std::vector<TQueued> QueueEntries(zip* Zip);
     void CloseWritten(zip* Zip, std::vector<TQueued>& Queued);
     void StartPass(int64_t Total);
 
+    // Files and top folders an extraction pass made, relative to the base folder.
+    std::vector<std::vector<std::string>> FWritten;
     int FHandle = -1;                       // the bound file, or -1
     std::shared_ptr<IRandomStream> FStream; // the bound caller's stream, or null
     std::vector<uint8_t> FStreamBytes;      // its content during a pass

@@ -7,6 +7,11 @@
 // drive-prefixed form, and no entry is a symbolic link; a bad entry fails the whole pass. Entries
 // become regular files and folders under BaseDir with the user's default mode; a size or CRC
 // mismatch fails the pass.
+//
+// Unpacking is bounded: a pass whose declared total passes the free space or MaxExtractSize, or
+// an entry declaring more than MaxInflateRatio times its packed size, is refused before anything
+// is written; an entry stops the moment its output passes its declared size; an abort takes
+// effect within the entry and removes its partial file. A failed pass removes what it wrote.
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.Intf.h"
 #include "base/io/KT.Streams.h"
@@ -93,6 +98,17 @@ public:
     void SetOnFileProgress(TktZipFileProgress Value) { FOnFileProgress = std::move(Value); }
     // Folder names whose files are added without compression.
     std::vector<std::u16string>& StoreDirNames() { return FStoreDirNames; }
+    // The most bytes one extraction pass may declare.
+    int64_t GetMaxExtractSize() const { return FMaxExtractSize; }
+    void SetMaxExtractSize(int64_t Value) { FMaxExtractSize = Value; }
+    // The free bytes on the file system of a folder; by default the system's answer (tests and
+    // callers that keep room for other writes set their own).
+    using TFreeSpaceQuery = std::function<int64_t(const std::u16string& Folder)>;
+    void SetFreeSpaceQuery(TFreeSpaceQuery Value) { FFreeSpaceQuery = std::move(Value); }
+
+    static constexpr int64_t DefaultMaxExtractSize = int64_t{64} << 30;
+    // Deflate cannot pack tighter than about 1:1032; an entry claiming more is refused.
+    static constexpr int64_t MaxInflateRatio = 1100;
 
     bool Open(std::u16string_view FileName, TktZipFileMode Mode) override;
     bool Open(const std::shared_ptr<IRandomStream>& Stream) override;
@@ -124,4 +140,6 @@ protected:
     TktZipProgress FOnProgress;
     TktZipFileProgress FOnFileProgress;
     std::vector<std::u16string> FStoreDirNames;
+    int64_t FMaxExtractSize = DefaultMaxExtractSize;
+    TFreeSpaceQuery FFreeSpaceQuery;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -70,12 +71,15 @@ size_t PackedStep(size_t DataLength) {
 }
 
 // Deflate yields at most about 1032 bytes per input byte; a stored size beyond that (or negative,
-// as a size of 2^31 and more reads) is no size this stream can have, so it is never allocated.
-size_t FirstOutputGuess(size_t DataLength, int32_t StoredSize) {
-    const uint64_t limit = static_cast<uint64_t>(DataLength) * 1032;
-    if (StoredSize > 0 && static_cast<uint64_t>(StoredSize) <= limit)
-        return static_cast<size_t>(StoredSize);
-    return PackedStep(DataLength);
+// as a size of 2^31 and more reads) is no size this stream can have, so it is never allocated. A
+// size within that band is still only a claim: the first buffer takes at most a few times the
+// packed size (or 1 MiB), and the output grows as inflation proves the claim.
+size_t FirstOutputGuess(size_t DataLength, int32_t StoredSize, size_t Limit) {
+    const uint64_t band = static_cast<uint64_t>(DataLength) * 1032;
+    const size_t cheap = std::max<size_t>(PackedStep(DataLength) * 4, size_t{1} << 20);
+    if (StoredSize > 0 && static_cast<uint64_t>(StoredSize) <= band)
+        return std::min({static_cast<size_t>(StoredSize), cheap, Limit + 1});
+    return std::min(PackedStep(DataLength), Limit + 1);
 }
 
 [[noreturn]] void RaiseInflateError(int Code, const z_stream& Stream) {
@@ -83,23 +87,34 @@ size_t FirstOutputGuess(size_t DataLength, int32_t StoredSize) {
     throw TraceRaise(EZDecompressionError(u"UnpackBlob: " + KTStr::FromUTF8(detail)));
 }
 
-TBytes Inflate(std::span<const uint8_t> Data, int32_t StoredSize) {
+TBytes Inflate(std::span<const uint8_t> Data, int32_t StoredSize, size_t Limit) {
+    Limit = std::min(Limit, std::numeric_limits<size_t>::max() / 2);
     z_stream stream{};
     int code = inflateInit(&stream);
     if (code != Z_OK)
         RaiseInflateError(code, stream);
-    TBytes out(FirstOutputGuess(Data.size(), StoredSize));
+    TBytes out(FirstOutputGuess(Data.size(), StoredSize, Limit));
     size_t produced = 0;
     stream.next_in = const_cast<Bytef*>(Data.data());
     stream.avail_in = static_cast<uInt>(Data.size());
     for (;;) {
-        if (produced == out.size())
-            out.resize(out.size() + PackedStep(Data.size()));
+        // Doubling keeps the copies linear; one byte past the limit tells that it was passed.
+        if (produced == out.size()) {
+            const size_t next =
+                std::min(Limit + 1, std::max(out.size() * 2, out.size() + PackedStep(Data.size())));
+            out.reserve(next); // exactly: the vector's own growth would take twice as much
+            out.resize(next);
+        }
         const size_t room = std::min<size_t>(out.size() - produced, std::numeric_limits<uInt>::max());
         stream.next_out = out.data() + produced;
         stream.avail_out = static_cast<uInt>(room);
         code = inflate(&stream, Z_NO_FLUSH);
         produced += room - stream.avail_out;
+        if (produced > Limit) {
+            inflateEnd(&stream);
+            throw TraceRaise(EZDecompressionError(KTStr::FromUTF8(
+                "UnpackBlob: the data unpacks to more than " + std::to_string(Limit) + " bytes")));
+        }
         if (code == Z_STREAM_END)
             break;
         // Z_BUF_ERROR with output room left means the input ended before the stream did.
@@ -243,12 +258,12 @@ bool IsPackedBlob(std::span<const uint8_t> Bytes, int32_t& DataLength, int32_t& 
     return true;
 }
 
-TBytes UnpackBlob(std::span<const uint8_t> Bytes) {
+TBytes UnpackBlob(std::span<const uint8_t> Bytes, size_t Limit) {
     int32_t dataLength = 0;
     int32_t unpackedSize = 0;
     if (!IsPackedBlob(Bytes, dataLength, unpackedSize))
         return TBytes(Bytes.begin(), Bytes.end());
     if (dataLength == 0)
         return {};
-    return Inflate(Bytes.first(static_cast<size_t>(dataLength)), unpackedSize);
+    return Inflate(Bytes.first(static_cast<size_t>(dataLength)), unpackedSize, Limit);
 }

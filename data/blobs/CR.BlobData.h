@@ -67,6 +67,9 @@ TQueryExpr Int64ListParam(const TktInt64List* List);
 // Whether Bytes is a packed blob; DataLength is P and UnpackedSize the stored size (both 0 when
 // it is not one).
 bool IsPackedBlob(std::span<const uint8_t> Bytes, int32_t& DataLength, int32_t& UnpackedSize);
+// The most bytes one packed blob may unpack to unless the caller says otherwise (a bible book's
+// text is far smaller).
+constexpr size_t DefaultUnpackLimit = size_t{64} << 20;
 // The source bytes of a packed blob; anything else unchanged. Raises EZDecompressionError for
-// packed data that does not inflate to its stream end.
-TBytes UnpackBlob(std::span<const uint8_t> Bytes);
+// packed data that does not inflate to its stream end or inflates to more than Limit bytes.
+TBytes UnpackBlob(std::span<const uint8_t> Bytes, size_t Limit = DefaultUnpackLimit);

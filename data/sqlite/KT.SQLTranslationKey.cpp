@@ -3,7 +3,6 @@
 #include "data/core/KT.QueryBuilder.Queries.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace {
 
@@ -11,16 +10,15 @@ class TKeyWriter {
 public:
     explicit TKeyWriter(TTranslationKey& Key) : FKey(Key) {}
 
+    // Four units a number: fixed width keeps the key unambiguous without digits or separators.
     void Num(int64_t Value) {
-        char digits[24];
-        const char* end = std::to_chars(digits, digits + sizeof(digits), Value).ptr;
-        FKey.Text += u'#';
-        for (const char* c = digits; c != end; ++c)
-            FKey.Text += static_cast<char16_t>(*c);
+        const auto bits = static_cast<uint64_t>(Value);
+        const char16_t units[4] = {static_cast<char16_t>(bits), static_cast<char16_t>(bits >> 16),
+                                   static_cast<char16_t>(bits >> 32), static_cast<char16_t>(bits >> 48)};
+        FKey.Text.append(units, 4);
     }
     void Text(std::u16string_view Value) {
         Num(static_cast<int64_t>(Value.size()));
-        FKey.Text += u':';
         FKey.Text += Value;
     }
     // Entities by the order in which they first appear: the translation names them that way.

@@ -106,7 +106,8 @@ using TSQLitePreupdateHook = void* (*)(sqlite3* DB, TSQLitePreupdateCallback Cal
     X(sqlite3_extended_errcode)                                                                              \
     X(sqlite3_extended_result_codes)                                                                         \
     X(sqlite3_db_config)                                                                                     \
-    X(sqlite3_bind_zeroblob)
+    X(sqlite3_bind_zeroblob)                                                                                 \
+    X(sqlite3_stmt_status)
 
 // Entry points whose C declaration depends on the library's build options.
 #define KT_SQLITE3_OPTIONAL_DECL_ENTRY_POINTS(X) X(sqlite3_preupdate_hook, TSQLitePreupdateHook)

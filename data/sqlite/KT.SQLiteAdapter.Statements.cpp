@@ -40,6 +40,19 @@ std::u16string_view HolderTypeName(const TValue& Value) {
     return Value.IsBytes() ? u"Bytes" : u"Variant";
 }
 
+// A copy of Text that SQLite may read as UTF-16: its decoder pairs a lone surrogate with the unit
+// after it, so the stored text would lose that unit. A lone surrogate becomes U+FFFD, as at the
+// UTF-8 boundary.
+int BindCopiedText(sqlite3_stmt* Stmt, int Index, std::u16string_view Text) {
+    static constexpr char16_t Empty[] = u"";
+    if (KTStr::FindUnpairedSurrogate(Text) == std::u16string_view::npos)
+        return sq().sqlite3_bind_text16(Stmt, Index, Text.empty() ? Empty : Text.data(),
+                                        static_cast<int>(Text.size() * 2), SQLITE_TRANSIENT);
+    const std::u16string sound = KTStr::ReplaceUnpairedSurrogates(Text);
+    return sq().sqlite3_bind_text16(Stmt, Index, sound.data(), static_cast<int>(sound.size() * 2),
+                                    SQLITE_TRANSIENT);
+}
+
 // An empty text is bound as zero-length text, never as NULL.
 int BindText(sqlite3_stmt* Stmt, int Index, const TValue& Value, bool Copy) {
     static constexpr char16_t Empty[] = u"";
@@ -48,12 +61,12 @@ int BindText(sqlite3_stmt* Stmt, int Index, const TValue& Value, bool Copy) {
         const std::u16string& text = variant.VUString();
         if (text.empty())
             return sq().sqlite3_bind_text16(Stmt, Index, Empty, 0, SQLITE_STATIC);
+        if (Copy || KTStr::FindUnpairedSurrogate(text) != std::u16string::npos)
+            return BindCopiedText(Stmt, Index, text);
         return sq().sqlite3_bind_text16(Stmt, Index, text.data(), static_cast<int>(text.size() * 2),
-                                        Copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
+                                        SQLITE_STATIC);
     }
-    const std::u16string text = KTVar::ToStr(variant);
-    return sq().sqlite3_bind_text16(Stmt, Index, text.empty() ? Empty : text.data(),
-                                    static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+    return BindCopiedText(Stmt, Index, KTVar::ToStr(variant));
 }
 
 // An empty byte array is bound as a zero-length blob, never as NULL.
@@ -273,16 +286,19 @@ bool TSQLiteConnection::IsCacheable(const TTranslatedQuery& Translated) {
     return false;
 }
 
-sqlite3_stmt* TSQLiteConnection::TakeStatement(std::u16string_view SQL) {
+sqlite3_stmt* TSQLiteConnection::TakeStatement(std::u16string_view SQL, TCachedStatement* Shape) {
     const auto it = FStatements.find(std::u16string(SQL));
     if (it == FStatements.end())
         return Prepare(SQL);
-    sqlite3_stmt* stmt = it->second;
+    sqlite3_stmt* stmt = it->second.Stmt;
+    if (Shape)
+        *Shape = std::move(it->second);
     FStatements.erase(it);
     return stmt;
 }
 
-void TSQLiteConnection::RecycleStatement(std::u16string_view SQL, TStatement& Stmt) noexcept {
+void TSQLiteConnection::RecycleStatement(std::u16string_view SQL, TStatement& Stmt,
+                                         const TCachedStatement* Shape) noexcept {
     if (!Stmt.Stmt || sq().sqlite3_reset(Stmt.Stmt) != SQLITE_OK)
         return;
     // Bindings may refer to values of the query, which is gone by the next run.
@@ -290,9 +306,12 @@ void TSQLiteConnection::RecycleStatement(std::u16string_view SQL, TStatement& St
     try {
         if (FStatements.size() >= StatementCacheSize)
             ClearStatements();
-        const auto [it, added] = FStatements.try_emplace(std::u16string(SQL), nullptr);
-        if (added)
-            it->second = Stmt.Release();
+        const auto [it, added] = FStatements.try_emplace(std::u16string(SQL));
+        if (added) {
+            if (Shape)
+                it->second = *Shape;
+            it->second.Stmt = Stmt.Release();
+        }
     } catch (...) {
         // Out of memory: Stmt finalises the statement, as without a cache.
     }
@@ -304,8 +323,8 @@ size_t TSQLiteConnection::CachedStatementCount() {
 }
 
 void TSQLiteConnection::ClearStatements() noexcept {
-    for (auto& [sql, stmt] : FStatements)
-        sq().sqlite3_finalize(stmt);
+    for (auto& [sql, cached] : FStatements)
+        sq().sqlite3_finalize(cached.Stmt);
     FStatements.clear();
 }
 
@@ -357,6 +376,10 @@ void TSQLiteConnection::DoBindParams(sqlite3* DB, sqlite3_stmt* Stmt, std::u16st
 void TSQLiteConnection::DoReadFields(sqlite3* DB, sqlite3_stmt* Stmt, std::u16string_view SQL,
                                      int32_t RetryCount, int32_t& Status, TDataFieldBuilder& Fields) {
     Status = DoStep(DB, Stmt, SQL, RetryCount);
+    ReadColumns(Stmt, Fields);
+}
+
+void TSQLiteConnection::ReadColumns(sqlite3_stmt* Stmt, TDataFieldBuilder& Fields) {
     const int count = sq().sqlite3_column_count(Stmt);
     Fields.Reserve(count);
     for (int i = 0; i < count; ++i) {
@@ -503,12 +526,30 @@ std::vector<TDataRow> TSQLiteConnection::FetchTranslated(const TTranslatedQuery&
     const std::u16string_view sql = Translated.SQL;
     const bool cached = IsCacheable(Translated);
     TStatement stmt(FDB);
-    TDataFieldBuilder builder;
     int32_t status = SQLITE_DONE;
-    StartQuery(stmt, Translated, cached, status, builder);
-    const TDataFields fields = builder.Build();
-    const int32_t rowSize = builder.RowSize();
-    const int32_t fieldCount = builder.Count();
+    // A cached statement keeps the row shape it read until SQLite prepares it again.
+    TCachedStatement shape;
+    if (cached) {
+        stmt.Stmt = TakeStatement(sql, &shape);
+        DoBindParams(FDB, stmt.Stmt, sql, Translated.Params);
+        status = DoStep(FDB, stmt.Stmt, sql, FBusyRetryCount);
+        const int32_t reprepared = sq().sqlite3_stmt_status(stmt.Stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (!shape.Fields || shape.Reprepared != reprepared) {
+            TDataFieldBuilder builder;
+            ReadColumns(stmt.Stmt, builder);
+            shape.Fields = builder.Build();
+            shape.RowSize = builder.RowSize();
+            shape.Reprepared = reprepared;
+        }
+    } else {
+        TDataFieldBuilder builder;
+        StartQuery(stmt, Translated, false, status, builder);
+        shape.Fields = builder.Build();
+        shape.RowSize = builder.RowSize();
+    }
+    const TDataFields fields = shape.Fields;
+    const int32_t rowSize = shape.RowSize;
+    const int32_t fieldCount = static_cast<int32_t>(fields->size());
     std::vector<TDataRow> rows;
     while (status != SQLITE_DONE) {
         TDataRow& row = rows.emplace_back();
@@ -521,7 +562,7 @@ std::vector<TDataRow> TSQLiteConnection::FetchTranslated(const TTranslatedQuery&
         status = DoStep(FDB, stmt.Stmt, sql, FBusyRetryCount);
     }
     if (cached)
-        RecycleStatement(sql, stmt);
+        RecycleStatement(sql, stmt, &shape);
     else
         stmt.Finish(sql);
     return rows;

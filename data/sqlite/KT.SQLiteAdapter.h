@@ -474,6 +474,8 @@ public:
     // Finalises Stmt when set (a failure raises) and empties it.
     static void DoFin(sqlite3* DB, sqlite3_stmt*& Stmt);
     // The result fields, after the first step (Status).
+    // The shape of the statement's rows: its columns' names and declared types.
+    static void ReadColumns(sqlite3_stmt* Stmt, TDataFieldBuilder& Fields);
     static void DoReadFields(sqlite3* DB, sqlite3_stmt* Stmt, std::u16string_view SQL, int32_t RetryCount,
                              int32_t& Status, TDataFieldBuilder& Fields);
     static void DoReadValue(sqlite3* DB, sqlite3_stmt* Stmt, std::u16string_view SQL, int32_t Status,
@@ -555,10 +557,19 @@ private:
     // its own) and comes back reset with its bindings cleared. Only plain data statements are
     // kept; a schema statement empties the cache, and so does closing the handle.
     static constexpr size_t StatementCacheSize = 64;
+    // A cached statement with the row shape it last read, kept while SQLite has not prepared it
+    // again (a changed schema may change the columns).
+    struct TCachedStatement {
+        sqlite3_stmt* Stmt = nullptr;
+        TDataFields Fields;
+        int32_t RowSize = 0;
+        int32_t Reprepared = 0;
+    };
     static bool IsCacheable(const TTranslatedQuery& Translated);
-    sqlite3_stmt* TakeStatement(std::u16string_view SQL);
+    sqlite3_stmt* TakeStatement(std::u16string_view SQL, TCachedStatement* Shape = nullptr);
     // Keeps Stmt when it resets cleanly and has no twin in the cache; else Stmt finalises it.
-    void RecycleStatement(std::u16string_view SQL, TStatement& Stmt) noexcept;
+    void RecycleStatement(std::u16string_view SQL, TStatement& Stmt,
+                          const TCachedStatement* Shape = nullptr) noexcept;
     void ClearStatements() noexcept;
     std::vector<TDataRow> FetchTranslated(const TTranslatedQuery& Translated);
     // Runs Body with the query's in-list tables, which are dropped afterwards, also on failure.
@@ -587,7 +598,7 @@ private:
     THookName FHookDatabase, FHookTable;                  // guarded by FSession->Lock (in steps)
     std::vector<std::shared_ptr<ISavepoint>> FSavepoints; // guarded by FSession->Lock
     std::vector<TAttachedDatabase> FAttached;
-    std::unordered_map<std::u16string, sqlite3_stmt*> FStatements;    // guarded by FSession->Lock
+    std::unordered_map<std::u16string, TCachedStatement> FStatements; // guarded by FSession->Lock
     std::unordered_map<std::u16string, std::u16string> FTranslations; // guarded by FSession->Lock
     std::atomic<bool> FInvalidated{false};
     const std::shared_ptr<TSQLiteSession> FSession;

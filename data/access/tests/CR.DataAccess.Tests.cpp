@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using P = TcrProfileData;
@@ -244,6 +246,18 @@ TEST_F(AppDataAccessTest, FileDatabaseNames) {
     EXPECT_EQ(FileOf(Access->OpenBible(TFilePath(u"KJV.CRB"), {})).Text(), Folder.At16("Bibles/KJV.CRB"));
     EXPECT_EQ(MessageOf([&] { Access->OpenBible(TFilePath(u"kjv.txt"), {}); }),
               u"TAppDataAccess.ExpandFileNameFor: invalid bible database filename \"kjv.txt\"");
+    // Relative bible names stay in the bible folder; absolute ones are the caller's own.
+    for (const std::u16string name :
+         {u"../x.crb", u"../../etc/x.crb", u"a/../../x.crb", u"./../x.crb", u"a/b/../../../x.crb"})
+        EXPECT_EQ(MessageOf([&] { Access->OpenBible(TFilePath(name), {}); }),
+                  u"TAppDataAccess.ExpandFileNameFor: invalid bible database filename \"" +
+                      TFilePath(name).Text() + u"\"")
+            << KTStr::ToUTF8(name);
+    EXPECT_THROW(Access->Exists(TcrFileData::Bible, TFilePath(u"../x.crb")), EKTException);
+    EXPECT_EQ(FileOf(Access->OpenBible(TFilePath(u"sub/../kjv.crb"), {})).Text(),
+              Folder.At16("Bibles/kjv.crb"));
+    EXPECT_EQ(FileOf(Access->OpenBible(TFilePath(Folder.At16("elsewhere/k.crb")), {})).Text(),
+              Folder.At16("elsewhere/k.crb"));
     EXPECT_EQ(FileOf(Access->OpenTransition(TFilePath(u"fade.dfx.tmp"), {})).Text(),
               Folder.At16("Transitions/fade.dfx.tmp"));
     EXPECT_NE(
@@ -269,6 +283,28 @@ TEST_F(AppDataAccessTest, BiblesShareContextsWhileArchivesAndTransitionsDoNot) {
     EXPECT_NE(Access->OpenTransition(transition, {})->GetContext(),
               Access->OpenTransition(transition, {})->GetContext());
     EXPECT_EQ(Access->OpenShapes({})->GetContext(), Access->OpenShapes({})->GetContext());
+}
+
+// A bible from outside may bring triggers and views: a writable open refuses it, a read-only one
+// (which no trigger can act on) goes on.
+TEST_F(AppDataAccessTest, AWritableBibleWithItsOwnTriggersOrViewsIsRefused) {
+    for (const char16_t* object : {u"create trigger evil after insert on books begin delete from books; end",
+                                   u"create view evil as select * from books"}) {
+        const TFilePath name(u"t.crb");
+        std::filesystem::remove(Folder.At("Bibles/t.crb"));
+        Access->PurgeConnections(nullptr);
+        ASSERT_TRUE(Access->Create(TcrFileData::Bible, name));
+        auto plain = NewDataSource(Engine->NewContext(
+            Engine->NewConfig(TFilePath(Folder.At16("Bibles/t.crb")), {}, TICULocaleID::Root())));
+        plain->Exec(RawWrite(object));
+        plain.reset();
+        Access->PurgeConnections(nullptr);
+        const std::u16string message = MessageOf([&] { Access->OpenBible(name, {}); });
+        EXPECT_NE(message.find(u"holds the "), std::u16string::npos) << KTStr::ToUTF8(object);
+        EXPECT_NE(message.find(u"\"evil\" that its declaration lacks"), std::u16string::npos)
+            << KTStr::ToUTF8(message);
+        EXPECT_NO_THROW(Access->OpenBible(name, {TDataOpen::ReadOnly}));
+    }
 }
 
 TEST_F(AppDataAccessTest, BiblesAndArchivesOpenAsOutsideDatabases) {

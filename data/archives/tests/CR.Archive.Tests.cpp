@@ -3,8 +3,16 @@
 #include "data/archives/CR.PresDocVersion.h"
 #include "data/archives/tests/KT.ArchiveTestSupport.h"
 
+#include "base/core/KT.Format.h"
+#include "base/io/KT.PosixIO.h"
+#include "base/test/KT.TestSupport.h"
+#include "data/access/CR.Data.App.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -129,14 +137,102 @@ TEST_F(ArchiveTest, SaveAsMovesTheBindingAndSavesTwiceWithoutLeftovers) {
     EXPECT_TRUE(IsArchiveFile(PathOf("b.crsx"), {TArchiveKind::Schedule}));
 }
 
+// An empty folder where the package would go: one rename fails on it, where deleting the target
+// first and moving after would go through and lose what stood there.
 TEST_F(ArchiveTest, FailedReplaceKeepsTheOldArchiveAndTheTemporaryPackage) {
     MakeArchive("a.crsx", false);
-    Folder.Write("busy.crsx/keep", "a folder stands where the package would go");
+    Folder.MakeFolder("busy.crsx");
     auto archive = CRArchive::Open(Data, PathOf("a.crsx"), Dir("work"), {}, nullptr);
     EXPECT_FALSE(archive->SaveAs(PathOf("busy.crsx"), nullptr));
     EXPECT_EQ(archive->GetArchivePath(), PathOf("a.crsx"));
     EXPECT_TRUE(IsFileLocked(Folder.At16("a.crsx")));
+    EXPECT_TRUE(std::filesystem::is_directory(Folder.At("busy.crsx")));
     EXPECT_TRUE(TktZip::IsValid(Folder.At16("busy.crsx.tmp")));
+}
+
+std::vector<std::pair<std::string, std::string>> DurabilityCalls;
+
+void RecordDurabilityCall(const char* Call, const std::string& Path) {
+    DurabilityCalls.emplace_back(Call, Path);
+}
+
+// Power may fail at any moment: the package is on disk before its name replaces the old archive,
+// and the folder holding that name is on disk before the save reports success.
+TEST_F(ArchiveTest, ASaveSyncsThePackageBeforeTheRenameAndItsFolderAfter) {
+    MakeArchive("a.crsx", false);
+    auto archive = CRArchive::Open(Data, PathOf("a.crsx"), Dir("work"), {}, nullptr);
+    const std::string folder = std::filesystem::canonical(Folder.Path()).string();
+    DurabilityCalls.clear();
+    KTPosix::SetCallTrace(RecordDurabilityCall);
+    const bool saved = archive->SaveAs(PathOf("b.crsx"), nullptr);
+    KTPosix::SetCallTrace(nullptr);
+    ASSERT_TRUE(saved);
+    const auto find = [&](const std::string& Call, const std::string& Path, size_t From) {
+        for (size_t i = From; i < DurabilityCalls.size(); ++i) {
+            std::string path = DurabilityCalls[i].second;
+            while (path.size() > 1 && path.back() == '/')
+                path.pop_back();
+            if (DurabilityCalls[i].first == Call && std::filesystem::weakly_canonical(path).string() == Path)
+                return i;
+        }
+        return DurabilityCalls.size();
+    };
+    const size_t synced = find("fsync", folder + "/b.crsx.tmp", 0);
+    const size_t renamed = find("rename", folder + "/b.crsx", synced);
+    const size_t folderSynced = find("fsync folder", folder, renamed);
+    EXPECT_LT(synced, DurabilityCalls.size());
+    EXPECT_LT(renamed, DurabilityCalls.size());
+    EXPECT_LT(folderSynced, DurabilityCalls.size());
+}
+
+// Triggers and views the package brings never run on the program's writes: the work copy loses
+// them before the first write (the media dates at open), and the log says so.
+TEST_F(ArchiveTest, TriggersAndViewsThePackageBringsAreDroppedBeforeTheFirstWrite) {
+    MakeArchive("m.crpx", true);
+    {
+        auto zip = TktZip::Create();
+        ASSERT_TRUE(zip->Open(Folder.At16("m.crpx"), TktZipFileMode::ReadDenyWrite));
+        zip->SetBaseDir(Folder.At16("raw"));
+        zip->ExtractFiles(u"*.*");
+    }
+    int32_t declared = 0, planted = 0;
+    {
+        auto raw = OpenDB("raw/main.db");
+        for (const TDDLStatement& statement : DDL(TcrFileData::Archive).Statements) {
+            declared += statement.Kind == TDDLKind::Trigger ? 1 : 0;
+            if (statement.Kind != TDDLKind::Entity)
+                continue;
+            for (const char16_t* event : {u"insert", u"update", u"delete"}) {
+                Exec(raw,
+                     Format(u"create trigger \"evil %s %s\" after %s on \"%s\" begin delete from slide; end",
+                            {statement.Name, event, event, statement.Name}));
+                ++planted;
+            }
+        }
+        Exec(raw, u"create view evil_view as select * from slide");
+        ++planted;
+    }
+    {
+        auto zip = TktZip::Create();
+        ASSERT_TRUE(zip->Open(Folder.At16("m.crpx"), TktZipFileMode::Create));
+        zip->SetBaseDir(Folder.At16("raw"));
+        zip->AddFiles(u"main.db", false);
+        zip->AddFiles(u"media/pic.png", false);
+        zip->CompressFiles();
+    }
+    TLogCapture log;
+    auto archive = CRArchive::Open(Data, PathOf("m.crpx"), Dir("work"), {}, nullptr);
+    ASSERT_TRUE(archive);
+    auto db = archive->OpenDB();
+    EXPECT_NE(Int(db, u"select modified_date from resource_image where rowid = 1"), 0); // written at open
+    EXPECT_EQ(Int(db, u"select count(*) from slide"), 1);
+    EXPECT_EQ(Int(db, u"select count(*) from sqlite_master where type in ('trigger', 'view')"), declared);
+    ASSERT_TRUE(archive->Save(nullptr));
+    EXPECT_EQ(Int(db, u"select count(*) from slide"), 1);
+    int32_t logged = 0;
+    for (const std::u16string& line : log.Texts())
+        logged += line.find(u"that its declaration lacks: dropped") != std::u16string::npos ? 1 : 0;
+    EXPECT_EQ(logged, planted);
 }
 
 TEST_F(ArchiveTest, CancelledOpenAndSave) {
@@ -191,6 +287,27 @@ TEST_F(ArchiveTest, CloseCleansUpOnlyWhenAskedAndNeverFollowsLinks) {
     archive->Close();
     EXPECT_FALSE(Folder.Exists("gone"));
     EXPECT_EQ(Folder.Read("target/keep.txt"), "keep");
+}
+
+TEST_F(ArchiveTest, CloseCleansUpAFolderChainDeeperThanAnyPath) {
+    MakeArchive("a.crsx", false);
+    auto archive =
+        CRArchive::Open(Data, PathOf("a.crsx"), Dir("gone"), {TArchiveOpt::CleanUpOnClose}, nullptr);
+    int folder = open(Folder.At("gone/media").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int depth = 0; depth < 2100 && folder >= 0; ++depth) {
+        ASSERT_EQ(mkdirat(folder, "d", 0700), 0);
+        const int next = openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(folder);
+        folder = next;
+    }
+    ASSERT_GE(folder, 0);
+    const int file = openat(folder, "leaf.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    close(file);
+    close(folder);
+    archive->Close();
+    EXPECT_FALSE(Folder.Exists("gone"));
+    EXPECT_TRUE(CleanUpFolder(TFilePath(Folder.At16("gone"))).empty());
 }
 
 TEST(CleanUpFolderTest, BlankAndRootPathsAreLeftAlone) {

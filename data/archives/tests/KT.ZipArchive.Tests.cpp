@@ -9,7 +9,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -80,6 +82,7 @@ protected:
         std::string Name;
         std::string Data;
         bool Symlink = false;
+        int32_t Method = ZIP_CM_STORE;
     };
     std::string Craft(const std::string& File, const std::vector<TCrafted>& Entries) {
         const std::string path = Temp.At(File);
@@ -89,7 +92,7 @@ protected:
             zip_source_t* src = zip_source_buffer(zip, e.Data.data(), e.Data.size(), 0);
             const zip_int64_t index = zip_file_add(zip, e.Name.c_str(), src, ZIP_FL_ENC_RAW);
             EXPECT_GE(index, 0) << e.Name;
-            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), e.Method, 0);
             if (e.Symlink)
                 zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
                                                  static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
@@ -306,6 +309,119 @@ TEST_F(ZipTest, BoundPackageKeepsOtherWritersOut) {
     EXPECT_TRUE(IsFileLocked(Temp.At16("pkg.zip")));
     zip->Close();
     EXPECT_FALSE(IsFileLocked(Temp.At16("pkg.zip")));
+}
+
+// The declared unpacked size of every entry named Name, in its local and its central header.
+void DeclareSize(std::string& Bytes, const std::string& Name, uint32_t Size) {
+    const auto patch = [&](const std::string& Signature, size_t SizeAt, size_t NameAt) {
+        for (size_t at = Bytes.find(Signature); at != std::string::npos; at = Bytes.find(Signature, at + 1))
+            if (Bytes.compare(at + NameAt, Name.size(), Name) == 0)
+                std::memcpy(&Bytes[at + SizeAt], &Size, sizeof Size); // little-endian, as zip is
+    };
+    patch(std::string("PK\x03\x04", 4), 22, 30);
+    patch(std::string("PK\x01\x02", 4), 24, 46);
+}
+
+TEST_F(ZipTest, AnEntryStopsAtItsDeclaredSizeAndProgressStaysWithinAHundred) {
+    const std::string package =
+        Craft("lie.zip", {{"big.txt", std::string(1 << 20, 'z'), false, ZIP_CM_DEFLATE}});
+    std::string bytes = Temp.Read("lie.zip");
+    DeclareSize(bytes, "big.txt", 1024);
+    Temp.Write("lie.zip", bytes);
+    auto zip = OpenForExtract(package, "work");
+    int32_t highest = 0;
+    zip->SetOnProgress([&](TktZip&, int32_t P, bool&) { highest = std::max(highest, P); });
+    EXPECT_THROW(zip->ExtractFiles(u"*.*"), EKTException);
+    EXPECT_LE(highest, 100);
+    EXPECT_FALSE(Temp.Exists("work/big.txt"));
+}
+
+TEST_F(ZipTest, APackageDeclaringMoreThanTheRoomIsRefusedBeforeWriting) {
+    const std::string package =
+        Craft("room.zip", {{"a.bin", std::string(100000, 'a')}, {"sub/b.bin", std::string(100000, 'b')}});
+    auto zip = OpenForExtract(package, "work");
+    zip->SetMaxExtractSize(150000);
+    EXPECT_THROW(zip->ExtractFiles(u"*.*"), EKTException);
+    EXPECT_FALSE(Temp.Exists("work/a.bin"));
+    zip->SetMaxExtractSize(TktZip::DefaultMaxExtractSize);
+    std::u16string asked;
+    zip->SetFreeSpaceQuery([&](const std::u16string& Folder) {
+        asked = Folder;
+        return int64_t{199999};
+    });
+    EXPECT_THROW(zip->ExtractFiles(u"*.*"), EKTException);
+    EXPECT_EQ(asked, Temp.At16("work"));
+    EXPECT_FALSE(Temp.Exists("work/a.bin"));
+    zip->SetFreeSpaceQuery([](const std::u16string&) { return int64_t{200000}; });
+    zip->ExtractFiles(u"*.*");
+    EXPECT_EQ(Temp.Read("work/sub/b.bin"), std::string(100000, 'b'));
+}
+
+// A few hundred bytes of bzip2 that unpack to many megabytes: no zip we write packs tighter than
+// deflate does.
+TEST_F(ZipTest, AnEntryPackedTighterThanDeflateCanIsRefusedBeforeWriting) {
+    ASSERT_TRUE(zip_compression_method_supported(ZIP_CM_BZIP2, 1));
+    const std::string package =
+        Craft("bomb.zip",
+              {{"first.txt", "first"}, {"zeros.bin", std::string(16 << 20, '\0'), false, ZIP_CM_BZIP2}});
+    ASSERT_LT(Temp.Read("bomb.zip").size(), 1000u);
+    auto zip = OpenForExtract(package, "work");
+    EXPECT_THROW(zip->ExtractFiles(u"*.*"), EKTException);
+    EXPECT_FALSE(Temp.Exists("work/first.txt"));
+    EXPECT_FALSE(Temp.Exists("work/zeros.bin"));
+    // Deflate at its tightest stays within the bound.
+    const std::string deflated =
+        Craft("zeros.zip", {{"zeros.bin", std::string(4 << 20, '\0'), false, ZIP_CM_DEFLATE}});
+    OpenForExtract(deflated, "work2")->ExtractFiles(u"*.*");
+    EXPECT_EQ(std::filesystem::file_size(Temp.At("work2/zeros.bin")), 4u << 20);
+}
+
+TEST_F(ZipTest, AnAbortWithinAnEntryRemovesItsPartialFile) {
+    std::string data(4 << 20, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::string package =
+        Craft("abort.zip", {{"done.bin", "done"}, {"big.bin", data}, {"after.bin", "x"}});
+    auto zip = OpenForExtract(package, "work");
+    int32_t last = 0;
+    zip->SetOnProgress([&](TktZip&, int32_t P, bool& Abort) {
+        last = P;
+        Abort = P >= 10;
+    });
+    zip->ExtractFiles(u"*.*");
+    EXPECT_LT(last, 50);
+    EXPECT_EQ(Temp.Read("work/done.bin"), "done");
+    EXPECT_FALSE(Temp.Exists("work/big.bin"));
+    EXPECT_FALSE(Temp.Exists("work/after.bin"));
+}
+
+// A folder chain deeper than any path the system takes, made by the package itself.
+std::string DeepName(int Depth, const std::string& Leaf) {
+    std::string name;
+    for (int i = 0; i < Depth; ++i)
+        name += "d/";
+    return name + Leaf;
+}
+
+TEST_F(ZipTest, AFailedPassRemovesWhatItWroteAtAnyDepthAndKeepsWhatWasThere) {
+    const std::string payload = "payload-with-a-unique-text";
+    const std::string package = Craft("fail.zip", {{"keep/new.txt", "new"},
+                                                   {DeepName(2100, "deep.txt"), "deep"},
+                                                   {"top.txt", "top"},
+                                                   {"z.txt", payload}});
+    std::string bytes = Temp.Read("fail.zip");
+    const size_t at = bytes.find(payload);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'P'; // the last entry fails its CRC
+    Temp.Write("fail.zip", bytes);
+    Temp.Write("work/keep/old.txt", "old");
+    auto zip = OpenForExtract(package, "work");
+    EXPECT_THROW(zip->ExtractFiles(u"*.*"), EKTException);
+    EXPECT_EQ(Temp.Read("work/keep/old.txt"), "old");
+    EXPECT_FALSE(Temp.Exists("work/keep/new.txt"));
+    EXPECT_FALSE(Temp.Exists("work/top.txt"));
+    EXPECT_FALSE(Temp.Exists("work/d"));
+    EXPECT_FALSE(Temp.Exists("work/z.txt"));
 }
 
 } // namespace

@@ -7,9 +7,55 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 
+// The largest single allocation while Watching: a size hint must never turn into memory the data
+// does not fill.
 namespace {
+std::atomic<bool> Watching{false};
+std::atomic<size_t> Largest{0};
+} // namespace
+
+void* operator new(size_t Size) {
+    if (Watching.load(std::memory_order_relaxed)) {
+        size_t seen = Largest.load();
+        while (Size > seen && !Largest.compare_exchange_weak(seen, Size)) {
+        }
+    }
+    if (void* block = std::malloc(Size == 0 ? 1 : Size))
+        return block;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t Size) {
+    return operator new(Size);
+}
+void operator delete(void* Block) noexcept {
+    std::free(Block);
+}
+void operator delete[](void* Block) noexcept {
+    std::free(Block);
+}
+void operator delete(void* Block, size_t) noexcept {
+    std::free(Block);
+}
+void operator delete[](void* Block, size_t) noexcept {
+    std::free(Block);
+}
+
+namespace {
+
+// The largest allocation Run makes.
+template <class F>
+size_t LargestAllocationOf(F&& Run) {
+    Largest = 0;
+    Watching = true;
+    Run();
+    Watching = false;
+    return Largest.load();
+}
 
 TBytes Compressed(const TBytes& Source) {
     uLongf size = compressBound(static_cast<uLong>(Source.size()));
@@ -156,20 +202,49 @@ TEST(PackedBlob, OtherBytesComeBackUnchanged) {
 }
 
 TEST(PackedBlob, TheStoredSizeIsOnlyAGuess) {
+    // Text that packs to about half: its band of claimable sizes reaches far beyond its output.
     TBytes source;
-    for (int i = 0; i < 5000; ++i)
-        source.push_back(static_cast<uint8_t>('a' + i % 7));
+    uint32_t state = 1;
+    for (int i = 0; i < 5000; ++i) {
+        state = state * 1103515245u + 12345u;
+        source.push_back(static_cast<uint8_t>('a' + (state >> 16) % 16));
+    }
     const TBytes data = Compressed(source);
-    // Right, too small, too large, zero, negative (a size of 2^31 and more), and beyond what the
-    // data can yield: the answer is the same and no huge buffer is taken.
-    for (uint32_t stored : {5000u, 10u, 6000u, 0u, 0xFFFFFFF0u, 0x80000000u, 0x7FFFFFFFu}) {
+    ASSERT_GT(data.size() * 1032, size_t{2} << 20);
+    // Right, too small, too large, zero, negative (a size of 2^31 and more), beyond what the
+    // data can yield, and just within it: the answer is the same and no buffer much beyond the
+    // output is taken.
+    const uint32_t band = static_cast<uint32_t>(data.size()) * 1032;
+    for (uint32_t stored :
+         {5000u, 10u, 6000u, 0u, 0xFFFFFFF0u, 0x80000000u, 0x7FFFFFFFu, band - 1, band + 1}) {
         const TBytes packed = Packed(data, stored, 3);
         int32_t p = 0, size = 0;
         ASSERT_TRUE(IsPackedBlob(packed, p, size));
         EXPECT_EQ(p, static_cast<int32_t>(data.size()));
         EXPECT_EQ(size, static_cast<int32_t>(stored));
-        EXPECT_EQ(UnpackBlob(packed), source) << stored;
+        TBytes unpacked;
+        EXPECT_LE(LargestAllocationOf([&] { unpacked = UnpackBlob(packed); }), size_t{2} << 20) << stored;
+        EXPECT_EQ(unpacked, source) << stored;
     }
+}
+
+// Memory follows what inflation yields, up to the caller's ceiling.
+TEST(PackedBlob, TheUnpackedSizeHasACeiling) {
+    const TBytes zeros(size_t{8} << 20, 0);
+    const TBytes packed = Packed(Compressed(zeros), 1000u << 20);
+    EXPECT_EQ(UnpackBlob(packed, zeros.size()), zeros);
+    std::string message;
+    const size_t largest = LargestAllocationOf([&] {
+        try {
+            UnpackBlob(packed, 1 << 20);
+        } catch (const EZDecompressionError& e) {
+            message = e.what();
+        }
+    });
+    EXPECT_EQ(message, "UnpackBlob: the data unpacks to more than 1048576 bytes");
+    EXPECT_LE(largest, (size_t{1} << 20) + 1);
+    const TBytes beyond(DefaultUnpackLimit + 1, 'x');
+    EXPECT_THROW(UnpackBlob(Packed(Compressed(beyond), 0)), EZDecompressionError);
 }
 
 TEST(PackedBlob, EmptyDataAndBrokenStreams) {

@@ -54,3 +54,18 @@ TEST_F(SQLiteStatementCache, TheCacheIsBounded) {
     EXPECT_THROW(conn->Fetch(RawRead(u"select * from missing")), EKTException);
     EXPECT_EQ(conn->CachedStatementCount(), kept);
 }
+
+// A kept statement keeps its row shape only while SQLite runs the program it was prepared with:
+// a schema changed by another connection makes it read the new columns.
+TEST_F(SQLiteStatementCache, ASchemaChangedElsewhereGivesTheNewRowShape) {
+    auto conn = OpenSongs("o.db", 1);
+    auto other = Open(ConfigOf("o.db"));
+    EXPECT_EQ(conn->Fetch(RawRead(u"select * from songs")).at(0).Fields()->size(), 4u);
+    EXPECT_EQ(conn->Fetch(RawRead(u"select * from songs")).at(0).Fields()->size(), 4u);
+    other->ExecCount(RawWrite(u"alter table songs add column extra text default 'x'"));
+    const auto rows = conn->Fetch(RawRead(u"select * from songs"));
+    ASSERT_EQ(rows.at(0).Fields()->size(), 5u);
+    std::u16string extra;
+    rows[0].GetValuePtr(4)->GetAsString(extra);
+    EXPECT_EQ(extra, u"x");
+}

@@ -112,6 +112,35 @@ TEST_F(SQLiteTextSafety, LiteralsAndNamesWithLoneSurrogatesAreRefused) {
     EXPECT_EQ(SQLiteQuoteIdent(u"my \"\U0001F600\""), u"\"my \"\"\U0001F600\"\"\"");
 }
 
+// SQLite's UTF-16 reader pairs a bound lone surrogate with the unit after it: the stored text
+// would lose that unit. Every bind path stores U+FFFD in its place and keeps the rest.
+TEST_F(SQLiteTextSafety, BoundTextHasLoneSurrogatesReplaced) {
+    TktSQLite3Dependecies::Api().sqlite3_limit(Conn->Handle(), SQLITE_LIMIT_VARIABLE_NUMBER,
+                                               20); // in-lists go to temp tables
+    for (const std::u16string& text : HostileTexts()) {
+        SCOPED_TRACE(Printable(text));
+        const std::u16string sound = KTStr::ReplaceUnpairedSurrogates(text);
+        Conn->ExecSQL(u"delete from songs where id > 3");
+        // A parameter, copied and referred to.
+        Conn->ExecCount(
+            InsertInto(Songs.Entity())->Value(Songs.Id(), Param(10))->Value(Songs.Title(), Param(text)));
+        // Rows of a batch.
+        Conn->ExecBatch(
+            {InsertInto(Songs.Entity())
+                 ->Value(Songs.Id(), BatchParam(std::vector<int64_t>{11, 12}))
+                 ->Value(Songs.Title(), BatchParam(std::vector<std::u16string>{text, u"x" + text}))});
+        EXPECT_EQ(Conn->QueryText(u"select title from songs where id = 10"), sound);
+        EXPECT_EQ(Conn->QueryText(u"select title from songs where id = 11"), sound);
+        EXPECT_EQ(Conn->QueryText(u"select title from songs where id = 12"), u"x" + sound);
+        // The rows of an in-list's temporary table, and a parameter in a filter.
+        std::vector<std::u16string> many(40, u"filler");
+        many[17] = u"x" + text;
+        EXPECT_EQ(Conn->ExecCount(DeleteFrom(Songs.Entity())->Where(Songs.Title().IsIn(Param(many)))), 1);
+        EXPECT_EQ(Conn->ExecCount(DeleteFrom(Songs.Entity())->Where(Songs.Title() == Param(text))), 2);
+        ExpectUntouched(text);
+    }
+}
+
 TEST_F(SQLiteTextSafety, AQueryIsExactlyOneStatement) {
     const std::u16string_view second[] = {
         u"update songs set title = 'x'; drop table songs",
