@@ -4,9 +4,11 @@
 // acts as another process.
 #include "base/core/KT.DateUtils.h"
 #include "base/test/KT.ServeUntil.h"
+#include "base/test/KT.ServiceScope.h"
 #include "base/test/KT.TestTempFolder.h"
 #include "base/threading/KT.MainThread.h"
 #include "data/core/KT.QueryBuilder.h"
+#include "data/models/CR.Model.h"
 #include "data/profiles/CR.RevisionMonitor.h"
 #include "data/sqlite/CR.SQLiteEngine.h"
 #include "presentation/tokens/CR.Clock.h"
@@ -64,7 +66,9 @@ protected:
             Folder.MakeFolder(roots[i]);
             Roots[i] = TFilePath(Folder.At16(roots[i]));
         }
-        Access = NewAccess(NewSQLiteEngine());
+        Engine = NewSQLiteEngine();
+        Introspection = std::make_unique<TServiceScope<IDataSourceIntrospection>>(Engine);
+        Access = NewAccess(Engine);
         ASSERT_TRUE(
             Access->Create(TcrProfileDataSet{P::ServiceIntervals, P::Alerts, P::PresentationLayouts}));
     }
@@ -91,6 +95,9 @@ protected:
     void StartMonitor() { Monitor = TRevisionMonitor::Create(Access, {Roots[0], Roots[1]}, 20); }
 
     TTestTempFolder Folder;
+    std::shared_ptr<IDataEngine> Engine;
+    // The table models ask the engine which database a connection has attached.
+    std::unique_ptr<TServiceScope<IDataSourceIntrospection>> Introspection;
     TcrProfileDataRootPaths Roots;
     std::shared_ptr<IProfileDataAccess> Access;
     std::shared_ptr<IProfileDataAccess> Other;
