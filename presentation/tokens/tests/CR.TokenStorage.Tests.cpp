@@ -65,7 +65,8 @@ TEST_F(CRTokenStorage, SavingAlertTokensKeepsRowIDsAndTheTemplateLinks) {
     EXPECT_EQ(data.FindTokenItem(u"B")->RowID, b);
     EXPECT_EQ(Count(Alerts, u"select count(*) from token"), 3);
     EXPECT_EQ(Count(Alerts, u"select count(*) from token where token_format = 'nn:ss'"), 1);
-    EXPECT_EQ(Count(Alerts, u"select count(*) from alert_token_link"), 2) << "only the removed token's link went";
+    EXPECT_EQ(Count(Alerts, u"select count(*) from alert_token_link"), 2)
+        << "only the removed token's link went";
 
     // A token set loaded afresh (no row ids) finds its rows by uid.
     TktTokenData copy;
@@ -110,10 +111,12 @@ TEST_F(CRTokenStorage, ALoadThatConvertsOlderRowsKeepsTheirLinks) {
 
 TEST_F(CRTokenStorage, RowsOfUnknownTypesSurviveSavesAndDuplicateUIDsGo) {
     Exec(Layouts, u"insert into token (rowid, presentation_id, uid, token_type) values (10, 1, 'FUTURE', 9)");
-    Exec(Layouts, u"insert into token (rowid, presentation_id, uid, token_type, token_value, token_time_value_fixed) "
-                  u"values (11, 1, 'A', 0, 'first', 125938368000000000)");
-    Exec(Layouts, u"insert into token (rowid, presentation_id, uid, token_type, token_value, token_time_value_fixed) "
-                  u"values (12, 1, 'A', 0, 'second', 125938368000000000)");
+    Exec(Layouts,
+         u"insert into token (rowid, presentation_id, uid, token_type, token_value, token_time_value_fixed) "
+         u"values (11, 1, 'A', 0, 'first', 125938368000000000)");
+    Exec(Layouts,
+         u"insert into token (rowid, presentation_id, uid, token_type, token_value, token_time_value_fixed) "
+         u"values (12, 1, 'A', 0, 'second', 125938368000000000)");
     Exec(Layouts, u"insert into token (rowid, presentation_id, uid, token_type) values (20, 2, 'OTHER', 0)");
     for (int round = 0; round < 2; ++round) {
         TktTokenData data;
@@ -129,7 +132,8 @@ TEST_F(CRTokenStorage, RowsOfUnknownTypesSurviveSavesAndDuplicateUIDsGo) {
     }
     EXPECT_EQ(Count(Layouts, u"select count(*) from token where rowid = 10"), 1);
     EXPECT_EQ(Count(Layouts, u"select count(*) from token where rowid = 12"), 0) << "the duplicate went";
-    EXPECT_EQ(Count(Layouts, u"select count(*) from token where rowid = 20"), 1) << "another presentation's row";
+    EXPECT_EQ(Count(Layouts, u"select count(*) from token where rowid = 20"), 1)
+        << "another presentation's row";
     TktTokenData data;
     data.LoadFromDB(Access, Layouts, 1);
     TktTokenData cleared;
@@ -157,10 +161,12 @@ TEST_F(CRTokenStorage, PresentationRowsInTheOlderFormAreReadInLocalTimeAndRewrit
     data.LoadFromDB(Access, Layouts, 1);
     EXPECT_EQ(data.FindTokenItem(u"T")->TimeValue, DT(2023, 1, 2, 8, 15));
     EXPECT_EQ(data.FindTokenItem(u"T")->Value, u"v");
-    EXPECT_EQ(data.FindTokenItem(u"U")->TimeValue, DT(2000, 2, 1, 7, 30)) << "years up to 1900 move to 2000-02-01";
+    EXPECT_EQ(data.FindTokenItem(u"U")->TimeValue, DT(2000, 2, 1, 7, 30))
+        << "years up to 1900 move to 2000-02-01";
     EXPECT_EQ(Count(Layouts, u"select count(*) from token where token_time_value_fixed is null"), 0);
     EXPECT_EQ(Count(Layouts, u"select count(*) from token where token_time_value_fixed = " +
-                                 std::u16string(KTStr::FromUTF8(std::to_string(DateTimeToTicks(DT(2000, 2, 1, 7, 30)))))),
+                                 std::u16string(KTStr::FromUTF8(
+                                     std::to_string(DateTimeToTicks(DT(2000, 2, 1, 7, 30)))))),
               1);
 }
 
