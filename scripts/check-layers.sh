@@ -97,6 +97,7 @@ presentation/tokens      data/profiles richtext/rtf base/containers
 presentation/tokens/tests presentation/tokens data/sqlite
 presentation/elements    base/settings data/models richtext/model richtext/builder richtext/decl base/core
 presentation/show        presentation/elements richtext/builder presentation/tokens graphics/context graphics/bitmap richtext/decl data/ids graphics/svg base/core base/undo
+presentation/alerts      presentation/show
 render/core              presentation/show
 TABLE
 
