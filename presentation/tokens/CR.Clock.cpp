@@ -243,10 +243,16 @@ void TcrClock::LoadServiceIntervals() {
     std::lock_guard guard(FLock);
     if (!FDataAccess)
         return;
+    // A commit landing while we read is read again.
+    do {
+        if (FClockRevWatch)
+            FClockRevWatch->MarkDataRev();
+        ReadServiceIntervals();
+    } while (FClockRevWatch && FClockRevWatch->SyncFoundNewerRev());
+}
+
+void TcrClock::ReadServiceIntervals() {
     const std::shared_ptr<IDataSource> db = FDataAccess->OpenServiceIntervals({});
-    if (FClockRevWatch)
-        FClockRevWatch->MarkDataRev();
-    FIntervals.clear();
     ServiceIntervalsMdl::interval t;
     const std::shared_ptr<IDataObjList> rows = db->Fetch(SelectFrom(t.Entity())
                                                              ->Select(t.start_time_fixed())
@@ -254,6 +260,7 @@ void TcrClock::LoadServiceIntervals() {
                                                              ->Select(t.end_time_fixed())
                                                              ->Select(t.end_time())
                                                              ->OrderBy(t.start_time_fixed()));
+    FIntervals.clear();
     bool converted = false;
     for (int32_t i = 0; i < rows->GetCount(); ++i) {
         const std::shared_ptr<IDataObj> row = rows->GetItem(i);

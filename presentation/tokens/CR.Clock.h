@@ -75,6 +75,7 @@ private:
     static void NormalizeInterval(TDateTime& Start, TDateTime& End);
     static TDateTime NextWeeklyOccurrence(TDateTime T, TDateTime Now, int64_t Grace);
     void LoadServiceIntervals();
+    void ReadServiceIntervals();
 
     TcrClockIntervals FIntervals; // guarded by FLock
     TktCriticalSection FLock;

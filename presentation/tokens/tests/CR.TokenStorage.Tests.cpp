@@ -192,3 +192,28 @@ TEST_F(CRTokenStorage, SingleItemsAreAddedUpdatedAndDeleted) {
     ASSERT_NE(alt.FindTokenItem(u"AL"), nullptr);
     EXPECT_EQ(alt.FindTokenItem(u"AL")->RowID, alert.RowID);
 }
+
+TEST_F(CRTokenStorage, HostileTextsRoundTripAsBoundValues) {
+    const std::u16string texts[] = {
+        std::u16string(u"it's \"quoted\"; drop table token; --"),
+        std::u16string(u"line\r\nbreak"),
+        std::u16string(4096, u'x'),
+    };
+    TktTokenData data;
+    for (const std::u16string& text : texts) {
+        TktTokenItem item(text, text, text);
+        item.Name = text;
+        data.AddUpdate(item);
+    }
+    data.SaveToDB(Access, Layouts, 1);
+    TktTokenData loaded;
+    loaded.LoadFromDB(Access, Layouts, 1);
+    ASSERT_EQ(loaded.Count(), static_cast<int32_t>(std::size(texts)));
+    for (const std::u16string& text : texts) {
+        const TktTokenItem* item = loaded.FindTokenItem(text);
+        ASSERT_NE(item, nullptr) << KTStr::ToUTF8(text);
+        EXPECT_EQ(item->Value, text);
+        EXPECT_EQ(item->Format, text);
+    }
+    EXPECT_EQ(Count(Layouts, u"select count(*) from token"), static_cast<int64_t>(std::size(texts)));
+}
