@@ -27,6 +27,17 @@ void ReplaceAll(std::u16string& Text, std::u16string_view From, std::u16string_v
 
 } // namespace
 
+// Src's items, copied under its lock alone: a copy between two sets never holds both locks, so
+// two sets copying from each other cannot deadlock.
+std::vector<TktTokenItem> TktTokenData::Snapshot(const TktTokenData& Src) {
+    TLocked other(const_cast<TktTokenData&>(Src));
+    std::vector<TktTokenItem> items;
+    items.reserve(Src.FData.size());
+    for (const auto& [uid, item] : Src.FData)
+        items.push_back(*item);
+    return items;
+}
+
 TktTokenItem::TktTokenItem() : TimeValue(EncodeDate(2000, 2, 1)), StartTime(ServiceClock().GetNow()) {}
 
 TktTokenItem::TktTokenItem(std::u16string AUID, std::u16string AValue, std::u16string AFormat)
@@ -81,24 +92,24 @@ TktTokenItem& TktTokenData::StoreCopy(const TktTokenItem& Src, bool WantRowID) {
 void TktTokenData::Assign(const TktTokenData& Src) {
     if (&Src == this)
         return;
+    const std::vector<TktTokenItem> items = Snapshot(Src);
     TUpdateBracket bracket(*this);
     TLocked own(*this);
-    TLocked other(const_cast<TktTokenData&>(Src));
     Clear();
-    for (const auto& [uid, item] : Src.FData)
-        StoreCopy(*item, true);
+    for (const TktTokenItem& item : items)
+        StoreCopy(item, true);
     Changed();
 }
 
 void TktTokenData::Merge(const TktTokenData& Src) {
     if (&Src == this)
         return;
+    const std::vector<TktTokenItem> items = Snapshot(Src);
     TUpdateBracket bracket(*this);
     TLocked own(*this);
-    TLocked other(const_cast<TktTokenData&>(Src));
-    for (const auto& [uid, item] : Src.FData)
-        if (!FData.contains(uid)) {
-            StoreCopy(*item, false);
+    for (const TktTokenItem& item : items)
+        if (!FData.contains(item.UID)) {
+            StoreCopy(item, false);
             Changed();
         }
 }
@@ -106,11 +117,11 @@ void TktTokenData::Merge(const TktTokenData& Src) {
 void TktTokenData::RollUp(const TktTokenData& Src) {
     if (&Src == this)
         return;
+    const std::vector<TktTokenItem> items = Snapshot(Src);
     TUpdateBracket bracket(*this);
     TLocked own(*this);
-    TLocked other(const_cast<TktTokenData&>(Src));
-    for (const auto& [uid, item] : Src.FData)
-        StoreCopy(*item, false);
+    for (const TktTokenItem& item : items)
+        StoreCopy(item, false);
     Changed();
 }
 

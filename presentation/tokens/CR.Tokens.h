@@ -7,7 +7,7 @@
 // Every presentation owns one TktTokenData, every queued message alert its own copy. The data
 // records which text resources show a token whose value changed (CheckResourceChanged), so that
 // only those are merged again (MergeTokenTextData). Lock order: a presentation's lock before its
-// token data's, and a token data's lock before that of the set it copies from.
+// token data's; a copy between two sets takes their locks one after the other, never both.
 #include "base/containers/KT.Objects.h"
 #include "base/core/KT.DateTime.h"
 #include "data/access/CR.Data.Profile.h"
@@ -145,6 +145,7 @@ protected:
 
 private:
     struct TOwner;
+    static std::vector<TktTokenItem> Snapshot(const TktTokenData& Src);
     void EvaluateRunningTokens();
     bool SetTokenValue(TktTokenItem& Item, const std::u16string& Value);
     std::u16string FormatClockText(std::u16string_view Format, TDateTime T) const;
