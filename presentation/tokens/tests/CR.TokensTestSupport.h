@@ -74,12 +74,16 @@ protected:
     }
     void TearDown() override {
         TServiceClockTest::TearDown();
-        if (Monitor) {
-            std::weak_ptr<IRevisionMonitor> gone = Monitor;
-            Monitor.reset();
-            EXPECT_TRUE(ServeUntil([&] { return gone.expired(); }));
-        }
-        while (CheckSynchronize(0)) {
+        // A delivery in flight on a worker of the monitor may hold the monitor and the data
+        // accesses a little longer and close their databases there: the engine must outlive them.
+        std::weak_ptr<IRevisionMonitor> monitor = Monitor;
+        std::weak_ptr<IProfileDataAccess> access = Access;
+        std::weak_ptr<IProfileDataAccess> other = Other;
+        Monitor.reset();
+        Access.reset();
+        Other.reset();
+        EXPECT_TRUE(ServeUntil([&] { return monitor.expired() && access.expired() && other.expired(); }));
+        for (int i = 0; i < 1000 && CheckSynchronize(0); ++i) {
         }
         TThread::SetMainThreadID(0);
     }
