@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
 namespace {
 
 constexpr char16_t OBJ = u'\uFFFC';
@@ -108,6 +113,30 @@ TEST(CRTokenData, MergeOfNothingNewRaisesNoChangeAndLookupsAreExact) {
     EXPECT_EQ(changes, 0);
     own.EndUpdate();
     EXPECT_EQ(changes, 1);
+}
+
+// Two sets copying from each other at once must not wait on each other's locks.
+TEST(CRTokenData, SetsCopyingFromEachOtherOnTwoThreadsFinish) {
+    TktTokenData a, b;
+    Fill(a, {{u"A", u"1"}});
+    Fill(b, {{u"B", u"2"}});
+    auto copy = [](TktTokenData& To, TktTokenData& From) {
+        for (int i = 0; i < 3000; ++i) {
+            To.Assign(From);
+            To.Merge(From);
+            To.RollUp(From);
+        }
+    };
+    auto done = std::async(std::launch::async, [&] {
+        std::thread other([&] { copy(b, a); });
+        copy(a, b);
+        other.join();
+    });
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the copies deadlocked";
+        std::_Exit(1); // the stuck threads can never be joined
+    }
+    EXPECT_LE(a.Count(), 2);
 }
 
 class CRTokenEval : public TServiceClockTest {
