@@ -93,9 +93,11 @@ app/startup/tests        app/startup richtext/test
 bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test
 fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives
 richtext/decl
-presentation/tokens      base/synchronization
+presentation/tokens      data/profiles richtext/rtf base/containers
+presentation/tokens/tests presentation/tokens data/sqlite
 presentation/elements    base/settings data/models richtext/model richtext/builder richtext/decl base/core
 presentation/show        presentation/elements richtext/builder presentation/tokens graphics/context graphics/bitmap richtext/decl data/ids graphics/svg base/core base/undo
+presentation/alerts      presentation/show
 render/core              presentation/show
 TABLE
 
