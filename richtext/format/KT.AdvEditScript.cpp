@@ -289,6 +289,14 @@ private:
     std::map<TFontKey, PaeShapingFont> FFonts;
 };
 
+// The pixel size of a point size, from 1 to 8192: FreeType gives hinted advances in 16.16 pixels
+// within 32 bits, so a glyph four em wide still measures right at the largest size.
+int32_t EmOf(int32_t Points, int32_t DPI) {
+    constexpr double maxEm = 8192;
+    const double em = std::round(static_cast<double>(Points) * DPI / 72.0);
+    return static_cast<int32_t>(std::isnan(em) ? 1.0 : std::clamp(em, 1.0, maxEm));
+}
+
 int32_t Px(hb_position_t V) {
     return static_cast<int32_t>(std::lround(V / 64.0));
 }
@@ -413,8 +421,7 @@ PaeShapingFont TaeShapingFont::Get(const std::u16string& Family, bool Bold, bool
     TFontKey key;
     if (!cache.Resolve(Family, styles, key))
         return nullptr;
-    key.Em =
-        std::max<int32_t>(1, static_cast<int32_t>(std::lround(static_cast<double>(Points) * DPI / 72.0)));
+    key.Em = EmOf(Points, DPI);
     key.Hinted = Hinted;
     hb_face_t* face = cache.Face(key.File, key.Index);
     if (!face || hb_face_get_glyph_count(face) == 0)
@@ -434,7 +441,8 @@ PaeShapingFont TaeShapingFont::Get(const std::u16string& Family, bool Bold, bool
             hb_ft_font_set_load_flags(font->FFont, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP);
         } else {
             font->FFont = hb_font_create(face);
-            hb_font_set_scale(font->FFont, key.Em * 64, key.Em * 64);
+            const auto scale = static_cast<int>(int64_t{key.Em} * 64);
+            hb_font_set_scale(font->FFont, scale, scale);
         }
         hb_font_make_immutable(font->FFont);
         font->FMetrics = MetricsOf(*font);

@@ -55,6 +55,9 @@ struct TRTFParseState {
 
 // Groups nested deeper than this are counted and matched without a state of their own.
 inline constexpr int32_t RTFMaxGroupDepth = 1000;
+// Font sizes read above this many points are read as this size: past it no text fits an output,
+// and a size near a type's limit overflows the font units computed from it.
+inline constexpr float RTFMaxFontSize = 1638.0f;
 
 class TaeRTFParser {
 public:

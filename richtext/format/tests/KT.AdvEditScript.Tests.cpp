@@ -8,11 +8,18 @@ TEST(AdvEditScript, EmFollowsPointsAndDPI) {
     UsePinnedFormatFonts();
     struct Case {
         int32_t Points, DPI, Em;
-    } cases[] = {{20, 96, 27}, {40, 96, 53}, {12, 72, 12}, {0, 96, 1}};
+    } cases[] = {{20, 96, 27},         {40, 96, 53},          {12, 72, 12},      {0, 96, 1},
+                 {25165824, 96, 8192}, {INT32_MAX, 96, 8192}, {INT32_MIN, 96, 1}};
     for (const Case& c : cases) {
-        auto font = TaeShapingFont::Get(u"DejaVu Sans", false, false, c.Points, c.DPI);
-        ASSERT_TRUE(font);
-        EXPECT_EQ(font->Em(), c.Em) << c.Points << " at " << c.DPI;
+        for (const bool hinted : {false, true}) {
+            auto font = TaeShapingFont::Get(u"DejaVu Sans", true, false, c.Points, c.DPI, hinted);
+            ASSERT_TRUE(font);
+            EXPECT_EQ(font->Em(), c.Em) << c.Points << " at " << c.DPI;
+            // the font units of the largest size still fit: shaping gives a positive advance
+            TaeShapeResult shaped;
+            ASSERT_TRUE(font->Shape(u"Wx", TaeScriptAnalysis{}, shaped));
+            EXPECT_GT(shaped.ABC.Total(), 0) << c.Points;
+        }
     }
 }
 

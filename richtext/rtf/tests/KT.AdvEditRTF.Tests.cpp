@@ -294,6 +294,13 @@ TEST(RTFReader, RefusesHostileNumbers) {
         {"{\\rtf1{\\*\\ktasfactor 0.5}x}", 10, 20, true},
         {"{\\rtf1{\\*\\ktasfactor 0.5}{\\*\\ktasfactor 0}x}", 20, 20, false},
         {"{\\rtf1{\\*\\ktfsreal 1.5e1}x}", 15, 20, false},
+        // sizes past the largest read as the largest, whichever word states them
+        {"{\\rtf1\\fs50331648 x}", RTFMaxFontSize, 20, false},
+        {"{\\rtf1\\fs2147483647 x}", RTFMaxFontSize, 20, false},
+        {"{\\rtf1{\\*\\ktfsreal 2.6e7}x}", RTFMaxFontSize, 20, false},
+        {"{\\rtf1{\\*\\ktfsreal 1.6e9}x}", RTFMaxFontSize, 20, false},
+        {"{\\rtf1{\\*\\ktfsdef 1e9}x}", RTFMaxFontSize, RTFMaxFontSize, false},
+        {"{\\rtf1\\fs3276 x}", RTFMaxFontSize, 20, false},
     };
     for (const Case& c : cases) {
         auto doc = Read(U(c.RTF));
