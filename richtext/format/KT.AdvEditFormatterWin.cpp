@@ -404,8 +404,9 @@ void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, std::u16string_
             found = search.Open() && search.NextFontFallback();
         }
         if (R.OverrideFont.empty()) {
-            // No face shows it: the run's font with the script undefined, its default forms.
-            Analysis.Word0 = 0;
+            // No face shows it: the run's font with the script undefined, its default forms. The
+            // direction stays: the item's later pieces share this analysis.
+            Analysis.Word0 &= TaeScriptAnalysis::RTLBit;
             ok = font->Shape(Text, Analysis, shaped);
         }
     }

@@ -170,6 +170,27 @@ TEST_F(FormatterWin, RightToLeftRunsDisplayInVisualOrder) {
     EXPECT_EQ(alefBet->Data()->OverrideFont, u""); // DejaVu Sans has Hebrew
 }
 
+// A character no face shows (U+05EF) keeps its piece's run right to left, and every later word
+// of the run keeps the glyph order it has without that character.
+TEST_F(FormatterWin, AnUnshowableCharacterKeepsItsRunRightToLeft) {
+    auto glyphsOf = [&](const std::u16string& Text, const std::u16string& Word) {
+        auto doc = MakeDoc({{Text}});
+        F.Format(*doc, 2000.0f);
+        for (const auto& item : Items())
+            if (item->GetText() == Word) {
+                EXPECT_TRUE(item->Data()->ScriptAnalysis.RTL()) << KTStr::ToUTF8(Word);
+                return item->Data()->Glyphs;
+            }
+        ADD_FAILURE() << "no piece " << KTStr::ToUTF8(Word);
+        return std::vector<uint16_t>{};
+    };
+    const std::u16string later = u"\u05D2\u05D3\u05D4";
+    const std::vector<uint16_t> plain = glyphsOf(u"\u05D0\u05D1 " + later, later);
+    ASSERT_EQ(plain.size(), 3u);
+    EXPECT_EQ(glyphsOf(u"\u05D0\u05EF\u05D1 " + later, later), plain);
+    glyphsOf(u"\u05D0\u05EF\u05D1 " + later, u"\u05D0\u05EF\u05D1");
+}
+
 TEST_F(FormatterWin, MissingGlyphsComeFromAFallbackFace) {
     auto doc = MakeDoc({{u"\u0915\u093F \U0001D400"}}); // Devanagari ki (a vowel sign), mathematical bold A
     F.Format(*doc, 2000.0f);
