@@ -193,9 +193,11 @@ bool IsTagRun(const TaeTextRunAttributes& Run) {
 }
 
 // Segment cuts: where a segment may start.
+// RunOnly: the cuts made only because a run starts there, inside a word.
 std::vector<bool> SegmentBoundaries(std::u16string& S, std::vector<TaeLogAttr>& Attrs,
                                     const std::vector<TaeScriptItem>& Items,
-                                    const TaeTextRunAttributeList& Runs, bool TagFormatting) {
+                                    const TaeTextRunAttributeList& Runs, bool TagFormatting,
+                                    std::vector<bool>& RunOnly) {
     const size_t n = S.size();
     std::vector<bool> cut(n + 1, false);
     for (const TaeScriptItem& item : Items)
@@ -239,8 +241,8 @@ std::vector<bool> SegmentBoundaries(std::u16string& S, std::vector<TaeLogAttr>& 
     for (int32_t r = 0; r < Runs.RunCount(); ++r) {
         size_t from = 0, to = 0;
         runRange(r, from, to);
-        if (from < n && !IsTagRun(*Runs.GetRunPtr(r)) && Attrs[from].Bits != 0)
-            cut[from] = true;
+        if (from < n && !IsTagRun(*Runs.GetRunPtr(r)) && Attrs[from].Bits != 0 && !cut[from])
+            cut[from] = RunOnly[from] = true;
     }
     return cut;
 }
@@ -260,7 +262,25 @@ void TaeTextFormatterWin::CreateParagraphItems(const TParagraphSource& Src,
     PrepareParagraphText(text, itemText, shape, emptyParagraph);
     std::vector<TaeScriptItem> items = ScriptItemize(shape);
     std::vector<TaeLogAttr> attrs = ScriptBreak(shape);
-    const std::vector<bool> cut = SegmentBoundaries(shape, attrs, items, Src.RunList, TagFormatting());
+    std::vector<bool> runOnly(shape.size() + 1, false);
+    const std::vector<bool> cut =
+        SegmentBoundaries(shape, attrs, items, Src.RunList, TagFormatting(), runOnly);
+    // The face a segment starting at a position is shaped with.
+    auto fontAt = [&](size_t At) {
+        const TaeTextRunAttributes& run = *Src.RunList.GetRunAtOffset(static_cast<int32_t>(At) + 1);
+        return GetScriptCache(
+            *GetSharedRenderRunAttributes(Src.Paragraph, *ShareTextAttributes(*run.Attributes)), u"");
+    };
+    auto cutBefore = [&](size_t At) {
+        while (At > 0 && !cut[At])
+            --At;
+        return At;
+    };
+    auto cutAfter = [&](size_t At) {
+        while (At < shape.size() && !cut[At])
+            ++At;
+        return At;
+    };
     size_t itemIndex = 0;
     bool made = false;
     for (size_t start = 0; start < shape.size();) {
@@ -289,7 +309,21 @@ void TaeTextFormatterWin::CreateParagraphItems(const TParagraphSource& Src,
         const std::u16string_view segment = std::u16string_view(shape).substr(segStart, end - segStart);
         TaeItemMeasurements scratch;
         TaeScriptAnalysis& analysis = items[itemIndex].Analysis;
-        const TaeItemMeasurements& m = GetSegmentMeasurements(segment, *render, analysis, scratch);
+        // Cut inside a word by an attribute change: shaped with its neighbours in the same face
+        // (kerning, joining), the text around it as context.
+        TaeShapeContext context{shape, segStart, end, segStart, end};
+        const bool inWord = runOnly[segStart] || runOnly[end];
+        if (inWord) {
+            const PaeShapingFont face = fontAt(segStart);
+            while (context.ShapeFrom > 0 && runOnly[context.ShapeFrom] && face &&
+                   fontAt(cutBefore(context.ShapeFrom - 1)) == face)
+                context.ShapeFrom = cutBefore(context.ShapeFrom - 1);
+            while (context.ShapeTo < shape.size() && runOnly[context.ShapeTo] && face &&
+                   fontAt(context.ShapeTo) == face)
+                context.ShapeTo = cutAfter(context.ShapeTo + 1);
+        }
+        const TaeItemMeasurements& m =
+            GetSegmentMeasurements(segment, *render, analysis, scratch, inWord ? &context : nullptr);
         d.ScriptAnalysis = m.Analysis;
         d.ScriptLogAttrs.assign(attrs.begin() + static_cast<ptrdiff_t>(segStart),
                                 attrs.begin() + static_cast<ptrdiff_t>(end));
@@ -350,9 +384,11 @@ int32_t TaeTextFormatterWin::ScaledPoints(const TaeTextAttributes& Attributes, b
 const TaeItemMeasurements& TaeTextFormatterWin::GetSegmentMeasurements(std::u16string_view Text,
                                                                        const TaeTextAttributes& Attributes,
                                                                        TaeScriptAnalysis& Analysis,
-                                                                       TaeItemMeasurements& Scratch) {
-    if (!FCacheMeasurements && Text.size() > PassSharedSegment) {
-        MeasureSegment(Scratch, Text, Attributes, Analysis);
+                                                                       TaeItemMeasurements& Scratch,
+                                                                       const TaeShapeContext* Context) {
+    // A segment shaped in its context is measured for its piece alone.
+    if (Context || (!FCacheMeasurements && Text.size() > PassSharedSegment)) {
+        MeasureSegment(Scratch, Text, Attributes, Analysis, Context);
         return Scratch;
     }
     const uint32_t h = Attributes.GetFormatCacheHash(*FDPIHelperFormat);
@@ -379,13 +415,22 @@ const TaeItemMeasurements& TaeTextFormatterWin::GetSegmentMeasurements(std::u16s
 }
 
 void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, std::u16string_view Text,
-                                         const TaeTextAttributes& Attributes, TaeScriptAnalysis& Analysis) {
+                                         const TaeTextAttributes& Attributes, TaeScriptAnalysis& Analysis,
+                                         const TaeShapeContext* Context) {
     R = {}; // the text is kept only by the cache
     R.AttributeFormatCacheHash = Attributes.GetFormatCacheHash(*FDPIHelperFormat);
     R.ScaledFontSize = ScaledPoints(Attributes, false);
+    // The segment alone, or in its context: with its neighbours first, then by itself when a
+    // cluster crosses its edge.
+    const TaeShapeContext alone =
+        Context ? TaeShapeContext{Context->Text, Context->From, Context->To, Context->From, Context->To}
+                : TaeShapeContext{Text, 0, Text.size(), 0, Text.size()};
+    auto shape = [&](const TaeShapingFont& Face, TaeShapeResult& Result) {
+        return (Context && Face.Shape(*Context, Analysis, Result)) || Face.Shape(alone, Analysis, Result);
+    };
     PaeShapingFont font = GetScriptCache(Attributes, u"");
     TaeShapeResult shaped;
-    bool ok = font && font->Shape(Text, Analysis, shaped);
+    bool ok = font && shape(*font, shaped);
     if (ok && shaped.MissingGlyph) {
         // Faces are tried while the search stays open: the block's face, then the font links.
         TFindFontLinkFallback search;
@@ -393,7 +438,7 @@ void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, std::u16string_
         while (found) {
             PaeShapingFont face = GetScriptCache(Attributes, search.FontName);
             TaeShapeResult again;
-            if (face && face->Shape(Text, Analysis, again)) {
+            if (face && face->Shape(alone, Analysis, again)) {
                 if (!again.MissingGlyph) {
                     R.OverrideFont = search.FontName;
                     font = face;
@@ -407,7 +452,7 @@ void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, std::u16string_
             // No face shows it: the run's font with the script undefined, its default forms. The
             // direction stays: the item's later pieces share this analysis.
             Analysis.Word0 &= TaeScriptAnalysis::RTLBit;
-            ok = font->Shape(Text, Analysis, shaped);
+            ok = font->Shape(alone, Analysis, shaped);
         }
     }
     R.Analysis = Analysis;

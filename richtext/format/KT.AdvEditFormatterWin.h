@@ -144,9 +144,12 @@ private:
     const TaeItemMeasurements& GetSegmentMeasurements(std::u16string_view Text,
                                                       const TaeTextAttributes& Attributes,
                                                       TaeScriptAnalysis& Analysis,
-                                                      TaeItemMeasurements& Scratch);
+                                                      TaeItemMeasurements& Scratch,
+                                                      const TaeShapeContext* Context = nullptr);
+    // Context: the segment in the text around it, where an attribute change cut it inside a word.
     void MeasureSegment(TaeItemMeasurements& Record, std::u16string_view Text,
-                        const TaeTextAttributes& Attributes, TaeScriptAnalysis& Analysis);
+                        const TaeTextAttributes& Attributes, TaeScriptAnalysis& Analysis,
+                        const TaeShapeContext* Context = nullptr);
     int32_t ScaledPoints(const TaeTextAttributes& Attributes, bool SuperSubReduced) const;
     PaeShapingFont GetScriptCache(const TaeTextAttributes& Attributes, const std::u16string& OverrideFont);
     const TaeOutlineTextmetric* GetOutlineTextMetric(const TaeTextAttributes& Attributes,

@@ -496,14 +496,28 @@ bool TaeShapingFont::HasChar(char32_t C) const {
 
 bool TaeShapingFont::Shape(std::u16string_view Text, const TaeScriptAnalysis& Analysis,
                            TaeShapeResult& Result) const {
+    return Shape(TaeShapeContext{Text, 0, Text.size(), 0, Text.size()}, Analysis, Result);
+}
+
+bool TaeShapingFont::Shape(const TaeShapeContext& Context, const TaeScriptAnalysis& Analysis,
+                           TaeShapeResult& Result) const {
     Result = {};
+    // HarfBuzz looks at no more than 5 characters of context on either side.
+    constexpr size_t contextLength = 5;
+    const size_t from = Context.ShapeFrom - std::min(Context.ShapeFrom, contextLength);
+    const size_t to = std::min(Context.Text.size(), Context.ShapeTo + contextLength);
     std::u16string copy;
-    std::u16string_view text = Text;
-    if (std::any_of(Text.begin(), Text.end(), IsShapingControl)) {
-        copy.assign(Text);
+    std::u16string_view text = Context.Text.substr(from, to - from);
+    if (std::any_of(text.begin(), text.end(), IsShapingControl)) {
+        copy.assign(text);
         std::replace_if(copy.begin(), copy.end(), IsShapingControl, u' ');
         text = copy;
     }
+    // Positions below are in text: the shaped part, then the piece's part of it.
+    const auto shapeFrom = static_cast<uint32_t>(Context.ShapeFrom - from);
+    const auto shapeTo = static_cast<uint32_t>(Context.ShapeTo - from);
+    const auto pieceFrom = static_cast<uint32_t>(Context.From - from);
+    const auto pieceTo = static_cast<uint32_t>(Context.To - from);
     struct TBuffer {
         hb_buffer_t* B = hb_buffer_create();
         ~TBuffer() { hb_buffer_destroy(B); }
@@ -512,46 +526,79 @@ bool TaeShapingFont::Shape(std::u16string_view Text, const TaeScriptAnalysis& An
     hb_buffer_t* buffer = reused.B;
     hb_buffer_reset(buffer);
     hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()),
-                        0, static_cast<int>(text.size()));
+                        shapeFrom, static_cast<int>(shapeTo - shapeFrom));
     hb_buffer_set_direction(buffer, Analysis.RTL() ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_set_script(buffer, HbScript(Analysis.Script()));
     hb_buffer_guess_segment_properties(buffer);
     hb_shape_plan_execute(Plan(buffer), FFont, buffer, nullptr, 0);
-    unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-    const bool ok = hb_buffer_allocation_successful(buffer) && count < 0xFFFF;
-    if (ok) {
-        ClusterMap(infos, count, text.size(), Result.Clust);
-        Result.Glyphs.reserve(count);
-        Result.AdvanceWidths.reserve(count + 1); // the formatter adds a trailing 0
-        Result.GlyphOffsets.reserve(count);
-        Result.GlyphABCs.reserve(count);
-        for (unsigned g = 0; g < count; ++g) {
-            const auto glyph = static_cast<uint16_t>(infos[g].codepoint);
-            Result.MissingGlyph = Result.MissingGlyph || glyph == 0;
-            Result.Glyphs.push_back(glyph);
-            const int32_t advance = Px(Advance(positions[g].x_advance));
-            Result.AdvanceWidths.push_back(advance);
-            // dv in screen direction (down), as the outlines are turned
-            Result.GlyphOffsets.push_back(Offset(positions[g].x_offset, positions[g].y_offset));
-            hb_glyph_extents_t ext{};
-            TaeABC abc;
-            if (hb_font_get_glyph_extents(FFont, glyph, &ext))
-                InkSpan(ext, abc.abcA, abc.abcB);
-            abc.abcC = advance - abc.abcA - abc.abcB;
-            Result.GlyphABCs.push_back(abc);
+    unsigned all = 0;
+    const hb_glyph_info_t* allInfos = hb_buffer_get_glyph_infos(buffer, &all);
+    const hb_glyph_position_t* allPositions = hb_buffer_get_glyph_positions(buffer, &all);
+    if (!hb_buffer_allocation_successful(buffer))
+        return false;
+    // The piece's glyphs lie together in either direction; its edges must start clusters.
+    unsigned first = 0, count = all;
+    static thread_local std::vector<hb_glyph_info_t> pieceInfos;
+    const hb_glyph_info_t* infos = allInfos;
+    if (pieceFrom != shapeFrom || pieceTo != shapeTo) {
+        bool startsAtFrom = pieceFrom == shapeFrom, startsAtTo = pieceTo == shapeTo;
+        unsigned last = 0;
+        count = 0;
+        for (unsigned g = 0; g < all; ++g) {
+            const uint32_t c = allInfos[g].cluster;
+            startsAtFrom = startsAtFrom || c == pieceFrom;
+            startsAtTo = startsAtTo || c == pieceTo;
+            if (c >= pieceFrom && c < pieceTo) {
+                if (count == 0)
+                    first = g;
+                last = g;
+                ++count;
+            }
         }
-        int32_t total = 0;
-        for (int32_t a : Result.AdvanceWidths)
-            total += a;
-        if (count > 0) {
-            Result.ABC.abcA = Result.GlyphABCs.front().abcA;
-            Result.ABC.abcC = Result.GlyphABCs.back().abcC;
-        }
-        Result.ABC.abcB = total - Result.ABC.abcA - Result.ABC.abcC;
+        if (!startsAtFrom || !startsAtTo || count == 0 || last - first + 1 != count)
+            return false;
+        pieceInfos.assign(allInfos + first, allInfos + first + count);
+        for (hb_glyph_info_t& info : pieceInfos)
+            info.cluster -= pieceFrom;
+        infos = pieceInfos.data();
+    } else if (pieceFrom != 0) {
+        pieceInfos.assign(allInfos, allInfos + all);
+        for (hb_glyph_info_t& info : pieceInfos)
+            info.cluster -= pieceFrom;
+        infos = pieceInfos.data();
     }
-    return ok;
+    const hb_glyph_position_t* positions = allPositions + first;
+    if (count >= 0xFFFF)
+        return false;
+    ClusterMap(infos, count, pieceTo - pieceFrom, Result.Clust);
+    Result.Glyphs.reserve(count);
+    Result.AdvanceWidths.reserve(count + 1); // the formatter adds a trailing 0
+    Result.GlyphOffsets.reserve(count);
+    Result.GlyphABCs.reserve(count);
+    for (unsigned g = 0; g < count; ++g) {
+        const auto glyph = static_cast<uint16_t>(infos[g].codepoint);
+        Result.MissingGlyph = Result.MissingGlyph || glyph == 0;
+        Result.Glyphs.push_back(glyph);
+        const int32_t advance = Px(Advance(positions[g].x_advance));
+        Result.AdvanceWidths.push_back(advance);
+        // dv in screen direction (down), as the outlines are turned
+        Result.GlyphOffsets.push_back(Offset(positions[g].x_offset, positions[g].y_offset));
+        hb_glyph_extents_t ext{};
+        TaeABC abc;
+        if (hb_font_get_glyph_extents(FFont, glyph, &ext))
+            InkSpan(ext, abc.abcA, abc.abcB);
+        abc.abcC = advance - abc.abcA - abc.abcB;
+        Result.GlyphABCs.push_back(abc);
+    }
+    int32_t total = 0;
+    for (int32_t a : Result.AdvanceWidths)
+        total += a;
+    if (count > 0) {
+        Result.ABC.abcA = Result.GlyphABCs.front().abcA;
+        Result.ABC.abcC = Result.GlyphABCs.back().abcC;
+    }
+    Result.ABC.abcB = total - Result.ABC.abcA - Result.ABC.abcC;
+    return true;
 }
 
 // ---- caret mapping

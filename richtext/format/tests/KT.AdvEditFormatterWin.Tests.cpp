@@ -191,6 +191,89 @@ TEST_F(FormatterWin, AnUnshowableCharacterKeepsItsRunRightToLeft) {
     glyphsOf(u"\u05D0\u05EF\u05D1 " + later, u"\u05D0\u05EF\u05D1");
 }
 
+// Runs that differ only in colour or underline, in one word of one face.
+std::unique_ptr<TaeTextData> MarkedDoc(std::initializer_list<std::pair<std::u16string, bool>> Runs,
+                                       const std::u16string& Font, bool Underline) {
+    auto doc = std::make_unique<TaeTextData>();
+    doc->Clear();
+    for (const auto& [text, marked] : Runs) {
+        TaeTextAttributes a;
+        a.SetFont(Font);
+        a.SetSize(40);
+        a.SetBold(false);
+        if (marked)
+            Underline ? a.SetUnderline(true) : a.SetColor(0x0000FF);
+        doc->AppendText(text, &a);
+    }
+    doc->AddWYSIWYGParagraphIfNeeded();
+    return doc;
+}
+
+// A colour or an underline inside a word keeps the word's joining and kerning: its pieces hold
+// the glyphs and advances of the word shaped whole.
+TEST_F(FormatterWin, AnAttributeChangeInsideAWordKeepsJoiningAndKerning) {
+    struct Case {
+        std::initializer_list<std::pair<std::u16string, bool>> Runs;
+        std::u16string Font;
+        bool Underline;
+    } cases[] = {
+        {{{u"\u0627\u0644", false}, {u"\u0633", true}, {u"\u0644\u0627\u0645", false}},
+         u"Noto Sans Arabic",
+         false},
+        {{{u"\u0628", true}, {u"\u0628\u0628", false}}, u"Noto Sans Arabic", true},
+        {{{u"T", true}, {u"o", false}}, u"DejaVu Sans", false},
+        {{{u"A", false}, {u"V", true}, {u"A", false}}, u"DejaVu Sans", true},
+    };
+    for (const Case& c : cases) {
+        std::u16string word;
+        for (const auto& run : c.Runs)
+            word += run.first;
+        auto whole = MakeDoc({{word, c.Font, 40}});
+        F.Format(*whole, 2000.0f);
+        const std::vector<uint16_t> glyphs = Items()[0]->Data()->Glyphs;
+        const std::vector<int32_t> advances = Items()[0]->Data()->AdvanceWidths;
+        ASSERT_EQ(Items()[0]->GetText(), word);
+        auto doc = MarkedDoc(c.Runs, c.Font, c.Underline);
+        F.Format(*doc, 2000.0f);
+        ASSERT_EQ(Items().size(), c.Runs.size() + 1) << KTStr::ToUTF8(word);
+        // pieces in visual order: right to left for Arabic
+        std::vector<PaeFormattedItemWin> pieces(Items().begin(), Items().end() - 1);
+        if (pieces.front()->Data()->ScriptAnalysis.RTL())
+            std::reverse(pieces.begin(), pieces.end());
+        std::vector<uint16_t> joined;
+        std::vector<int32_t> joinedAdvances;
+        for (const auto& p : pieces) {
+            const TaeFormatterItemData& d = *p->Data();
+            joined.insert(joined.end(), d.Glyphs.begin(), d.Glyphs.end());
+            joinedAdvances.insert(joinedAdvances.end(), d.AdvanceWidths.begin(), d.AdvanceWidths.end() - 1);
+        }
+        EXPECT_EQ(joined, glyphs) << KTStr::ToUTF8(word);
+        EXPECT_EQ(joinedAdvances, std::vector<int32_t>(advances.begin(), advances.end() - 1))
+            << KTStr::ToUTF8(word);
+    }
+    // the Latin words kern: apart their letters are wider
+    TaeShapeResult t, o, to;
+    auto face = TaeShapingFont::Get(u"DejaVu Sans", false, false, 40, 96);
+    face->Shape(u"T", {}, t);
+    face->Shape(u"o", {}, o);
+    face->Shape(u"To", {}, to);
+    EXPECT_LT(to.ABC.Total(), t.ABC.Total() + o.ABC.Total());
+}
+
+// A change of face inside a word still joins: the neighbours are context.
+TEST_F(FormatterWin, AFaceChangeInsideAnArabicWordStillJoins) {
+    auto whole = MakeDoc({{u"\u0628\u0628\u0628", u"Noto Sans Arabic", 40}});
+    F.Format(*whole, 2000.0f);
+    const uint16_t middle = Items()[0]->Data()->Glyphs[1];
+    auto doc = MakeDoc({{u"\u0628", u"Noto Sans Arabic", 40},
+                        {u"\u0628", u"Noto Sans Arabic", 60},
+                        {u"\u0628", u"Noto Sans Arabic", 40}});
+    F.Format(*doc, 2000.0f);
+    ASSERT_EQ(Items().size(), 4u);
+    ASSERT_EQ(Items()[1]->Data()->Glyphs.size(), 1u);
+    EXPECT_EQ(Items()[1]->Data()->Glyphs[0], middle);
+}
+
 TEST_F(FormatterWin, MissingGlyphsComeFromAFallbackFace) {
     auto doc = MakeDoc({{u"\u0915\u093F \U0001D400"}}); // Devanagari ki (a vowel sign), mathematical bold A
     F.Format(*doc, 2000.0f);
