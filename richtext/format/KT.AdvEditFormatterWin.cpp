@@ -214,6 +214,9 @@ std::vector<bool> SegmentBoundaries(std::u16string& S, std::vector<TaeLogAttr>& 
             const TaeTextRunAttributes& run = *Runs.GetRunPtr(r);
             size_t from = 0, to = 0;
             runRange(r, from, to);
+            // The text ends with the paragraph mark (a space here), never part of a tag.
+            if (to == n && to > from)
+                --to;
             if (!IsTagRun(run) || from >= to)
                 continue;
             for (size_t at : {from, to - 1})
@@ -330,9 +333,12 @@ void TaeTextFormatterWin::CreateParagraphItems(const TParagraphSource& Src,
         d.IsBullet = Src.IsBullet;
         d.VisibleWithoutCaret = Src.VisibleWithoutCaret;
         d.NonEditItem = !Src.IsText;
-        d.ImmutableType = run.ImmutableType;
-        d.ImmutableGUID = run.ImmutableGUID;
-        d.TagGUID = run.TagGUID;
+        // as a stored paragraph mark, the one laid out in its place is plain text
+        if (segStart + 1 != itemText.size()) {
+            d.ImmutableType = run.ImmutableType;
+            d.ImmutableGUID = run.ImmutableGUID;
+            d.TagGUID = run.TagGUID;
+        }
         d.ParagraphIndex = Src.ParagraphIndex;
         d.ParagraphAttributes = d.RenderParagraphAttributes = paraAttributes;
         d.Attributes = attributes;
