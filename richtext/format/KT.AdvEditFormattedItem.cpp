@@ -212,7 +212,8 @@ void TaeFormattedItemWin::MakeGlyphPaths() {
         FGlyphXAdvances.push_back({x, static_cast<float>(FData.AdvanceWidths[i]), -1});
         if (CanDrawGlyphs())
             FGlyphPathsAgg.push_back(TaeTrueTypeWinGlyphToAggPath::CreateGlyphPathDataAGG(
-                *FData.RenderAttributes, FData.OverrideFont, *FData.DPIHelper, FData.Glyphs[i], false));
+                *FData.RenderAttributes, FData.OverrideFont, *FData.DPIHelper, FData.Glyphs[i],
+                FData.DPIHelper->GetHinting()));
         FGlyphTranslations.push_back(
             {FData.GlyphOffsets[i].du + x, static_cast<float>(FData.GlyphOffsets[i].dv)});
         x += FData.AdvanceWidths[i];
@@ -243,7 +244,8 @@ void TaeFormattedItemWin::CopyRunGlyphPathsAgg(TAggPathList& Dest, bool Translat
     double x = 0;
     for (int32_t i = 0; i < SafeGlyphCount(); ++i) {
         auto path = TaeTrueTypeWinGlyphToAggPath::CreateGlyphPathDataAGG(
-            *FData.RenderAttributes, FData.OverrideFont, *FData.DPIHelper, FData.Glyphs[i], false);
+            *FData.RenderAttributes, FData.OverrideFont, *FData.DPIHelper, FData.Glyphs[i],
+            FData.DPIHelper->GetHinting());
         double dx = FData.GlyphOffsets[i].du + x, dy = FData.GlyphOffsets[i].dv;
         if (TranslateToRunOrigin) {
             dx += origin.X;
@@ -265,7 +267,8 @@ void TaeFormattedItemWin::CopyRunGlyphPathsFMX(std::vector<std::unique_ptr<TPath
     float x = 0;
     for (int32_t i = 0; i < SafeGlyphCount(); ++i) {
         auto path = TaeTrueTypeWinGlyphToFMXPath::CreateGlyphPathDataFMX(
-            *FData.RenderAttributes, *FData.DPIHelper, FData.Glyphs[i], false, FData.OverrideFont);
+            *FData.RenderAttributes, *FData.DPIHelper, FData.Glyphs[i], FData.DPIHelper->GetHinting(),
+            FData.OverrideFont);
         float dx = FData.GlyphOffsets[i].du + x, dy = static_cast<float>(FData.GlyphOffsets[i].dv);
         if (TranslateToRunOrigin) {
             dx += origin.X;
