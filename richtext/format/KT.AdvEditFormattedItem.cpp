@@ -129,6 +129,24 @@ public:
         return PaddedHeight() + (super ? std::fabs(FData.SuperSubAdjust) : 0);
     }
     uint32_t RenderHash() const override { return WithOverrideFont(&TaeTextAttributes::GetFormatCacheHash); }
+    void SetHyphenShown(bool Shown) override {
+        TaeSoftHyphen& h = FData.SoftHyphen;
+        if (h.Glyph < 0 || h.Glyph >= SafeGlyphCount() ||
+            h.Glyph >= static_cast<int32_t>(FData.GlyphABCs.size()) || h.Shown == Shown)
+            return;
+        h.Shown = Shown;
+        FData.Glyphs[h.Glyph] = Shown ? h.ShownGlyph : h.HiddenGlyph;
+        FData.AdvanceWidths[h.Glyph] = Shown ? h.ShownAdvance : h.HiddenAdvance;
+        FData.GlyphABCs[h.Glyph] = Shown ? h.ShownABC : h.HiddenABC;
+        const int32_t delta = h.ShownAdvance - h.HiddenAdvance;
+        FData.ABC.abcB += Shown ? delta : -delta;
+        FData.Width = std::max(1.0f, static_cast<float>(FData.ABC.Total()));
+        // the outlines are made again from the glyphs now shown
+        FGlyphPathsMade = false;
+        FGlyphPathsAgg.clear();
+        FGlyphTranslations.clear();
+        FGlyphXAdvances.clear();
+    }
     uint32_t RenderStrokeHash() const override {
         return WithOverrideFont(&TaeTextAttributes::GetStrokeCacheHash);
     }

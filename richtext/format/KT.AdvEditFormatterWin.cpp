@@ -10,6 +10,7 @@
 namespace {
 
 constexpr size_t MaxSegment = 200;
+constexpr char16_t SoftHyphen = u'\u00AD';
 // Without the cache a pass still measures a short segment once (spaces and short words repeat);
 // a longer one is measured for its piece alone, which takes the arrays without a copy.
 constexpr size_t PassSharedSegment = 4;
@@ -367,6 +368,21 @@ void TaeTextFormatterWin::CreateParagraphItems(const TParagraphSource& Src,
             d.GlyphOffsets = m.GlyphOffsets;
         }
         d.ABC = m.ABC;
+        // A soft hyphen with a glyph of its own can show a hyphen where its line ends.
+        if (m.HyphenGlyph != 0 && run.ImmutableType == TaeTextRunImmutableType::itNone && !d.Clust.empty()) {
+            const size_t last = d.Clust.size() - 1;
+            const int32_t g = d.Clust[last];
+            if ((last == 0 || d.Clust[last - 1] != g) && g < static_cast<int32_t>(d.Glyphs.size())) {
+                d.SoftHyphen = {g,
+                                d.Glyphs[g],
+                                m.HyphenGlyph,
+                                d.AdvanceWidths[g],
+                                m.HyphenAdvance,
+                                d.GlyphABCs[g],
+                                m.HyphenABC,
+                                false};
+            }
+        }
         d.OutlineTextMetricPtr = d.OutlineTextMetricPtrNoSuperSub = m.OutlineTextMetricPtr;
         d.PixelDescent =
             m.OutlineTextMetricPtr ? static_cast<float>(m.OutlineTextMetricPtr->ItemMeasurements.Descent) : 0;
@@ -482,6 +498,13 @@ void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, std::u16string_
     R.Height = static_cast<float>(font->Metrics().Height);
     R.OutlineTextMetricPtr = GetOutlineTextMetric(Attributes, R.OverrideFont);
     R.Width = std::max(1.0f, static_cast<float>(R.ABC.Total()));
+    TaeShapeResult hyphen;
+    if (!Text.empty() && Text.back() == SoftHyphen && font->Shape(u"-", TaeScriptAnalysis{}, hyphen) &&
+        hyphen.Glyphs.size() == 1) {
+        R.HyphenGlyph = hyphen.Glyphs[0];
+        R.HyphenAdvance = hyphen.AdvanceWidths[0];
+        R.HyphenABC = hyphen.GlyphABCs[0];
+    }
 }
 
 // The run's face or the override face at the run's styles and measuring size, kept for the

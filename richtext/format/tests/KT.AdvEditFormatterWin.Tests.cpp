@@ -274,6 +274,60 @@ TEST_F(FormatterWin, AFaceChangeInsideAnArabicWordStillJoins) {
     EXPECT_EQ(Items()[1]->Data()->Glyphs[0], middle);
 }
 
+// A line broken at a soft hyphen ends with a hyphen, drawn and counted in the line's width; where
+// the word part and its hyphen do not fit, the part goes down; elsewhere the hyphen is not shown.
+TEST_F(FormatterWin, ALineBrokenAtASoftHyphenShowsAndCountsItsHyphen) {
+    auto doc = MakeDoc({{u"xx bbb\u00ADc"}});
+    SetAlignment(*doc, TaeParagraphAlignment::aepaLeft);
+    F.Format(*doc, 2000.0f);
+    ASSERT_EQ(Pieces(Items()), "[xx][ ][bbb\u00AD][c][|]");
+    const float before = Items()[0]->GetWidth() + Items()[1]->GetWidth(), part = Items()[2]->GetWidth();
+    const TaeSoftHyphen soft = Items()[2]->Data()->SoftHyphen;
+    ASSERT_GE(soft.Glyph, 0);
+    EXPECT_FALSE(soft.Shown);
+    auto face = TaeShapingFont::Get(u"DejaVu Sans", false, false, 20, 96);
+    TaeShapeResult hyphen;
+    ASSERT_TRUE(face->Shape(u"-", {}, hyphen));
+    const float h = static_cast<float>(hyphen.AdvanceWidths[0]);
+    ASSERT_GT(h, 0);
+
+    // room for the part and its hyphen: the line ends there, with the hyphen
+    F.Format(*doc, before + part + h);
+    ASSERT_EQ(F.Lines().size(), 2u);
+    EXPECT_EQ(F.Lines()[0].LastItem, 2);
+    const TaeFormatterItemData& d = *Items()[2]->Data();
+    EXPECT_TRUE(d.SoftHyphen.Shown);
+    EXPECT_EQ(d.Glyphs[soft.Glyph], hyphen.Glyphs[0]);
+    EXPECT_FLOAT_EQ(Items()[2]->GetWidth(), part + h);
+    EXPECT_FLOAT_EQ(F.Lines()[0].HorizontalPixelsUsed, before + part + h);
+    TAggPathList paths;
+    std::dynamic_pointer_cast<IaeFormattedItemVectorAGG>(Items()[2])->CopyRunGlyphPathsAgg(paths, false);
+    ASSERT_EQ(paths.size(), d.Glyphs.size());
+    EXPECT_GT(paths[soft.Glyph]->total_vertices(), 0u);
+
+    // a pixel less: the part no longer fits with its hyphen and starts the next line
+    F.Format(*doc, before + part + h - 1);
+    ASSERT_EQ(F.Lines().size(), 2u);
+    EXPECT_EQ(F.Lines()[0].LastItem, 1);
+    EXPECT_FALSE(Items()[2]->Data()->SoftHyphen.Shown);
+    EXPECT_FLOAT_EQ(Items()[2]->GetWidth(), part);
+
+    // the same pieces laid out again: one line, the hyphen hidden and its width given back
+    F.Format(*doc, before + part + h);
+    ASSERT_TRUE(Items()[2]->Data()->SoftHyphen.Shown);
+    F.ReformatWidth(2000.0f);
+    ASSERT_EQ(F.Lines().size(), 1u);
+    EXPECT_FALSE(Items()[2]->Data()->SoftHyphen.Shown);
+    EXPECT_EQ(Items()[2]->Data()->Glyphs[soft.Glyph], soft.HiddenGlyph);
+    EXPECT_FLOAT_EQ(Items()[2]->GetWidth(), part);
+    // balanced centred lines end with the hyphen where they break at it
+    SetAlignment(*doc, TaeParagraphAlignment::aepaCenter);
+    F.SetOptimalVisualWrapping(true);
+    F.Format(*doc, before + part + h);
+    ASSERT_EQ(F.Lines().size(), 2u);
+    EXPECT_EQ(Items()[2]->Data()->SoftHyphen.Shown, F.Lines()[0].LastItem == 2);
+}
+
 TEST_F(FormatterWin, MissingGlyphsComeFromAFallbackFace) {
     auto doc = MakeDoc({{u"\u0915\u093F \U0001D400"}}); // Devanagari ki (a vowel sign), mathematical bold A
     F.Format(*doc, 2000.0f);
