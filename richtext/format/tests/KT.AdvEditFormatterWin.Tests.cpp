@@ -347,6 +347,32 @@ TEST_F(FormatterWin, MissingGlyphsComeFromAFallbackFace) {
         EXPECT_GT(p->total_vertices(), 0u);
 }
 
+// Emoji in song texts come from the outline emoji face the install script brings (the default
+// fallback of their blocks), not as missing-glyph boxes.
+TEST_F(FormatterWin, EmojiComeFromTheOutlineEmojiFace) {
+    static const bool added = FcConfigAppFontAddFile(
+        UsePinnedFonts(),
+        reinterpret_cast<const FcChar8*>("/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"));
+    ASSERT_TRUE(added) << "fonts-symbola is not installed";
+    auto doc = MakeDoc({{u"Joy \U0001F525 \U0001F64F \U0001F30D \U0001F680"}});
+    F.Format(*doc, 2000.0f);
+    int32_t emoji = 0;
+    for (const auto& item : Items()) {
+        const TaeFormatterItemData& d = *item->Data();
+        if (d.Text.size() != 2)
+            continue;
+        ++emoji;
+        EXPECT_EQ(d.OverrideFont, u"Symbola") << KTStr::ToUTF8(d.Text);
+        ASSERT_EQ(d.Glyphs.size(), 1u);
+        EXPECT_NE(d.Glyphs[0], 0);
+        TAggPathList paths;
+        std::dynamic_pointer_cast<IaeFormattedItemVectorAGG>(item)->CopyRunGlyphPathsAgg(paths, false);
+        ASSERT_EQ(paths.size(), 1u);
+        EXPECT_GT(paths[0]->total_vertices(), 0u);
+    }
+    EXPECT_EQ(emoji, 4);
+}
+
 TEST_F(FormatterWin, AMarksOutlineSitsAboveItsBase) {
     auto doc = MakeDoc({{u"\u0915\u0947"}}); // ka + vowel sign e, drawn above the base
     F.Format(*doc, 2000.0f);
