@@ -153,6 +153,7 @@ void TaeRTFParser::TReading::Run() {
     }
     if (textStart < FInput.size())
         Text(SkipText(FInput.substr(textStart)));
+    FParser.FScannedCharacters = scanner.Reads();
     Finish();
 }
 

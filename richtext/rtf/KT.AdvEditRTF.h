@@ -73,6 +73,9 @@ public:
     TaeGetParagraphAttributesEvent OnGetParagraphAttribtues;
     TaeGetRunAttributesEvent OnGetRunAttribtues;
 
+    // The input characters the last conversion read (each about once: reading stays linear).
+    size_t ScannedCharacters() const { return FScannedCharacters; }
+
 private:
     class TReading;
     friend class TReading;
@@ -81,6 +84,7 @@ private:
     double FLastAutoSizeFactor = 1;
     double FLastAutoSizeBaseLine = 0;
     int32_t FLastAutoSizeTextStyle = 0;
+    size_t FScannedCharacters = 0;
 };
 
 std::u16string PlainTextToRTF(std::u16string_view Text);
