@@ -23,6 +23,24 @@ TEST(AdvEditScript, EmFollowsPointsAndDPI) {
     }
 }
 
+// Control characters take the space glyph and its advance, one glyph each, and are never missing.
+TEST(AdvEditScript, ControlCharactersShapeAsSpaces) {
+    UsePinnedFormatFonts();
+    auto font = TaeShapingFont::Get(u"DejaVu Sans", false, false, 20, 96);
+    TaeShapeResult space;
+    ASSERT_TRUE(font->Shape(u" ", {}, space));
+    for (const char16_t control : {u'\t', u'\x01', u'\x1F', u'\x7F', u'\0', u'\r'}) {
+        const std::u16string text = std::u16string(u"a") + control + u"b";
+        TaeShapeResult shaped;
+        ASSERT_TRUE(font->Shape(text, {}, shaped));
+        EXPECT_FALSE(shaped.MissingGlyph) << int(control);
+        ASSERT_EQ(shaped.Glyphs.size(), 3u) << int(control);
+        EXPECT_EQ(shaped.Glyphs[1], space.Glyphs[0]) << int(control);
+        EXPECT_EQ(shaped.AdvanceWidths[1], space.AdvanceWidths[0]) << int(control);
+        EXPECT_EQ(shaped.Clust, (std::vector<uint16_t>{0, 1, 2})) << int(control);
+    }
+}
+
 TEST(AdvEditScript, MetricsComeFromTheFontTables) {
     UsePinnedFormatFonts();
     const TaeFontMetrics& m = TaeShapingFont::Get(u"DejaVu Sans", false, false, 72, 72)->Metrics();
