@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -101,6 +102,8 @@ struct TFormatCase {
     std::vector<std::pair<std::u16string, std::u16string>> Runs; // text, family
     float Points;
     bool Centred;
+    // Pango at the whole pixel size ours measures at (60 pt at 96 DPI: 80 px), not a fraction of it.
+    bool WholePixels = false;
 };
 
 // 200 words of two to four syllables, nearly all different, as a slide's prose would be.
@@ -125,6 +128,7 @@ TFormatCase SongVerse() {
               u"but now am found",
               u"DejaVu Sans"}},
             60,
+            true,
             true};
 }
 
@@ -203,7 +207,10 @@ void BM_FormatPango(benchmark::State& State, TFormatCase C) {
         pango_attr_list_insert(attrs, face);
         text += utf8;
     }
-    PangoAttribute* size = pango_attr_size_new(static_cast<int>(C.Points * PANGO_SCALE));
+    PangoAttribute* size =
+        C.WholePixels
+            ? pango_attr_size_new_absolute(static_cast<int>(std::lround(C.Points * 96 / 72)) * PANGO_SCALE)
+            : pango_attr_size_new(static_cast<int>(C.Points * PANGO_SCALE));
     pango_attr_list_insert(attrs, size);
     for (auto _ : State) {
         PangoLayout* layout = pango_layout_new(context);

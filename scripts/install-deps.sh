@@ -19,6 +19,7 @@ PACKAGES=(
   fonts-noto-core
   libpango1.0-dev
   fonts-dejavu-core
+  fonts-symbola
   fonts-liberation2
   libabsl-dev
   libboost1.81-dev

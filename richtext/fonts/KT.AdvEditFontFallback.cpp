@@ -21,7 +21,8 @@ struct TDefaultFallback {
     std::initializer_list<std::u16string_view> Blocks;
 };
 
-// The built-in faces by block; the 117 blocks not named here have none.
+// The built-in faces by block; the 113 blocks not named here have none. Emoji take an outline
+// face: colour emoji faces have no outlines to draw.
 const TDefaultFallback DefaultFallbacks[] = {
     {u"Arial",
      {u"Latin Extended-B",
@@ -120,6 +121,9 @@ const TDefaultFallback DefaultFallbacks[] = {
       u"Supplemental Arrows-B", u"Miscellaneous Mathematical Symbols-B",
       u"Supplemental Mathematical Operators", u"Miscellaneous Symbols and Arrows",
       u"Mathematical Alphanumeric Symbols"}},
+    {u"Symbola",
+     {u"Miscellaneous Symbols and Pictographs", u"Emoticons", u"Transport and Map Symbols",
+      u"Supplemental Symbols and Pictographs"}},
     {u"Microsoft JhengHei",
      {u"CJK Radicals Supplement", u"Kangxi Radicals", u"CJK Symbols and Punctuation", u"Bopomofo Extended",
       u"CJK Strokes", u"Enclosed CJK Letters and Months", u"CJK Compatibility",

@@ -129,6 +129,24 @@ public:
         return PaddedHeight() + (super ? std::fabs(FData.SuperSubAdjust) : 0);
     }
     uint32_t RenderHash() const override { return WithOverrideFont(&TaeTextAttributes::GetFormatCacheHash); }
+    void SetHyphenShown(bool Shown) override {
+        TaeSoftHyphen& h = FData.SoftHyphen;
+        if (h.Glyph < 0 || h.Glyph >= SafeGlyphCount() ||
+            h.Glyph >= static_cast<int32_t>(FData.GlyphABCs.size()) || h.Shown == Shown)
+            return;
+        h.Shown = Shown;
+        FData.Glyphs[h.Glyph] = Shown ? h.ShownGlyph : h.HiddenGlyph;
+        FData.AdvanceWidths[h.Glyph] = Shown ? h.ShownAdvance : h.HiddenAdvance;
+        FData.GlyphABCs[h.Glyph] = Shown ? h.ShownABC : h.HiddenABC;
+        const int32_t delta = h.ShownAdvance - h.HiddenAdvance;
+        FData.ABC.abcB += Shown ? delta : -delta;
+        FData.Width = std::max(1.0f, static_cast<float>(FData.ABC.Total()));
+        // the outlines are made again from the glyphs now shown
+        FGlyphPathsMade = false;
+        FGlyphPathsAgg.clear();
+        FGlyphTranslations.clear();
+        FGlyphXAdvances.clear();
+    }
     uint32_t RenderStrokeHash() const override {
         return WithOverrideFont(&TaeTextAttributes::GetStrokeCacheHash);
     }
@@ -212,7 +230,8 @@ void TaeFormattedItemWin::MakeGlyphPaths() {
         FGlyphXAdvances.push_back({x, static_cast<float>(FData.AdvanceWidths[i]), -1});
         if (CanDrawGlyphs())
             FGlyphPathsAgg.push_back(TaeTrueTypeWinGlyphToAggPath::CreateGlyphPathDataAGG(
-                *FData.RenderAttributes, FData.OverrideFont, *FData.DPIHelper, FData.Glyphs[i], false));
+                *FData.RenderAttributes, FData.OverrideFont, *FData.DPIHelper, FData.Glyphs[i],
+                FData.DPIHelper->GetHinting()));
         FGlyphTranslations.push_back(
             {FData.GlyphOffsets[i].du + x, static_cast<float>(FData.GlyphOffsets[i].dv)});
         x += FData.AdvanceWidths[i];
@@ -243,7 +262,8 @@ void TaeFormattedItemWin::CopyRunGlyphPathsAgg(TAggPathList& Dest, bool Translat
     double x = 0;
     for (int32_t i = 0; i < SafeGlyphCount(); ++i) {
         auto path = TaeTrueTypeWinGlyphToAggPath::CreateGlyphPathDataAGG(
-            *FData.RenderAttributes, FData.OverrideFont, *FData.DPIHelper, FData.Glyphs[i], false);
+            *FData.RenderAttributes, FData.OverrideFont, *FData.DPIHelper, FData.Glyphs[i],
+            FData.DPIHelper->GetHinting());
         double dx = FData.GlyphOffsets[i].du + x, dy = FData.GlyphOffsets[i].dv;
         if (TranslateToRunOrigin) {
             dx += origin.X;
@@ -265,7 +285,8 @@ void TaeFormattedItemWin::CopyRunGlyphPathsFMX(std::vector<std::unique_ptr<TPath
     float x = 0;
     for (int32_t i = 0; i < SafeGlyphCount(); ++i) {
         auto path = TaeTrueTypeWinGlyphToFMXPath::CreateGlyphPathDataFMX(
-            *FData.RenderAttributes, *FData.DPIHelper, FData.Glyphs[i], false, FData.OverrideFont);
+            *FData.RenderAttributes, *FData.DPIHelper, FData.Glyphs[i], FData.DPIHelper->GetHinting(),
+            FData.OverrideFont);
         float dx = FData.GlyphOffsets[i].du + x, dy = static_cast<float>(FData.GlyphOffsets[i].dv);
         if (TranslateToRunOrigin) {
             dx += origin.X;

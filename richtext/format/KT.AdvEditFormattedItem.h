@@ -27,6 +27,16 @@ struct TaeOutlineTextmetric {
 class IaeFormattedItemWin;
 using PaeFormattedItemWin = std::shared_ptr<IaeFormattedItemWin>;
 
+// A piece that ends in a soft hyphen: the glyph that stands for it (visual index, -1 when there
+// is none) shows a hyphen where a line ends there, and nothing elsewhere.
+struct TaeSoftHyphen {
+    int32_t Glyph = -1;
+    uint16_t HiddenGlyph = 0, ShownGlyph = 0;
+    int32_t HiddenAdvance = 0, ShownAdvance = 0;
+    TaeABC HiddenABC, ShownABC;
+    bool Shown = false;
+};
+
 struct TaeFormatterItemData {
     std::u16string Text;
     int32_t ParagraphIndex = 0;
@@ -84,6 +94,7 @@ struct TaeFormatterItemData {
     float UnderscorePositionOverride = 0;
     float UnderscoreSizeOverride = 0;
     std::shared_ptr<IktDPIHelper> DPIHelper;
+    TaeSoftHyphen SoftHyphen;
 
     TaeRunGeometry Geometry() const {
         return {static_cast<int32_t>(Text.size()),
@@ -158,6 +169,8 @@ public:
     virtual float PaddedHeight() const = 0;
     virtual float PaddedHeightWithSuperAdjust() const = 0;
     virtual uint32_t RenderHash() const = 0;
+    // Shows or hides the hyphen of a piece ending in a soft hyphen (the width follows).
+    virtual void SetHyphenShown(bool Shown) = 0;
     virtual uint32_t RenderStrokeHash() const = 0;
     virtual uint32_t RenderShadowHash() const = 0;
     virtual TaeFormatterItemData* Data() = 0;

@@ -8,7 +8,9 @@
 #include <limits>
 
 PktDPIHelper CloneDPIHelper(const IktDPIHelper& Source) {
-    return std::make_shared<TktPointDPIHelper>(Source.GetDPI());
+    auto clone = std::make_shared<TktPointDPIHelper>(Source.GetDPI());
+    clone->SetHinting(Source.GetHinting());
+    return clone;
 }
 
 namespace {

@@ -95,9 +95,21 @@ int32_t TaeTextFormatterWin::LayoutLines(float OffsetY) {
     FFormatHeight = std::numeric_limits<float>::max();
     TLineState state;
     const int32_t count = static_cast<int32_t>(FMeasuredItems.size());
+    for (const auto& item : FMeasuredItems)
+        item->SetHyphenShown(false);
     for (int32_t index = 0; index < count;) {
         const TaeFormatterItemData& pd = *FMeasuredItems[index]->Data();
         const TChunk chunk = MeasureChunk(index);
+        // A chunk ending in a soft hyphen that the next chunk does not follow on this line ends
+        // the line with a hyphen: it must fit with it.
+        const float hyphen = HyphenExtra(index, chunk);
+        const int32_t next = index + chunk.Count;
+        auto nextStaysOn = [&](float X, float Available, float Delta) {
+            if (next >= count || FMeasuredItems[next]->GetFirstInParagraph())
+                return true;
+            const TChunk after = MeasureChunk(next);
+            return after.OnlyWhiteSpace || X + after.Width <= Available + Delta;
+        };
         float lineHeight = state.FirstRow ? chunk.HeightSuper : chunk.Height;
         if (state.CellHeight == -1)
             state.CellHeight = lineHeight;
@@ -107,6 +119,8 @@ int32_t TaeTextFormatterWin::LayoutLines(float OffsetY) {
             newLine = newParagraph = true;
         } else {
             newLine = WordWrap() && state.X + chunk.Width > state.Available + delta && !chunk.OnlyWhiteSpace;
+            if (!newLine && hyphen > 0 && !nextStaysOn(state.X + chunk.Width, state.Available, delta))
+                newLine = state.X + chunk.Width + hyphen > state.Available + delta;
             if (newLine) {
                 state.FirstRow = false;
                 lineHeight = chunk.Height;
@@ -122,6 +136,10 @@ int32_t TaeTextFormatterWin::LayoutLines(float OffsetY) {
         if (newLine)
             StartLine(state, index, lineHeight, chunk.Width - delta, newParagraph);
         PlaceChunk(state, index, chunk.Count);
+        if (hyphen > 0 && !nextStaysOn(state.X, state.Available, delta)) {
+            FMeasuredItems[next - 1]->SetHyphenShown(true);
+            state.X += hyphen;
+        }
         index += chunk.Count;
     }
     FinishLine(state);
@@ -281,8 +299,24 @@ void TaeTextFormatterWin::MeasureLineForBalance(TaeFormattedLineInfo& Line, floa
     TrimLineEnd(Line, false, Width);
 }
 
+float TaeTextFormatterWin::HyphenExtra(int32_t Index, const TChunk& Chunk) const {
+    if (!WordWrap())
+        return 0;
+    const TaeSoftHyphen& h = FMeasuredItems[Index + Chunk.Count - 1]->Data()->SoftHyphen;
+    return h.Glyph < 0 ? 0 : static_cast<float>(std::max(0, h.ShownAdvance - h.HiddenAdvance));
+}
+
+void TaeTextFormatterWin::MarkLineEndHyphens(const TaeFormattedLineInfo& Line) {
+    const int32_t count = static_cast<int32_t>(FMeasuredItems.size());
+    for (int32_t k = Line.FirstItem; k <= Line.LastItem; ++k)
+        if (FMeasuredItems[k]->Data()->SoftHyphen.Glyph >= 0)
+            FMeasuredItems[k]->SetHyphenShown(WordWrap() && k == Line.LastItem && k + 1 < count &&
+                                              !FMeasuredItems[k + 1]->GetFirstInParagraph());
+}
+
 bool TaeTextFormatterWin::MoveLastChunkDown(TaeFormattedLineInfo& A, TaeFormattedLineInfo& B, int32_t LineA) {
     const float sum = A.Bounds.Height() + B.Bounds.Height();
+    const TaeFormattedLineInfo oldA = A, oldB = B;
     int32_t k = A.LastItem;
     while (k > A.FirstItem && IsSingleWhiteSpace(*FMeasuredItems[k]))
         --k;
@@ -292,11 +326,16 @@ bool TaeTextFormatterWin::MoveLastChunkDown(TaeFormattedLineInfo& A, TaeFormatte
         return false;
     A.LastItem = k - 1;
     B.FirstItem = k;
+    MarkLineEndHyphens(A);
+    MarkLineEndHyphens(B);
     float ha = 0, wa = 0, hb = 0, wb = 0;
     MeasureLineForBalance(A, ha, wa);
     MeasureLineForBalance(B, hb, wb);
-    if (wa < wb || std::fabs(ha + hb - sum) > 0.5f || wb > B.Bounds.Width() + 0.5f)
+    if (wa < wb || std::fabs(ha + hb - sum) > 0.5f || wb > B.Bounds.Width() + 0.5f) {
+        MarkLineEndHyphens(oldA);
+        MarkLineEndHyphens(oldB);
         return false;
+    }
     A.Bounds.Bottom = A.Bounds.Top + ha;
     B.Bounds.Top = A.Bounds.Bottom;
     B.Bounds.Bottom = B.Bounds.Top + hb;

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr size_t MaxSegment = 200;
+constexpr char16_t SoftHyphen = u'\u00AD';
 // Without the cache a pass still measures a short segment once (spaces and short words repeat);
 // a longer one is measured for its piece alone, which takes the arrays without a copy.
 constexpr size_t PassSharedSegment = 4;
@@ -193,9 +194,11 @@ bool IsTagRun(const TaeTextRunAttributes& Run) {
 }
 
 // Segment cuts: where a segment may start.
+// RunOnly: the cuts made only because a run starts there, inside a word.
 std::vector<bool> SegmentBoundaries(std::u16string& S, std::vector<TaeLogAttr>& Attrs,
                                     const std::vector<TaeScriptItem>& Items,
-                                    const TaeTextRunAttributeList& Runs, bool TagFormatting) {
+                                    const TaeTextRunAttributeList& Runs, bool TagFormatting,
+                                    std::vector<bool>& RunOnly) {
     const size_t n = S.size();
     std::vector<bool> cut(n + 1, false);
     for (const TaeScriptItem& item : Items)
@@ -212,6 +215,9 @@ std::vector<bool> SegmentBoundaries(std::u16string& S, std::vector<TaeLogAttr>& 
             const TaeTextRunAttributes& run = *Runs.GetRunPtr(r);
             size_t from = 0, to = 0;
             runRange(r, from, to);
+            // The text ends with the paragraph mark (a space here), never part of a tag.
+            if (to == n && to > from)
+                --to;
             if (!IsTagRun(run) || from >= to)
                 continue;
             for (size_t at : {from, to - 1})
@@ -239,8 +245,8 @@ std::vector<bool> SegmentBoundaries(std::u16string& S, std::vector<TaeLogAttr>& 
     for (int32_t r = 0; r < Runs.RunCount(); ++r) {
         size_t from = 0, to = 0;
         runRange(r, from, to);
-        if (from < n && !IsTagRun(*Runs.GetRunPtr(r)) && Attrs[from].Bits != 0)
-            cut[from] = true;
+        if (from < n && !IsTagRun(*Runs.GetRunPtr(r)) && Attrs[from].Bits != 0 && !cut[from])
+            cut[from] = RunOnly[from] = true;
     }
     return cut;
 }
@@ -260,7 +266,25 @@ void TaeTextFormatterWin::CreateParagraphItems(const TParagraphSource& Src,
     PrepareParagraphText(text, itemText, shape, emptyParagraph);
     std::vector<TaeScriptItem> items = ScriptItemize(shape);
     std::vector<TaeLogAttr> attrs = ScriptBreak(shape);
-    const std::vector<bool> cut = SegmentBoundaries(shape, attrs, items, Src.RunList, TagFormatting());
+    std::vector<bool> runOnly(shape.size() + 1, false);
+    const std::vector<bool> cut =
+        SegmentBoundaries(shape, attrs, items, Src.RunList, TagFormatting(), runOnly);
+    // The face a segment starting at a position is shaped with.
+    auto fontAt = [&](size_t At) {
+        const TaeTextRunAttributes& run = *Src.RunList.GetRunAtOffset(static_cast<int32_t>(At) + 1);
+        return GetScriptCache(
+            *GetSharedRenderRunAttributes(Src.Paragraph, *ShareTextAttributes(*run.Attributes)), u"");
+    };
+    auto cutBefore = [&](size_t At) {
+        while (At > 0 && !cut[At])
+            --At;
+        return At;
+    };
+    auto cutAfter = [&](size_t At) {
+        while (At < shape.size() && !cut[At])
+            ++At;
+        return At;
+    };
     size_t itemIndex = 0;
     bool made = false;
     for (size_t start = 0; start < shape.size();) {
@@ -289,16 +313,33 @@ void TaeTextFormatterWin::CreateParagraphItems(const TParagraphSource& Src,
         const std::u16string_view segment = std::u16string_view(shape).substr(segStart, end - segStart);
         TaeItemMeasurements scratch;
         TaeScriptAnalysis& analysis = items[itemIndex].Analysis;
-        const TaeItemMeasurements& m = GetSegmentMeasurements(segment, *render, analysis, scratch);
+        // Cut inside a word by an attribute change: shaped with its neighbours in the same face
+        // (kerning, joining), the text around it as context.
+        TaeShapeContext context{shape, segStart, end, segStart, end};
+        const bool inWord = runOnly[segStart] || runOnly[end];
+        if (inWord) {
+            const PaeShapingFont face = fontAt(segStart);
+            while (context.ShapeFrom > 0 && runOnly[context.ShapeFrom] && face &&
+                   fontAt(cutBefore(context.ShapeFrom - 1)) == face)
+                context.ShapeFrom = cutBefore(context.ShapeFrom - 1);
+            while (context.ShapeTo < shape.size() && runOnly[context.ShapeTo] && face &&
+                   fontAt(context.ShapeTo) == face)
+                context.ShapeTo = cutAfter(context.ShapeTo + 1);
+        }
+        const TaeItemMeasurements& m =
+            GetSegmentMeasurements(segment, *render, analysis, scratch, inWord ? &context : nullptr);
         d.ScriptAnalysis = m.Analysis;
         d.ScriptLogAttrs.assign(attrs.begin() + static_cast<ptrdiff_t>(segStart),
                                 attrs.begin() + static_cast<ptrdiff_t>(end));
         d.IsBullet = Src.IsBullet;
         d.VisibleWithoutCaret = Src.VisibleWithoutCaret;
         d.NonEditItem = !Src.IsText;
-        d.ImmutableType = run.ImmutableType;
-        d.ImmutableGUID = run.ImmutableGUID;
-        d.TagGUID = run.TagGUID;
+        // as a stored paragraph mark, the one laid out in its place is plain text
+        if (segStart + 1 != itemText.size()) {
+            d.ImmutableType = run.ImmutableType;
+            d.ImmutableGUID = run.ImmutableGUID;
+            d.TagGUID = run.TagGUID;
+        }
         d.ParagraphIndex = Src.ParagraphIndex;
         d.ParagraphAttributes = d.RenderParagraphAttributes = paraAttributes;
         d.Attributes = attributes;
@@ -327,6 +368,21 @@ void TaeTextFormatterWin::CreateParagraphItems(const TParagraphSource& Src,
             d.GlyphOffsets = m.GlyphOffsets;
         }
         d.ABC = m.ABC;
+        // A soft hyphen with a glyph of its own can show a hyphen where its line ends.
+        if (m.HyphenGlyph != 0 && run.ImmutableType == TaeTextRunImmutableType::itNone && !d.Clust.empty()) {
+            const size_t last = d.Clust.size() - 1;
+            const int32_t g = d.Clust[last];
+            if ((last == 0 || d.Clust[last - 1] != g) && g < static_cast<int32_t>(d.Glyphs.size())) {
+                d.SoftHyphen = {g,
+                                d.Glyphs[g],
+                                m.HyphenGlyph,
+                                d.AdvanceWidths[g],
+                                m.HyphenAdvance,
+                                d.GlyphABCs[g],
+                                m.HyphenABC,
+                                false};
+            }
+        }
         d.OutlineTextMetricPtr = d.OutlineTextMetricPtrNoSuperSub = m.OutlineTextMetricPtr;
         d.PixelDescent =
             m.OutlineTextMetricPtr ? static_cast<float>(m.OutlineTextMetricPtr->ItemMeasurements.Descent) : 0;
@@ -350,9 +406,11 @@ int32_t TaeTextFormatterWin::ScaledPoints(const TaeTextAttributes& Attributes, b
 const TaeItemMeasurements& TaeTextFormatterWin::GetSegmentMeasurements(std::u16string_view Text,
                                                                        const TaeTextAttributes& Attributes,
                                                                        TaeScriptAnalysis& Analysis,
-                                                                       TaeItemMeasurements& Scratch) {
-    if (!FCacheMeasurements && Text.size() > PassSharedSegment) {
-        MeasureSegment(Scratch, Text, Attributes, Analysis);
+                                                                       TaeItemMeasurements& Scratch,
+                                                                       const TaeShapeContext* Context) {
+    // A segment shaped in its context is measured for its piece alone.
+    if (Context || (!FCacheMeasurements && Text.size() > PassSharedSegment)) {
+        MeasureSegment(Scratch, Text, Attributes, Analysis, Context);
         return Scratch;
     }
     const uint32_t h = Attributes.GetFormatCacheHash(*FDPIHelperFormat);
@@ -379,13 +437,22 @@ const TaeItemMeasurements& TaeTextFormatterWin::GetSegmentMeasurements(std::u16s
 }
 
 void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, std::u16string_view Text,
-                                         const TaeTextAttributes& Attributes, TaeScriptAnalysis& Analysis) {
+                                         const TaeTextAttributes& Attributes, TaeScriptAnalysis& Analysis,
+                                         const TaeShapeContext* Context) {
     R = {}; // the text is kept only by the cache
     R.AttributeFormatCacheHash = Attributes.GetFormatCacheHash(*FDPIHelperFormat);
     R.ScaledFontSize = ScaledPoints(Attributes, false);
+    // The segment alone, or in its context: with its neighbours first, then by itself when a
+    // cluster crosses its edge.
+    const TaeShapeContext alone =
+        Context ? TaeShapeContext{Context->Text, Context->From, Context->To, Context->From, Context->To}
+                : TaeShapeContext{Text, 0, Text.size(), 0, Text.size()};
+    auto shape = [&](const TaeShapingFont& Face, TaeShapeResult& Result) {
+        return (Context && Face.Shape(*Context, Analysis, Result)) || Face.Shape(alone, Analysis, Result);
+    };
     PaeShapingFont font = GetScriptCache(Attributes, u"");
     TaeShapeResult shaped;
-    bool ok = font && font->Shape(Text, Analysis, shaped);
+    bool ok = font && shape(*font, shaped);
     if (ok && shaped.MissingGlyph) {
         // Faces are tried while the search stays open: the block's face, then the font links.
         TFindFontLinkFallback search;
@@ -393,7 +460,7 @@ void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, std::u16string_
         while (found) {
             PaeShapingFont face = GetScriptCache(Attributes, search.FontName);
             TaeShapeResult again;
-            if (face && face->Shape(Text, Analysis, again)) {
+            if (face && face->Shape(alone, Analysis, again)) {
                 if (!again.MissingGlyph) {
                     R.OverrideFont = search.FontName;
                     font = face;
@@ -404,9 +471,10 @@ void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, std::u16string_
             found = search.Open() && search.NextFontFallback();
         }
         if (R.OverrideFont.empty()) {
-            // No face shows it: the run's font with the script undefined, its default forms.
-            Analysis.Word0 = 0;
-            ok = font->Shape(Text, Analysis, shaped);
+            // No face shows it: the run's font with the script undefined, its default forms. The
+            // direction stays: the item's later pieces share this analysis.
+            Analysis.Word0 &= TaeScriptAnalysis::RTLBit;
+            ok = font->Shape(alone, Analysis, shaped);
         }
     }
     R.Analysis = Analysis;
@@ -430,6 +498,13 @@ void TaeTextFormatterWin::MeasureSegment(TaeItemMeasurements& R, std::u16string_
     R.Height = static_cast<float>(font->Metrics().Height);
     R.OutlineTextMetricPtr = GetOutlineTextMetric(Attributes, R.OverrideFont);
     R.Width = std::max(1.0f, static_cast<float>(R.ABC.Total()));
+    TaeShapeResult hyphen;
+    if (!Text.empty() && Text.back() == SoftHyphen && font->Shape(u"-", TaeScriptAnalysis{}, hyphen) &&
+        hyphen.Glyphs.size() == 1) {
+        R.HyphenGlyph = hyphen.Glyphs[0];
+        R.HyphenAdvance = hyphen.AdvanceWidths[0];
+        R.HyphenABC = hyphen.GlyphABCs[0];
+    }
 }
 
 // The run's face or the override face at the run's styles and measuring size, kept for the

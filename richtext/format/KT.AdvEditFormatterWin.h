@@ -32,6 +32,10 @@ struct TaeItemMeasurements {
     std::u16string OverrideFont;
     const TaeOutlineTextmetric* OutlineTextMetricPtr = nullptr;
     TaeScriptAnalysis Analysis; // as shaping left it (script 0 when no face could show it)
+    // Text ending in a soft hyphen: the hyphen drawn where a line breaks there.
+    uint16_t HyphenGlyph = 0;
+    int32_t HyphenAdvance = 0;
+    TaeABC HyphenABC;
 
     void SetGlyphBufferSize(size_t Size) { Glyphs.resize(Size); }
     void GrowGlyphBufferSize(size_t Count) { SetGlyphBufferSize(Count + Glyphs.size()); }
@@ -144,9 +148,12 @@ private:
     const TaeItemMeasurements& GetSegmentMeasurements(std::u16string_view Text,
                                                       const TaeTextAttributes& Attributes,
                                                       TaeScriptAnalysis& Analysis,
-                                                      TaeItemMeasurements& Scratch);
+                                                      TaeItemMeasurements& Scratch,
+                                                      const TaeShapeContext* Context = nullptr);
+    // Context: the segment in the text around it, where an attribute change cut it inside a word.
     void MeasureSegment(TaeItemMeasurements& Record, std::u16string_view Text,
-                        const TaeTextAttributes& Attributes, TaeScriptAnalysis& Analysis);
+                        const TaeTextAttributes& Attributes, TaeScriptAnalysis& Analysis,
+                        const TaeShapeContext* Context = nullptr);
     int32_t ScaledPoints(const TaeTextAttributes& Attributes, bool SuperSubReduced) const;
     PaeShapingFont GetScriptCache(const TaeTextAttributes& Attributes, const std::u16string& OverrideFont);
     const TaeOutlineTextmetric* GetOutlineTextMetric(const TaeTextAttributes& Attributes,
@@ -173,6 +180,10 @@ private:
     void TrimLineEnd(TaeFormattedLineInfo& Line, bool Mark, float& Width) const;
     void BalanceCenteredLines();
     bool MoveLastChunkDown(TaeFormattedLineInfo& A, TaeFormattedLineInfo& B, int32_t LineA);
+    // The width a soft hyphen ending the chunk at Index adds where its line ends there.
+    float HyphenExtra(int32_t Index, const TChunk& Chunk) const;
+    // Shows the hyphen of a soft hyphen ending the line inside its paragraph, hides the others.
+    void MarkLineEndHyphens(const TaeFormattedLineInfo& Line);
     void MeasureLineForBalance(TaeFormattedLineInfo& Line, float& Height, float& Width) const;
     void PlaceBalancedLine(TaeFormattedLineInfo& Line, int32_t LineIndex, float Height);
     void BuildDisplayOrder();

@@ -289,6 +289,14 @@ private:
     std::map<TFontKey, PaeShapingFont> FFonts;
 };
 
+// The pixel size of a point size, from 1 to 8192: FreeType gives hinted advances in 16.16 pixels
+// within 32 bits, so a glyph four em wide still measures right at the largest size.
+int32_t EmOf(int32_t Points, int32_t DPI) {
+    constexpr double maxEm = 8192;
+    const double em = std::round(static_cast<double>(Points) * DPI / 72.0);
+    return static_cast<int32_t>(std::isnan(em) ? 1.0 : std::clamp(em, 1.0, maxEm));
+}
+
 int32_t Px(hb_position_t V) {
     return static_cast<int32_t>(std::lround(V / 64.0));
 }
@@ -413,8 +421,7 @@ PaeShapingFont TaeShapingFont::Get(const std::u16string& Family, bool Bold, bool
     TFontKey key;
     if (!cache.Resolve(Family, styles, key))
         return nullptr;
-    key.Em =
-        std::max<int32_t>(1, static_cast<int32_t>(std::lround(static_cast<double>(Points) * DPI / 72.0)));
+    key.Em = EmOf(Points, DPI);
     key.Hinted = Hinted;
     hb_face_t* face = cache.Face(key.File, key.Index);
     if (!face || hb_face_get_glyph_count(face) == 0)
@@ -434,7 +441,8 @@ PaeShapingFont TaeShapingFont::Get(const std::u16string& Family, bool Bold, bool
             hb_ft_font_set_load_flags(font->FFont, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP);
         } else {
             font->FFont = hb_font_create(face);
-            hb_font_set_scale(font->FFont, key.Em * 64, key.Em * 64);
+            const auto scale = static_cast<int>(int64_t{key.Em} * 64);
+            hb_font_set_scale(font->FFont, scale, scale);
         }
         hb_font_make_immutable(font->FFont);
         font->FMetrics = MetricsOf(*font);
@@ -488,14 +496,28 @@ bool TaeShapingFont::HasChar(char32_t C) const {
 
 bool TaeShapingFont::Shape(std::u16string_view Text, const TaeScriptAnalysis& Analysis,
                            TaeShapeResult& Result) const {
+    return Shape(TaeShapeContext{Text, 0, Text.size(), 0, Text.size()}, Analysis, Result);
+}
+
+bool TaeShapingFont::Shape(const TaeShapeContext& Context, const TaeScriptAnalysis& Analysis,
+                           TaeShapeResult& Result) const {
     Result = {};
+    // HarfBuzz looks at no more than 5 characters of context on either side.
+    constexpr size_t contextLength = 5;
+    const size_t from = Context.ShapeFrom - std::min(Context.ShapeFrom, contextLength);
+    const size_t to = std::min(Context.Text.size(), Context.ShapeTo + contextLength);
     std::u16string copy;
-    std::u16string_view text = Text;
-    if (std::any_of(Text.begin(), Text.end(), IsShapingControl)) {
-        copy.assign(Text);
+    std::u16string_view text = Context.Text.substr(from, to - from);
+    if (std::any_of(text.begin(), text.end(), IsShapingControl)) {
+        copy.assign(text);
         std::replace_if(copy.begin(), copy.end(), IsShapingControl, u' ');
         text = copy;
     }
+    // Positions below are in text: the shaped part, then the piece's part of it.
+    const auto shapeFrom = static_cast<uint32_t>(Context.ShapeFrom - from);
+    const auto shapeTo = static_cast<uint32_t>(Context.ShapeTo - from);
+    const auto pieceFrom = static_cast<uint32_t>(Context.From - from);
+    const auto pieceTo = static_cast<uint32_t>(Context.To - from);
     struct TBuffer {
         hb_buffer_t* B = hb_buffer_create();
         ~TBuffer() { hb_buffer_destroy(B); }
@@ -504,46 +526,79 @@ bool TaeShapingFont::Shape(std::u16string_view Text, const TaeScriptAnalysis& An
     hb_buffer_t* buffer = reused.B;
     hb_buffer_reset(buffer);
     hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()),
-                        0, static_cast<int>(text.size()));
+                        shapeFrom, static_cast<int>(shapeTo - shapeFrom));
     hb_buffer_set_direction(buffer, Analysis.RTL() ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_set_script(buffer, HbScript(Analysis.Script()));
     hb_buffer_guess_segment_properties(buffer);
     hb_shape_plan_execute(Plan(buffer), FFont, buffer, nullptr, 0);
-    unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-    const bool ok = hb_buffer_allocation_successful(buffer) && count < 0xFFFF;
-    if (ok) {
-        ClusterMap(infos, count, text.size(), Result.Clust);
-        Result.Glyphs.reserve(count);
-        Result.AdvanceWidths.reserve(count + 1); // the formatter adds a trailing 0
-        Result.GlyphOffsets.reserve(count);
-        Result.GlyphABCs.reserve(count);
-        for (unsigned g = 0; g < count; ++g) {
-            const auto glyph = static_cast<uint16_t>(infos[g].codepoint);
-            Result.MissingGlyph = Result.MissingGlyph || glyph == 0;
-            Result.Glyphs.push_back(glyph);
-            const int32_t advance = Px(Advance(positions[g].x_advance));
-            Result.AdvanceWidths.push_back(advance);
-            // dv in screen direction (down), as the outlines are turned
-            Result.GlyphOffsets.push_back(Offset(positions[g].x_offset, positions[g].y_offset));
-            hb_glyph_extents_t ext{};
-            TaeABC abc;
-            if (hb_font_get_glyph_extents(FFont, glyph, &ext))
-                InkSpan(ext, abc.abcA, abc.abcB);
-            abc.abcC = advance - abc.abcA - abc.abcB;
-            Result.GlyphABCs.push_back(abc);
+    unsigned all = 0;
+    const hb_glyph_info_t* allInfos = hb_buffer_get_glyph_infos(buffer, &all);
+    const hb_glyph_position_t* allPositions = hb_buffer_get_glyph_positions(buffer, &all);
+    if (!hb_buffer_allocation_successful(buffer))
+        return false;
+    // The piece's glyphs lie together in either direction; its edges must start clusters.
+    unsigned first = 0, count = all;
+    static thread_local std::vector<hb_glyph_info_t> pieceInfos;
+    const hb_glyph_info_t* infos = allInfos;
+    if (pieceFrom != shapeFrom || pieceTo != shapeTo) {
+        bool startsAtFrom = pieceFrom == shapeFrom, startsAtTo = pieceTo == shapeTo;
+        unsigned last = 0;
+        count = 0;
+        for (unsigned g = 0; g < all; ++g) {
+            const uint32_t c = allInfos[g].cluster;
+            startsAtFrom = startsAtFrom || c == pieceFrom;
+            startsAtTo = startsAtTo || c == pieceTo;
+            if (c >= pieceFrom && c < pieceTo) {
+                if (count == 0)
+                    first = g;
+                last = g;
+                ++count;
+            }
         }
-        int32_t total = 0;
-        for (int32_t a : Result.AdvanceWidths)
-            total += a;
-        if (count > 0) {
-            Result.ABC.abcA = Result.GlyphABCs.front().abcA;
-            Result.ABC.abcC = Result.GlyphABCs.back().abcC;
-        }
-        Result.ABC.abcB = total - Result.ABC.abcA - Result.ABC.abcC;
+        if (!startsAtFrom || !startsAtTo || count == 0 || last - first + 1 != count)
+            return false;
+        pieceInfos.assign(allInfos + first, allInfos + first + count);
+        for (hb_glyph_info_t& info : pieceInfos)
+            info.cluster -= pieceFrom;
+        infos = pieceInfos.data();
+    } else if (pieceFrom != 0) {
+        pieceInfos.assign(allInfos, allInfos + all);
+        for (hb_glyph_info_t& info : pieceInfos)
+            info.cluster -= pieceFrom;
+        infos = pieceInfos.data();
     }
-    return ok;
+    const hb_glyph_position_t* positions = allPositions + first;
+    if (count >= 0xFFFF)
+        return false;
+    ClusterMap(infos, count, pieceTo - pieceFrom, Result.Clust);
+    Result.Glyphs.reserve(count);
+    Result.AdvanceWidths.reserve(count + 1); // the formatter adds a trailing 0
+    Result.GlyphOffsets.reserve(count);
+    Result.GlyphABCs.reserve(count);
+    for (unsigned g = 0; g < count; ++g) {
+        const auto glyph = static_cast<uint16_t>(infos[g].codepoint);
+        Result.MissingGlyph = Result.MissingGlyph || glyph == 0;
+        Result.Glyphs.push_back(glyph);
+        const int32_t advance = Px(Advance(positions[g].x_advance));
+        Result.AdvanceWidths.push_back(advance);
+        // dv in screen direction (down), as the outlines are turned
+        Result.GlyphOffsets.push_back(Offset(positions[g].x_offset, positions[g].y_offset));
+        hb_glyph_extents_t ext{};
+        TaeABC abc;
+        if (hb_font_get_glyph_extents(FFont, glyph, &ext))
+            InkSpan(ext, abc.abcA, abc.abcB);
+        abc.abcC = advance - abc.abcA - abc.abcB;
+        Result.GlyphABCs.push_back(abc);
+    }
+    int32_t total = 0;
+    for (int32_t a : Result.AdvanceWidths)
+        total += a;
+    if (count > 0) {
+        Result.ABC.abcA = Result.GlyphABCs.front().abcA;
+        Result.ABC.abcC = Result.GlyphABCs.back().abcC;
+    }
+    Result.ABC.abcB = total - Result.ABC.abcA - Result.ABC.abcC;
+    return true;
 }
 
 // ---- caret mapping

@@ -87,6 +87,15 @@ struct hb_shape_plan_t;
 class TaeShapingFont;
 using PaeShapingFont = std::shared_ptr<const TaeShapingFont>;
 
+// A piece in the text around it: Text[ShapeFrom, ShapeTo) is shaped as one, with the characters
+// on either side as context (joining, contextual forms), and the piece takes the glyphs of
+// Text[From, To) (kerning and joining across attribute changes that keep the font).
+struct TaeShapeContext {
+    std::u16string_view Text;
+    size_t ShapeFrom = 0, ShapeTo = 0;
+    size_t From = 0, To = 0;
+};
+
 struct TaeShapeResult {
     std::vector<uint16_t> Glyphs;
     std::vector<uint16_t> Clust; // per character, the glyph its cluster starts with (visual index)
@@ -115,6 +124,10 @@ public:
     bool HasChar(char32_t C) const;
     // Shapes Text (control characters take the space glyph) in the analysis' direction and script.
     bool Shape(std::u16string_view Text, const TaeScriptAnalysis& Analysis, TaeShapeResult& Result) const;
+    // The same for a piece in its context; false too when a cluster crosses the piece's edge
+    // (the piece is then shaped alone in its context).
+    bool Shape(const TaeShapeContext& Context, const TaeScriptAnalysis& Analysis,
+               TaeShapeResult& Result) const;
 
 private:
     TaeShapingFont();

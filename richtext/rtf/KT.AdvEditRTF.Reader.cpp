@@ -153,6 +153,7 @@ void TaeRTFParser::TReading::Run() {
     }
     if (textStart < FInput.size())
         Text(SkipText(FInput.substr(textStart)));
+    FParser.FScannedCharacters = scanner.Reads();
     Finish();
 }
 
@@ -356,10 +357,10 @@ void TaeRTFParser::TReading::ValueText(std::u16string_view S) {
         return;
     switch (FState.Destination) {
     case D::pdRealFontSize:
-        return a->SetSizeRaw(f);
+        return a->SetSizeRaw(std::min(f, RTFMaxFontSize));
     case D::pdDefFontSize:
         if (f > 0) {
-            a->SetDefaultSizeRaw(f);
+            a->SetDefaultSizeRaw(std::min(f, RTFMaxFontSize));
             // A size that follows the default holds the default's value.
             if (a->UsingDefSize())
                 a->SetSizeDefault();
@@ -594,7 +595,7 @@ bool TaeRTFParser::TReading::CharacterWord(const std::string& Name, std::optiona
         FState.ANSICodePage = FDocCodePage;
     } else if (Name == "fs") {
         if (N && *N > 0)
-            a.SetSizeRaw(*N / 2.0f);
+            a.SetSizeRaw(std::min(*N / 2.0f, RTFMaxFontSize));
     } else if (Name == "fntnamaut") {
         a.SetFontDefault();
     } else if (Name == "ktfsauto") {

@@ -23,14 +23,14 @@ bool IsWhite(char16_t C) {
 
 size_t TRTFScanner::HexRunLength(size_t At) const {
     size_t n = 0;
-    while (At + n + 3 < FInput.size() && FInput[At + n] == u'\\' && FInput[At + n + 1] == u'\'' &&
-           IsHex(FInput[At + n + 2]) && IsHex(FInput[At + n + 3]))
+    while (At + n + 3 < FInput.size() && Char(At + n) == u'\\' && Char(At + n + 1) == u'\'' &&
+           IsHex(Char(At + n + 2)) && IsHex(Char(At + n + 3)))
         n += 4;
     return n;
 }
 
 bool TRTFScanner::TokenAt(size_t At, TRTFToken& T) const {
-    const char16_t c = FInput[At];
+    const char16_t c = Char(At);
     T.Start = At;
     T.Name = {};
     T.Number = {};
@@ -41,7 +41,7 @@ bool TRTFScanner::TokenAt(size_t At, TRTFToken& T) const {
     }
     if (IsLineEnd(c)) {
         size_t n = 0;
-        while (At + n < FInput.size() && IsLineEnd(FInput[At + n]))
+        while (At + n < FInput.size() && IsLineEnd(Char(At + n)))
             ++n;
         T.Kind = TRTFTokenKind::LineEnds;
         T.Length = n;
@@ -49,7 +49,7 @@ bool TRTFScanner::TokenAt(size_t At, TRTFToken& T) const {
     }
     if (c != u'\\' || At + 1 >= FInput.size())
         return false;
-    const char16_t d = FInput[At + 1];
+    const char16_t d = Char(At + 1);
     if (const size_t hex = HexRunLength(At); hex > 0) {
         T.Kind = TRTFTokenKind::HexRun;
         T.Length = hex;
@@ -58,16 +58,16 @@ bool TRTFScanner::TokenAt(size_t At, TRTFToken& T) const {
     }
     if (IsLetter(d)) {
         size_t end = At + 1;
-        while (end < FInput.size() && IsLetter(FInput[end]))
+        while (end < FInput.size() && IsLetter(Char(end)))
             ++end;
         T.Name = FInput.substr(At + 1, end - At - 1);
         const size_t numberStart = end;
-        if (end < FInput.size() && FInput[end] == u'-' && end + 1 < FInput.size() && IsDigit(FInput[end + 1]))
+        if (end < FInput.size() && Char(end) == u'-' && end + 1 < FInput.size() && IsDigit(Char(end + 1)))
             ++end;
-        while (end < FInput.size() && IsDigit(FInput[end]))
+        while (end < FInput.size() && IsDigit(Char(end)))
             ++end;
         T.Number = FInput.substr(numberStart, end - numberStart);
-        if (end < FInput.size() && FInput[end] == u' ')
+        if (end < FInput.size() && Char(end) == u' ')
             ++end;
         T.Kind = TRTFTokenKind::Word;
         T.Length = end - At;
@@ -75,7 +75,7 @@ bool TRTFScanner::TokenAt(size_t At, TRTFToken& T) const {
     }
     if (IsLineEnd(d)) {
         size_t n = 1;
-        while (At + n < FInput.size() && IsLineEnd(FInput[At + n]))
+        while (At + n < FInput.size() && IsLineEnd(Char(At + n)))
             ++n;
         T.Kind = TRTFTokenKind::ParEnd;
         T.Length = n;
@@ -93,7 +93,7 @@ bool TRTFScanner::TokenAt(size_t At, TRTFToken& T) const {
 TRTFToken TRTFScanner::Next(size_t From) const {
     TRTFToken token;
     for (size_t at = From; at < FInput.size(); ++at) {
-        const char16_t c = FInput[at];
+        const char16_t c = Char(at);
         if ((c == u'{' || c == u'}' || c == u'\\' || IsLineEnd(c)) && TokenAt(at, token))
             return token;
     }

@@ -23,12 +23,19 @@ public:
     explicit TRTFScanner(std::u16string_view Input) : FInput(Input) {}
     // The next token at or after From; End when there is none.
     TRTFToken Next(size_t From) const;
+    // The input characters read so far: reading an input once stays linear in its length.
+    size_t Reads() const { return FReads; }
 
 private:
+    char16_t Char(size_t At) const {
+        ++FReads;
+        return FInput[At];
+    }
     bool TokenAt(size_t At, TRTFToken& Token) const;
     size_t HexRunLength(size_t At) const;
 
     std::u16string_view FInput;
+    mutable size_t FReads = 0;
 };
 
 // The word's number as a 64-bit value; empty when there is none or it does not fit.

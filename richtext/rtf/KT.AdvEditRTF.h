@@ -55,6 +55,9 @@ struct TRTFParseState {
 
 // Groups nested deeper than this are counted and matched without a state of their own.
 inline constexpr int32_t RTFMaxGroupDepth = 1000;
+// Font sizes read above this many points are read as this size: past it no text fits an output,
+// and a size near a type's limit overflows the font units computed from it.
+inline constexpr float RTFMaxFontSize = 1638.0f;
 
 class TaeRTFParser {
 public:
@@ -70,6 +73,9 @@ public:
     TaeGetParagraphAttributesEvent OnGetParagraphAttribtues;
     TaeGetRunAttributesEvent OnGetRunAttribtues;
 
+    // The input characters the last conversion read (each about once: reading stays linear).
+    size_t ScannedCharacters() const { return FScannedCharacters; }
+
 private:
     class TReading;
     friend class TReading;
@@ -78,6 +84,7 @@ private:
     double FLastAutoSizeFactor = 1;
     double FLastAutoSizeBaseLine = 0;
     int32_t FLastAutoSizeTextStyle = 0;
+    size_t FScannedCharacters = 0;
 };
 
 std::u16string PlainTextToRTF(std::u16string_view Text);

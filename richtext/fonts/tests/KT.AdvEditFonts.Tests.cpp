@@ -85,7 +85,8 @@ TEST(FontFallback, DefaultsNameEveryBlockOfTheirTable) {
     int32_t withFace = 0;
     for (int32_t i = 0; i < UnicodeBlockCount; ++i)
         withFace += !f.GetFontFallbackForBlock(i).empty();
-    EXPECT_EQ(withFace, 145);
+    EXPECT_EQ(withFace, 149);
+    EXPECT_EQ(f.GetFontFallbackForCodePoint(0x1F600), u"Symbola");
     EXPECT_EQ(f.GetFontFallbackForCodePoint(0x0627), u"Arial");
     EXPECT_EQ(f.GetFontFallbackForCodePoint(0x05D0), u"Times New Roman");
     EXPECT_EQ(f.GetFontFallbackForCodePoint(0x20000), u"MingLiU-ExtB");

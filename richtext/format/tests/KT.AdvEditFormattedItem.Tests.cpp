@@ -1,5 +1,6 @@
 #include "richtext/format/KT.AdvEditAggGlyphs.h"
 #include "richtext/format/KT.AdvEditFormatterWin.h"
+#include "richtext/glyphs/KT.AdvEditGlyphPaths.h"
 
 #include "richtext/format/tests/KT.FormatTestFonts.h"
 
@@ -117,6 +118,44 @@ TEST_F(FormattedItem, PieceWithoutGlyphsIsSafe) {
     EXPECT_TRUE(F.GetSelectionPointFromXY(piece->GetLeft() + 5, piece->GetTop() + 1, true).Item);
 }
 
+// A piece's outlines follow the hinting flag of its density helper, in both outline kinds.
+TEST(FormattedItemOutlines, FollowTheDensityHelpersHinting) {
+    UsePinnedFormatFonts();
+    for (const bool hinting : {false, true}) {
+        auto dpi = std::make_shared<TktPointDPIHelper>(96);
+        dpi->SetHinting(hinting);
+        TaeTextFormatterWin formatter(dpi);
+        auto doc = MakeDoc({{u"so", u"DejaVu Sans", 9}});
+        formatter.Format(*doc, 1000.0f);
+        const PaeFormattedItemWin piece = formatter.GetFormattedEditItems()[0];
+        const TaeFormatterItemData& d = *piece->Data();
+        ASSERT_EQ(d.Glyphs.size(), 2u);
+        TAggPathList agg;
+        std::dynamic_pointer_cast<IaeFormattedItemVectorAGG>(piece)->CopyRunGlyphPathsAgg(agg, false);
+        std::vector<std::unique_ptr<TPathData>> fmx;
+        std::dynamic_pointer_cast<IaeFormattedItemVectorFMX>(piece)->CopyRunGlyphPathsFMX(fmx, false);
+        ASSERT_EQ(agg.size(), 2u);
+        ASSERT_EQ(fmx.size(), 2u);
+        auto aggPoints = [](agg::path_storage& P) {
+            std::vector<std::pair<double, double>> points;
+            double x = 0, y = 0;
+            P.rewind(0);
+            for (unsigned cmd = P.vertex(&x, &y); !agg::is_stop(cmd); cmd = P.vertex(&x, &y))
+                points.emplace_back(x, y);
+            return points;
+        };
+        // the first glyph at the origin: its outline as the glyph layer makes it at each setting
+        for (const bool kind : {hinting, !hinting}) {
+            auto direct = TaeTrueTypeWinGlyphToAggPath::CreateGlyphPathDataAGG(*d.RenderAttributes, u"", *dpi,
+                                                                               d.Glyphs[0], kind);
+            auto directFMX = TaeTrueTypeWinGlyphToFMXPath::CreateGlyphPathDataFMX(*d.RenderAttributes, *dpi,
+                                                                                  d.Glyphs[0], kind, u"");
+            EXPECT_EQ(aggPoints(*agg[0]) == aggPoints(*direct), kind == hinting) << hinting;
+            EXPECT_EQ(*fmx[0] == *directFMX, kind == hinting) << hinting;
+        }
+    }
+}
+
 TEST(AggGlyphCache, OutlinesAreCopiesKeyedByHinting) {
     UsePinnedFormatFonts();
     auto& cache = TaeTrueTypeWinGlyphToAggPath::Cache();
@@ -139,7 +178,8 @@ TEST(AggGlyphCache, OutlinesAreCopiesKeyedByHinting) {
         0u);
     TaeTrueTypeWinGlyphToAggPath::CreateGlyphPathDataAGG(a, u"", dpi, o, true);
     EXPECT_EQ(TaeTrueTypeWinGlyphToAggPath::GetCacheCount(), 3);
+    const int64_t hits = TaeTrueTypeWinGlyphToAggPath::GetCacheHits();
     auto again = TaeTrueTypeWinGlyphToAggPath::CreateGlyphPathDataAGG(a, u"", dpi, o, false);
     EXPECT_EQ(again->total_vertices(), ring->total_vertices());
-    EXPECT_EQ(TaeTrueTypeWinGlyphToAggPath::GetCacheHits(), 1);
+    EXPECT_EQ(TaeTrueTypeWinGlyphToAggPath::GetCacheHits(), hits + 1);
 }

@@ -130,6 +130,21 @@ TEST_F(FormatterBase, DivideTextDataSplitsByLines) {
     EXPECT_EQ(Shape(*lines[2]), u"three/");
 }
 
+// One-pixel lines and a target of one pixel: the divisor is exactly 0, so one part per line.
+TEST_F(FormatterBase, DivideTextDataOfOnePixelLinesGivesOnePartPerLine) {
+    class TOnePixelLines : public TaeTextFormatterWin {
+    public:
+        float GetFormatHeight() override { return 2.0f; }
+    } thin;
+    auto doc = MakeDoc({{u"one\u2029two"}});
+    thin.Format(*doc, 300.0f);
+    ASSERT_EQ(thin.VisibleLineCount(), 2);
+    auto parts = thin.DivideTextData(*doc, 1);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(Shape(*parts[0]), u"one/");
+    EXPECT_EQ(Shape(*parts[1]), u"two/");
+}
+
 TEST_F(FormatterBase, DivideTextDataSurvivesLinesBelowHalfAPixel) {
     class TFlat : public TaeTextFormatterWin {
     public:

@@ -89,6 +89,26 @@ TEST_F(FormatterLists, TagsNeverBreakInsideAndArePadded) {
         EXPECT_EQ(piece->GetLineIndex(), tag.front()->GetLineIndex());
 }
 
+// A tag that ends a paragraph stored without its mark: the mark laid out after it is a piece of
+// its own, plain, one past the text.
+TEST_F(FormatterLists, ATagEndingAParagraphLeavesItsMarkOut) {
+    auto doc = std::make_unique<TaeTextData>();
+    TaeTextAttributes a;
+    a.SetFont(u"DejaVu Sans");
+    a.SetSize(20);
+    doc->AppendText(u"see ", &a);
+    doc->AppendImmutable(TaeTextRunImmutableType::itTagText, u"two", u"{tag}", &a);
+    doc->Paragraph(0).RemoveParaSeparator();
+    ASSERT_NE(doc->Paragraph(0).Text().back(), u'\u2029');
+    F.Format(*doc, 1000.0f);
+    const auto& items = F.GetFormattedEditItems();
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.back()->GetText(), u"\u2029");
+    EXPECT_EQ(items.back()->GetImmutableType(), TaeTextRunImmutableType::itNone);
+    EXPECT_EQ(items.back()->GetOffsetInText(), doc->TextLength() + 1);
+    EXPECT_EQ(items[items.size() - 2]->GetImmutableType(), TaeTextRunImmutableType::itTagText);
+}
+
 TEST_F(FormatterLists, CircleHoldsCellsAndCentresItsText) {
     // a circle of radius 150 as a 64-gon
     TPolygon circle;

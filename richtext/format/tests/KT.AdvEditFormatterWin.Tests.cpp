@@ -170,6 +170,164 @@ TEST_F(FormatterWin, RightToLeftRunsDisplayInVisualOrder) {
     EXPECT_EQ(alefBet->Data()->OverrideFont, u""); // DejaVu Sans has Hebrew
 }
 
+// A character no face shows (U+05EF) keeps its piece's run right to left, and every later word
+// of the run keeps the glyph order it has without that character.
+TEST_F(FormatterWin, AnUnshowableCharacterKeepsItsRunRightToLeft) {
+    auto glyphsOf = [&](const std::u16string& Text, const std::u16string& Word) {
+        auto doc = MakeDoc({{Text}});
+        F.Format(*doc, 2000.0f);
+        for (const auto& item : Items())
+            if (item->GetText() == Word) {
+                EXPECT_TRUE(item->Data()->ScriptAnalysis.RTL()) << KTStr::ToUTF8(Word);
+                return item->Data()->Glyphs;
+            }
+        ADD_FAILURE() << "no piece " << KTStr::ToUTF8(Word);
+        return std::vector<uint16_t>{};
+    };
+    const std::u16string later = u"\u05D2\u05D3\u05D4";
+    const std::vector<uint16_t> plain = glyphsOf(u"\u05D0\u05D1 " + later, later);
+    ASSERT_EQ(plain.size(), 3u);
+    EXPECT_EQ(glyphsOf(u"\u05D0\u05EF\u05D1 " + later, later), plain);
+    glyphsOf(u"\u05D0\u05EF\u05D1 " + later, u"\u05D0\u05EF\u05D1");
+}
+
+// Runs that differ only in colour or underline, in one word of one face.
+std::unique_ptr<TaeTextData> MarkedDoc(std::initializer_list<std::pair<std::u16string, bool>> Runs,
+                                       const std::u16string& Font, bool Underline) {
+    auto doc = std::make_unique<TaeTextData>();
+    doc->Clear();
+    for (const auto& [text, marked] : Runs) {
+        TaeTextAttributes a;
+        a.SetFont(Font);
+        a.SetSize(40);
+        a.SetBold(false);
+        if (marked)
+            Underline ? a.SetUnderline(true) : a.SetColor(0x0000FF);
+        doc->AppendText(text, &a);
+    }
+    doc->AddWYSIWYGParagraphIfNeeded();
+    return doc;
+}
+
+// A colour or an underline inside a word keeps the word's joining and kerning: its pieces hold
+// the glyphs and advances of the word shaped whole.
+TEST_F(FormatterWin, AnAttributeChangeInsideAWordKeepsJoiningAndKerning) {
+    struct Case {
+        std::initializer_list<std::pair<std::u16string, bool>> Runs;
+        std::u16string Font;
+        bool Underline;
+    } cases[] = {
+        {{{u"\u0627\u0644", false}, {u"\u0633", true}, {u"\u0644\u0627\u0645", false}},
+         u"Noto Sans Arabic",
+         false},
+        {{{u"\u0628", true}, {u"\u0628\u0628", false}}, u"Noto Sans Arabic", true},
+        {{{u"T", true}, {u"o", false}}, u"DejaVu Sans", false},
+        {{{u"A", false}, {u"V", true}, {u"A", false}}, u"DejaVu Sans", true},
+    };
+    for (const Case& c : cases) {
+        std::u16string word;
+        for (const auto& run : c.Runs)
+            word += run.first;
+        auto whole = MakeDoc({{word, c.Font, 40}});
+        F.Format(*whole, 2000.0f);
+        const std::vector<uint16_t> glyphs = Items()[0]->Data()->Glyphs;
+        const std::vector<int32_t> advances = Items()[0]->Data()->AdvanceWidths;
+        ASSERT_EQ(Items()[0]->GetText(), word);
+        auto doc = MarkedDoc(c.Runs, c.Font, c.Underline);
+        F.Format(*doc, 2000.0f);
+        ASSERT_EQ(Items().size(), c.Runs.size() + 1) << KTStr::ToUTF8(word);
+        // pieces in visual order: right to left for Arabic
+        std::vector<PaeFormattedItemWin> pieces(Items().begin(), Items().end() - 1);
+        if (pieces.front()->Data()->ScriptAnalysis.RTL())
+            std::reverse(pieces.begin(), pieces.end());
+        std::vector<uint16_t> joined;
+        std::vector<int32_t> joinedAdvances;
+        for (const auto& p : pieces) {
+            const TaeFormatterItemData& d = *p->Data();
+            joined.insert(joined.end(), d.Glyphs.begin(), d.Glyphs.end());
+            joinedAdvances.insert(joinedAdvances.end(), d.AdvanceWidths.begin(), d.AdvanceWidths.end() - 1);
+        }
+        EXPECT_EQ(joined, glyphs) << KTStr::ToUTF8(word);
+        EXPECT_EQ(joinedAdvances, std::vector<int32_t>(advances.begin(), advances.end() - 1))
+            << KTStr::ToUTF8(word);
+    }
+    // the Latin words kern: apart their letters are wider
+    TaeShapeResult t, o, to;
+    auto face = TaeShapingFont::Get(u"DejaVu Sans", false, false, 40, 96);
+    face->Shape(u"T", {}, t);
+    face->Shape(u"o", {}, o);
+    face->Shape(u"To", {}, to);
+    EXPECT_LT(to.ABC.Total(), t.ABC.Total() + o.ABC.Total());
+}
+
+// A change of face inside a word still joins: the neighbours are context.
+TEST_F(FormatterWin, AFaceChangeInsideAnArabicWordStillJoins) {
+    auto whole = MakeDoc({{u"\u0628\u0628\u0628", u"Noto Sans Arabic", 40}});
+    F.Format(*whole, 2000.0f);
+    const uint16_t middle = Items()[0]->Data()->Glyphs[1];
+    auto doc = MakeDoc({{u"\u0628", u"Noto Sans Arabic", 40},
+                        {u"\u0628", u"Noto Sans Arabic", 60},
+                        {u"\u0628", u"Noto Sans Arabic", 40}});
+    F.Format(*doc, 2000.0f);
+    ASSERT_EQ(Items().size(), 4u);
+    ASSERT_EQ(Items()[1]->Data()->Glyphs.size(), 1u);
+    EXPECT_EQ(Items()[1]->Data()->Glyphs[0], middle);
+}
+
+// A line broken at a soft hyphen ends with a hyphen, drawn and counted in the line's width; where
+// the word part and its hyphen do not fit, the part goes down; elsewhere the hyphen is not shown.
+TEST_F(FormatterWin, ALineBrokenAtASoftHyphenShowsAndCountsItsHyphen) {
+    auto doc = MakeDoc({{u"xx bbb\u00ADc"}});
+    SetAlignment(*doc, TaeParagraphAlignment::aepaLeft);
+    F.Format(*doc, 2000.0f);
+    ASSERT_EQ(Pieces(Items()), "[xx][ ][bbb\u00AD][c][|]");
+    const float before = Items()[0]->GetWidth() + Items()[1]->GetWidth(), part = Items()[2]->GetWidth();
+    const TaeSoftHyphen soft = Items()[2]->Data()->SoftHyphen;
+    ASSERT_GE(soft.Glyph, 0);
+    EXPECT_FALSE(soft.Shown);
+    auto face = TaeShapingFont::Get(u"DejaVu Sans", false, false, 20, 96);
+    TaeShapeResult hyphen;
+    ASSERT_TRUE(face->Shape(u"-", {}, hyphen));
+    const float h = static_cast<float>(hyphen.AdvanceWidths[0]);
+    ASSERT_GT(h, 0);
+
+    // room for the part and its hyphen: the line ends there, with the hyphen
+    F.Format(*doc, before + part + h);
+    ASSERT_EQ(F.Lines().size(), 2u);
+    EXPECT_EQ(F.Lines()[0].LastItem, 2);
+    const TaeFormatterItemData& d = *Items()[2]->Data();
+    EXPECT_TRUE(d.SoftHyphen.Shown);
+    EXPECT_EQ(d.Glyphs[soft.Glyph], hyphen.Glyphs[0]);
+    EXPECT_FLOAT_EQ(Items()[2]->GetWidth(), part + h);
+    EXPECT_FLOAT_EQ(F.Lines()[0].HorizontalPixelsUsed, before + part + h);
+    TAggPathList paths;
+    std::dynamic_pointer_cast<IaeFormattedItemVectorAGG>(Items()[2])->CopyRunGlyphPathsAgg(paths, false);
+    ASSERT_EQ(paths.size(), d.Glyphs.size());
+    EXPECT_GT(paths[soft.Glyph]->total_vertices(), 0u);
+
+    // a pixel less: the part no longer fits with its hyphen and starts the next line
+    F.Format(*doc, before + part + h - 1);
+    ASSERT_EQ(F.Lines().size(), 2u);
+    EXPECT_EQ(F.Lines()[0].LastItem, 1);
+    EXPECT_FALSE(Items()[2]->Data()->SoftHyphen.Shown);
+    EXPECT_FLOAT_EQ(Items()[2]->GetWidth(), part);
+
+    // the same pieces laid out again: one line, the hyphen hidden and its width given back
+    F.Format(*doc, before + part + h);
+    ASSERT_TRUE(Items()[2]->Data()->SoftHyphen.Shown);
+    F.ReformatWidth(2000.0f);
+    ASSERT_EQ(F.Lines().size(), 1u);
+    EXPECT_FALSE(Items()[2]->Data()->SoftHyphen.Shown);
+    EXPECT_EQ(Items()[2]->Data()->Glyphs[soft.Glyph], soft.HiddenGlyph);
+    EXPECT_FLOAT_EQ(Items()[2]->GetWidth(), part);
+    // balanced centred lines end with the hyphen where they break at it
+    SetAlignment(*doc, TaeParagraphAlignment::aepaCenter);
+    F.SetOptimalVisualWrapping(true);
+    F.Format(*doc, before + part + h);
+    ASSERT_EQ(F.Lines().size(), 2u);
+    EXPECT_EQ(Items()[2]->Data()->SoftHyphen.Shown, F.Lines()[0].LastItem == 2);
+}
+
 TEST_F(FormatterWin, MissingGlyphsComeFromAFallbackFace) {
     auto doc = MakeDoc({{u"\u0915\u093F \U0001D400"}}); // Devanagari ki (a vowel sign), mathematical bold A
     F.Format(*doc, 2000.0f);
@@ -187,6 +345,32 @@ TEST_F(FormatterWin, MissingGlyphsComeFromAFallbackFace) {
     ASSERT_EQ(paths.size(), ki.Glyphs.size());
     for (const auto& p : paths)
         EXPECT_GT(p->total_vertices(), 0u);
+}
+
+// Emoji in song texts come from the outline emoji face the install script brings (the default
+// fallback of their blocks), not as missing-glyph boxes.
+TEST_F(FormatterWin, EmojiComeFromTheOutlineEmojiFace) {
+    static const bool added = FcConfigAppFontAddFile(
+        UsePinnedFonts(),
+        reinterpret_cast<const FcChar8*>("/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"));
+    ASSERT_TRUE(added) << "fonts-symbola is not installed";
+    auto doc = MakeDoc({{u"Joy \U0001F525 \U0001F64F \U0001F30D \U0001F680"}});
+    F.Format(*doc, 2000.0f);
+    int32_t emoji = 0;
+    for (const auto& item : Items()) {
+        const TaeFormatterItemData& d = *item->Data();
+        if (d.Text.size() != 2)
+            continue;
+        ++emoji;
+        EXPECT_EQ(d.OverrideFont, u"Symbola") << KTStr::ToUTF8(d.Text);
+        ASSERT_EQ(d.Glyphs.size(), 1u);
+        EXPECT_NE(d.Glyphs[0], 0);
+        TAggPathList paths;
+        std::dynamic_pointer_cast<IaeFormattedItemVectorAGG>(item)->CopyRunGlyphPathsAgg(paths, false);
+        ASSERT_EQ(paths.size(), 1u);
+        EXPECT_GT(paths[0]->total_vertices(), 0u);
+    }
+    EXPECT_EQ(emoji, 4);
 }
 
 TEST_F(FormatterWin, AMarksOutlineSitsAboveItsBase) {

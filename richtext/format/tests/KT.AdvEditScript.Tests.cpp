@@ -8,11 +8,36 @@ TEST(AdvEditScript, EmFollowsPointsAndDPI) {
     UsePinnedFormatFonts();
     struct Case {
         int32_t Points, DPI, Em;
-    } cases[] = {{20, 96, 27}, {40, 96, 53}, {12, 72, 12}, {0, 96, 1}};
+    } cases[] = {{20, 96, 27},         {40, 96, 53},          {12, 72, 12},      {0, 96, 1},
+                 {25165824, 96, 8192}, {INT32_MAX, 96, 8192}, {INT32_MIN, 96, 1}};
     for (const Case& c : cases) {
-        auto font = TaeShapingFont::Get(u"DejaVu Sans", false, false, c.Points, c.DPI);
-        ASSERT_TRUE(font);
-        EXPECT_EQ(font->Em(), c.Em) << c.Points << " at " << c.DPI;
+        for (const bool hinted : {false, true}) {
+            auto font = TaeShapingFont::Get(u"DejaVu Sans", true, false, c.Points, c.DPI, hinted);
+            ASSERT_TRUE(font);
+            EXPECT_EQ(font->Em(), c.Em) << c.Points << " at " << c.DPI;
+            // the font units of the largest size still fit: shaping gives a positive advance
+            TaeShapeResult shaped;
+            ASSERT_TRUE(font->Shape(u"Wx", TaeScriptAnalysis{}, shaped));
+            EXPECT_GT(shaped.ABC.Total(), 0) << c.Points;
+        }
+    }
+}
+
+// Control characters take the space glyph and its advance, one glyph each, and are never missing.
+TEST(AdvEditScript, ControlCharactersShapeAsSpaces) {
+    UsePinnedFormatFonts();
+    auto font = TaeShapingFont::Get(u"DejaVu Sans", false, false, 20, 96);
+    TaeShapeResult space;
+    ASSERT_TRUE(font->Shape(u" ", {}, space));
+    for (const char16_t control : {u'\t', u'\x01', u'\x1F', u'\x7F', u'\0', u'\r'}) {
+        const std::u16string text = std::u16string(u"a") + control + u"b";
+        TaeShapeResult shaped;
+        ASSERT_TRUE(font->Shape(text, {}, shaped));
+        EXPECT_FALSE(shaped.MissingGlyph) << int(control);
+        ASSERT_EQ(shaped.Glyphs.size(), 3u) << int(control);
+        EXPECT_EQ(shaped.Glyphs[1], space.Glyphs[0]) << int(control);
+        EXPECT_EQ(shaped.AdvanceWidths[1], space.AdvanceWidths[0]) << int(control);
+        EXPECT_EQ(shaped.Clust, (std::vector<uint16_t>{0, 1, 2})) << int(control);
     }
 }
 

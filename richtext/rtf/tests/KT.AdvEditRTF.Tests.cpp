@@ -285,6 +285,10 @@ TEST(RTFReader, RefusesHostileNumbers) {
         {"{\\rtf1{\\*\\ktfsreal nan}x}", 20, 20, false},
         {"{\\rtf1{\\*\\ktfsreal 0x1p4}x}", 20, 20, false},
         {"{\\rtf1{\\*\\ktfsreal 1e999}x}", 20, 20, false},
+        // finite as a double, past the float range: refused like an infinity
+        {"{\\rtf1{\\*\\ktfsreal 1e300}x}", 20, 20, false},
+        {"{\\rtf1{\\*\\ktfsdef 3.5e38}x}", 20, 20, false},
+        {"{\\rtf1{\\*\\ktasfactor 1e300}x}", 20, 20, false},
         {"{\\rtf1{\\*\\ktfsreal -3}x}", 20, 20, false},
         {"{\\rtf1{\\*\\ktfsdef 0}x}", 20, 20, false},
         {"{\\rtf1{\\*\\ktfsdef -4}x}", 20, 20, false},
@@ -294,6 +298,13 @@ TEST(RTFReader, RefusesHostileNumbers) {
         {"{\\rtf1{\\*\\ktasfactor 0.5}x}", 10, 20, true},
         {"{\\rtf1{\\*\\ktasfactor 0.5}{\\*\\ktasfactor 0}x}", 20, 20, false},
         {"{\\rtf1{\\*\\ktfsreal 1.5e1}x}", 15, 20, false},
+        // sizes past the largest read as the largest, whichever word states them
+        {"{\\rtf1\\fs50331648 x}", RTFMaxFontSize, 20, false},
+        {"{\\rtf1\\fs2147483647 x}", RTFMaxFontSize, 20, false},
+        {"{\\rtf1{\\*\\ktfsreal 2.6e7}x}", RTFMaxFontSize, 20, false},
+        {"{\\rtf1{\\*\\ktfsreal 1.6e9}x}", RTFMaxFontSize, 20, false},
+        {"{\\rtf1{\\*\\ktfsdef 1e9}x}", RTFMaxFontSize, RTFMaxFontSize, false},
+        {"{\\rtf1\\fs3276 x}", RTFMaxFontSize, 20, false},
     };
     for (const Case& c : cases) {
         auto doc = Read(U(c.RTF));
@@ -316,30 +327,49 @@ TEST(RTFReader, RefusesHostileNumbers) {
 TEST(RTFReader, DeepGroupsAreCountedNotCopied) {
     std::u16string rtf = u"{\\rtf1 a";
     rtf.append(1000000, u'{');
-    rtf += u"\\b b";
+    rtf += u"\\i b";
     rtf.append(1000000, u'}');
     rtf += u"c}";
     auto doc = Read(rtf);
     const TaeRawParagraph& p = doc->Paragraph(0);
     EXPECT_EQ(p.Text(), u"abc");
-    EXPECT_TRUE(p.GetAttributesAtPos(2)->IsBold());
+    // italic, unlike bold, is not the default: only the word makes it
+    EXPECT_FALSE(p.GetAttributesAtPos(1)->IsItalic());
+    EXPECT_TRUE(p.GetAttributesAtPos(2)->IsItalic());
+    EXPECT_FALSE(p.GetAttributesAtPos(3)->IsItalic());
     // Past the cap a group shares the state of the deepest kept one, so a word inside it lasts.
     std::u16string capped = u"{\\rtf1";
     capped.append(RTFMaxGroupDepth - 1, u'{');
-    capped += u"{\\b x}y";
+    capped += u"{\\i x}y";
     auto shared = Read(capped);
-    EXPECT_TRUE(shared->Paragraph(0).GetAttributesAtPos(2)->IsBold());
+    EXPECT_EQ(shared->Paragraph(0).Text(), u"xy");
+    EXPECT_TRUE(shared->Paragraph(0).GetAttributesAtPos(2)->IsItalic());
     auto open = Read(std::u16string(1000000, u'{'));
     EXPECT_EQ(Shape(*open), u"|/");
 }
 
+// Reading is linear: ten times the escapes, ten times the characters read (a few reads each).
+// A rescan from the start fails at the smaller size before the larger one takes minutes.
 TEST(RTFReader, LongParagraphOfEscapes) {
-    std::u16string rtf = u"{\\rtf1\\uc1 ";
-    for (int i = 0; i < 200000; ++i)
-        rtf += u"\\u233?";
-    rtf += u"}";
-    auto doc = Read(rtf);
-    EXPECT_EQ(doc->Paragraph(0).TextLength(), 200000);
+    auto reads = [](int Escapes, size_t& Length) {
+        std::u16string rtf = u"{\\rtf1\\uc1 ";
+        for (int i = 0; i < Escapes; ++i)
+            rtf += u"\\u233?";
+        rtf += u"}";
+        Length = rtf.size();
+        TaeTextData doc;
+        TaeRTFParser parser;
+        EXPECT_TRUE(parser.RTFToTextData(rtf, &doc));
+        EXPECT_EQ(doc.Paragraph(0).TextLength(), Escapes);
+        return parser.ScannedCharacters();
+    };
+    size_t smallLength = 0, largeLength = 0;
+    const size_t small = reads(20000, smallLength);
+    EXPECT_GT(small, smallLength / 2);
+    ASSERT_LE(small, 3 * smallLength);
+    const size_t large = reads(200000, largeLength);
+    EXPECT_LE(large, 3 * largeLength);
+    EXPECT_LE(large, 11 * small);
 }
 
 TEST(RTFReader, StringListAndPlainText) {
