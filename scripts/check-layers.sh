@@ -88,7 +88,7 @@ richtext/fonts           base/profile
 richtext/html            richtext/layout richtext/fonts
 richtext/format          richtext/layout richtext/glyphs richtext/builder richtext/fonts
 app                      base/system app/startup
-app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core
+app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show
 app/startup/tests        app/startup richtext/test
 bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test
 fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives

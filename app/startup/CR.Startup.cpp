@@ -9,9 +9,12 @@
 #include "graphics/canvas/KT.Bitmap.Agg.h"
 #include "graphics/gdi/KT.Bitmap.VCLMap.h"
 #include "graphics/gl/KT.Context.GL.h"
+#include "presentation/alerts/CR.NurseryAlerts.h"
 #include "presentation/elements/CR.ShowResourceKinds.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/show/CR.ShowController.h"
+#include "presentation/tokens/CR.Clock.h"
+#include "presentation/tokens/CR.MessageAlerts.h"
 #include "render/core/CR.PresentationsRender.h"
 #include "richtext/fonts/KT.AdvEditFont.h"
 #include "richtext/fonts/KT.AdvEditFontFallback.h"
@@ -61,6 +64,12 @@ const TServiceStep ServiceSteps[] = {
      [] { KTServices::Remove<TktShowResourceKinds>(); }},
     {[] { KTServices::Install<TktTextRenderCacheSource>(NewShowTextRenderCache()); },
      [] { KTServices::Remove<TktTextRenderCacheSource>(); }},
+    {[] { KTServices::Install<TcrClock>(std::make_shared<TcrClock>()); },
+     [] { KTServices::Remove<TcrClock>(); }},
+    {[] { KTServices::Install<TktMessageAlertQueues>(std::make_shared<TktMessageAlertQueues>()); },
+     [] { KTServices::Remove<TktMessageAlertQueues>(); }},
+    {[] { KTServices::Install<TktNurseryAlertLists>(std::make_shared<TktNurseryAlertLists>()); },
+     [] { KTServices::Remove<TktNurseryAlertLists>(); }},
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "presentation/alerts/CR.NurseryAlerts.h"
 
+#include "base/core/KT.Services.h"
 #include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.PresentationList.h"
 #include "presentation/show/CR.ShowController.h"
@@ -134,12 +135,17 @@ void TktNurseryAlerts::TimerEvent() {
     UpdateNurseryText();
 }
 
+namespace {
+TktNurseryAlertLists& NurseryAlertLists() {
+    return *KTServices::FindOrInstall<TktNurseryAlertLists>(
+        [] { return std::make_shared<TktNurseryAlertLists>(); });
+}
+} // namespace
+
 TktNurseryAlerts& LiveNurseryAlerts() {
-    static TktNurseryAlerts list;
-    return list;
+    return NurseryAlertLists().Live;
 }
 
 TktNurseryAlerts& AltNurseryAlerts() {
-    static TktNurseryAlerts list;
-    return list;
+    return NurseryAlertLists().Alt;
 }

@@ -85,6 +85,13 @@ private:
     std::shared_ptr<IktMsgHandle> FMsgHandle;
 };
 
-// The lists of the Live and the Alternate output.
+// The lists of the Live and the Alternate output: a service (app/startup installs it).
+struct TktNurseryAlertLists {
+    TktNurseryAlerts Live;
+    TktNurseryAlerts Alt;
+};
+
+// The lists from the installed service (made on first use where nothing installed one, as in a
+// test).
 TktNurseryAlerts& LiveNurseryAlerts();
 TktNurseryAlerts& AltNurseryAlerts();

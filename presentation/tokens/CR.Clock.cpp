@@ -3,6 +3,7 @@
 #include "base/core/KT.DateUtils.h"
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.Instant.h"
+#include "base/core/KT.Services.h"
 #include "data/core/KT.QueryBuilder.h"
 #include "data/models/ServiceIntervals_Model.h"
 
@@ -298,6 +299,5 @@ void TcrClock::SaveServiceIntervals() {
 }
 
 TcrClock& ServiceClock() {
-    static TcrClock clock;
-    return clock;
+    return *KTServices::FindOrInstall<TcrClock>([] { return std::make_shared<TcrClock>(); });
 }

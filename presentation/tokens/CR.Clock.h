@@ -84,5 +84,6 @@ private:
     std::shared_ptr<IRevisionWatch> FClockRevWatch;
 };
 
-// The process-wide clock: every running text takes its "now" from it.
+// The process-wide clock: every running text takes its "now" from it. A service (app/startup
+// installs it); made on first use where nothing installed one, as in a test.
 TcrClock& ServiceClock();

@@ -1,6 +1,7 @@
 #include "presentation/tokens/CR.MessageAlerts.h"
 
 #include "base/core/KT.Exceptions.h"
+#include "base/core/KT.Services.h"
 #include "base/threading/KT.MainThread.h"
 #include "presentation/tokens/CR.Alerts.h"
 #include "presentation/tokens/CR.Tokens.h"
@@ -327,14 +328,18 @@ void TktMessageAlerts::ResetCurrent() {
         MakeCurrent(nullptr, false);
 }
 
-TktMessageAlerts* MessageAlertsOf(TktAlertType AlertType) {
-    static std::mutex lock;
-    static std::array<std::unique_ptr<TktMessageAlerts>, 3> queues;
+TktMessageAlerts* TktMessageAlertQueues::Of(TktAlertType AlertType) {
     const auto index = static_cast<size_t>(AlertType);
-    if (index >= queues.size())
+    if (index >= FQueues.size())
         return nullptr;
-    std::lock_guard guard(lock);
-    if (!queues[index])
-        queues[index] = std::make_unique<TktMessageAlerts>();
-    return queues[index].get();
+    std::lock_guard guard(FLock);
+    if (!FQueues[index])
+        FQueues[index] = std::make_unique<TktMessageAlerts>();
+    return FQueues[index].get();
+}
+
+TktMessageAlerts* MessageAlertsOf(TktAlertType AlertType) {
+    return KTServices::FindOrInstall<TktMessageAlertQueues>(
+               [] { return std::make_shared<TktMessageAlertQueues>(); })
+        ->Of(AlertType);
 }

@@ -13,9 +13,11 @@
 #include "presentation/tokens/CR.AlertTypes.h"
 #include "presentation/tokens/CR.MessageAlertsItem.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -104,5 +106,17 @@ private:
     bool FInGetCurrentMessage = false;
 };
 
-// The queue of atLive, atFoldBack or atAlt, made on first use; null for any other value.
+// The queues of the three outputs, each made on first use: a service (app/startup installs it).
+class TktMessageAlertQueues {
+public:
+    // The queue of atLive, atFoldBack or atAlt; null for any other value.
+    TktMessageAlerts* Of(TktAlertType AlertType);
+
+private:
+    std::mutex FLock;
+    std::array<std::unique_ptr<TktMessageAlerts>, 3> FQueues;
+};
+
+// The queue of atLive, atFoldBack or atAlt from the installed queues (made on first use where
+// nothing installed them, as in a test); null for any other value.
 TktMessageAlerts* MessageAlertsOf(TktAlertType AlertType);

@@ -16,8 +16,11 @@
 #include "graphics/context/KT.Context.h"
 #include "graphics/context/KT.ContextBase.h"
 #include "graphics/gdi/KT.Bitmap.VCLMap.h"
+#include "presentation/alerts/CR.NurseryAlerts.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/show/CR.ShowController.h"
+#include "presentation/tokens/CR.Clock.h"
+#include "presentation/tokens/CR.MessageAlerts.h"
 #include "richtext/fonts/KT.AdvEditFont.h"
 #include "richtext/fonts/KT.AdvEditFontFallback.h"
 #include "richtext/test/KT.PinnedFonts.h"
@@ -51,6 +54,9 @@ const std::vector<TServiceCheck>& Services() {
         {"IDataSourceIntrospection", [] { return DataSourceIntrospection() != nullptr; }},
         {"TktShowResourceKinds", [] { return KTServices::Installed<TktShowResourceKinds>(); }},
         {"TktTextRenderCacheSource", [] { return KTServices::Installed<TktTextRenderCacheSource>(); }},
+        {"TcrClock", [] { return KTServices::Installed<TcrClock>(); }},
+        {"TktMessageAlertQueues", [] { return KTServices::Installed<TktMessageAlertQueues>(); }},
+        {"TktNurseryAlertLists", [] { return KTServices::Installed<TktNurseryAlertLists>(); }},
     };
     return services;
 }
@@ -86,6 +92,11 @@ TEST_F(Startup, InstallsEveryServiceAndUninstallRemovesThemAll) {
     EXPECT_NE(std::dynamic_pointer_cast<IDataEngine>(DataSourceIntrospection()), nullptr);
     EXPECT_NE(dynamic_cast<TktBitmapAgg*>(TktBitmap::CreateBitmap(TktBitmapType::btSafe).get()), nullptr);
     EXPECT_EQ(TktBitmap::DefaultCanvasClass(), &GUICanvasClass());
+    // The clock and the alert queues and lists are the installed ones, not made on first use.
+    EXPECT_EQ(&ServiceClock(), KTServices::Get<TcrClock>().get());
+    EXPECT_EQ(MessageAlertsOf(TktAlertType::atLive),
+              KTServices::Get<TktMessageAlertQueues>()->Of(TktAlertType::atLive));
+    EXPECT_EQ(&LiveNurseryAlerts(), &KTServices::Get<TktNurseryAlertLists>()->Live);
     UninstallServices();
     ExpectInstalled(false);
 }
