@@ -121,15 +121,15 @@ TktPresentationsRenderer::TktPresentationsRenderer(TktPresentationDisplayMode Di
         return;
     }
     FThreadPainter = TktThread::New<TktThreadLoopProc>(true);
-    FThreadPainter->SetName(u"ThreadRenderer (" + DisplayModeName(DisplayMode) + u")");
-    FThreadPainter->SetOnLoop([this] {
+    FThread = FThreadPainter.get();
+    FThread->SetName(u"ThreadRenderer (" + DisplayModeName(DisplayMode) + u")");
+    FThread->SetOnLoop([this] {
         TktGarbageCollector::TRenderPathScope renderPath;
         ThreadPaint();
     });
     if (IsLive(DisplayMode))
         // "Pro Audio": raised where the system allows it, else it keeps its priority.
-        FThreadPainter->SetOnExecuteBegin(
-            [](TktThread* Thread) { Thread->SetPriority(TThreadPriority::tpHigher); });
+        FThread->SetOnExecuteBegin([](TktThread* Thread) { Thread->SetPriority(TThreadPriority::tpHigher); });
 }
 
 TktPresentationsRenderer::~TktPresentationsRenderer() {
@@ -137,8 +137,9 @@ TktPresentationsRenderer::~TktPresentationsRenderer() {
     FDestroying = true;
     TktMsgHandler::RemoveHandle(FMsgHandle);
     if (FThreadPainter) {
-        FThreadPainter->SetAutoRepeatTime(-1);
+        FThread->SetAutoRepeatTime(-1);
         FThreadPainter.release()->DestroyNoWait(5000);
+        FThread = nullptr;
     }
     FRenderEvent->SetEvent();
     Lock();
@@ -331,15 +332,15 @@ void TktPresentationsRenderer::SetShowControllerPainter(std::shared_ptr<IktShowC
 bool TktPresentationsRenderer::OnRendererThread() const noexcept {
     if (FMasterRenderer)
         return FMasterRenderer->OnRendererThread();
-    if (FDisplayMode == TktPresentationDisplayMode::dmThumbs || !FThreadPainter)
+    if (FDisplayMode == TktPresentationDisplayMode::dmThumbs || !FThread)
         return GetCurrentThreadId() == FThreadContextCreate;
-    return GetCurrentThreadId() == FThreadPainter->ThreadID();
+    return GetCurrentThreadId() == FThread->ThreadID();
 }
 
 void TktPresentationsRenderer::WakeThread() {
     auto* root = Root();
-    if (root->FThreadPainter && !root->FDestroying)
-        root->FThreadPainter->UnPauseThread();
+    if (root->FThread && !root->FDestroying)
+        root->FThread->UnPauseThread();
 }
 
 // ---- paint requests -----------------------------------------------------------------------------
@@ -521,10 +522,10 @@ void TktPresentationsRenderer::StartAnimation() {
             FMasterRenderer->StartAnimation();
         return;
     }
-    if (count == 1 && FEnabled && !FLockAnimation && FThreadPainter && !FDestroying) {
+    if (count == 1 && FEnabled && !FLockAnimation && FThread && !FDestroying) {
         FLastFrameCounterSum = 0;
-        FThreadPainter->SetAutoRepeatTime(0);
-        FThreadPainter->UnPauseThread();
+        FThread->SetAutoRepeatTime(0);
+        FThread->UnPauseThread();
     }
 }
 
@@ -535,8 +536,8 @@ void TktPresentationsRenderer::StopAnimation() {
             FMasterRenderer->StopAnimation();
         return;
     }
-    if (count == 0 && FEnabled && FThreadPainter)
-        FThreadPainter->SetAutoRepeatTime(-1);
+    if (count == 0 && FEnabled && FThread)
+        FThread->SetAutoRepeatTime(-1);
 }
 
 void TktPresentationsRenderer::PauseAnimation() {
@@ -544,10 +545,10 @@ void TktPresentationsRenderer::PauseAnimation() {
     for (;;) {
         FLockAnimation = true;
         root->FLockAnimation = true;
-        if (!root->FThreadPainter)
+        if (!root->FThread)
             return;
-        root->FThreadPainter->SetAutoRepeatTime(-1);
-        if (root->FThreadPainter->WaitForPause(50))
+        root->FThread->SetAutoRepeatTime(-1);
+        if (root->FThread->WaitForPause(50))
             return;
     }
 }
@@ -556,9 +557,9 @@ void TktPresentationsRenderer::ResumeAnimation() {
     auto* root = Root();
     FLockAnimation = false;
     root->FLockAnimation = false;
-    if (root->FAnimationCounter > 0 && root->FThreadPainter && !root->FDestroying) {
-        root->FThreadPainter->SetAutoRepeatTime(0);
-        root->FThreadPainter->UnPauseThread();
+    if (root->FAnimationCounter > 0 && root->FThread && !root->FDestroying) {
+        root->FThread->SetAutoRepeatTime(0);
+        root->FThread->UnPauseThread();
     }
 }
 
@@ -725,7 +726,7 @@ void TktPresentationsRenderer::ThreadPaint() {
             WaitAfterFailedFrame();
         else if (const int32_t sleep = FSkipRenderSleepMS; sleep > 0)
             if (!chain || !chain->WaitForVBlank())
-                FThreadPainter->AbortEvent()->WaitFor(sleep);
+                FThread->AbortEvent()->WaitFor(sleep);
         FRenderEvent->SetEvent();
     } while (FWantThreadPaint && !FDestroying);
 }
@@ -733,8 +734,8 @@ void TktPresentationsRenderer::ThreadPaint() {
 void TktPresentationsRenderer::WaitAfterFailedFrame() {
     // Outside the renderer lock, so that other threads get it while the device recovers.
     auto* root = Root();
-    if (root->FThreadPainter && OnRendererThread())
-        root->FThreadPainter->AbortEvent()->WaitFor(16);
+    if (root->FThread && OnRendererThread())
+        root->FThread->AbortEvent()->WaitFor(16);
 }
 
 void TktPresentationsRenderer::ReportException(const std::exception& E) {

@@ -243,6 +243,8 @@ private:
     std::atomic<TktRenderViewPort> FViewPort{TktRenderViewPort::rvpDirectX};
     std::atomic<int64_t> FFoldBackDurationLeft{0};
     TktThreadPtr<TktThreadLoopProc> FThreadPainter;
+    // The thread as every other member reaches it; the owning pointer is given up only at the end.
+    TktThreadLoopProc* FThread = nullptr;
     std::shared_ptr<IktEventObj> FRenderEvent;
     std::unique_ptr<TktContextSurfaceBuffer> FTextureBuffer;
     std::unique_ptr<TktContextSurfaceBuffer> FPreviewBuffer;

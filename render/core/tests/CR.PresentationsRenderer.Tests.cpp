@@ -221,7 +221,9 @@ TEST_F(CRPresentationsRenderer, AZeroSizedOutputShowsBlack) {
     auto renderer = NewRenderer(TktPresentationDisplayMode::dmLive, {0, 0, 0, 0});
     renderer->PaintThread();
     ASSERT_TRUE(SpinUntil([&] { return Context().Presents >= 1; }));
+    renderer->Lock(); // the context's log is written inside frames
     EXPECT_TRUE(Context().Logged("Clear"));
+    renderer->UnLock();
     EXPECT_EQ(Painter->Renders, 0);
 }
 
