@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include <algorithm>
 #include <array>
@@ -111,7 +112,11 @@ public:
     virtual void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) = 0;
     // The data became ready: the slides painting it re-check their readiness.
     virtual void ResourceDataReady(TktShowResourceData& Data) = 0;
+    // Creation order of the hosts: the earliest-created drives shared media it does not own.
+    virtual int32_t ResourceDataHostIndex() const noexcept { return 0; }
 };
+
+class TktShowResourceDataList;
 
 // The render data of a resource shared by every element of one show controller that shows it.
 class TktShowResourceData {
@@ -152,9 +157,65 @@ public:
     bool Playing() const noexcept { return FPlaying; }
     int32_t OutputCount() const noexcept { return FOutputCount; }
 
+    // ---- sharing within one show-controller tree ----
+    // Identity of the prepared content; a hot hash matches exactly whoever asks.
+    uint32_t DataHash() const noexcept { return FDataHash; }
+    void SetDataHash(uint32_t Value) noexcept { FDataHash = Value; }
+    uint32_t HotDataHash() const noexcept { return FHotDataHash; }
+    void SetHotDataHash(uint32_t Value) noexcept { FHotDataHash = Value; }
+    // Recorded from the painter that made the data: interactive data are shared only by their
+    // matching id.
+    const std::u16string& MatchedUID() const noexcept { return FMatchedUID; }
+    void SetMatchedUID(std::u16string Value) { FMatchedUID = std::move(Value); }
+    bool Interactive() const noexcept { return FInteractive; }
+    void SetInteractive(bool Value) noexcept { FInteractive = Value; }
+    // Freed through the garbage collector when its last painter leaves (text and shape data,
+    // owned by their resource, are not).
+    bool AutoDestroy() const noexcept { return FAutoDestroy; }
+    void SetAutoDestroy(bool Value) noexcept { FAutoDestroy = Value; }
+    TktShowResourceDataList* Owner() const noexcept { return FOwner; }
+    // Registers a painter and the controller it paints for (nullptr when unknown); the count.
+    // 0 without owner.
+    int32_t AddPainter(TktElementPainter* Painter, IktShowResourceDataHost* PainterHost);
+    // The last painter's leaving detaches auto-destroyed data and hands them to the collector.
+    int32_t RemovePainter(TktElementPainter* Painter);
+    int32_t PainterCount() const;
+    // Whether Host drives playback of the data: the tree's master when one of its own painters
+    // uses it, else the earliest-created controller among the painters'.
+    bool IsMasterController(IktShowResourceDataHost* Host) const;
+    // Slides made ready to show acquire the data; the last release unprepares it.
+    void Acquire();
+    void Release();
+    int32_t AquireCount() const;
+    virtual void UnPrepare() {}
+    // Animated data report a frame counter so that unchanged frames can be skipped.
+    void StartAnimation() noexcept { FAnimationStarted = true; }
+    void StopAnimation() noexcept { FAnimationStarted = false; }
+    bool AnimationStarted() const noexcept { return FAnimationStarted; }
+    // 0 or below: the data cannot tell whether its picture changed.
+    virtual int32_t GetFrameCounter() { return -1; }
+    // Unbinds every painter (last first), leaves the list and forgets it.
+    void Detach();
+
 private:
+    friend class TktShowResourceDataList;
+    struct TPainterEntry {
+        TktElementPainter* Painter;
+        IktShowResourceDataHost* Host;
+    };
+
     TktShowResourceType FResourceType;
     IktShowResourceDataHost* FHost;
+    TktShowResourceDataList* FOwner = nullptr;
+    std::vector<TPainterEntry> FPainters;
+    uint32_t FDataHash = 0;
+    uint32_t FHotDataHash = 0;
+    std::u16string FMatchedUID;
+    bool FInteractive = false;
+    bool FAutoDestroy = true;
+    std::atomic<bool> FAnimationStarted{false};
+    mutable TktCriticalSection FAcquireLock;
+    int32_t FAquireCount = 0;
     bool FReady = false;
     bool FPlaying = false;
     int32_t FOutputCount = 0;
@@ -178,11 +239,24 @@ public:
 class TktShowResourceDataList : public IktShowResourceDataList {
 public:
     explicit TktShowResourceDataList(IktShowResourceDataHost* AHost) : FHost(AHost) {}
+    // Data still listed forget their owner.
+    ~TktShowResourceDataList() override;
     // The host is going: every data forgets it.
     void ForgetHost();
     IktShowResourceDataHost* Host() const noexcept { return FHost; }
-    // Registers the data of its type (replacing an earlier one).
+    void Lock() { FMonitor.Acquire(); }
+    void UnLock() { FMonitor.Release(); }
+    void lock() { Lock(); }
+    void unlock() { UnLock(); }
+    // Appends the data (no duplicate test) and becomes its owner.
     void Add(std::shared_ptr<TktShowResourceData> Data);
+    // Removes the first occurrence; its reference goes to the caller.
+    std::shared_ptr<TktShowResourceData> RemoveResource(TktShowResourceData* Data);
+    int32_t Count();
+    // Binds Painter to listed data of DataHash it may share; false when none (the painter makes
+    // new data). A web element's painter never shares; an interactive or feed painter shares
+    // only its own matching id's data (or an exact hot hash).
+    bool SetResourceData(TktElementPainter& Painter, uint32_t DataHash, IktShowResourceDataHost* PainterHost);
     std::shared_ptr<TktShowResourceData> GetResourceDataFromType(TktShowResourceType ResourceType) override;
     bool CanSkipFrameRender(int64_t AnimationCounter, int64_t& LastFrameSum) override;
     uint32_t ResourceChangedDelay() override;
@@ -192,8 +266,7 @@ public:
 private:
     TktCriticalSection FMonitor;
     IktShowResourceDataHost* FHost;
-    std::map<TktShowResourceType, std::shared_ptr<TktShowResourceData>> FItems;
-    int64_t FChangeCount = 0;
+    std::vector<std::shared_ptr<TktShowResourceData>> FItems;
 };
 
 // One of an element's three painters: what it shows and how.
@@ -201,6 +274,8 @@ class TktElementPainter {
 public:
     TktElementPainter(TktSlideElement* AElement, TktElementPainterType AType)
         : FElement(AElement), FPainterType(AType) {}
+    // Leaves its render data (which go to the collector when it was their last painter).
+    ~TktElementPainter();
     TktElementPainter(const TktElementPainter&) = delete;
     TktElementPainter& operator=(const TktElementPainter&) = delete;
 
@@ -224,7 +299,9 @@ public:
     const std::u16string& MatchedUID() const noexcept { return FMatchedUID; }
     void SetMatchedUID(std::u16string Value) { FMatchedUID = std::move(Value); }
     const std::shared_ptr<TktShowResourceData>& ResourceData() const noexcept { return FResourceData; }
-    void SetResourceData(std::shared_ptr<TktShowResourceData> Value) { FResourceData = std::move(Value); }
+    // Binds the data (registering this painter with it for Host's controller) and unbinds the
+    // previous data, whose reference is released on the garbage collector's thread.
+    void SetResourceData(std::shared_ptr<TktShowResourceData> Value, IktShowResourceDataHost* Host = nullptr);
 
     int32_t Volume() const noexcept { return FVolume; }
     void SetVolume(int32_t Value) noexcept { FVolume = std::clamp(Value, 0, 100); }
