@@ -4,6 +4,7 @@
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.Format.h"
 #include "base/core/KT.Services.h"
+#include "graphics/helpers/KT.FNVHash.h"
 #include "presentation/elements/CR.GarbageCollector.h"
 #include "richtext/builder/KT.AdvEditTextBuilder.h"
 #include "richtext/decl/KT.RichTextServices.h"
@@ -13,8 +14,92 @@
 #include <mutex>
 #include <utility>
 
+void TktShowResource::SetElement(TktSlideElement* Value) {
+    if (Value == FElement)
+        return;
+    FElement = Value;
+    ElementChanged();
+}
+
+void TktShowResource::SetText(std::u16string& Field, std::u16string Value) {
+    std::lock_guard lock(FLock);
+    if (Field == Value)
+        return;
+    Field = std::move(Value);
+    FResourceHashValid = false;
+}
+
+uint32_t TktShowResource::ResourceHash() {
+    std::lock_guard lock(FLock);
+    if (!FResourceHashValid) {
+        FResourceHash = FNVHashInit();
+        UpdateResourceHash(FResourceHash);
+        FResourceHashValid = true;
+    }
+    return FResourceHash;
+}
+
+uint32_t TktShowResource::DataHash() {
+    std::lock_guard lock(FLock);
+    if (!FDataHashValid) {
+        FDataHash = FNVHashInit();
+        UpdateDataHash(FDataHash);
+        FDataHashValid = true;
+    }
+    return FDataHash;
+}
+
+void TktShowResource::InvalidateResourceHash() {
+    std::lock_guard lock(FLock);
+    FResourceHashValid = false;
+}
+
+void TktShowResource::InvalidateDataHash() {
+    std::lock_guard lock(FLock);
+    FDataHashValid = false;
+}
+
+namespace {
+// An empty text folds a fixed marker, so that "" and a missing field hash alike everywhere.
+void FoldText(const std::u16string& Text, uint32_t& Hash) {
+    static constexpr uint8_t EmptyMarker[4] = {0xFF, 0xFF, 0x1F, 0x00};
+    if (Text.empty())
+        FNVHashUpdate(EmptyMarker, sizeof EmptyMarker, Hash);
+    else
+        FNVHashUpdate(Text, Hash);
+}
+} // namespace
+
+void TktShowResource::UpdateResourceHash(uint32_t& Hash) {
+    FoldText(Fuid, Hash);
+    const auto type = static_cast<uint8_t>(FResourceType);
+    FNVHashUpdate(&type, 1, Hash);
+    for (const auto* text : {&FTitle, &FAuthor, &FCopyright, &FDescription, &FTags})
+        FoldText(*text, Hash);
+}
+
+bool TktShowResource::OwnsContent(const TktShowResource* Resource) noexcept {
+    return Resource && (Resource->FResourceType == TktShowResourceType::rtText ||
+                        Resource->FResourceType == TktShowResourceType::rtShape);
+}
+
 void TktShowResource::Assign(const TktShowResource& Src) {
+    if (&Src == this)
+        return;
+    // Both locks without waiting on one while holding the other: two resources assigned to each
+    // other on two threads cannot deadlock.
+    std::scoped_lock both(FLock, Src.FLock);
+    FPrepared = Src.FPrepared;
     FTitle = Src.FTitle;
+    FAuthor = Src.FAuthor;
+    FCopyright = Src.FCopyright;
+    FDescription = Src.FDescription;
+    FTags = Src.FTags;
+    FVendorID = Src.FVendorID;
+    FLayoutRev = Src.FLayoutRev;
+    FRevision = Src.FRevision;
+    FResourceHashValid = false;
+    FDataHashValid = false;
 }
 
 void TktTextResource::Assign(const TktShowResource& Src) {

@@ -38,6 +38,14 @@ enum class TktShowResourceType : uint8_t {
     rtBuildVideo
 };
 
+class TktShowResourceData;
+class IktShowResourceDataHost;
+
+// What one layer of an element shows. It keeps the identity and metadata of the content and two
+// cached FNV-1a hashes: the resource hash (stored with the resource, so its order of fields and
+// its empty-text marker are fixed) and the data hash (which render data it needs; kinds fold in
+// their fields). Its re-entrant lock guards metadata and hashes; two resources lock together only
+// through the deadlock-free pair lock of Assign.
 class TktShowResource : public TktObject {
 public:
     TktShowResource(TktShowResourceType AType, std::u16string AUID)
@@ -45,20 +53,89 @@ public:
 
     TktShowResourceType ResourceType() const noexcept { return FResourceType; }
     const std::u16string& UID() const noexcept { return Fuid; }
+    void SetUID(std::u16string Value) { SetText(Fuid, std::move(Value)); }
     const std::u16string& Title() const noexcept { return FTitle; }
-    void SetTitle(std::u16string Value) { FTitle = std::move(Value); }
+    void SetTitle(std::u16string Value) { SetText(FTitle, std::move(Value)); }
+    const std::u16string& Author() const noexcept { return FAuthor; }
+    void SetAuthor(std::u16string Value) { SetText(FAuthor, std::move(Value)); }
+    const std::u16string& Copyright() const noexcept { return FCopyright; }
+    void SetCopyright(std::u16string Value) { SetText(FCopyright, std::move(Value)); }
+    const std::u16string& Description() const noexcept { return FDescription; }
+    void SetDescription(std::u16string Value) { SetText(FDescription, std::move(Value)); }
+    const std::u16string& Tags() const noexcept { return FTags; }
+    void SetTags(std::u16string Value) { SetText(FTags, std::move(Value)); }
+    int64_t VendorID() const noexcept { return FVendorID; }
+    void SetVendorID(int64_t Value) noexcept { FVendorID = Value; }
+    int64_t LayoutRev() const noexcept { return FLayoutRev; }
+    void SetLayoutRev(int64_t Value) noexcept { FLayoutRev = Value; }
+    int64_t Revision() const noexcept { return FRevision; }
+    void SetRevision(int64_t Value) noexcept { FRevision = Value; }
+    int64_t RowID() const noexcept { return FRowID; }
+    void SetRowID(int64_t Value) noexcept { FRowID = Value; }
+    bool Prepared() const noexcept { return FPrepared; }
+    void SetPrepared(bool Value) noexcept { FPrepared = Value; }
+    bool NeedsRefresh() const noexcept { return FNeedsRefresh; }
+    void SetNeedsRefresh(bool Value) noexcept { FNeedsRefresh = Value; }
+    bool OwnedByUndoAction() const noexcept { return FOwnedByUndoAction; }
+    void SetOwnedByUndoAction(bool Value) noexcept { FOwnedByUndoAction = Value; }
     TktSlideElement* Element() const noexcept { return FElement; }
-    void SetElement(TktSlideElement* Value) noexcept { FElement = Value; }
+    // Nothing when unchanged; else stores it and calls ElementChanged.
+    void SetElement(TktSlideElement* Value);
+
+    bool TryLock() { return FLock.TryEnter(); }
     void Lock() { FLock.Acquire(); }
     void UnLock() { FLock.Release(); }
+
+    uint32_t ResourceHash();
+    uint32_t DataHash();
+    void InvalidateResourceHash();
+    void InvalidateDataHash();
+
+    // Copies the metadata and the prepared state (not uid, type or row id) under both locks;
+    // the cached hashes are computed again.
     virtual void Assign(const TktShowResource& Src);
+    // Kinds copy their settings but not their content.
+    virtual void AssignNoData(const TktShowResource&) {}
+    virtual void ElementChanged() {}
+    virtual void UpdateResourceHash(uint32_t& Hash);
+    virtual void UpdateDataHash(uint32_t&) {}
+    virtual void ValidateRender() {}
+    virtual void DoDrag() {}
+    virtual void FontFallbacksChanged() {}
+    // The data hash; kinds whose data depend on the painter's settings mix those in.
+    virtual uint32_t PainterDataHash(TktElementPainter&) { return DataHash(); }
+    // Every kind makes its render data here; the base makes none.
+    virtual std::shared_ptr<TktShowResourceData> CreateResourceData(uint32_t /*DataHash*/,
+                                                                    IktShowResourceDataHost* /*Host*/) {
+        return nullptr;
+    }
+    virtual bool HasAudio() { return false; }
+    // Text and shape resources own their content: their render data are never shared.
+    static bool OwnsContent(const TktShowResource* Resource) noexcept;
 
 private:
+    void SetText(std::u16string& Field, std::u16string Value);
+
+    bool FOwnedByUndoAction = false;
     TktShowResourceType FResourceType;
     std::u16string Fuid;
     std::u16string FTitle;
+    std::u16string FAuthor;
+    std::u16string FCopyright;
+    std::u16string FDescription;
+    std::u16string FTags;
+    int64_t FLayoutRev = 0;
+    int64_t FRevision = 0;
+    int64_t FVendorID = 0;
+    int64_t FRowID = 0;
+    uint32_t FResourceHash = 0;
+    uint32_t FDataHash = 0;
+    bool FResourceHashValid = false;
+    bool FDataHashValid = false;
+    bool FPrepared = false;
+    bool FNeedsRefresh = false;
     TktSlideElement* FElement = nullptr;
-    TktCriticalSection FLock;
+    mutable TktCriticalSection FLock;
 };
 
 class TaeTextBuilder;
