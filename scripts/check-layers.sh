@@ -74,6 +74,8 @@ data/test                data/core base/test
 ui/test                  base/test
 graphics/context         graphics/geometry graphics/bitmap graphics/media base/threading
 graphics/gl              graphics/context graphics/helpers
+graphics/context/tests   graphics/context
+graphics/gl/tests        graphics/gl
 data/profiles            data/access data/archives base/profile
 data/profiles/tests      data/profiles data/sqlite
 richtext/model           graphics/helpers
@@ -97,6 +99,7 @@ presentation/tokens      base/synchronization
 presentation/elements    base/settings data/models richtext/model richtext/builder richtext/decl base/core
 presentation/show        presentation/elements richtext/builder presentation/tokens graphics/context graphics/bitmap richtext/decl data/ids graphics/svg base/core base/undo
 render/core              presentation/show
+render/core/tests        render/core graphics/context/tests graphics/gl/tests
 TABLE
 
 # Qt modules whose headers only some folders may include (each folder with everything below it).
