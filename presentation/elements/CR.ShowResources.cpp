@@ -422,14 +422,23 @@ bool TktShowResourceDataList::SetResourceData(TktElementPainter& Painter, uint32
 }
 
 uint32_t TktShowResourceDataList::ResourceChangedDelay() {
-    std::lock_guard<TktCriticalSection> lock(FMonitor);
+    // The host is told after the monitor is left: it takes its model lock, which comes before the
+    // monitor in the lock order.
+    std::vector<std::pair<std::shared_ptr<TktShowResourceData>, uint32_t>> changed;
+    IktShowResourceDataHost* host;
+    {
+        std::lock_guard<TktCriticalSection> lock(FMonitor);
+        host = FHost;
+        for (auto& data : FItems)
+            if (const uint32_t flags = data->TakeChangeFlags())
+                changed.emplace_back(data, flags);
+    }
     uint32_t all = 0;
-    for (auto& data : FItems)
-        if (const uint32_t flags = data->TakeChangeFlags()) {
-            all |= flags;
-            if (FHost)
-                FHost->ResourceDataChanged(*data, flags);
-        }
+    for (auto& [data, flags] : changed) {
+        all |= flags;
+        if (host)
+            host->ResourceDataChanged(*data, flags);
+    }
     return all;
 }
 
