@@ -75,3 +75,62 @@ TEST(KTTransitionGL, AProgramThatFailsToLinkGivesItsLogAsTheErrorText) {
     EXPECT_NE(transition.ErrorText().find(u"undefinedValue"), std::u16string::npos)
         << KTStr::ToUTF8(transition.ErrorText());
 }
+
+// ---- the renderer on a real context ----------------------------------------------------------------
+
+#include "base/test/KT.ServiceScope.h"
+#include "presentation/show/CR.ShowController.h"
+#include "render/core/CR.PresentationsRender.h"
+#include "render/core/CR.PresentationsRenderer.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Fills the frame with one colour.
+struct TFillPainter : IktShowControllerPainter {
+    explicit TFillPainter(TktPresentationsRenderer& ARenderer) : Renderer(ARenderer) {}
+    void BeginPaint(TktShowController&) override {}
+    void Prepare(TktShowController&) override {}
+    void Render(TktShowController&) override { Renderer.Context()->Clear(0xFF00FF00); }
+    void EndPaint(TktShowController&) override {}
+    bool CanSkipFrameRender(TktShowController&, int32_t&) override { return false; }
+    bool InTransition(TktShowController&) override { return false; }
+    TktPresentationsRenderer& Renderer;
+};
+
+} // namespace
+
+TEST(KTRendererGL, AFrameDrawnOnTheRenderThreadReachesAPreviewBuffer) {
+    RegisterContextGL();
+    TServiceScope<TktTextRenderCacheSource> cache(NewShowTextRenderCache());
+    TktShowController controller;
+    std::mutex mutex;
+    std::condition_variable painted;
+    std::vector<uint32_t> pixels;
+    auto preview = std::make_shared<TktPaintBuffer>(16);
+    preview->SetOnPaint([&](const std::shared_ptr<IktPaintBufferData>& Data) {
+        std::lock_guard lock(mutex);
+        if (const uint8_t* bits = Data->GetBuffer())
+            pixels.assign(reinterpret_cast<const uint32_t*>(bits),
+                          reinterpret_cast<const uint32_t*>(bits) + Data->GetWidth());
+        painted.notify_all();
+    });
+    {
+        TktPresentationsRenderer renderer(TktPresentationDisplayMode::dmLive,
+                                          TktPresentationDisplayType::dtMain);
+        ASSERT_TRUE(renderer.Init(nullptr, {0, 0, 32, 16}, true, false, false));
+        renderer.SetShowControllerPainter(std::make_shared<TFillPainter>(renderer));
+        renderer.AddShowController(&controller);
+        controller.SetRenderer(&renderer);
+        renderer.AddPreviewWin(preview);
+        renderer.PaintThread();
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(painted.wait_for(lock, std::chrono::seconds(20), [&] { return !pixels.empty(); }));
+        EXPECT_TRUE(Near(pixels[3], 0xFF00FF00, 1));
+        lock.unlock();
+        renderer.RemovePreviewWin(preview);
+    }
+    EXPECT_EQ(controller.Renderer(), nullptr);
+}
