@@ -3,6 +3,8 @@
 // renderer (render/) implements it and the program hands it to the controller it draws.
 #include <cstdint>
 
+class TktShowController;
+
 // Its lock is held while a frame is drawn; animations are counted so that the render loop runs
 // only while one needs it; the fold-back displays show the time left of the live slide.
 class IktPresentationsRenderer {
@@ -20,4 +22,6 @@ public:
     // The time left of the live slide (100-ns units).
     virtual void UpdateFoldBackDurationLeft(int64_t DurationLeft) noexcept = 0;
     virtual int64_t FoldBackDurationLeft() const noexcept = 0;
+    // A controller that goes leaves the renderer's list: no frame draws it afterwards.
+    virtual void RemoveShowController(TktShowController* /*ShowController*/) {}
 };

@@ -107,7 +107,7 @@ public:
     // when another thread waits for the renderer lock or the time limit passed.
     bool LockShowController(TktShowController& ShowController);
     void AddShowController(TktShowController* ShowController);
-    void RemoveShowController(TktShowController* ShowController);
+    void RemoveShowController(TktShowController* ShowController) override;
     int32_t ShowControllerCount();
     void SetShowControllerPainter(std::shared_ptr<IktShowControllerPainter> Value);
     // Negative: no limit (then only a waiting locker ends the tries).

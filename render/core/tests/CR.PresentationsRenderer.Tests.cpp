@@ -203,6 +203,22 @@ TEST_F(CRPresentationsRenderer, DestroyingAnAnimatingRendererStartsNoFrameOnItsF
     }
 }
 
+TEST_F(CRPresentationsRenderer, AControllerThatGoesLeavesTheRenderersList) {
+    auto renderer = NewRenderer();
+    renderer->StartAnimation();
+    {
+        TktShowController leaving;
+        renderer->AddShowController(&leaving);
+        leaving.SetRenderer(renderer.get());
+        ASSERT_EQ(renderer->ShowControllerCount(), 2);
+        ASSERT_TRUE(SpinUntil([&] { return renderer->FrameCount() >= 2; }));
+    }
+    EXPECT_EQ(renderer->ShowControllerCount(), 1);
+    const auto frames = renderer->FrameCount();
+    renderer->ResumeAnimation(); // the going controller paused it
+    ASSERT_TRUE(SpinUntil([&] { return renderer->FrameCount() >= frames + 2; }));
+}
+
 TEST_F(CRPresentationsRenderer, AReentrantPaintInsideAFrameIsNotDrawnButKeptAsARequest) {
     auto renderer = NewRenderer();
     std::atomic<bool> once{false};
