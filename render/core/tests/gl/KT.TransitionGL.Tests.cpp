@@ -20,7 +20,7 @@ std::shared_ptr<IktTexture> Filled(IktContext& Context, TAlphaColor Color) {
     return texture;
 }
 
-std::unique_ptr<TktDXEffectTransition> Transition(const char* File, IktContext& Context) {
+std::unique_ptr<TktDXEffectTransition> Transition(const char* File) {
     std::u16string error;
     auto effect = CompileEffectFile(Shipped(File), error);
     EXPECT_TRUE(effect) << KTStr::ToUTF8(error);
@@ -36,7 +36,7 @@ TEST(KTTransitionGL, TheBlendAtHalfwayIsTheMeanOfBothSlidesAndAtTheEndTheIncomin
     ASSERT_TRUE(target.Ok);
     auto outgoing = Filled(*target.Context, 0xFFFF0000);
     auto incoming = Filled(*target.Context, 0xFF0000FF);
-    auto blend = Transition("ktDXBlend.hlsl", *target.Context);
+    auto blend = Transition("ktDXBlend.hlsl");
     ASSERT_TRUE(blend);
     ASSERT_EQ(blend->Init(target.Context, 8, 8), 0) << KTStr::ToUTF8(blend->ErrorText());
     blend->Step(0.5f, 0.5f, outgoing, incoming);
@@ -52,7 +52,7 @@ TEST(KTTransitionGL, AWipeWithItsInputsSetMovesFromTheOutgoingToTheIncoming) {
     ASSERT_TRUE(target.Ok);
     auto outgoing = Filled(*target.Context, 0xFFFF0000);
     auto incoming = Filled(*target.Context, 0xFF00FF00);
-    auto wipe = Transition("ktBandWipe.hlsl", *target.Context);
+    auto wipe = Transition("ktBandWipe.hlsl");
     ASSERT_TRUE(wipe);
     ASSERT_EQ(wipe->Init(target.Context, 8, 8), 0) << KTStr::ToUTF8(wipe->ErrorText());
     TktPropertySet values;
