@@ -880,6 +880,8 @@ bool TktPresentationsRenderer::FrameBody(bool Forced) {
         context.Clear(0);
         MainPass();
     }
+    if (frame && live)
+        MaskPass(frame, w, h);
     if (frame) {
         context.RestoreRenderTarget(windowTarget);
         context.Clear(0xFF000000);
@@ -923,6 +925,30 @@ void TktPresentationsRenderer::MainPass() {
         }
         PaintController(*controller);
     }
+}
+
+void TktPresentationsRenderer::MaskPass(const std::shared_ptr<IktTexture>& Frame, uint32_t W, uint32_t H) {
+    TktShowController* mask = nullptr;
+    for (auto* controller : *FShowControllerList)
+        if (controller->MaskShowController()) {
+            mask = controller;
+            break;
+        }
+    if (!mask)
+        return;
+    auto texture =
+        FTextureBuffer->GetSurface(W, H, TPixelFormat::BGRA, TktContextSurfaceBufferLockType::ssltFalse);
+    if (!texture)
+        return;
+    auto& context = *FContext;
+    const auto previous = context.SetRenderTarget(texture);
+    context.Clear(0);
+    if (LockShowController(*mask))
+        PaintController(*mask);
+    context.SetRenderTarget(Frame);
+    const auto all = TktVectorRectF::Create(0, 0, static_cast<float>(W), static_cast<float>(H));
+    context.RenderTexture(texture, all, all, false, false, 1);
+    context.RestoreRenderTarget(previous);
 }
 
 void TktPresentationsRenderer::PaintController(TktShowController& ShowController) {

@@ -201,6 +201,9 @@ private:
     bool CanSkipFrame(bool Forced);
     void MainPass();
     void PaintController(TktShowController& ShowController);
+    // Live outputs: the first mask controller drawn into a texture of its own and laid over the
+    // frame as a mask.
+    void MaskPass(const std::shared_ptr<IktTexture>& Frame, uint32_t W, uint32_t H);
     void RenderChildren(bool Forced);
     void SendFrames(const std::shared_ptr<IktTexture>& Frame);
     void ReportException(const std::exception& E);

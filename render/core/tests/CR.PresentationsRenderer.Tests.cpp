@@ -233,6 +233,38 @@ TEST_F(CRPresentationsRenderer, AReentrantPaintInsideAFrameIsNotDrawnButKeptAsAR
     EXPECT_EQ(Painter->Renders, 2);
 }
 
+TEST_F(CRPresentationsRenderer, AMaskControllerIsDrawnIntoATextureOfItsOwnAfterTheMainPass) {
+    auto renderer = NewRenderer();
+    TktShowController mask;
+    mask.SetMaskShowController(true);
+    renderer->AddShowController(&mask);
+    mask.SetRenderer(renderer.get());
+    std::vector<std::pair<TktShowController*, std::shared_ptr<IktTexture>>> drawn;
+    struct TTargetPainter : TRecordingPainter {
+        TktPresentationsRenderer* Renderer = nullptr;
+        std::vector<std::pair<TktShowController*, std::shared_ptr<IktTexture>>>* Drawn = nullptr;
+        void Render(TktShowController& Controller) override {
+            Drawn->emplace_back(&Controller, Renderer->Context()->RenderTarget());
+        }
+    };
+    auto painter = std::make_shared<TTargetPainter>();
+    painter->Renderer = renderer.get();
+    painter->Drawn = &drawn;
+    renderer->SetShowControllerPainter(painter);
+    renderer->PaintThread();
+    ASSERT_TRUE(SpinUntil([&] { return renderer->FrameCount() >= 1; }));
+    renderer->Lock();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].first, &Controller);
+    EXPECT_EQ(drawn[1].first, &mask);
+    ASSERT_TRUE(drawn[0].second && drawn[1].second);
+    EXPECT_NE(drawn[0].second, drawn[1].second); // the mask has a texture of its own
+    drawn.clear();
+    renderer->UnLock();
+    renderer->RemoveShowController(&mask);
+    mask.SetRenderer(nullptr);
+}
+
 TEST_F(CRPresentationsRenderer, AZeroSizedOutputShowsBlack) {
     auto renderer = NewRenderer(TktPresentationDisplayMode::dmLive, {0, 0, 0, 0});
     renderer->PaintThread();
