@@ -403,6 +403,8 @@ void TktPresentationsRenderer::Paint() {
         throw;
     }
     UnLock();
+    if (!FMasterRenderer)
+        SetWantViewPort(FNewViewPort);
     if (!FDXResult)
         WaitAfterFailedFrame();
     FRenderEvent->SetEvent();
@@ -623,7 +625,10 @@ void TktPresentationsRenderer::ProcessCommands() {
 void TktPresentationsRenderer::ApplyCommand(const TktRendererCommand& Command) {
     switch (Command.ID) {
     case 1:
-        FViewPort = static_cast<TktRenderViewPort>(Command.Value);
+        ApplyViewPort(static_cast<TktRenderViewPort>(Command.Value));
+        break;
+    case 9:
+        ApplyViewPort(FWantViewPort);
         break;
     case 4:
         FFoldBackFrozen = Command.Value != 0;
@@ -638,9 +643,70 @@ void TktPresentationsRenderer::ApplyCommand(const TktRendererCommand& Command) {
 
 void TktPresentationsRenderer::SetViewPort(TktRenderViewPort Value) {
     if (OnRendererThread())
-        FViewPort = Value;
+        ApplyViewPort(Value);
     else
         PostCommand({1, static_cast<int64_t>(Value), nullptr}, true);
+}
+
+void TktPresentationsRenderer::SetWantViewPort(TktRenderViewPort Value) {
+    if (FWantViewPort.exchange(Value) == Value)
+        return;
+    SetViewPort(Value);
+}
+
+void TktPresentationsRenderer::SetEnableAirSend(bool Value) {
+    if (FEnableAirSend.exchange(Value) == Value || !FMasterRenderer)
+        return;
+    if (OnRendererThread())
+        ApplyViewPort(FWantViewPort);
+    else
+        PostCommand({9, 0, nullptr}, true);
+}
+
+void TktPresentationsRenderer::SetOnSetRenderViewPort(std::function<void()> Value) {
+    std::lock_guard lock(FExceptionLock);
+    FOnSetRenderViewPort = std::move(Value);
+}
+
+void TktPresentationsRenderer::ApplyViewPort(TktRenderViewPort Kind) {
+    // Without desktop composition the child outputs draw live pictures themselves.
+    if (FDisplayType != TktPresentationDisplayType::dtMain)
+        Kind = TktRenderViewPort::rvpDirectX;
+    if (Kind == FViewPort)
+        return;
+    auto self = [&] {
+        FViewPort = Kind;
+        bool notify;
+        {
+            std::lock_guard lock(FExceptionLock);
+            notify = static_cast<bool>(FOnSetRenderViewPort);
+        }
+        if (notify && FMsgHandle)
+            FMsgHandle->Queue([this] {
+                std::function<void()> handler;
+                {
+                    std::lock_guard lock(FExceptionLock);
+                    handler = FOnSetRenderViewPort;
+                }
+                if (handler)
+                    handler();
+            });
+        CheckReadyState();
+    };
+    auto children = [&](TktPresentationDisplayType Type) {
+        for (auto* child : FChildren)
+            if (child->FEnabled && child->FDisplayType == Type)
+                child->ApplyViewPort(Kind);
+    };
+    if (Kind != TktRenderViewPort::rvpDirectX) {
+        self();
+        children(TktPresentationDisplayType::dtFoldBack);
+        children(TktPresentationDisplayType::dtAltOutput);
+    } else {
+        children(TktPresentationDisplayType::dtAltOutput);
+        children(TktPresentationDisplayType::dtFoldBack);
+        self();
+    }
 }
 
 // ---- sinks --------------------------------------------------------------------------------------
@@ -722,6 +788,7 @@ void TktPresentationsRenderer::ThreadPaint() {
             ReportException(E);
         }
         UnLock();
+        SetWantViewPort(FNewViewPort);
         if (!FDXResult)
             WaitAfterFailedFrame();
         else if (const int32_t sleep = FSkipRenderSleepMS; sleep > 0)
@@ -805,6 +872,8 @@ bool TktPresentationsRenderer::PaintLow(bool Forced) {
     FInPaintLow = true;
     FWantPaint = false;
     FWantThreadPaint = false;
+    // The first controller's BeginPaint asks here for what its new slide needs.
+    FNewViewPort = FViewPort.load();
     struct TEnd {
         std::atomic<bool>& InPaintLow;
         ~TEnd() { InPaintLow = false; }

@@ -171,8 +171,23 @@ public:
     void SetLockOutput(bool Value) noexcept { FLockOutput = Value; }
     bool FoldBackFrozen() const noexcept { return FFoldBackFrozen.load(); }
     void SetFoldBackFrozen(bool Value) noexcept { FFoldBackFrozen = Value; }
+    // What covers the output. On the renderer's thread the setter applies it at once, from other
+    // threads as command 1. A child output keeps drawing itself (rvpDirectX): without desktop
+    // composition it shows live pictures itself.
     TktRenderViewPort ViewPort() const noexcept { return FViewPort.load(); }
     void SetViewPort(TktRenderViewPort Value);
+    TktRenderViewPort WantViewPort() const noexcept { return FWantViewPort.load(); }
+    // Nothing when unchanged; else as SetViewPort. A master calls it after every frame with what
+    // the frame asked for (NewViewPort).
+    void SetWantViewPort(TktRenderViewPort Value);
+    TktRenderViewPort NewViewPort() const noexcept { return FNewViewPort.load(); }
+    // The first controller's BeginPaint names the view port its new slide needs.
+    void SetNewViewPort(TktRenderViewPort Value) noexcept { FNewViewPort = Value; }
+    void ApplyViewPort(TktRenderViewPort Kind);
+    // Raised on the main thread after the view port changed.
+    void SetOnSetRenderViewPort(std::function<void()> Value);
+    bool EnableAirSend() const noexcept { return FEnableAirSend.load(); }
+    void SetEnableAirSend(bool Value);
     const TRect& OutputSize() const noexcept { return FOutputSize; }
     int32_t OutputWidth() const noexcept { return FOutputWidth; }
     int32_t OutputHeight() const noexcept { return FOutputHeight; }
@@ -244,6 +259,10 @@ private:
     std::atomic<bool> FFoldBackFrozen{false};
     std::atomic<bool> FDXResult{true};
     std::atomic<TktRenderViewPort> FViewPort{TktRenderViewPort::rvpDirectX};
+    std::atomic<TktRenderViewPort> FWantViewPort{TktRenderViewPort::rvpDirectX};
+    std::atomic<TktRenderViewPort> FNewViewPort{TktRenderViewPort::rvpDirectX};
+    std::atomic<bool> FEnableAirSend{false};
+    std::function<void()> FOnSetRenderViewPort;
     std::atomic<int64_t> FFoldBackDurationLeft{0};
     TktThreadPtr<TktThreadLoopProc> FThreadPainter;
     // The thread as every other member reaches it; the owning pointer is given up only at the end.

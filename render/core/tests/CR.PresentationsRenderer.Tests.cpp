@@ -265,6 +265,37 @@ TEST_F(CRPresentationsRenderer, AMaskControllerIsDrawnIntoATextureOfItsOwnAfterT
     mask.SetRenderer(nullptr);
 }
 
+TEST_F(CRPresentationsRenderer, TheViewPortAFrameAsksForIsAppliedAfterItAndTheMainThreadHearsOfIt) {
+    auto master = NewRenderer();
+    TktPresentationsRenderer child(TktPresentationDisplayMode::dmFoldBack,
+                                   TktPresentationDisplayType::dtFoldBack, master.get());
+    child.SetEnabled(true);
+    struct TAsking : TRecordingPainter {
+        TktPresentationsRenderer* Renderer = nullptr;
+        void BeginPaint(TktShowController&) override {
+            Renderer->SetNewViewPort(TktRenderViewPort::rvpPowerPoint);
+        }
+    };
+    auto painter = std::make_shared<TAsking>();
+    painter->Renderer = master.get();
+    master->SetShowControllerPainter(painter);
+    int notices = 0;
+    master->SetOnSetRenderViewPort([&] { ++notices; });
+    EXPECT_EQ(master->ViewPort(), TktRenderViewPort::rvpDirectX);
+    master->PaintThread();
+    ASSERT_TRUE(ServeUntil([&] { return notices == 1; }));
+    EXPECT_EQ(master->ViewPort(), TktRenderViewPort::rvpPowerPoint);
+    EXPECT_EQ(master->WantViewPort(), TktRenderViewPort::rvpPowerPoint);
+    EXPECT_EQ(child.ViewPort(), TktRenderViewPort::rvpDirectX); // the stage display draws itself
+    // From another thread the setter goes through the queue and a frame.
+    master->SetShowControllerPainter(Painter);
+    master->SetViewPort(TktRenderViewPort::rvpWeb);
+    ASSERT_TRUE(ServeUntil([&] { return notices >= 2; }));
+    master->Lock();
+    child.SetMasterRenderer(nullptr);
+    master->UnLock();
+}
+
 TEST_F(CRPresentationsRenderer, AZeroSizedOutputShowsBlack) {
     auto renderer = NewRenderer(TktPresentationDisplayMode::dmLive, {0, 0, 0, 0});
     renderer->PaintThread();
