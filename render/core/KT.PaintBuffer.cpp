@@ -1,5 +1,7 @@
 #include "render/core/KT.PaintBuffer.h"
 
+#include "base/io/KT.Streams.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -24,6 +26,16 @@ TktPaintBufferData::TktPaintBufferData(std::shared_ptr<IktTexture> Surface, uint
         FHeight = static_cast<int32_t>(FSurface->Height());
         FFormat = FSurface->PixelFormat();
     }
+}
+
+TktPaintBufferData::TktPaintBufferData(const TktBitmap& Bitmap, uint32_t TimeStamp)
+    : FWidth(Bitmap.Width()), FHeight(Bitmap.Height()), FFormat(TPixelFormat::None), FTimeStamp(TimeStamp) {
+    auto stream = NewMemoryStream();
+    Bitmap.SaveToStream(*stream);
+    const auto size = static_cast<size_t>(stream->GetSize());
+    FOwnBuffer.assign(stream->Memory(), stream->Memory() + size);
+    FBuffer = FOwnBuffer.empty() ? nullptr : FOwnBuffer.data();
+    FPitch = static_cast<int32_t>(size);
 }
 
 TktPaintBufferData::~TktPaintBufferData() {
@@ -72,6 +84,11 @@ TktPaintBufferData::CreateTexture(const std::shared_ptr<IktContext>& Context,
     Context->TextureDims(w, h);
     auto surface = FSurface;
     uint8_t* buffer = GetBuffer();
+    if (FFormat == TPixelFormat::None && buffer) {
+        auto stream = NewMemoryStream(TBytes(buffer, buffer + GetPitch()));
+        Texture = Context->CreateTexture(*stream, {TktResourceType::rtTexture}, nullptr);
+        return nullptr;
+    }
     if (!surface && !buffer)
         return nullptr;
     if (surface && surface->Valid()) {

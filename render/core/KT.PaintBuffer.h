@@ -9,6 +9,7 @@
 #include "base/synchronization/KT.CriticalSection.h"
 #include "base/synchronization/KT.EventObj.h"
 #include "base/threading/KT.Threads.h"
+#include "graphics/bitmap/KT.Bitmap.h"
 #include "graphics/context/KT.Context.h"
 
 #include <atomic>
@@ -48,6 +49,8 @@ public:
     TktPaintBufferData(int32_t Width, int32_t Height, TPixelFormat Format, const void* pBits, int32_t Pitch,
                        uint32_t TimeStamp);
     TktPaintBufferData(std::shared_ptr<IktTexture> Surface, uint32_t TimeStamp);
+    // The bitmap saved into an encoded stream: format None, the pitch being the stream's length.
+    TktPaintBufferData(const TktBitmap& Bitmap, uint32_t TimeStamp);
     ~TktPaintBufferData() override;
 
     uint8_t* GetBuffer() override;

@@ -83,6 +83,27 @@ TEST(KTPaintBuffer, AFrameFromPixelsKeepsACopyAndBecomesATextureOfAnyContext) {
     EXPECT_EQ(dynamic_cast<TFakeTexture&>(*texture).Pixels[5], 0x5A);
 }
 
+TEST(KTPaintBuffer, ABitmapFrameTravelsEncodedAndIsDecodedIntoATexture) {
+    TktBitmap bitmap(4, 2);
+    bitmap.Clear(0xFF336699);
+    TktPaintBufferData data(bitmap, 5);
+    EXPECT_EQ(data.GetFormat(), TPixelFormat::None);
+    EXPECT_EQ(data.GetWidth(), 4);
+    EXPECT_GT(data.GetPitch(), 0); // the length of the encoded stream
+    auto context = TFakeContext::Create();
+    ASSERT_TRUE(context->InitContext(nullptr));
+    std::shared_ptr<IktTexture> texture;
+    data.CreateTexture(context, texture);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->Width(), 4u);
+    EXPECT_EQ(texture->Height(), 2u);
+    const auto& pixels = dynamic_cast<TFakeTexture&>(*texture).Pixels;
+    ASSERT_GE(pixels.size(), 4u);
+    EXPECT_EQ(pixels[0], 0x99);
+    EXPECT_EQ(pixels[1], 0x66);
+    EXPECT_EQ(pixels[2], 0x33);
+}
+
 TEST(KTPaintBuffer, OneFrameQueuedIntoTwoBuffersIsMappedOnce) {
     auto context = TFakeContext::Create();
     ASSERT_TRUE(context->InitContext(nullptr));
