@@ -74,6 +74,8 @@ data/test                data/core base/test
 ui/test                  base/test
 graphics/context         graphics/geometry graphics/bitmap graphics/media base/threading
 graphics/gl              graphics/context graphics/helpers
+graphics/context/tests   graphics/context
+graphics/gl/tests        graphics/gl
 data/profiles            data/access data/archives base/profile
 data/profiles/tests      data/profiles data/sqlite
 richtext/model           graphics/helpers
@@ -90,7 +92,7 @@ richtext/format          richtext/layout richtext/glyphs richtext/builder richte
 app                      base/system app/startup
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show
 app/startup/tests        app/startup richtext/test
-bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test
+bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core
 fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives
 richtext/decl
 presentation/tokens      data/profiles richtext/rtf base/containers
@@ -99,6 +101,7 @@ presentation/elements    base/settings data/models richtext/model richtext/build
 presentation/show        presentation/elements richtext/builder presentation/tokens graphics/context graphics/bitmap richtext/decl data/ids graphics/svg base/core base/undo
 presentation/alerts      presentation/show
 render/core              presentation/show
+render/core/tests        render/core graphics/context/tests graphics/gl/tests
 TABLE
 
 # Qt modules whose headers only some folders may include (each folder with everything below it).

@@ -52,6 +52,9 @@ PACKAGES=(
   libglx-mesa0
   xvfb
   xauth
+  glslang-dev
+  libspirv-cross-c-shared-dev
+  nlohmann-json3-dev
 )
 
 # afl++: the fuzzing engine of the fuzz targets.

@@ -10,6 +10,7 @@
 #include "graphics/gdi/KT.Bitmap.VCLMap.h"
 #include "graphics/gl/KT.Context.GL.h"
 #include "presentation/alerts/CR.NurseryAlerts.h"
+#include "presentation/elements/CR.GarbageCollector.h"
 #include "presentation/elements/CR.ShowResourceKinds.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/show/CR.ShowController.h"
@@ -60,6 +61,9 @@ const TServiceStep ServiceSteps[] = {
      [] { KTServices::Remove<TktContextOptions>(); }},
     {[] { KTServices::Install<IDataSourceIntrospection>(NewSQLiteEngine()); },
      [] { KTServices::Remove<IDataSourceIntrospection>(); }},
+    // Removed after everything that retires render data; its end frees what is still queued.
+    {[] { KTServices::Install<TktGarbageCollector>(std::make_shared<TktGarbageCollector>()); },
+     [] { KTServices::Remove<TktGarbageCollector>(); }},
     {[] { KTServices::Install<TktShowResourceKinds>(NewShowResourceKinds()); },
      [] { KTServices::Remove<TktShowResourceKinds>(); }},
     {[] { KTServices::Install<TktTextRenderCacheSource>(NewShowTextRenderCache()); },

@@ -4,14 +4,102 @@
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.Format.h"
 #include "base/core/KT.Services.h"
+#include "graphics/helpers/KT.FNVHash.h"
+#include "presentation/elements/CR.GarbageCollector.h"
 #include "richtext/builder/KT.AdvEditTextBuilder.h"
 #include "richtext/decl/KT.RichTextServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
+
+void TktShowResource::SetElement(TktSlideElement* Value) {
+    if (Value == FElement)
+        return;
+    FElement = Value;
+    ElementChanged();
+}
+
+void TktShowResource::SetText(std::u16string& Field, std::u16string Value) {
+    std::lock_guard lock(FLock);
+    if (Field == Value)
+        return;
+    Field = std::move(Value);
+    FResourceHashValid = false;
+}
+
+uint32_t TktShowResource::ResourceHash() {
+    std::lock_guard lock(FLock);
+    if (!FResourceHashValid) {
+        FResourceHash = FNVHashInit();
+        UpdateResourceHash(FResourceHash);
+        FResourceHashValid = true;
+    }
+    return FResourceHash;
+}
+
+uint32_t TktShowResource::DataHash() {
+    std::lock_guard lock(FLock);
+    if (!FDataHashValid) {
+        FDataHash = FNVHashInit();
+        UpdateDataHash(FDataHash);
+        FDataHashValid = true;
+    }
+    return FDataHash;
+}
+
+void TktShowResource::InvalidateResourceHash() {
+    std::lock_guard lock(FLock);
+    FResourceHashValid = false;
+}
+
+void TktShowResource::InvalidateDataHash() {
+    std::lock_guard lock(FLock);
+    FDataHashValid = false;
+}
+
+namespace {
+// An empty text folds a fixed marker, so that "" and a missing field hash alike everywhere.
+void FoldText(const std::u16string& Text, uint32_t& Hash) {
+    static constexpr uint8_t EmptyMarker[4] = {0xFF, 0xFF, 0x1F, 0x00};
+    if (Text.empty())
+        FNVHashUpdate(EmptyMarker, sizeof EmptyMarker, Hash);
+    else
+        FNVHashUpdate(Text, Hash);
+}
+} // namespace
+
+void TktShowResource::UpdateResourceHash(uint32_t& Hash) {
+    FoldText(Fuid, Hash);
+    const auto type = static_cast<uint8_t>(FResourceType);
+    FNVHashUpdate(&type, 1, Hash);
+    for (const auto* text : {&FTitle, &FAuthor, &FCopyright, &FDescription, &FTags})
+        FoldText(*text, Hash);
+}
+
+bool TktShowResource::OwnsContent(const TktShowResource* Resource) noexcept {
+    return Resource && (Resource->FResourceType == TktShowResourceType::rtText ||
+                        Resource->FResourceType == TktShowResourceType::rtShape);
+}
 
 void TktShowResource::Assign(const TktShowResource& Src) {
+    if (&Src == this)
+        return;
+    // Both locks without waiting on one while holding the other: two resources assigned to each
+    // other on two threads cannot deadlock.
+    std::scoped_lock both(FLock, Src.FLock);
+    FPrepared = Src.FPrepared;
     FTitle = Src.FTitle;
+    FAuthor = Src.FAuthor;
+    FCopyright = Src.FCopyright;
+    FDescription = Src.FDescription;
+    FTags = Src.FTags;
+    FVendorID = Src.FVendorID;
+    FLayoutRev = Src.FLayoutRev;
+    FRevision = Src.FRevision;
+    FResourceHashValid = false;
+    FDataHashValid = false;
 }
 
 void TktTextResource::Assign(const TktShowResource& Src) {
@@ -159,44 +247,222 @@ void TktShowResourceData::Pause(uint32_t Flags) {
     FPlaying = false;
 }
 
+// ---- Sharing ----------------------------------------------------------------------------------
+
+int32_t TktShowResourceData::AddPainter(TktElementPainter* Painter, IktShowResourceDataHost* PainterHost) {
+    auto* owner = FOwner;
+    if (!owner)
+        return 0;
+    std::lock_guard<TktShowResourceDataList> lock(*owner);
+    auto it = std::find_if(FPainters.begin(), FPainters.end(), [&](auto& e) { return e.Painter == Painter; });
+    if (it == FPainters.end())
+        FPainters.push_back({Painter, PainterHost});
+    else if (PainterHost)
+        it->Host = PainterHost;
+    return static_cast<int32_t>(FPainters.size());
+}
+
+int32_t TktShowResourceData::RemovePainter(TktElementPainter* Painter) {
+    auto* owner = FOwner;
+    if (!owner)
+        return 0;
+    std::shared_ptr<TktShowResourceData> retired;
+    int32_t count;
+    {
+        std::lock_guard<TktShowResourceDataList> lock(*owner);
+        std::erase_if(FPainters, [&](auto& e) { return e.Painter == Painter; });
+        count = static_cast<int32_t>(FPainters.size());
+        if (count == 0 && FAutoDestroy)
+            retired = owner->RemoveResource(this);
+        if (retired)
+            FOwner = nullptr;
+    }
+    // Freed on the collector's thread: a render thread may still hold the data's texture.
+    if (retired)
+        TktGarbageCollector::Delete(std::move(retired));
+    return count;
+}
+
+int32_t TktShowResourceData::PainterCount() const {
+    auto* owner = FOwner;
+    if (!owner)
+        return 0;
+    std::lock_guard<TktShowResourceDataList> lock(*owner);
+    return static_cast<int32_t>(FPainters.size());
+}
+
+bool TktShowResourceData::IsMasterController(IktShowResourceDataHost* Host) const {
+    auto* owner = FOwner;
+    if (!owner || !Host)
+        return false;
+    std::lock_guard<TktShowResourceDataList> lock(*owner);
+    int32_t lowest = Host->ResourceDataHostIndex();
+    bool found = false;
+    for (const auto& entry : FPainters) {
+        if (!entry.Host)
+            continue;
+        if (Host == owner->Host() && entry.Host == Host)
+            return true;
+        if (entry.Host == Host)
+            found = true;
+        else
+            lowest = std::min(lowest, entry.Host->ResourceDataHostIndex());
+    }
+    return found && lowest == Host->ResourceDataHostIndex();
+}
+
+void TktShowResourceData::Acquire() {
+    std::lock_guard lock(FAcquireLock);
+    ++FAquireCount;
+}
+
+void TktShowResourceData::Release() {
+    std::lock_guard lock(FAcquireLock);
+    if (FAquireCount-- == 1)
+        UnPrepare();
+}
+
+int32_t TktShowResourceData::AquireCount() const {
+    std::lock_guard lock(FAcquireLock);
+    return FAquireCount;
+}
+
+void TktShowResourceData::Detach() {
+    StopAnimation();
+    auto* owner = FOwner;
+    if (!owner)
+        return;
+    std::shared_ptr<TktShowResourceData> self;
+    std::vector<TPainterEntry> painters;
+    {
+        std::lock_guard<TktShowResourceDataList> lock(*owner);
+        FAutoDestroy = false;
+        painters = FPainters;
+    }
+    for (auto it = painters.rbegin(); it != painters.rend(); ++it)
+        if (it->Painter->ResourceData().get() == this)
+            it->Painter->SetResourceData(nullptr);
+    {
+        std::lock_guard<TktShowResourceDataList> lock(*owner);
+        FPainters.clear();
+        self = owner->RemoveResource(this);
+        FOwner = nullptr;
+    }
+    TktGarbageCollector::Delete(std::move(self));
+}
+
+TktShowResourceDataList::~TktShowResourceDataList() {
+    std::lock_guard<TktCriticalSection> lock(FMonitor);
+    for (auto& data : FItems) {
+        data->FOwner = nullptr;
+        data->FPainters.clear();
+    }
+}
+
 void TktShowResourceDataList::ForgetHost() {
     std::lock_guard<TktCriticalSection> lock(FMonitor);
-    for (auto& [type, data] : FItems)
+    for (auto& data : FItems)
         data->ForgetHost();
     FHost = nullptr;
 }
 
 void TktShowResourceDataList::Add(std::shared_ptr<TktShowResourceData> Data) {
+    if (!Data)
+        return;
     std::lock_guard<TktCriticalSection> lock(FMonitor);
-    FItems[Data->ResourceType()] = std::move(Data);
+    Data->FOwner = this;
+    FItems.push_back(std::move(Data));
+}
+
+std::shared_ptr<TktShowResourceData> TktShowResourceDataList::RemoveResource(TktShowResourceData* Data) {
+    std::lock_guard<TktCriticalSection> lock(FMonitor);
+    auto it = std::find_if(FItems.begin(), FItems.end(), [&](auto& d) { return d.get() == Data; });
+    if (it == FItems.end())
+        return nullptr;
+    auto removed = std::move(*it);
+    FItems.erase(it);
+    return removed;
+}
+
+int32_t TktShowResourceDataList::Count() {
+    std::lock_guard<TktCriticalSection> lock(FMonitor);
+    return static_cast<int32_t>(FItems.size());
 }
 
 std::shared_ptr<TktShowResourceData>
 TktShowResourceDataList::GetResourceDataFromType(TktShowResourceType ResourceType) {
     std::lock_guard<TktCriticalSection> lock(FMonitor);
-    auto found = FItems.find(ResourceType);
-    return found == FItems.end() ? nullptr : found->second;
+    for (auto& data : FItems)
+        if (data->ResourceType() == ResourceType)
+            return data;
+    return nullptr;
+}
+
+bool TktShowResourceDataList::SetResourceData(TktElementPainter& Painter, uint32_t DataHash,
+                                              IktShowResourceDataHost* PainterHost) {
+    TktSlideElement* element = Painter.Element();
+    if (element && element->ElementType() == TktSlideElementType::etWeb)
+        return false;
+    std::shared_ptr<TktShowResourceData> match;
+    {
+        std::lock_guard<TktCriticalSection> lock(FMonitor);
+        const bool strict =
+            !Painter.Interactive() && !(element && element->ElementType() == TktSlideElementType::etFeed);
+        for (auto& data : FItems)
+            if (data->HotDataHash() == DataHash ||
+                (data->DataHash() == DataHash && (strict || Painter.MatchedUID() == data->MatchedUID()))) {
+                match = data;
+                break;
+            }
+    }
+    if (!match)
+        return false;
+    Painter.SetResourceData(std::move(match), PainterHost);
+    return true;
 }
 
 uint32_t TktShowResourceDataList::ResourceChangedDelay() {
-    std::lock_guard<TktCriticalSection> lock(FMonitor);
+    // The host is told after the monitor is left: it takes its model lock, which comes before the
+    // monitor in the lock order.
+    std::vector<std::pair<std::shared_ptr<TktShowResourceData>, uint32_t>> changed;
+    IktShowResourceDataHost* host;
+    {
+        std::lock_guard<TktCriticalSection> lock(FMonitor);
+        host = FHost;
+        for (auto& data : FItems)
+            if (const uint32_t flags = data->TakeChangeFlags())
+                changed.emplace_back(data, flags);
+    }
     uint32_t all = 0;
-    for (auto& [type, data] : FItems)
-        if (const uint32_t flags = data->TakeChangeFlags()) {
-            all |= flags;
-            ++FChangeCount;
-            if (FHost)
-                FHost->ResourceDataChanged(*data, flags);
-        }
+    for (auto& [data, flags] : changed) {
+        all |= flags;
+        if (host)
+            host->ResourceDataChanged(*data, flags);
+    }
     return all;
 }
 
 bool TktShowResourceDataList::CanSkipFrameRender(int64_t AnimationCounter, int64_t& LastFrameSum) {
-    ResourceChangedDelay();
-    const int64_t sum = AnimationCounter + FChangeCount;
-    const bool same = sum == LastFrameSum;
+    int64_t sum = 0;
+    int64_t counted = 0;
+    {
+        std::lock_guard<TktCriticalSection> lock(FMonitor);
+        for (auto& data : FItems) {
+            if (!data->AnimationStarted())
+                continue;
+            const int32_t frame = data->GetFrameCounter();
+            if (frame <= 0)
+                return false; // that data cannot tell
+            ++counted;
+            sum += frame;
+        }
+    }
+    if (counted == 0 || counted != AnimationCounter)
+        return false;
+    if (sum == LastFrameSum)
+        return true;
     LastFrameSum = sum;
-    return same;
+    return false;
 }
 
 // ---- Painters ---------------------------------------------------------------------------------
@@ -211,6 +477,27 @@ TktShowResource* TktElementPainter::Resource() const {
     if (!master || master == FElement || FElement->IsMasterOverride(own[static_cast<size_t>(FPainterType)]))
         return nullptr;
     return master->Painter(FPainterType).Resource();
+}
+
+TktElementPainter::~TktElementPainter() {
+    if (FResourceData)
+        SetResourceData(nullptr);
+}
+
+void TktElementPainter::SetResourceData(std::shared_ptr<TktShowResourceData> Value,
+                                        IktShowResourceDataHost* Host) {
+    if (Value == FResourceData) {
+        if (Value)
+            Value->AddPainter(this, Host);
+        return;
+    }
+    auto previous = std::exchange(FResourceData, std::move(Value));
+    if (FResourceData)
+        FResourceData->AddPainter(this, Host);
+    if (previous) {
+        previous->RemovePainter(this);
+        TktGarbageCollector::Delete(std::move(previous));
+    }
 }
 
 void TktElementPainter::SetResource(std::unique_ptr<TktShowResource> Value) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include <algorithm>
 #include <array>
@@ -37,6 +38,14 @@ enum class TktShowResourceType : uint8_t {
     rtBuildVideo
 };
 
+class TktShowResourceData;
+class IktShowResourceDataHost;
+
+// What one layer of an element shows. It keeps the identity and metadata of the content and two
+// cached FNV-1a hashes: the resource hash (stored with the resource, so its order of fields and
+// its empty-text marker are fixed) and the data hash (which render data it needs; kinds fold in
+// their fields). Its re-entrant lock guards metadata and hashes; two resources lock together only
+// through the deadlock-free pair lock of Assign.
 class TktShowResource : public TktObject {
 public:
     TktShowResource(TktShowResourceType AType, std::u16string AUID)
@@ -44,20 +53,89 @@ public:
 
     TktShowResourceType ResourceType() const noexcept { return FResourceType; }
     const std::u16string& UID() const noexcept { return Fuid; }
+    void SetUID(std::u16string Value) { SetText(Fuid, std::move(Value)); }
     const std::u16string& Title() const noexcept { return FTitle; }
-    void SetTitle(std::u16string Value) { FTitle = std::move(Value); }
+    void SetTitle(std::u16string Value) { SetText(FTitle, std::move(Value)); }
+    const std::u16string& Author() const noexcept { return FAuthor; }
+    void SetAuthor(std::u16string Value) { SetText(FAuthor, std::move(Value)); }
+    const std::u16string& Copyright() const noexcept { return FCopyright; }
+    void SetCopyright(std::u16string Value) { SetText(FCopyright, std::move(Value)); }
+    const std::u16string& Description() const noexcept { return FDescription; }
+    void SetDescription(std::u16string Value) { SetText(FDescription, std::move(Value)); }
+    const std::u16string& Tags() const noexcept { return FTags; }
+    void SetTags(std::u16string Value) { SetText(FTags, std::move(Value)); }
+    int64_t VendorID() const noexcept { return FVendorID; }
+    void SetVendorID(int64_t Value) noexcept { FVendorID = Value; }
+    int64_t LayoutRev() const noexcept { return FLayoutRev; }
+    void SetLayoutRev(int64_t Value) noexcept { FLayoutRev = Value; }
+    int64_t Revision() const noexcept { return FRevision; }
+    void SetRevision(int64_t Value) noexcept { FRevision = Value; }
+    int64_t RowID() const noexcept { return FRowID; }
+    void SetRowID(int64_t Value) noexcept { FRowID = Value; }
+    bool Prepared() const noexcept { return FPrepared; }
+    void SetPrepared(bool Value) noexcept { FPrepared = Value; }
+    bool NeedsRefresh() const noexcept { return FNeedsRefresh; }
+    void SetNeedsRefresh(bool Value) noexcept { FNeedsRefresh = Value; }
+    bool OwnedByUndoAction() const noexcept { return FOwnedByUndoAction; }
+    void SetOwnedByUndoAction(bool Value) noexcept { FOwnedByUndoAction = Value; }
     TktSlideElement* Element() const noexcept { return FElement; }
-    void SetElement(TktSlideElement* Value) noexcept { FElement = Value; }
+    // Nothing when unchanged; else stores it and calls ElementChanged.
+    void SetElement(TktSlideElement* Value);
+
+    bool TryLock() { return FLock.TryEnter(); }
     void Lock() { FLock.Acquire(); }
     void UnLock() { FLock.Release(); }
+
+    uint32_t ResourceHash();
+    uint32_t DataHash();
+    void InvalidateResourceHash();
+    void InvalidateDataHash();
+
+    // Copies the metadata and the prepared state (not uid, type or row id) under both locks;
+    // the cached hashes are computed again.
     virtual void Assign(const TktShowResource& Src);
+    // Kinds copy their settings but not their content.
+    virtual void AssignNoData(const TktShowResource&) {}
+    virtual void ElementChanged() {}
+    virtual void UpdateResourceHash(uint32_t& Hash);
+    virtual void UpdateDataHash(uint32_t&) {}
+    virtual void ValidateRender() {}
+    virtual void DoDrag() {}
+    virtual void FontFallbacksChanged() {}
+    // The data hash; kinds whose data depend on the painter's settings mix those in.
+    virtual uint32_t PainterDataHash(TktElementPainter&) { return DataHash(); }
+    // Every kind makes its render data here; the base makes none.
+    virtual std::shared_ptr<TktShowResourceData> CreateResourceData(uint32_t /*DataHash*/,
+                                                                    IktShowResourceDataHost* /*Host*/) {
+        return nullptr;
+    }
+    virtual bool HasAudio() { return false; }
+    // Text and shape resources own their content: their render data are never shared.
+    static bool OwnsContent(const TktShowResource* Resource) noexcept;
 
 private:
+    void SetText(std::u16string& Field, std::u16string Value);
+
+    bool FOwnedByUndoAction = false;
     TktShowResourceType FResourceType;
     std::u16string Fuid;
     std::u16string FTitle;
+    std::u16string FAuthor;
+    std::u16string FCopyright;
+    std::u16string FDescription;
+    std::u16string FTags;
+    int64_t FLayoutRev = 0;
+    int64_t FRevision = 0;
+    int64_t FVendorID = 0;
+    int64_t FRowID = 0;
+    uint32_t FResourceHash = 0;
+    uint32_t FDataHash = 0;
+    bool FResourceHashValid = false;
+    bool FDataHashValid = false;
+    bool FPrepared = false;
+    bool FNeedsRefresh = false;
     TktSlideElement* FElement = nullptr;
-    TktCriticalSection FLock;
+    mutable TktCriticalSection FLock;
 };
 
 class TaeTextBuilder;
@@ -111,7 +189,11 @@ public:
     virtual void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) = 0;
     // The data became ready: the slides painting it re-check their readiness.
     virtual void ResourceDataReady(TktShowResourceData& Data) = 0;
+    // Creation order of the hosts: the earliest-created drives shared media it does not own.
+    virtual int32_t ResourceDataHostIndex() const noexcept { return 0; }
 };
+
+class TktShowResourceDataList;
 
 // The render data of a resource shared by every element of one show controller that shows it.
 class TktShowResourceData {
@@ -152,9 +234,65 @@ public:
     bool Playing() const noexcept { return FPlaying; }
     int32_t OutputCount() const noexcept { return FOutputCount; }
 
+    // ---- sharing within one show-controller tree ----
+    // Identity of the prepared content; a hot hash matches exactly whoever asks.
+    uint32_t DataHash() const noexcept { return FDataHash; }
+    void SetDataHash(uint32_t Value) noexcept { FDataHash = Value; }
+    uint32_t HotDataHash() const noexcept { return FHotDataHash; }
+    void SetHotDataHash(uint32_t Value) noexcept { FHotDataHash = Value; }
+    // Recorded from the painter that made the data: interactive data are shared only by their
+    // matching id.
+    const std::u16string& MatchedUID() const noexcept { return FMatchedUID; }
+    void SetMatchedUID(std::u16string Value) { FMatchedUID = std::move(Value); }
+    bool Interactive() const noexcept { return FInteractive; }
+    void SetInteractive(bool Value) noexcept { FInteractive = Value; }
+    // Freed through the garbage collector when its last painter leaves (text and shape data,
+    // owned by their resource, are not).
+    bool AutoDestroy() const noexcept { return FAutoDestroy; }
+    void SetAutoDestroy(bool Value) noexcept { FAutoDestroy = Value; }
+    TktShowResourceDataList* Owner() const noexcept { return FOwner; }
+    // Registers a painter and the controller it paints for (nullptr when unknown); the count.
+    // 0 without owner.
+    int32_t AddPainter(TktElementPainter* Painter, IktShowResourceDataHost* PainterHost);
+    // The last painter's leaving detaches auto-destroyed data and hands them to the collector.
+    int32_t RemovePainter(TktElementPainter* Painter);
+    int32_t PainterCount() const;
+    // Whether Host drives playback of the data: the tree's master when one of its own painters
+    // uses it, else the earliest-created controller among the painters'.
+    bool IsMasterController(IktShowResourceDataHost* Host) const;
+    // Slides made ready to show acquire the data; the last release unprepares it.
+    void Acquire();
+    void Release();
+    int32_t AquireCount() const;
+    virtual void UnPrepare() {}
+    // Animated data report a frame counter so that unchanged frames can be skipped.
+    void StartAnimation() noexcept { FAnimationStarted = true; }
+    void StopAnimation() noexcept { FAnimationStarted = false; }
+    bool AnimationStarted() const noexcept { return FAnimationStarted; }
+    // 0 or below: the data cannot tell whether its picture changed.
+    virtual int32_t GetFrameCounter() { return -1; }
+    // Unbinds every painter (last first), leaves the list and forgets it.
+    void Detach();
+
 private:
+    friend class TktShowResourceDataList;
+    struct TPainterEntry {
+        TktElementPainter* Painter;
+        IktShowResourceDataHost* Host;
+    };
+
     TktShowResourceType FResourceType;
     IktShowResourceDataHost* FHost;
+    TktShowResourceDataList* FOwner = nullptr;
+    std::vector<TPainterEntry> FPainters;
+    uint32_t FDataHash = 0;
+    uint32_t FHotDataHash = 0;
+    std::u16string FMatchedUID;
+    bool FInteractive = false;
+    bool FAutoDestroy = true;
+    std::atomic<bool> FAnimationStarted{false};
+    mutable TktCriticalSection FAcquireLock;
+    int32_t FAquireCount = 0;
     bool FReady = false;
     bool FPlaying = false;
     int32_t FOutputCount = 0;
@@ -178,11 +316,24 @@ public:
 class TktShowResourceDataList : public IktShowResourceDataList {
 public:
     explicit TktShowResourceDataList(IktShowResourceDataHost* AHost) : FHost(AHost) {}
+    // Data still listed forget their owner.
+    ~TktShowResourceDataList() override;
     // The host is going: every data forgets it.
     void ForgetHost();
     IktShowResourceDataHost* Host() const noexcept { return FHost; }
-    // Registers the data of its type (replacing an earlier one).
+    void Lock() { FMonitor.Acquire(); }
+    void UnLock() { FMonitor.Release(); }
+    void lock() { Lock(); }
+    void unlock() { UnLock(); }
+    // Appends the data (no duplicate test) and becomes its owner.
     void Add(std::shared_ptr<TktShowResourceData> Data);
+    // Removes the first occurrence; its reference goes to the caller.
+    std::shared_ptr<TktShowResourceData> RemoveResource(TktShowResourceData* Data);
+    int32_t Count();
+    // Binds Painter to listed data of DataHash it may share; false when none (the painter makes
+    // new data). A web element's painter never shares; an interactive or feed painter shares
+    // only its own matching id's data (or an exact hot hash).
+    bool SetResourceData(TktElementPainter& Painter, uint32_t DataHash, IktShowResourceDataHost* PainterHost);
     std::shared_ptr<TktShowResourceData> GetResourceDataFromType(TktShowResourceType ResourceType) override;
     bool CanSkipFrameRender(int64_t AnimationCounter, int64_t& LastFrameSum) override;
     uint32_t ResourceChangedDelay() override;
@@ -192,8 +343,7 @@ public:
 private:
     TktCriticalSection FMonitor;
     IktShowResourceDataHost* FHost;
-    std::map<TktShowResourceType, std::shared_ptr<TktShowResourceData>> FItems;
-    int64_t FChangeCount = 0;
+    std::vector<std::shared_ptr<TktShowResourceData>> FItems;
 };
 
 // One of an element's three painters: what it shows and how.
@@ -201,6 +351,8 @@ class TktElementPainter {
 public:
     TktElementPainter(TktSlideElement* AElement, TktElementPainterType AType)
         : FElement(AElement), FPainterType(AType) {}
+    // Leaves its render data (which go to the collector when it was their last painter).
+    ~TktElementPainter();
     TktElementPainter(const TktElementPainter&) = delete;
     TktElementPainter& operator=(const TktElementPainter&) = delete;
 
@@ -224,7 +376,9 @@ public:
     const std::u16string& MatchedUID() const noexcept { return FMatchedUID; }
     void SetMatchedUID(std::u16string Value) { FMatchedUID = std::move(Value); }
     const std::shared_ptr<TktShowResourceData>& ResourceData() const noexcept { return FResourceData; }
-    void SetResourceData(std::shared_ptr<TktShowResourceData> Value) { FResourceData = std::move(Value); }
+    // Binds the data (registering this painter with it for Host's controller) and unbinds the
+    // previous data, whose reference is released on the garbage collector's thread.
+    void SetResourceData(std::shared_ptr<TktShowResourceData> Value, IktShowResourceDataHost* Host = nullptr);
 
     int32_t Volume() const noexcept { return FVolume; }
     void SetVolume(int32_t Value) noexcept { FVolume = std::clamp(Value, 0, 100); }

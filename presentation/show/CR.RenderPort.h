@@ -5,6 +5,7 @@
 #include <memory>
 
 class IktContext;
+class TktShowController;
 
 // Its lock is held while a frame is drawn; animations are counted so that the render loop runs
 // only while one needs it; the fold-back displays show the time left of the live slide.
@@ -27,4 +28,6 @@ public:
     virtual void SetLockOutput(bool /*Value*/) {}
     // The graphics context it draws with; null before it has one.
     virtual std::shared_ptr<IktContext> Context() const { return nullptr; }
+    // A controller that goes leaves the renderer's list: no frame draws it afterwards.
+    virtual void RemoveShowController(TktShowController* /*ShowController*/) {}
 };

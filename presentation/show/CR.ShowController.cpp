@@ -268,6 +268,8 @@ TktShowController::~TktShowController() {
     while (!FChildren.Empty())
         FChildren.Last()->SetMasterShowController(nullptr);
     LeaveRoot(root);
+    if (FRenderer)
+        FRenderer->RemoveShowController(this);
     FRenderer = nullptr;
     EndAssigning();
     // Presentations go while the render states still exist, so that their detaching clears them.

@@ -260,6 +260,7 @@ public:
     int32_t ResourceDataVolume(TktShowResourceData& Data) override;
     void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) override;
     void ResourceDataReady(TktShowResourceData&) override {}
+    int32_t ResourceDataHostIndex() const noexcept override { return FIndex; }
     void SetVolume(int32_t Value) noexcept { FVolume = Value; }
     void SetMute(bool Value) noexcept { FMute = Value; }
     int32_t PresentationCount() const;

@@ -17,6 +17,7 @@
 #include "graphics/context/KT.ContextBase.h"
 #include "graphics/gdi/KT.Bitmap.VCLMap.h"
 #include "presentation/alerts/CR.NurseryAlerts.h"
+#include "presentation/elements/CR.GarbageCollector.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/show/CR.ShowController.h"
 #include "presentation/tokens/CR.Clock.h"
@@ -52,6 +53,7 @@ const std::vector<TServiceCheck>& Services() {
         {"TktContextBackEnd", [] { return KTServices::Installed<TktContextBackEnd>(); }},
         {"TktContextOptions", [] { return KTServices::Installed<TktContextOptions>(); }},
         {"IDataSourceIntrospection", [] { return DataSourceIntrospection() != nullptr; }},
+        {"TktGarbageCollector", [] { return KTServices::Installed<TktGarbageCollector>(); }},
         {"TktShowResourceKinds", [] { return KTServices::Installed<TktShowResourceKinds>(); }},
         {"TktTextRenderCacheSource", [] { return KTServices::Installed<TktTextRenderCacheSource>(); }},
         {"TcrClock", [] { return KTServices::Installed<TcrClock>(); }},

@@ -1,0 +1,1057 @@
+#include "render/core/CR.PresentationsRenderer.h"
+
+#include "base/core/KT.Exceptions.h"
+#include "base/core/KT.Log.h"
+#include "base/core/KT.Services.h"
+#include "base/core/KT.SysUtils.h"
+#include "base/core/KT.Utf8.h"
+#include "base/synchronization/KT.Sync.h"
+#include "presentation/elements/CR.GarbageCollector.h"
+#include "presentation/show/CR.ShowController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+constexpr std::u16string_view LogContext = u"TktPresentationsRenderer";
+
+std::u16string DisplayModeName(TktPresentationDisplayMode Mode) {
+    switch (Mode) {
+    case TktPresentationDisplayMode::dmEdit:
+        return u"Edit";
+    case TktPresentationDisplayMode::dmPreview:
+        return u"Preview";
+    case TktPresentationDisplayMode::dmPreviewEdit:
+        return u"PreviewEdit";
+    case TktPresentationDisplayMode::dmLive:
+        return u"Live";
+    case TktPresentationDisplayMode::dmFoldBack:
+        return u"FoldBack";
+    case TktPresentationDisplayMode::dmPreviewTransition:
+        return u"PreviewTran";
+    case TktPresentationDisplayMode::dmPreviewEditorTransition:
+        return u"PreviewEditorTran";
+    case TktPresentationDisplayMode::dmThumbs:
+        return u"Thumbs";
+    }
+    return u"";
+}
+
+bool IsLive(TktPresentationDisplayMode Mode) {
+    return Mode == TktPresentationDisplayMode::dmLive || Mode == TktPresentationDisplayMode::dmFoldBack;
+}
+
+// Leaves the controller's update bracket and model lock however its painting ends.
+struct TControllerFrame {
+    TktShowController& ShowController;
+    IktShowControllerPainter* Painter;
+    bool Began = false;
+    ~TControllerFrame() {
+        if (Painter && Began)
+            try {
+                Painter->EndPaint(ShowController);
+            } catch (...) {
+            }
+        try {
+            ShowController.EndUpdate();
+        } catch (...) {
+        }
+        ShowController.UnLock();
+    }
+};
+
+} // namespace
+
+// ---- command queue ------------------------------------------------------------------------------
+
+bool TktRendererCommandQueue::Post(TktRendererCommand Command) {
+    std::shared_ptr<IktPaintBufferData> replaced;
+    {
+        std::lock_guard lock(FMutex);
+        for (auto& item : FItems)
+            if (item.ID == Command.ID) {
+                item.Value = Command.Value;
+                replaced = std::exchange(item.Data, std::move(Command.Data));
+                return true;
+            }
+        if (static_cast<int32_t>(FItems.size()) < Capacity) {
+            FItems.push_back(std::move(Command));
+            return true;
+        }
+    }
+    const int64_t dropped = ++FDropped;
+    KTLog::WarningFmt(LogContext, u"Command %d dropped: the queue is full (%d dropped so far)",
+                      {Command.ID, dropped});
+    return false;
+}
+
+bool TktRendererCommandQueue::TryTake(TktRendererCommand& Command) {
+    std::lock_guard lock(FMutex);
+    if (FItems.empty())
+        return false;
+    Command = std::move(FItems.front());
+    FItems.pop_front();
+    return true;
+}
+
+void TktRendererCommandQueue::Clear() {
+    std::deque<TktRendererCommand> items;
+    std::lock_guard lock(FMutex);
+    items.swap(FItems);
+}
+
+int32_t TktRendererCommandQueue::Count() const {
+    std::lock_guard lock(FMutex);
+    return static_cast<int32_t>(FItems.size());
+}
+
+// ---- construction -------------------------------------------------------------------------------
+
+TktPresentationsRenderer::TktPresentationsRenderer(TktPresentationDisplayMode DisplayMode,
+                                                   TktPresentationDisplayType DisplayType,
+                                                   TktPresentationsRenderer* MasterRenderer)
+    : FDisplayMode(DisplayMode), FDisplayType(DisplayType), FThreadContextCreate(GetCurrentThreadId()),
+      FShowControllerList(std::make_unique<std::vector<TktShowController*>>()),
+      FEnabled(MasterRenderer == nullptr), FRenderEvent(TktEventObj::Create(false)) {
+    FMsgHandle = TktMsgHandler::CreateMethodHandle();
+    if (MasterRenderer) {
+        SetMasterRenderer(MasterRenderer);
+        return;
+    }
+    FThreadPainter = TktThread::New<TktThreadLoopProc>(true);
+    FThread = FThreadPainter.get();
+    FThread->SetName(u"ThreadRenderer (" + DisplayModeName(DisplayMode) + u")");
+    FThread->SetOnLoop([this] {
+        TktGarbageCollector::TRenderPathScope renderPath;
+        ThreadPaint();
+    });
+    if (IsLive(DisplayMode))
+        // "Pro Audio": raised where the system allows it, else it keeps its priority.
+        FThread->SetOnExecuteBegin([](TktThread* Thread) { Thread->SetPriority(TThreadPriority::tpHigher); });
+}
+
+TktPresentationsRenderer::~TktPresentationsRenderer() {
+    // No frame starts from here on; the thread ends before anything a frame reads is freed.
+    FDestroying = true;
+    TktMsgHandler::RemoveHandle(FMsgHandle);
+    if (FThreadPainter) {
+        FThread->SetAutoRepeatTime(-1);
+        FThreadPainter.release()->DestroyNoWait(5000);
+        FThread = nullptr;
+    }
+    FRenderEvent->SetEvent();
+    Lock();
+    try {
+        DeviceLost();
+    } catch (const std::exception& E) {
+        KTLog::ErrorException(LogContext, E);
+    }
+    auto* master = FMasterRenderer;
+    if (master) {
+        auto& children = master->FChildren;
+        children.erase(std::remove(children.begin(), children.end(), this), children.end());
+    }
+    for (auto it = FChildren.rbegin(); it != FChildren.rend(); ++it)
+        (*it)->FMasterRenderer = nullptr;
+    FChildren.clear();
+    for (auto it = FShowControllerList->rbegin(); it != FShowControllerList->rend(); ++it)
+        if ((*it)->Renderer() == this)
+            (*it)->SetRenderer(nullptr);
+    FShowControllerList.reset();
+    // The child's lock is its master's: leave it before forgetting the master.
+    UnLock();
+    FMasterRenderer = nullptr;
+    {
+        std::lock_guard lock(FPWLock);
+        FPreviewWinList.clear();
+    }
+    FCommandQueue.Clear();
+    UnhookOutputHandle();
+    FTextureBuffer.reset();
+    FPreviewBuffer.reset();
+    FContext.reset();
+}
+
+bool TktPresentationsRenderer::Init(std::shared_ptr<IktContextHandle> OutputHandle, const TRect& OutputSize,
+                                    bool SimpleOutput, bool WantFlipMode, bool WantRetraceChecking) {
+    FContext = TktContext::Create();
+    if (!FContext)
+        return false;
+    FContext->SetOnReset([this](IktContext*) {
+        PauseAnimation();
+        struct TResume {
+            TktPresentationsRenderer& Self;
+            ~TResume() { Self.ResumeAnimation(); }
+        } resume{*this};
+        Lock();
+        struct TUnlock {
+            TktPresentationsRenderer& Self;
+            ~TUnlock() { Self.UnLock(); }
+        } unlock{*this};
+        return FContext->ResetLow();
+    });
+    FContext->SetOnDeviceLost([this](IInterface*) {
+        Lock();
+        try {
+            DeviceLost();
+        } catch (...) {
+            UnLock();
+            throw;
+        }
+        UnLock();
+    });
+    FContext->SetOnDeviceChanged([](IInterface*) {});
+    auto params = FContext->InitParams();
+    params->SetWantFlipMode(WantFlipMode);
+    params->SetWantRetraceCheck(WantRetraceChecking);
+    params->SetOutputHandle(OutputHandle);
+    FSimpleOutput = SimpleOutput;
+    FOutputSize = OutputSize;
+    if (auto dims = FContext->Dims()) {
+        dims->SetOutputSize(TktVectorRectF::Create(OutputSize));
+        dims->SetSimpleOutput(SimpleOutput);
+    }
+    const bool ok = FContext->InitContext(FMasterRenderer ? FMasterRenderer->FContext : nullptr);
+    if (ok && OutputHandle && !FMasterRenderer)
+        HookOutputHandle(OutputHandle);
+    OutputSizeChanged();
+    return ok;
+}
+
+void TktPresentationsRenderer::HookOutputHandle(const std::shared_ptr<IktContextHandle>& Handle) {
+    FOutputHandle = Handle;
+    Handle->SetOnTryLockRenderer([this] { return TryLock(); });
+    Handle->SetOnLockRenderer([this](IInterface*) { Lock(); });
+    Handle->SetOnUnLockRenderer([this](IInterface*) { UnLock(); });
+    Handle->SetOnNeedUpdate([this](IInterface*) {
+        if (FInvalidated)
+            Paint();
+    });
+    Handle->SetOnSafePaint([this](IInterface*) { SafePaintLow(); });
+}
+
+void TktPresentationsRenderer::UnhookOutputHandle() {
+    if (!FOutputHandle)
+        return;
+    FOutputHandle->SetOnTryLockRenderer(nullptr);
+    FOutputHandle->SetOnLockRenderer(nullptr);
+    FOutputHandle->SetOnUnLockRenderer(nullptr);
+    FOutputHandle->SetOnNeedUpdate(nullptr);
+    FOutputHandle->SetOnSafePaint(nullptr);
+    FOutputHandle.reset();
+}
+
+// ---- lock ---------------------------------------------------------------------------------------
+
+void TktPresentationsRenderer::Lock() {
+    if (FMasterRenderer)
+        return FMasterRenderer->Lock();
+    if (!FLock.TryEnter()) {
+        ++FLockWanted;
+        FLock.Acquire();
+        --FLockWanted;
+    }
+    ++FLockCount;
+}
+
+bool TktPresentationsRenderer::TryLock() {
+    if (FMasterRenderer)
+        return FMasterRenderer->TryLock();
+    if (!FLock.TryEnter())
+        return false;
+    ++FLockCount;
+    return true;
+}
+
+void TktPresentationsRenderer::UnLock() {
+    if (FMasterRenderer)
+        return FMasterRenderer->UnLock();
+    if (FLockCount.fetch_sub(1) == 1 && !FDestroying) {
+        // The last unlock replays what was asked while the lock was held.
+        if (FWantThreadPaint)
+            PaintThread();
+        else if (FWantPaint)
+            Invalidate();
+    }
+    FLock.Release();
+}
+
+bool TktPresentationsRenderer::LockShowController(TktShowController& ShowController) {
+    const auto start = std::chrono::steady_clock::now();
+    const int32_t limit = FShowControllerLockTimeOutMS;
+    auto* root = Root();
+    while (!ShowController.TryLock()) {
+        ++FShowControllerLockRetries;
+        if (root->FLockWanted > 0 || FDestroying)
+            return false;
+        if (limit >= 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(limit))
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// ---- controllers --------------------------------------------------------------------------------
+
+void TktPresentationsRenderer::AddShowController(TktShowController* ShowController) {
+    if (!ShowController || FDestroying)
+        return;
+    Lock();
+    if (FShowControllerList && std::find(FShowControllerList->begin(), FShowControllerList->end(),
+                                         ShowController) == FShowControllerList->end())
+        FShowControllerList->push_back(ShowController);
+    UnLock();
+}
+
+void TktPresentationsRenderer::RemoveShowController(TktShowController* ShowController) {
+    if (FDestroying)
+        return;
+    Lock();
+    if (FShowControllerList)
+        std::erase(*FShowControllerList, ShowController);
+    UnLock();
+}
+
+int32_t TktPresentationsRenderer::ShowControllerCount() {
+    Lock();
+    const auto count = FShowControllerList ? static_cast<int32_t>(FShowControllerList->size()) : 0;
+    UnLock();
+    return count;
+}
+
+void TktPresentationsRenderer::SetShowControllerPainter(std::shared_ptr<IktShowControllerPainter> Value) {
+    Lock();
+    FPainter = std::move(Value);
+    UnLock();
+}
+
+// ---- threads ------------------------------------------------------------------------------------
+
+bool TktPresentationsRenderer::OnRendererThread() const noexcept {
+    if (FMasterRenderer)
+        return FMasterRenderer->OnRendererThread();
+    if (FDisplayMode == TktPresentationDisplayMode::dmThumbs || !FThread)
+        return GetCurrentThreadId() == FThreadContextCreate;
+    return GetCurrentThreadId() == FThread->ThreadID();
+}
+
+void TktPresentationsRenderer::WakeThread() {
+    auto* root = Root();
+    if (root->FThread && !root->FDestroying)
+        root->FThread->UnPauseThread();
+}
+
+// ---- paint requests -----------------------------------------------------------------------------
+
+void TktPresentationsRenderer::PaintThread() {
+    if (FMasterRenderer)
+        return FMasterRenderer->PaintThread();
+    FWantThreadPaint = true;
+    WakeThread();
+}
+
+void TktPresentationsRenderer::Invalidate() {
+    if (FMasterRenderer)
+        return FMasterRenderer->Invalidate();
+    if (FInvalidated || IsAnimating() || FDestroying)
+        return;
+    if (OnRendererThread()) {
+        FInvalidated = true;
+        if (FMsgHandle)
+            FMsgHandle->Queue([this] { Paint(); });
+        return;
+    }
+    PostCommand({8, 0, nullptr}, true);
+}
+
+void TktPresentationsRenderer::Paint() {
+    if (FDisplayMode == TktPresentationDisplayMode::dmThumbs)
+        return;
+    if (FMasterRenderer)
+        return FMasterRenderer->Paint();
+    if (!FReady) {
+        FWantPaint = true;
+        FWantThreadPaint = false;
+        return;
+    }
+    FInvalidated = false;
+    if (FStopRendering || FDestroying) {
+        FWantPaint = false;
+        FWantThreadPaint = false;
+        FRenderEvent->SetEvent();
+        return;
+    }
+    if (!OnRendererThread()) {
+        PostCommand({8, 0, nullptr}, true);
+        return;
+    }
+    if (!TryLock()) {
+        FWantPaint = true;
+        return;
+    }
+    if (FInPaintLow) {
+        FWantPaint = true;
+        UnLock();
+        return;
+    }
+    try {
+        PaintLow(true);
+    } catch (...) {
+        UnLock();
+        throw;
+    }
+    UnLock();
+    if (!FMasterRenderer)
+        SetWantViewPort(FNewViewPort);
+    if (!FDXResult)
+        WaitAfterFailedFrame();
+    FRenderEvent->SetEvent();
+}
+
+void TktPresentationsRenderer::SetReady(bool Value) {
+    if (FReady.exchange(Value) == Value || !Value)
+        return;
+    if (FWantThreadPaint)
+        PaintThread();
+    else if (FWantPaint)
+        Invalidate();
+}
+
+void TktPresentationsRenderer::SafePaint() {
+    if (FOutputHandle)
+        FOutputHandle->SafePaint();
+    else
+        SafePaintLow();
+}
+
+void TktPresentationsRenderer::SafePaintLow() {
+    Lock();
+    struct TUnlock {
+        TktPresentationsRenderer& Self;
+        ~TUnlock() { Self.UnLock(); }
+    } unlock{*this};
+    if (FDestroying)
+        return;
+    if (FDisplayMode == TktPresentationDisplayMode::dmThumbs) {
+        if (!FContext || !FContext->Valid() || !FShowControllerList || FShowControllerList->empty())
+            return;
+        FContext->LockPaint();
+        struct TUnlockPaint {
+            IktContext& Context;
+            ~TUnlockPaint() { Context.UnLockPaint(); }
+        } unlockPaint{*FContext};
+        FContext->ResetStates();
+        FContext->ResetWorldMatrix();
+        auto& first = *FShowControllerList->front();
+        first.Lock();
+        struct TUnlockController {
+            TktShowController& Controller;
+            ~TUnlockController() { Controller.UnLock(); }
+        } unlockController{first};
+        if (FPainter)
+            FPainter->Render(first);
+        return;
+    }
+    if (FReady)
+        PaintLow(true);
+}
+
+void TktPresentationsRenderer::StopRendering() {
+    FStopRendering = true;
+    if (FMasterRenderer)
+        FMasterRenderer->FStopRendering = true;
+    FRenderEvent->SetEvent();
+}
+
+void TktPresentationsRenderer::FreezeOutput() {
+    Lock();
+    FWantFreezeOutput = true;
+    FRenderEvent->ResetEvent();
+    UnLock();
+    Invalidate();
+    FRenderEvent->WaitForSet(4000);
+}
+
+bool TktPresentationsRenderer::WaitForRenderEvent(int32_t TimeOut) {
+    return FRenderEvent->WaitForSet(TimeOut);
+}
+
+void TktPresentationsRenderer::CheckReadyState() {
+    Invalidate();
+}
+
+void TktPresentationsRenderer::Clear(TAlphaColor Color) {
+    if (FContext)
+        FContext->Clear(Color);
+}
+
+void TktPresentationsRenderer::OutputSizeChanged() {
+    Lock();
+    if (FContext)
+        if (auto dims = FContext->Dims(); dims && dims->OutputSizeSet()) {
+            const auto size = dims->OutputSize();
+            FOutputSize = TRect{static_cast<int32_t>(std::lround(size.Left)),
+                                static_cast<int32_t>(std::lround(size.Top)),
+                                static_cast<int32_t>(std::lround(size.GetRight())),
+                                static_cast<int32_t>(std::lround(size.GetBottom()))};
+        }
+    FOutputWidth = FOutputSize.Width();
+    FOutputHeight = FOutputSize.Height();
+    FOutputAspect = FOutputHeight > 0
+                        ? static_cast<float>(
+                              std::round(static_cast<double>(FOutputWidth) / FOutputHeight * 10000) / 10000)
+                        : 0.0f;
+    UnLock();
+}
+
+void TktPresentationsRenderer::DoUpdate(uint32_t Flags) {
+    if (Flags & 1)
+        OutputSizeChanged();
+}
+
+// ---- animation ----------------------------------------------------------------------------------
+
+int32_t TktPresentationsRenderer::AnimationCount() const noexcept {
+    return FMasterRenderer ? FMasterRenderer->FAnimationCounter.load() : FAnimationCounter.load();
+}
+
+void TktPresentationsRenderer::StartAnimation() {
+    const int32_t count = ++FAnimationCounter;
+    if (FMasterRenderer) {
+        if (FEnabled && !FLockAnimation)
+            FMasterRenderer->StartAnimation();
+        return;
+    }
+    if (count == 1 && FEnabled && !FLockAnimation && FThread && !FDestroying) {
+        FLastFrameCounterSum = 0;
+        FThread->SetAutoRepeatTime(0);
+        FThread->UnPauseThread();
+    }
+}
+
+void TktPresentationsRenderer::StopAnimation() {
+    const int32_t count = --FAnimationCounter;
+    if (FMasterRenderer) {
+        if (FEnabled)
+            FMasterRenderer->StopAnimation();
+        return;
+    }
+    if (count == 0 && FEnabled && FThread)
+        FThread->SetAutoRepeatTime(-1);
+}
+
+void TktPresentationsRenderer::PauseAnimation() {
+    auto* root = Root();
+    for (;;) {
+        FLockAnimation = true;
+        root->FLockAnimation = true;
+        if (!root->FThread)
+            return;
+        root->FThread->SetAutoRepeatTime(-1);
+        if (root->FThread->WaitForPause(50))
+            return;
+    }
+}
+
+void TktPresentationsRenderer::ResumeAnimation() {
+    auto* root = Root();
+    FLockAnimation = false;
+    root->FLockAnimation = false;
+    if (root->FAnimationCounter > 0 && root->FThread && !root->FDestroying) {
+        root->FThread->SetAutoRepeatTime(0);
+        root->FThread->UnPauseThread();
+    }
+}
+
+void TktPresentationsRenderer::InvalidateFrameSkipCache() {
+    ++FLastFrameCounterSum;
+    if (FMasterRenderer)
+        ++FMasterRenderer->FLastFrameCounterSum;
+}
+
+void TktPresentationsRenderer::UpdateFoldBackDurationLeft(int64_t DurationLeft) noexcept {
+    FFoldBackDurationLeft = DurationLeft;
+    if (FMasterRenderer)
+        return;
+    try {
+        for (auto* child : FChildren)
+            if (child->FEnabled && child->FDisplayType == TktPresentationDisplayType::dtFoldBack)
+                child->PostCommand({7, DurationLeft, nullptr}, true);
+    } catch (...) {
+    }
+}
+
+// ---- children and commands ----------------------------------------------------------------------
+
+void TktPresentationsRenderer::SetMasterRenderer(TktPresentationsRenderer* Master) {
+    if (FMasterRenderer == Master)
+        return;
+    if (FMasterRenderer) {
+        auto* old = FMasterRenderer;
+        old->Lock();
+        std::erase(old->FChildren, this);
+        FMasterRenderer = nullptr;
+        old->UnLock();
+    }
+    if (Master) {
+        Master->Lock();
+        Master->FChildren.push_back(this);
+        FMasterRenderer = Master;
+        Master->UnLock();
+    }
+}
+
+int32_t TktPresentationsRenderer::ChildCount() {
+    Lock();
+    const auto count = static_cast<int32_t>(FChildren.size());
+    UnLock();
+    return count;
+}
+
+void TktPresentationsRenderer::PostCommand(TktRendererCommand Command, bool Wake) {
+    FCommandQueue.Post(std::move(Command));
+    if (Wake)
+        PaintThread();
+}
+
+void TktPresentationsRenderer::ProcessCommands() {
+    TktRendererCommand command;
+    while (FCommandQueue.TryTake(command))
+        ApplyCommand(command);
+}
+
+void TktPresentationsRenderer::ApplyCommand(const TktRendererCommand& Command) {
+    switch (Command.ID) {
+    case 1:
+        ApplyViewPort(static_cast<TktRenderViewPort>(Command.Value));
+        break;
+    case 9:
+        ApplyViewPort(FWantViewPort);
+        break;
+    case 4:
+        FFoldBackFrozen = Command.Value != 0;
+        break;
+    case 7:
+        FFoldBackDurationLeft = Command.Value;
+        break;
+    default: // 8: waking was the point
+        break;
+    }
+}
+
+void TktPresentationsRenderer::SetViewPort(TktRenderViewPort Value) {
+    if (OnRendererThread())
+        ApplyViewPort(Value);
+    else
+        PostCommand({1, static_cast<int64_t>(Value), nullptr}, true);
+}
+
+void TktPresentationsRenderer::SetWantViewPort(TktRenderViewPort Value) {
+    if (FWantViewPort.exchange(Value) == Value)
+        return;
+    SetViewPort(Value);
+}
+
+void TktPresentationsRenderer::SetEnableAirSend(bool Value) {
+    if (FEnableAirSend.exchange(Value) == Value || !FMasterRenderer)
+        return;
+    if (OnRendererThread())
+        ApplyViewPort(FWantViewPort);
+    else
+        PostCommand({9, 0, nullptr}, true);
+}
+
+void TktPresentationsRenderer::SetOnSetRenderViewPort(std::function<void()> Value) {
+    std::lock_guard lock(FExceptionLock);
+    FOnSetRenderViewPort = std::move(Value);
+}
+
+void TktPresentationsRenderer::ApplyViewPort(TktRenderViewPort Kind) {
+    // Without desktop composition the child outputs draw live pictures themselves.
+    if (FDisplayType != TktPresentationDisplayType::dtMain)
+        Kind = TktRenderViewPort::rvpDirectX;
+    if (Kind == FViewPort)
+        return;
+    auto self = [&] {
+        FViewPort = Kind;
+        bool notify;
+        {
+            std::lock_guard lock(FExceptionLock);
+            notify = static_cast<bool>(FOnSetRenderViewPort);
+        }
+        if (notify && FMsgHandle)
+            FMsgHandle->Queue([this] {
+                std::function<void()> handler;
+                {
+                    std::lock_guard lock(FExceptionLock);
+                    handler = FOnSetRenderViewPort;
+                }
+                if (handler)
+                    handler();
+            });
+        CheckReadyState();
+    };
+    auto children = [&](TktPresentationDisplayType Type) {
+        for (auto* child : FChildren)
+            if (child->FEnabled && child->FDisplayType == Type)
+                child->ApplyViewPort(Kind);
+    };
+    if (Kind != TktRenderViewPort::rvpDirectX) {
+        self();
+        children(TktPresentationDisplayType::dtFoldBack);
+        children(TktPresentationDisplayType::dtAltOutput);
+    } else {
+        children(TktPresentationDisplayType::dtAltOutput);
+        children(TktPresentationDisplayType::dtFoldBack);
+        self();
+    }
+}
+
+// ---- sinks --------------------------------------------------------------------------------------
+
+void TktPresentationsRenderer::AddPreviewWin(std::shared_ptr<IktPaintBuffer> Buffer) {
+    if (!Buffer)
+        return;
+    std::lock_guard lock(FPWLock);
+    FPreviewWinList.push_back(std::move(Buffer));
+}
+
+void TktPresentationsRenderer::RemovePreviewWin(const std::shared_ptr<IktPaintBuffer>& Buffer) {
+    std::shared_ptr<IktPaintBuffer> removed;
+    std::lock_guard lock(FPWLock);
+    auto it = std::find(FPreviewWinList.begin(), FPreviewWinList.end(), Buffer);
+    if (it != FPreviewWinList.end()) {
+        removed = *it;
+        FPreviewWinList.erase(it);
+    }
+}
+
+void TktPresentationsRenderer::SendFrames(const std::shared_ptr<IktTexture>& Frame) {
+    std::vector<std::shared_ptr<IktPaintBuffer>> buffers;
+    {
+        std::lock_guard lock(FPWLock);
+        buffers = FPreviewWinList;
+    }
+    if (buffers.empty() || !Frame || !FContext)
+        return;
+    if (!FPreviewBuffer)
+        FPreviewBuffer = std::make_unique<TktContextSurfaceBuffer>(FContext);
+    auto target = FPreviewBuffer->GetSurface(Frame->Width(), Frame->Height(), TPixelFormat::BGRA,
+                                             TktContextSurfaceBufferLockType::ssltTrue);
+    if (!target)
+        return;
+    Frame->CopyTo(target);
+    std::shared_ptr<IktPaintBufferData> data = std::make_shared<TktPaintBufferData>(target, 0);
+    for (auto& buffer : buffers)
+        buffer->AddFrame(data);
+}
+
+// ---- render thread ------------------------------------------------------------------------------
+
+void TktPresentationsRenderer::ThreadPaint() {
+    if (FDisplayMode == TktPresentationDisplayMode::dmThumbs || FMasterRenderer)
+        return;
+    if (!FReady) {
+        FWantPaint = false;
+        FWantThreadPaint = true;
+        return;
+    }
+    // A wake-up that was already served (two requests, one frame) draws nothing more.
+    if (!FWantThreadPaint && !IsAnimating() && !FStopRendering)
+        return;
+    do {
+        if (FStopRendering || FDestroying) {
+            FWantPaint = false;
+            FWantThreadPaint = false;
+            FRenderEvent->SetEvent();
+            return;
+        }
+        if (!TryLock()) {
+            FWantThreadPaint = true;
+            return;
+        }
+        if (FInPaintLow) {
+            FWantThreadPaint = true;
+            UnLock();
+            return;
+        }
+        FSkipRenderSleepMS = 0;
+        std::shared_ptr<IktSwapChain> chain;
+        try {
+            PaintLow(false);
+            if (FSkipRenderSleepMS > 0 && FContext)
+                chain = FContext->MainSwapChain();
+        } catch (const EAbort&) {
+        } catch (const std::exception& E) {
+            ReportException(E);
+        }
+        UnLock();
+        SetWantViewPort(FNewViewPort);
+        if (!FDXResult)
+            WaitAfterFailedFrame();
+        else if (const int32_t sleep = FSkipRenderSleepMS; sleep > 0)
+            if (!chain || !chain->WaitForVBlank())
+                FThread->AbortEvent()->WaitFor(sleep);
+        FRenderEvent->SetEvent();
+    } while (FWantThreadPaint && !FDestroying);
+}
+
+void TktPresentationsRenderer::WaitAfterFailedFrame() {
+    // Outside the renderer lock, so that other threads get it while the device recovers.
+    auto* root = Root();
+    if (root->FThread && OnRendererThread())
+        root->FThread->AbortEvent()->WaitFor(16);
+}
+
+void TktPresentationsRenderer::ReportException(const std::exception& E) {
+    ++FExceptionCount;
+    const std::u16string text = u">>> TktPresentationsRenderer.ThreadPaint exception " +
+                                KTServices::TypeName(typeid(E)) + u": " + KTStr::FromUTF8(E.what()) + u" <<<";
+    int64_t heldBack = 0;
+    {
+        std::lock_guard lock(FExceptionLock);
+        FException = text;
+        const auto now = std::chrono::steady_clock::now();
+        if (FReportedExceptionCount > 0 &&
+            now - FLastExceptionReport < std::chrono::milliseconds(ExceptionReportIntervalMS)) {
+            ++FHeldBackExceptions;
+            return;
+        }
+        FLastExceptionReport = now;
+        heldBack = std::exchange(FHeldBackExceptions, 0);
+    }
+    ++FReportedExceptionCount;
+    std::u16string line = text;
+    if (heldBack > 0)
+        line += u" (" + KTStr::FromUTF8(std::to_string(heldBack)) + u" more since the last report)";
+    // Never waits for the main thread: a live output goes on while the notice is on its way.
+    if (FMsgHandle)
+        FMsgHandle->Queue([this, line] {
+            std::function<void(const std::u16string&)> handler;
+            {
+                std::lock_guard lock(FExceptionLock);
+                handler = FOnException;
+            }
+            if (handler)
+                handler(line);
+            else
+                KTLog::Write(TLogSeverity::Error, LogContext, line);
+        });
+}
+
+std::u16string TktPresentationsRenderer::LastException() {
+    std::lock_guard lock(FExceptionLock);
+    return FException;
+}
+
+void TktPresentationsRenderer::SetOnException(std::function<void(const std::u16string&)> Value) {
+    std::lock_guard lock(FExceptionLock);
+    FOnException = std::move(Value);
+}
+
+// ---- the frame ----------------------------------------------------------------------------------
+
+bool TktPresentationsRenderer::CanSkipFrame(bool Forced) {
+    if (Forced || !IsAnimating() || FViewPort != TktRenderViewPort::rvpDirectX || !FShowControllerList ||
+        FShowControllerList->empty() || !FPainter)
+        return false;
+    auto& first = *FShowControllerList->front();
+    if (FPainter->InTransition(first))
+        return false;
+    int32_t sum = FLastFrameCounterSum;
+    const bool skip = FPainter->CanSkipFrameRender(first, sum);
+    FLastFrameCounterSum = sum;
+    return skip;
+}
+
+bool TktPresentationsRenderer::PaintLow(bool Forced) {
+    if (FDestroying || !FShowControllerList)
+        return false;
+    FInPaintLow = true;
+    FWantPaint = false;
+    FWantThreadPaint = false;
+    // The first controller's BeginPaint asks here for what its new slide needs.
+    FNewViewPort = FViewPort.load();
+    struct TEnd {
+        std::atomic<bool>& InPaintLow;
+        ~TEnd() { InPaintLow = false; }
+    } end{FInPaintLow};
+    if (CanSkipFrame(Forced)) {
+        const uint32_t interval = FContext ? FContext->VertRetractInterval() : 0;
+        FSkipRenderSleepMS = interval > 0 ? static_cast<int32_t>(interval) : 16;
+        return true;
+    }
+    // A failing present runs the frame again a few times only: a lasting failure (minimised
+    // window, lost device) must not hold the renderer lock in a loop.
+    bool result = false;
+    for (int32_t attempt = 0; attempt < PresentRetryLimit; ++attempt) {
+        result = FrameBody(Forced);
+        if (FDXResult || !FContext || FDestroying)
+            break;
+    }
+    return result;
+}
+
+bool TktPresentationsRenderer::FrameBody(bool Forced) {
+    if (!FContext)
+        return false;
+    auto& context = *FContext;
+    context.LockPaint();
+    struct TUnlockPaint {
+        IktContext& Context;
+        bool Locked = true;
+        void Release() {
+            if (Locked)
+                Context.UnLockPaint();
+            Locked = false;
+        }
+        ~TUnlockPaint() { Release(); }
+    } unlockPaint{context};
+    if (!context.BeginScene()) {
+        FDXResult = false;
+        return false;
+    }
+    const bool live = IsLive(FDisplayMode);
+    std::shared_ptr<IktTexture> frame;
+    TktContextRenderTargetInfo windowTarget{};
+    uint32_t w = 0, h = 0;
+    if (FSimpleOutput || live) {
+        if (auto target = context.RenderTarget()) {
+            w = target->Width();
+            h = target->Height();
+        }
+        if (FSimpleOutput) {
+            w = static_cast<uint32_t>(std::max(FOutputWidth, 0));
+            h = static_cast<uint32_t>(std::max(FOutputHeight, 0));
+        }
+        if (w == 0 || h == 0) {
+            context.Clear(0xFF000000);
+            context.EndScene();
+            unlockPaint.Release();
+            FDXResult = context.Present(false);
+            context.EndRenderLoop(false);
+            return true;
+        }
+        context.TextureDims(w, h);
+        if (!FTextureBuffer)
+            FTextureBuffer = std::make_unique<TktContextSurfaceBuffer>(FContext);
+        frame =
+            FTextureBuffer->GetSurface(w, h, TPixelFormat::BGRA, TktContextSurfaceBufferLockType::ssltFalse);
+        if (!frame) {
+            context.EndScene();
+            return false;
+        }
+        windowTarget = context.SetRenderTarget(frame);
+    }
+    if (FShowControllerList && !FShowControllerList->empty()) {
+        context.Clear(0);
+        MainPass();
+    }
+    if (frame && live)
+        MaskPass(frame, w, h);
+    if (frame) {
+        context.RestoreRenderTarget(windowTarget);
+        context.Clear(0xFF000000);
+        const auto all = TktVectorRectF::Create(0, 0, static_cast<float>(w), static_cast<float>(h));
+        context.RenderTexture(frame, all, all, true, false, 0);
+    }
+    context.EndScene();
+    unlockPaint.Release();
+    ++FFrameCount;
+    FDXResult = true;
+    if (!FMasterRenderer || Forced) {
+        RenderChildren(Forced);
+        if (live)
+            context.BeginBoost();
+        try {
+            FDXResult = PresentOutputs(false);
+        } catch (...) {
+            if (live)
+                context.EndBoost();
+            throw;
+        }
+        if (live)
+            context.EndBoost();
+        context.EndRenderLoop(true);
+        SendFrames(frame);
+    }
+    return FDXResult;
+}
+
+void TktPresentationsRenderer::MainPass() {
+    auto controllers = *FShowControllerList;
+    for (auto* controller : controllers) {
+        if (controller->MaskShowController())
+            continue;
+        ProcessCommands();
+        if (!LockShowController(*controller)) {
+            // Given up for a thread that waits for the renderer: this frame is skipped and
+            // asked for again.
+            FWantThreadPaint = true;
+            return;
+        }
+        PaintController(*controller);
+    }
+}
+
+void TktPresentationsRenderer::MaskPass(const std::shared_ptr<IktTexture>& Frame, uint32_t W, uint32_t H) {
+    TktShowController* mask = nullptr;
+    for (auto* controller : *FShowControllerList)
+        if (controller->MaskShowController()) {
+            mask = controller;
+            break;
+        }
+    if (!mask)
+        return;
+    auto texture =
+        FTextureBuffer->GetSurface(W, H, TPixelFormat::BGRA, TktContextSurfaceBufferLockType::ssltFalse);
+    if (!texture)
+        return;
+    auto& context = *FContext;
+    const auto previous = context.SetRenderTarget(texture);
+    context.Clear(0);
+    if (LockShowController(*mask))
+        PaintController(*mask);
+    context.SetRenderTarget(Frame);
+    const auto all = TktVectorRectF::Create(0, 0, static_cast<float>(W), static_cast<float>(H));
+    context.RenderTexture(texture, all, all, false, false, 1);
+    context.RestoreRenderTarget(previous);
+}
+
+void TktPresentationsRenderer::PaintController(TktShowController& ShowController) {
+    ShowController.BeginUpdate();
+    TControllerFrame guard{ShowController, FPainter.get()};
+    if (!FPainter)
+        return;
+    FPainter->BeginPaint(ShowController);
+    guard.Began = true;
+    FPainter->Prepare(ShowController);
+    FPainter->Render(ShowController);
+}
+
+void TktPresentationsRenderer::RenderChildren(bool /*Forced*/) {
+    for (auto* child : FChildren)
+        if (child->FEnabled) {
+            child->ProcessCommands();
+            child->PaintLow(false);
+        }
+}
+
+bool TktPresentationsRenderer::PresentOutputs(bool FastPass) {
+    if (FLockOutput)
+        return true;
+    return FContext && FContext->Present(FastPass);
+}
+
+void TktPresentationsRenderer::DeviceLost() {
+    FFreezeTexture.reset();
+    {
+        std::lock_guard lock(FPWLock);
+        for (auto& buffer : FPreviewWinList)
+            buffer->FlushBuffers();
+    }
+    FTextureBuffer.reset();
+    FPreviewBuffer.reset();
+}

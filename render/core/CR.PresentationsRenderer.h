@@ -1,0 +1,293 @@
+#pragma once
+// The renderer of one output: draws the show controllers registered with it into its graphics
+// context on its own render thread and presents the result. A master renderer owns the thread; a
+// child (fold-back, alternate output) renders inside its master's frame on the master's thread and
+// shares the master's lock.
+//
+// Locks: the renderer lock (the master's for a whole tree) comes before any show controller's
+// model lock. The render thread takes the renderer lock only by TryLock and gives way; the last
+// UnLock of another thread replays what was asked meanwhile. Inside a frame a controller's model
+// lock is tried with a yield between tries; the frame is skipped when another thread wants the
+// renderer lock or the tries last too long, so a thread holding a model lock while it waits for
+// the renderer never deadlocks with a frame.
+//
+// Destruction: once it begins no frame starts, and the render thread has ended before anything a
+// frame reads is freed.
+#include "base/containers/KT.Objects.h"
+#include "base/synchronization/KT.CriticalSection.h"
+#include "base/synchronization/KT.EventObj.h"
+#include "base/threading/KT.MsgHandle.h"
+#include "base/threading/KT.Threads.h"
+#include "graphics/context/KT.Context.h"
+#include "presentation/show/CR.PresentationsTypes.h"
+#include "presentation/show/CR.RenderPort.h"
+#include "render/core/KT.ContextSurfaceBuffer.h"
+#include "render/core/KT.PaintBuffer.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class TktShowController;
+
+enum class TktRenderViewPort : uint8_t { rvpDirectX, rvpPowerPoint, rvpWeb, rvpPreview };
+
+// The painting steps a frame runs for one show controller, under the controller's model lock.
+class IktShowControllerPainter {
+public:
+    virtual ~IktShowControllerPainter() = default;
+    virtual void BeginPaint(TktShowController& ShowController) = 0;
+    virtual void Prepare(TktShowController& ShowController) = 0;
+    virtual void Render(TktShowController& ShowController) = 0;
+    virtual void EndPaint(TktShowController& ShowController) = 0;
+    // True when nothing changed since the frame whose sum LastFrameSum keeps.
+    virtual bool CanSkipFrameRender(TktShowController& ShowController, int32_t& LastFrameSum) = 0;
+    virtual bool InTransition(TktShowController& ShowController) = 0;
+};
+
+// A request to the render thread: an id and one value.
+struct TktRendererCommand {
+    int32_t ID = 0;
+    int64_t Value = 0;
+    std::shared_ptr<IktPaintBufferData> Data;
+};
+
+// The render thread's bounded command queue. Every command is idempotent in its id (the newest
+// value is what counts), so a command whose id is queued already replaces that entry's value in
+// place; a queue full of other ids refuses the command, which is logged and counted.
+class TktRendererCommandQueue {
+public:
+    static constexpr int32_t Capacity = 1000;
+    bool Post(TktRendererCommand Command);
+    bool TryTake(TktRendererCommand& Command);
+    void Clear();
+    int32_t Count() const;
+    int64_t DroppedCount() const noexcept { return FDropped.load(); }
+
+private:
+    mutable std::mutex FMutex;
+    std::deque<TktRendererCommand> FItems;
+    std::atomic<int64_t> FDropped{0};
+};
+
+class TktPresentationsRenderer final : public TktBeginEndObject, public IktPresentationsRenderer {
+public:
+    // Presents tried per frame before the frame gives up and waits for the device.
+    static constexpr int32_t PresentRetryLimit = 3;
+    // How long a frame tries a controller's model lock before it skips the frame.
+    static constexpr int32_t DefaultShowControllerLockTimeOutMS = 250;
+    // At most one render-thread exception is reported per interval; the others are counted.
+    static constexpr int32_t ExceptionReportIntervalMS = 5000;
+
+    TktPresentationsRenderer(TktPresentationDisplayMode DisplayMode, TktPresentationDisplayType DisplayType,
+                             TktPresentationsRenderer* MasterRenderer = nullptr);
+    ~TktPresentationsRenderer() override;
+    TktPresentationsRenderer(const TktPresentationsRenderer&) = delete;
+    TktPresentationsRenderer& operator=(const TktPresentationsRenderer&) = delete;
+
+    // Makes the graphics context through the installed back end (shared with the master's for a
+    // child) and binds the output handle's events; false when the context cannot be made.
+    bool Init(std::shared_ptr<IktContextHandle> OutputHandle, const TRect& OutputSize, bool SimpleOutput,
+              bool WantFlipMode, bool WantRetraceChecking);
+
+    // ---- the renderer lock (a child's acts on its master) ----
+    void Lock() override;
+    void LockNow() { Lock(); }
+    bool TryLock() override;
+    void UnLock() override;
+
+    // ---- controllers ----
+    // Tries the controller's model lock with a yield between tries; false (the frame is skipped)
+    // when another thread waits for the renderer lock or the time limit passed.
+    bool LockShowController(TktShowController& ShowController);
+    void AddShowController(TktShowController* ShowController);
+    void RemoveShowController(TktShowController* ShowController) override;
+    int32_t ShowControllerCount();
+    void SetShowControllerPainter(std::shared_ptr<IktShowControllerPainter> Value);
+    // Negative: no limit (then only a waiting locker ends the tries).
+    void SetShowControllerLockTimeOut(int32_t TimeOutMS) noexcept {
+        FShowControllerLockTimeOutMS = TimeOutMS;
+    }
+    // Failed tries of controller locks so far.
+    int64_t ShowControllerLockRetries() const noexcept { return FShowControllerLockRetries.load(); }
+
+    // ---- paint requests ----
+    void Paint();
+    void PaintThread();
+    void Invalidate();
+    void SafePaint();
+    void SafePaintLow();
+    bool Ready() const noexcept { return FReady.load(); }
+    void SetReady(bool Value);
+    void StopRendering();
+    void FreezeOutput();
+    bool WaitForRenderEvent(int32_t TimeOut);
+    void CheckReadyState();
+    void Clear(TAlphaColor Color);
+    void OutputSizeChanged();
+    // One frame, on the renderer's thread with the renderer lock held.
+    bool PaintLow(bool Forced);
+    bool PresentOutputs(bool FastPass);
+
+    // ---- animation ----
+    void StartAnimation() override;
+    void StopAnimation() override;
+    int32_t AnimationCount() const noexcept override;
+    bool IsAnimating() const noexcept { return AnimationCount() > 0; }
+    void PauseAnimation() override;
+    void ResumeAnimation() override;
+    bool AnimationPaused() const noexcept override { return FLockAnimation.load(); }
+    void InvalidateFrameSkipCache();
+    void UpdateFoldBackDurationLeft(int64_t DurationLeft) noexcept override;
+    int64_t FoldBackDurationLeft() const noexcept override { return FFoldBackDurationLeft.load(); }
+
+    // ---- children and commands ----
+    TktPresentationsRenderer* MasterRenderer() const noexcept { return FMasterRenderer; }
+    void SetMasterRenderer(TktPresentationsRenderer* Master);
+    int32_t ChildCount();
+    bool Enabled() const noexcept { return FEnabled.load(); }
+    void SetEnabled(bool Value) noexcept { FEnabled = Value; }
+    // Appends to the queue; with Wake the render thread (the master's for a child) runs.
+    void PostCommand(TktRendererCommand Command, bool Wake);
+    int64_t DroppedCommandCount() const noexcept { return FCommandQueue.DroppedCount(); }
+    // Runs the queued commands (on the renderer's thread).
+    void ProcessCommands();
+
+    // ---- sinks ----
+    void AddPreviewWin(std::shared_ptr<IktPaintBuffer> Buffer);
+    void RemovePreviewWin(const std::shared_ptr<IktPaintBuffer>& Buffer);
+
+    // ---- properties ----
+    const std::shared_ptr<IktContext>& Context() const noexcept { return FContext; }
+    TktPresentationDisplayMode DisplayMode() const noexcept { return FDisplayMode; }
+    TktPresentationDisplayType DisplayType() const noexcept { return FDisplayType; }
+    bool LockOutput() const noexcept { return FLockOutput.load(); }
+    void SetLockOutput(bool Value) noexcept { FLockOutput = Value; }
+    bool FoldBackFrozen() const noexcept { return FFoldBackFrozen.load(); }
+    void SetFoldBackFrozen(bool Value) noexcept { FFoldBackFrozen = Value; }
+    // What covers the output. On the renderer's thread the setter applies it at once, from other
+    // threads as command 1. A child output keeps drawing itself (rvpDirectX): without desktop
+    // composition it shows live pictures itself.
+    TktRenderViewPort ViewPort() const noexcept { return FViewPort.load(); }
+    void SetViewPort(TktRenderViewPort Value);
+    TktRenderViewPort WantViewPort() const noexcept { return FWantViewPort.load(); }
+    // Nothing when unchanged; else as SetViewPort. A master calls it after every frame with what
+    // the frame asked for (NewViewPort).
+    void SetWantViewPort(TktRenderViewPort Value);
+    TktRenderViewPort NewViewPort() const noexcept { return FNewViewPort.load(); }
+    // The first controller's BeginPaint names the view port its new slide needs.
+    void SetNewViewPort(TktRenderViewPort Value) noexcept { FNewViewPort = Value; }
+    void ApplyViewPort(TktRenderViewPort Kind);
+    // Raised on the main thread after the view port changed.
+    void SetOnSetRenderViewPort(std::function<void()> Value);
+    bool EnableAirSend() const noexcept { return FEnableAirSend.load(); }
+    void SetEnableAirSend(bool Value);
+    const TRect& OutputSize() const noexcept { return FOutputSize; }
+    int32_t OutputWidth() const noexcept { return FOutputWidth; }
+    int32_t OutputHeight() const noexcept { return FOutputHeight; }
+    float OutputAspect() const noexcept { return FOutputAspect; }
+    bool SimpleOutput() const noexcept { return FSimpleOutput; }
+    bool DXResult() const noexcept { return FDXResult.load(); }
+    // True on the thread whose frames this renderer runs.
+    bool OnRendererThread() const noexcept;
+    // Frames drawn (not skipped) so far.
+    int64_t FrameCount() const noexcept { return FFrameCount.load(); }
+    int64_t ExceptionCount() const noexcept { return FExceptionCount.load(); }
+    // Exceptions handed to the main thread so far (the others were held back by the rate limit).
+    int64_t ReportedExceptionCount() const noexcept { return FReportedExceptionCount.load(); }
+    std::u16string LastException();
+    // Called on the main thread with each reported exception's text; the default logs it.
+    void SetOnException(std::function<void(const std::u16string&)> Value);
+
+protected:
+    void DoUpdate(uint32_t Flags) override;
+
+private:
+    TktPresentationsRenderer* Root() noexcept { return FMasterRenderer ? FMasterRenderer : this; }
+    void ThreadPaint();
+    void WakeThread();
+    bool FrameBody(bool Forced);
+    bool CanSkipFrame(bool Forced);
+    void MainPass();
+    void PaintController(TktShowController& ShowController);
+    // Live outputs: the first mask controller drawn into a texture of its own and laid over the
+    // frame as a mask.
+    void MaskPass(const std::shared_ptr<IktTexture>& Frame, uint32_t W, uint32_t H);
+    void RenderChildren(bool Forced);
+    void SendFrames(const std::shared_ptr<IktTexture>& Frame);
+    void ReportException(const std::exception& E);
+    void WaitAfterFailedFrame();
+    void ApplyCommand(const TktRendererCommand& Command);
+    void DeviceLost();
+    void HookOutputHandle(const std::shared_ptr<IktContextHandle>& Handle);
+    void UnhookOutputHandle();
+
+    const TktPresentationDisplayMode FDisplayMode;
+    const TktPresentationDisplayType FDisplayType;
+    TktPresentationsRenderer* FMasterRenderer = nullptr;
+    std::vector<TktPresentationsRenderer*> FChildren;
+    std::shared_ptr<IktMsgHandle> FMsgHandle;
+    uint32_t FThreadContextCreate;
+    std::unique_ptr<std::vector<TktShowController*>> FShowControllerList;
+    std::shared_ptr<IktShowControllerPainter> FPainter;
+    std::atomic<int32_t> FAnimationCounter{0};
+    std::atomic<int32_t> FLastFrameCounterSum{0};
+    std::atomic<int32_t> FSkipRenderSleepMS{0};
+    std::atomic<bool> FLockAnimation{false};
+    TktCriticalSection FLock;
+    // Threads blocked in Lock: a frame stops trying controller locks when one is waiting.
+    std::atomic<int32_t> FLockWanted{0};
+    std::atomic<int32_t> FLockCount{0};
+    std::mutex FPWLock;
+    std::vector<std::shared_ptr<IktPaintBuffer>> FPreviewWinList;
+    std::atomic<bool> FReady{true};
+    std::atomic<bool> FEnabled;
+    std::atomic<bool> FInvalidated{false};
+    std::atomic<bool> FWantPaint{false};
+    std::atomic<bool> FWantThreadPaint{false};
+    std::atomic<bool> FInPaintLow{false};
+    std::atomic<bool> FWantFreezeOutput{false};
+    std::atomic<bool> FStopRendering{false};
+    std::atomic<bool> FDestroying{false};
+    std::atomic<bool> FLockOutput{false};
+    std::atomic<bool> FFoldBackFrozen{false};
+    std::atomic<bool> FDXResult{true};
+    std::atomic<TktRenderViewPort> FViewPort{TktRenderViewPort::rvpDirectX};
+    std::atomic<TktRenderViewPort> FWantViewPort{TktRenderViewPort::rvpDirectX};
+    std::atomic<TktRenderViewPort> FNewViewPort{TktRenderViewPort::rvpDirectX};
+    std::atomic<bool> FEnableAirSend{false};
+    std::function<void()> FOnSetRenderViewPort;
+    std::atomic<int64_t> FFoldBackDurationLeft{0};
+    TktThreadPtr<TktThreadLoopProc> FThreadPainter;
+    // The thread as every other member reaches it; the owning pointer is given up only at the end.
+    TktThreadLoopProc* FThread = nullptr;
+    std::shared_ptr<IktEventObj> FRenderEvent;
+    std::unique_ptr<TktContextSurfaceBuffer> FTextureBuffer;
+    std::unique_ptr<TktContextSurfaceBuffer> FPreviewBuffer;
+    std::shared_ptr<IktTexture> FFreezeTexture;
+    std::shared_ptr<IktContext> FContext;
+    std::shared_ptr<IktContextHandle> FOutputHandle;
+    TktRendererCommandQueue FCommandQueue;
+    bool FSimpleOutput = false;
+    TRect FOutputSize{0, 0, 640, 480};
+    int32_t FOutputWidth = 640;
+    int32_t FOutputHeight = 480;
+    float FOutputAspect = 1.3333f;
+    std::atomic<int32_t> FShowControllerLockTimeOutMS{DefaultShowControllerLockTimeOutMS};
+    std::atomic<int64_t> FShowControllerLockRetries{0};
+    std::atomic<int64_t> FFrameCount{0};
+    // Exceptions of the render thread and their rate limit.
+    std::mutex FExceptionLock;
+    std::u16string FException;
+    std::chrono::steady_clock::time_point FLastExceptionReport{};
+    int64_t FHeldBackExceptions = 0;
+    std::function<void(const std::u16string&)> FOnException;
+    std::atomic<int64_t> FExceptionCount{0};
+    std::atomic<int64_t> FReportedExceptionCount{0};
+};

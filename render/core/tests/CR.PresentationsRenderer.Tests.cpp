@@ -1,0 +1,385 @@
+#include "render/core/CR.PresentationsRenderer.h"
+
+#include "base/synchronization/KT.Sync.h"
+#include "base/test/KT.MainThreadTest.h"
+#include "base/test/KT.ServeUntil.h"
+#include "base/test/KT.ServiceScope.h"
+#include "graphics/context/tests/KT.FakeContext.h"
+#include "presentation/show/CR.ShowController.h"
+#include "render/core/CR.PresentationsRender.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// A recording context whose presents can be made to fail.
+class TScriptedContext : public TFakeContext {
+public:
+    std::atomic<int32_t> FailPresents{0};
+    std::atomic<int32_t> Presents{0};
+
+protected:
+    bool DoPresent(bool FastPass) override {
+        ++Presents;
+        if (FailPresents > 0) {
+            --FailPresents;
+            return false;
+        }
+        return TFakeContext::DoPresent(FastPass);
+    }
+};
+
+// What the frames did with each controller.
+class TRecordingPainter : public IktShowControllerPainter {
+public:
+    std::atomic<int32_t> Renders{0};
+    std::atomic<uint32_t> RenderThread{0};
+    std::function<void()> OnRender;
+
+    void BeginPaint(TktShowController&) override {}
+    void Prepare(TktShowController&) override {}
+    void Render(TktShowController&) override {
+        RenderThread = GetCurrentThreadId();
+        ++Renders;
+        if (OnRender)
+            OnRender();
+    }
+    void EndPaint(TktShowController&) override {}
+    bool CanSkipFrameRender(TktShowController&, int32_t&) override { return false; }
+    bool InTransition(TktShowController&) override { return false; }
+};
+
+// Spins (yielding) until Done or Limit ms; for waits where the main thread must not be served.
+bool SpinUntil(const std::function<bool()>& Done, int32_t Limit = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Limit);
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+class CRPresentationsRenderer : public TMainThreadTest {
+protected:
+    void SetUp() override {
+        TMainThreadTest::SetUp();
+        FBackEnd.emplace(std::make_shared<TktContextBackEnd>(
+            TktContextBackEnd{[this] {
+                                  auto context = std::make_shared<TScriptedContext>();
+                                  Contexts.push_back(context);
+                                  return std::shared_ptr<IktContext>(context);
+                              },
+                              nullptr, nullptr}));
+        FCache.emplace(NewShowTextRenderCache());
+    }
+    void TearDown() override {
+        FCache.reset();
+        FBackEnd.reset();
+        TMainThreadTest::TearDown();
+    }
+
+    // A renderer drawing through a frame texture of Size, with one controller.
+    std::unique_ptr<TktPresentationsRenderer>
+    NewRenderer(TktPresentationDisplayMode Mode = TktPresentationDisplayMode::dmLive,
+                TRect Size = {0, 0, 64, 48}) {
+        auto renderer = std::make_unique<TktPresentationsRenderer>(Mode, TktPresentationDisplayType::dtMain);
+        EXPECT_TRUE(renderer->Init(nullptr, Size, true, false, false));
+        renderer->SetShowControllerPainter(Painter);
+        renderer->AddShowController(&Controller);
+        Controller.SetRenderer(renderer.get());
+        return renderer;
+    }
+    TScriptedContext& Context() { return *Contexts.back(); }
+
+    std::vector<std::shared_ptr<TScriptedContext>> Contexts;
+    std::shared_ptr<TRecordingPainter> Painter = std::make_shared<TRecordingPainter>();
+    std::optional<TServiceScope<TktContextBackEnd>> FBackEnd;
+    std::optional<TServiceScope<TktTextRenderCacheSource>> FCache;
+    // Declared after the services, destroyed before them.
+    TktShowController Controller;
+};
+
+} // namespace
+
+TEST_F(CRPresentationsRenderer, APaintFromAnotherThreadDrawsTheControllersOnTheRenderThreadAndPresents) {
+    auto renderer = NewRenderer();
+    renderer->Paint();
+    ASSERT_TRUE(SpinUntil([&] { return renderer->FrameCount() >= 1 && Context().Presents >= 1; }));
+    EXPECT_GE(Painter->Renders, 1);
+    EXPECT_NE(Painter->RenderThread.load(), GetCurrentThreadId());
+    EXPECT_TRUE(renderer->DXResult());
+}
+
+TEST_F(CRPresentationsRenderer, ANotReadyRendererRemembersARequestAndRendersOnceWhenReady) {
+    auto renderer = NewRenderer();
+    renderer->SetReady(false);
+    renderer->PaintThread();
+    renderer->Paint();
+    EXPECT_EQ(renderer->FrameCount(), 0);
+    renderer->SetReady(true);
+    ASSERT_TRUE(SpinUntil([&] { return renderer->FrameCount() >= 1; }));
+    ASSERT_TRUE(renderer->WaitForRenderEvent(10000));
+    EXPECT_EQ(renderer->FrameCount(), 1);
+}
+
+TEST_F(CRPresentationsRenderer, ANestedLockReplaysARequestOnlyAtTheOutermostUnlock) {
+    auto renderer = NewRenderer();
+    renderer->Lock();
+    renderer->Lock();
+    renderer->PaintThread();
+    renderer->UnLock();
+    EXPECT_EQ(renderer->FrameCount(), 0); // still held: the thread gave way
+    renderer->UnLock();
+    ASSERT_TRUE(SpinUntil([&] { return renderer->FrameCount() >= 1; }));
+}
+
+TEST_F(CRPresentationsRenderer, ALastingPresentFailureGivesUpAfterAFewTriesAndFreesTheLock) {
+    auto renderer = NewRenderer();
+    Context().FailPresents = 50;
+    renderer->PaintThread();
+    ASSERT_TRUE(SpinUntil([&] { return Context().Presents >= TktPresentationsRenderer::PresentRetryLimit; }));
+    // The lock comes free while presents still fail: the frame does not loop holding it.
+    ASSERT_TRUE(SpinUntil([&] {
+        if (!renderer->TryLock())
+            return false;
+        renderer->UnLock();
+        return true;
+    }));
+    EXPECT_EQ(Context().Presents, TktPresentationsRenderer::PresentRetryLimit);
+    EXPECT_FALSE(renderer->DXResult());
+}
+
+TEST_F(CRPresentationsRenderer, AFrameGivesUpAControllerLockWhenAnotherThreadWantsTheRenderer) {
+    auto renderer = NewRenderer();
+    renderer->SetShowControllerLockTimeOut(-1); // only the waiting locker may end the tries
+    Controller.Lock();
+    renderer->PaintThread();
+    ASSERT_TRUE(SpinUntil([&] { return renderer->ShowControllerLockRetries() > 0; }));
+    // Against the lock order on purpose: the model lock held, the renderer lock wanted.
+    auto locked = std::async(std::launch::async, [&] {
+        renderer->Lock();
+        renderer->UnLock();
+    });
+    const bool got = locked.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    Controller.UnLock();
+    locked.wait();
+    EXPECT_TRUE(got) << "the frame kept the renderer lock while it spun on the controller";
+    // The skipped frame is asked for again and drawn once the controller is free.
+    ASSERT_TRUE(SpinUntil([&] { return Painter->Renders >= 1; }));
+}
+
+TEST_F(CRPresentationsRenderer, RenderThreadExceptionsReachTheMainThreadRateLimitedWithoutBlockingFrames) {
+    auto renderer = NewRenderer();
+    std::vector<std::u16string> reported;
+    renderer->SetOnException([&](const std::u16string& Text) { reported.push_back(Text); });
+    Painter->OnRender = [] { throw std::runtime_error("broken slide"); };
+    renderer->StartAnimation();
+    // The main thread serves nothing meanwhile: frames must go on regardless.
+    ASSERT_TRUE(SpinUntil([&] { return renderer->ExceptionCount() >= 5; }));
+    renderer->StopAnimation();
+    renderer->PauseAnimation();
+    EXPECT_EQ(renderer->ReportedExceptionCount(), 1);
+    ServeUntil([&] { return !reported.empty(); });
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find(u">>> TktPresentationsRenderer.ThreadPaint exception "), std::u16string::npos);
+    EXPECT_NE(reported[0].find(u"broken slide <<<"), std::u16string::npos);
+}
+
+TEST_F(CRPresentationsRenderer, DestroyingAnAnimatingRendererStartsNoFrameOnItsFreedList) {
+    for (int round = 0; round < 20; ++round) {
+        auto renderer = NewRenderer();
+        renderer->StartAnimation();
+        ASSERT_TRUE(SpinUntil([&] { return renderer->FrameCount() >= 2; }));
+        renderer.reset();
+        EXPECT_EQ(Controller.Renderer(), nullptr);
+    }
+}
+
+TEST_F(CRPresentationsRenderer, AControllerThatGoesLeavesTheRenderersList) {
+    auto renderer = NewRenderer();
+    renderer->StartAnimation();
+    {
+        TktShowController leaving;
+        renderer->AddShowController(&leaving);
+        leaving.SetRenderer(renderer.get());
+        ASSERT_EQ(renderer->ShowControllerCount(), 2);
+        ASSERT_TRUE(SpinUntil([&] { return renderer->FrameCount() >= 2; }));
+    }
+    EXPECT_EQ(renderer->ShowControllerCount(), 1);
+    const auto frames = renderer->FrameCount();
+    renderer->ResumeAnimation(); // the going controller paused it
+    ASSERT_TRUE(SpinUntil([&] { return renderer->FrameCount() >= frames + 2; }));
+}
+
+TEST_F(CRPresentationsRenderer, AReentrantPaintInsideAFrameIsNotDrawnButKeptAsARequest) {
+    auto renderer = NewRenderer();
+    std::atomic<bool> once{false};
+    Painter->OnRender = [&] {
+        if (!once.exchange(true))
+            renderer->Paint(); // on the render thread, inside the frame
+    };
+    renderer->PaintThread();
+    ASSERT_TRUE(SpinUntil([&] { return renderer->FrameCount() >= 1; }));
+    // The kept request comes back as a repaint through the main thread.
+    ASSERT_TRUE(ServeUntil([&] { return renderer->FrameCount() >= 2; }));
+    EXPECT_EQ(Painter->Renders, 2);
+}
+
+TEST_F(CRPresentationsRenderer, AMaskControllerIsDrawnIntoATextureOfItsOwnAfterTheMainPass) {
+    auto renderer = NewRenderer();
+    TktShowController mask;
+    mask.SetMaskShowController(true);
+    renderer->AddShowController(&mask);
+    mask.SetRenderer(renderer.get());
+    std::vector<std::pair<TktShowController*, std::shared_ptr<IktTexture>>> drawn;
+    struct TTargetPainter : TRecordingPainter {
+        TktPresentationsRenderer* Renderer = nullptr;
+        std::vector<std::pair<TktShowController*, std::shared_ptr<IktTexture>>>* Drawn = nullptr;
+        void Render(TktShowController& Controller) override {
+            Drawn->emplace_back(&Controller, Renderer->Context()->RenderTarget());
+        }
+    };
+    auto painter = std::make_shared<TTargetPainter>();
+    painter->Renderer = renderer.get();
+    painter->Drawn = &drawn;
+    renderer->SetShowControllerPainter(painter);
+    renderer->PaintThread();
+    ASSERT_TRUE(SpinUntil([&] { return renderer->FrameCount() >= 1; }));
+    renderer->Lock();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].first, &Controller);
+    EXPECT_EQ(drawn[1].first, &mask);
+    ASSERT_TRUE(drawn[0].second && drawn[1].second);
+    EXPECT_NE(drawn[0].second, drawn[1].second); // the mask has a texture of its own
+    drawn.clear();
+    renderer->UnLock();
+    renderer->RemoveShowController(&mask);
+    mask.SetRenderer(nullptr);
+}
+
+TEST_F(CRPresentationsRenderer, TheViewPortAFrameAsksForIsAppliedAfterItAndTheMainThreadHearsOfIt) {
+    auto master = NewRenderer();
+    TktPresentationsRenderer child(TktPresentationDisplayMode::dmFoldBack,
+                                   TktPresentationDisplayType::dtFoldBack, master.get());
+    child.SetEnabled(true);
+    struct TAsking : TRecordingPainter {
+        TktPresentationsRenderer* Renderer = nullptr;
+        void BeginPaint(TktShowController&) override {
+            Renderer->SetNewViewPort(TktRenderViewPort::rvpPowerPoint);
+        }
+    };
+    auto painter = std::make_shared<TAsking>();
+    painter->Renderer = master.get();
+    master->SetShowControllerPainter(painter);
+    int notices = 0;
+    master->SetOnSetRenderViewPort([&] { ++notices; });
+    EXPECT_EQ(master->ViewPort(), TktRenderViewPort::rvpDirectX);
+    master->PaintThread();
+    ASSERT_TRUE(ServeUntil([&] { return notices == 1; }));
+    EXPECT_EQ(master->ViewPort(), TktRenderViewPort::rvpPowerPoint);
+    EXPECT_EQ(master->WantViewPort(), TktRenderViewPort::rvpPowerPoint);
+    EXPECT_EQ(child.ViewPort(), TktRenderViewPort::rvpDirectX); // the stage display draws itself
+    // From another thread the setter goes through the queue and a frame.
+    master->SetShowControllerPainter(Painter);
+    master->SetViewPort(TktRenderViewPort::rvpWeb);
+    ASSERT_TRUE(ServeUntil([&] { return notices >= 2; }));
+    master->Lock();
+    child.SetMasterRenderer(nullptr);
+    master->UnLock();
+}
+
+TEST_F(CRPresentationsRenderer, AZeroSizedOutputShowsBlack) {
+    auto renderer = NewRenderer(TktPresentationDisplayMode::dmLive, {0, 0, 0, 0});
+    renderer->PaintThread();
+    ASSERT_TRUE(SpinUntil([&] { return Context().Presents >= 1; }));
+    renderer->Lock(); // the context's log is written inside frames
+    EXPECT_TRUE(Context().Logged("Clear"));
+    renderer->UnLock();
+    EXPECT_EQ(Painter->Renders, 0);
+}
+
+TEST_F(CRPresentationsRenderer, WithoutControllersAFrameIsPresentedAndCommandsWait) {
+    auto renderer = NewRenderer();
+    renderer->RemoveShowController(&Controller);
+    Controller.SetRenderer(nullptr);
+    renderer->PostCommand({4, 1, nullptr}, false);
+    renderer->PaintThread();
+    ASSERT_TRUE(SpinUntil([&] { return Context().Presents >= 1; }));
+    ASSERT_TRUE(renderer->WaitForRenderEvent(10000));
+    EXPECT_FALSE(renderer->FoldBackFrozen());
+}
+
+TEST_F(CRPresentationsRenderer, AfterStopRenderingRequestsOnlySetTheRenderEvent) {
+    auto renderer = NewRenderer();
+    renderer->StopRendering();
+    renderer->PaintThread();
+    ASSERT_TRUE(renderer->WaitForRenderEvent(10000));
+    renderer->PauseAnimation();
+    EXPECT_EQ(renderer->FrameCount(), 0);
+}
+
+TEST_F(CRPresentationsRenderer, ThumbnailsPaintOnlyThroughSafePaint) {
+    auto renderer = NewRenderer(TktPresentationDisplayMode::dmThumbs);
+    renderer->Paint();
+    EXPECT_EQ(Painter->Renders, 0);
+    renderer->SafePaint();
+    EXPECT_EQ(Painter->Renders, 1);
+    EXPECT_EQ(Painter->RenderThread.load(), GetCurrentThreadId());
+}
+
+TEST_F(CRPresentationsRenderer, ChildrenShareTheMastersLockAndRenderInItsFrame) {
+    auto master = NewRenderer();
+    TktShowController foldBack;
+    TktPresentationsRenderer child(TktPresentationDisplayMode::dmFoldBack,
+                                   TktPresentationDisplayType::dtFoldBack, master.get());
+    ASSERT_TRUE(child.Init(nullptr, {0, 0, 32, 24}, true, false, false));
+    child.SetShowControllerPainter(Painter);
+    child.AddShowController(&foldBack);
+    child.SetEnabled(true);
+    EXPECT_EQ(master->ChildCount(), 1);
+    child.Lock();
+    EXPECT_TRUE(master->TryLock()); // the same re-entrant lock, held by this thread
+    master->UnLock();
+    child.UnLock();
+    child.UpdateFoldBackDurationLeft(5);
+    master->UpdateFoldBackDurationLeft(15000000);
+    master->PaintThread();
+    ASSERT_TRUE(SpinUntil([&] { return Painter->Renders >= 2; }));
+    ASSERT_TRUE(SpinUntil([&] { return child.FoldBackDurationLeft() == 15000000; }));
+    master->Lock();
+    child.SetMasterRenderer(nullptr);
+    master->UnLock();
+    EXPECT_EQ(master->ChildCount(), 0);
+}
+
+TEST(CRRendererCommandQueue, RepeatedCommandsCoalesceSoALaterUpdateIsNeverDropped) {
+    TktRendererCommandQueue queue;
+    for (int i = 0; i < 1500; ++i)
+        ASSERT_TRUE(queue.Post({8, 0, nullptr}));
+    EXPECT_TRUE(queue.Post({4, 0, nullptr}));
+    EXPECT_TRUE(queue.Post({4, 1, nullptr}));
+    EXPECT_EQ(queue.Count(), 2);
+    EXPECT_EQ(queue.DroppedCount(), 0);
+    TktRendererCommand command;
+    ASSERT_TRUE(queue.TryTake(command));
+    EXPECT_EQ(command.ID, 8);
+    ASSERT_TRUE(queue.TryTake(command));
+    EXPECT_EQ(command.ID, 4);
+    EXPECT_EQ(command.Value, 1); // the newest value
+}
+
+TEST(CRRendererCommandQueue, AnOverflowIsCountedNotSilent) {
+    TktRendererCommandQueue queue;
+    for (int i = 0; i < TktRendererCommandQueue::Capacity; ++i)
+        ASSERT_TRUE(queue.Post({100 + i, 0, nullptr}));
+    EXPECT_FALSE(queue.Post({5000, 0, nullptr}));
+    EXPECT_EQ(queue.DroppedCount(), 1);
+}

@@ -1,0 +1,136 @@
+#include "graphics/gl/tests/KT.GLTestSupport.h"
+#include "render/core/KT.DXBase.h"
+
+#include "base/core/KT.Utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::u16string Shipped(const char* Name) {
+    return KTStr::FromUTF8(std::string(CR_TRANSITIONS_DIR) + "/" + Name);
+}
+
+std::shared_ptr<IktTexture> Filled(IktContext& Context, TAlphaColor Color) {
+    auto texture = Context.CreateTexture2(8, 8, TPixelFormat::BGRA, {TktResourceType::rtTexture}, nullptr);
+    std::vector<TAlphaColor> pixels(64, Color);
+    Context.UpdateTexture(texture, pixels.data(), 8 * 4);
+    return texture;
+}
+
+std::unique_ptr<TktDXEffectTransition> Transition(const char* File) {
+    std::u16string error;
+    auto effect = CompileEffectFile(Shipped(File), error);
+    EXPECT_TRUE(effect) << KTStr::ToUTF8(error);
+    if (!effect)
+        return nullptr;
+    return std::make_unique<TktDXEffectTransition>(*effect);
+}
+
+} // namespace
+
+TEST(KTTransitionGL, TheBlendAtHalfwayIsTheMeanOfBothSlidesAndAtTheEndTheIncoming) {
+    TGLTarget target(8, 8);
+    ASSERT_TRUE(target.Ok);
+    auto outgoing = Filled(*target.Context, 0xFFFF0000);
+    auto incoming = Filled(*target.Context, 0xFF0000FF);
+    auto blend = Transition("ktDXBlend.hlsl");
+    ASSERT_TRUE(blend);
+    ASSERT_EQ(blend->Init(target.Context, 8, 8), 0) << KTStr::ToUTF8(blend->ErrorText());
+    blend->Step(0.5f, 0.5f, outgoing, incoming);
+    EXPECT_TRUE(Near(target.At(4, 4), 0xFF800080, 2));
+    blend->Step(1.0f, 0.0f, outgoing, incoming);
+    EXPECT_TRUE(Near(target.At(4, 4), 0xFF0000FF, 1));
+    blend->Step(0.0f, 1.0f, outgoing, incoming);
+    EXPECT_TRUE(Near(target.At(4, 4), 0xFFFF0000, 1));
+}
+
+TEST(KTTransitionGL, AWipeWithItsInputsSetMovesFromTheOutgoingToTheIncoming) {
+    TGLTarget target(8, 8);
+    ASSERT_TRUE(target.Ok);
+    auto outgoing = Filled(*target.Context, 0xFFFF0000);
+    auto incoming = Filled(*target.Context, 0xFF00FF00);
+    auto wipe = Transition("ktBandWipe.hlsl");
+    ASSERT_TRUE(wipe);
+    ASSERT_EQ(wipe->Init(target.Context, 8, 8), 0) << KTStr::ToUTF8(wipe->ErrorText());
+    TktPropertySet values;
+    values.SetPropertyValue(u"Softness", TktFieldType::Numeric, TVariant(0.0));
+    values.SetPropertyValue(u"Bands", TktFieldType::Int, TVariant(int32_t{1}));
+    wipe->SetValues(values);
+    wipe->Filter()->SetEffectValue(u"Direction", TPointF{1, 0});
+    wipe->Step(0.5f, 0.5f, outgoing, incoming);
+    EXPECT_TRUE(Near(target.At(1, 4), 0xFF00FF00, 2)); // the wiped half shows the incoming slide
+    EXPECT_TRUE(Near(target.At(6, 4), 0xFFFF0000, 2));
+}
+
+TEST(KTTransitionGL, AProgramThatFailsToLinkGivesItsLogAsTheErrorText) {
+    TGLTarget target(8, 8);
+    ASSERT_TRUE(target.Ok);
+    TktCompiledEffect broken;
+    broken.PixelShaderGLSL = "#version 330\nout vec4 c;\nvoid main() { c = undefinedValue; }\n";
+    TktDXEffectTransition transition(broken);
+    EXPECT_EQ(transition.Init(target.Context, 8, 8), TktDXBaseTransition::E_UNEXPECTED);
+    EXPECT_NE(transition.ErrorText().find(u"undefinedValue"), std::u16string::npos)
+        << KTStr::ToUTF8(transition.ErrorText());
+}
+
+// ---- the renderer on a real context ----------------------------------------------------------------
+
+#include "base/test/KT.ServiceScope.h"
+#include "presentation/show/CR.ShowController.h"
+#include "render/core/CR.PresentationsRender.h"
+#include "render/core/CR.PresentationsRenderer.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Fills the frame with one colour.
+struct TFillPainter : IktShowControllerPainter {
+    explicit TFillPainter(TktPresentationsRenderer& ARenderer) : Renderer(ARenderer) {}
+    void BeginPaint(TktShowController&) override {}
+    void Prepare(TktShowController&) override {}
+    void Render(TktShowController&) override { Renderer.Context()->Clear(0xFF00FF00); }
+    void EndPaint(TktShowController&) override {}
+    bool CanSkipFrameRender(TktShowController&, int32_t&) override { return false; }
+    bool InTransition(TktShowController&) override { return false; }
+    TktPresentationsRenderer& Renderer;
+};
+
+} // namespace
+
+TEST(KTRendererGL, AFrameDrawnOnTheRenderThreadReachesAPreviewBuffer) {
+    RegisterContextGL();
+    TServiceScope<TktTextRenderCacheSource> cache(NewShowTextRenderCache());
+    TktShowController controller;
+    std::mutex mutex;
+    std::condition_variable painted;
+    std::vector<uint32_t> pixels;
+    auto preview = std::make_shared<TktPaintBuffer>(16);
+    preview->SetOnPaint([&](const std::shared_ptr<IktPaintBufferData>& Data) {
+        std::lock_guard lock(mutex);
+        if (const uint8_t* bits = Data->GetBuffer())
+            pixels.assign(reinterpret_cast<const uint32_t*>(bits),
+                          reinterpret_cast<const uint32_t*>(bits) + Data->GetWidth());
+        painted.notify_all();
+    });
+    {
+        TktPresentationsRenderer renderer(TktPresentationDisplayMode::dmLive,
+                                          TktPresentationDisplayType::dtMain);
+        ASSERT_TRUE(renderer.Init(nullptr, {0, 0, 32, 16}, true, false, false));
+        renderer.SetShowControllerPainter(std::make_shared<TFillPainter>(renderer));
+        renderer.AddShowController(&controller);
+        controller.SetRenderer(&renderer);
+        renderer.AddPreviewWin(preview);
+        renderer.PaintThread();
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(painted.wait_for(lock, std::chrono::seconds(20), [&] { return !pixels.empty(); }));
+        EXPECT_TRUE(Near(pixels[3], 0xFF00FF00, 1));
+        lock.unlock();
+        renderer.RemovePreviewWin(preview);
+    }
+    EXPECT_EQ(controller.Renderer(), nullptr);
+}
