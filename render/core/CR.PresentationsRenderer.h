@@ -164,11 +164,11 @@ public:
     void RemovePreviewWin(const std::shared_ptr<IktPaintBuffer>& Buffer);
 
     // ---- properties ----
-    const std::shared_ptr<IktContext>& Context() const noexcept { return FContext; }
+    std::shared_ptr<IktContext> Context() const override { return FContext; }
     TktPresentationDisplayMode DisplayMode() const noexcept { return FDisplayMode; }
     TktPresentationDisplayType DisplayType() const noexcept { return FDisplayType; }
     bool LockOutput() const noexcept { return FLockOutput.load(); }
-    void SetLockOutput(bool Value) noexcept { FLockOutput = Value; }
+    void SetLockOutput(bool Value) noexcept override { FLockOutput = Value; }
     bool FoldBackFrozen() const noexcept { return FFoldBackFrozen.load(); }
     void SetFoldBackFrozen(bool Value) noexcept { FFoldBackFrozen = Value; }
     // What covers the output. On the renderer's thread the setter applies it at once, from other
