@@ -2,7 +2,10 @@
 // cache reuse, the mask-area limit at scales above 1, and its errors.
 #include "richtext/render/KT.AdvEditRenderAgg.h"
 
-#include "richtext/format/tests/KT.FormatTestFonts.h"
+#include "base/core/KT.Services.h"
+#include "richtext/fonts/KT.AdvEditFontFallback.h"
+#include "richtext/format/KT.AdvEditScript.h"
+#include "richtext/test/KT.PinnedFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,18 @@
 #include <vector>
 
 namespace {
+
+// The pinned fonts with the shaping caches emptied of other fonts and the font tables started.
+void UsePinnedFormatFonts() {
+    static const bool done = [] {
+        UsePinnedFonts();
+        TaeShapingFont::ClearCache();
+        KTServices::Exchange<TktFontLinkTable>(TktFontLinkTable::Build());
+        KTServices::Exchange<TktAdvFontFallback>(NewFontFallback(u""));
+        return true;
+    }();
+    (void)done;
+}
 
 struct TImage {
     int32_t Width, Height;
