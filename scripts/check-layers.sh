@@ -43,6 +43,7 @@ base/i18n                base/libraries
 graphics/bitmap          base/synchronization base/io
 base/settings            base/formats graphics/bitmap
 base/profile             base/i18n
+base/ui                  base/core
 base/test                base/profile base/settings
 graphics/geometry        base/core
 graphics/helpers         graphics/bitmap base/containers
