@@ -89,6 +89,7 @@ richtext/fonts           base/profile
 richtext/html            richtext/layout richtext/fonts
 richtext/format          richtext/layout richtext/glyphs richtext/builder richtext/fonts
 richtext/render          richtext/format richtext/effects graphics/canvas base/threading
+richtext/song            richtext/rtf base/ui
 app                      base/system app/startup
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core
 app/startup/tests        app/startup richtext/test
