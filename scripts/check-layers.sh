@@ -93,7 +93,7 @@ richtext/song            richtext/rtf base/ui
 app                      base/system app/startup
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core
 app/startup/tests        app/startup richtext/test
-bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test
+bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test richtext/render
 fuzz                     base/settings richtext/fuzz richtext/layout richtext/format
 richtext/decl
 presentation/tokens      base/synchronization

@@ -12,6 +12,7 @@
 #include <agg_rendering_buffer.h>
 #include <agg_scanline_u.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -116,21 +117,26 @@ void TaeAggRenderer::StrokePath(uint32_t Ink, double LineWidth, TaeStrokeJoin Jo
 }
 
 void TaeAggRenderer::ClearAll(TAlphaColor Color) {
-    if (!FData.Data)
+    if (!FData.Data || FData.Width <= 0)
         return;
     const uint8_t a = Color >> 24, r = Color >> 16, g = Color >> 8, b = Color;
     const bool bgra = FData.PixelFormat() == TPixelFormat::BGRA;
+    const uint8_t px[4] = {bgra ? b : r, g, bgra ? r : b, a};
+    const size_t rowBytes = static_cast<size_t>(FData.Width) * FData.BytesPerPixel;
     for (int32_t y = 0; y < FData.Height; ++y) {
         uint8_t* p = FData.Data + static_cast<ptrdiff_t>(y) * FData.Pitch;
         if (FData.BytesPerPixel == 1) {
-            std::memset(p, a, FData.Width);
-            continue;
-        }
-        for (int32_t x = 0; x < FData.Width; ++x, p += 4) {
-            p[0] = bgra ? b : r;
-            p[1] = g;
-            p[2] = bgra ? r : b;
-            p[3] = a;
+            std::memset(p, a, rowBytes);
+        } else if (Color == 0) {
+            std::memset(p, 0, rowBytes);
+        } else {
+            // One pixel, then the filled part doubled until the row is full.
+            std::memcpy(p, px, 4);
+            for (size_t done = 4; done < rowBytes;) {
+                const size_t n = std::min(done, rowBytes - done);
+                std::memcpy(p + done, p, n);
+                done += n;
+            }
         }
     }
 }

@@ -9,6 +9,38 @@ uint8_t* Row(const TktBitmapData& D, int32_t Y) {
     return D.Data + static_cast<ptrdiff_t>(Y) * D.Pitch;
 }
 
+// One row of coverage into 32-bit pixels: channels move toward T by the coverage (times the
+// opacity) / 256, alpha gains it rounded up; full coverage at full opacity sets T exactly.
+// Coverage 0 leaves a pixel as it is; blocks of eight uncovered bytes are passed at once.
+void BlendRow(const uint8_t* M, uint8_t* D, int32_t W, const int32_t T[3], uint8_t Opacity) {
+    const int32_t t0 = T[0], t1 = T[1], t2 = T[2];
+    const int32_t op = Opacity + 1;
+    auto one = [&](int32_t Cov, uint8_t* P) {
+        if (Cov == 0)
+            return;
+        const int32_t a = Opacity == 255 ? Cov : (op * Cov) >> 8;
+        const bool full = a == 255;
+        const int32_t c0 = P[0] + (((t0 - P[0]) * a) >> 8), c1 = P[1] + (((t1 - P[1]) * a) >> 8),
+                      c2 = P[2] + (((t2 - P[2]) * a) >> 8);
+        const int32_t al = a + P[3] - ((a * P[3] + 255) >> 8);
+        P[0] = static_cast<uint8_t>(full ? t0 : c0);
+        P[1] = static_cast<uint8_t>(full ? t1 : c1);
+        P[2] = static_cast<uint8_t>(full ? t2 : c2);
+        P[3] = static_cast<uint8_t>(full ? 255 : al);
+    };
+    int32_t j = 0;
+    for (; j + 8 <= W; j += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, M + j, 8);
+        if (eight == 0)
+            continue;
+        for (int32_t k = 0; k < 8; ++k)
+            one(M[j + k], D + 4 * (j + k));
+    }
+    for (; j < W; ++j)
+        one(M[j], D + 4 * j);
+}
+
 } // namespace
 
 void ClipBlendRect(const TktBitmapData& Dest, int32_t& X, int32_t& Y, int32_t& W, int32_t& H,
@@ -99,29 +131,17 @@ void BlendMask8ToColor32(const TktBitmapData& Mask, const TktBitmapData& Dest, i
     for (int32_t i = 0; i < h; ++i) {
         const uint8_t* m = Row(Mask, sy + i) + sx;
         uint8_t* d = Row(Dest, Y + i) + 4 * X;
+        if (ClipKind == 0) {
+            BlendRow(m, d, w, t, Opacity);
+            continue;
+        }
         const int32_t mi = sy + i;
-        for (int32_t j = 0; j < w; ++j, d += 4) {
+        for (int32_t j = 0; j < w; ++j) {
             const int32_t mj = sx + j;
-            if (ClipKind != 0) {
-                const bool inside =
-                    ClipRect.Left <= mj && mj < ClipRect.Right && ClipRect.Top <= mi && mi < ClipRect.Bottom;
-                if (inside == (ClipKind == 1))
-                    continue;
-            }
-            const int32_t cov = m[j];
-            if (cov == 0)
-                continue;
-            if (Opacity == 255 && cov == 255) {
-                d[0] = static_cast<uint8_t>(t[0]);
-                d[1] = static_cast<uint8_t>(t[1]);
-                d[2] = static_cast<uint8_t>(t[2]);
-                d[3] = 255;
-                continue;
-            }
-            const int32_t a = Opacity == 255 ? cov : ((Opacity + 1) * cov) >> 8;
-            for (int k = 0; k < 3; ++k)
-                d[k] = static_cast<uint8_t>(d[k] + ((t[k] - d[k]) * a >> 8)); // arithmetic shift floors
-            d[3] = static_cast<uint8_t>(a + d[3] - ((a * d[3] + 255) >> 8));
+            const bool inside =
+                ClipRect.Left <= mj && mj < ClipRect.Right && ClipRect.Top <= mi && mi < ClipRect.Bottom;
+            if (inside != (ClipKind == 1))
+                BlendRow(m + j, d + 4 * j, 1, t, Opacity);
         }
     }
 }
