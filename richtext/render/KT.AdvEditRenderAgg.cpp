@@ -86,9 +86,12 @@ void TaeRenderAgg::Render(const TktBitmapData& DestData, TaeTextFormatterWin& Fo
         throw TraceRaise(Exception(u"Formatter is not valid."));
     if (DestData.Width == 0 || DestData.Height == 0)
         return;
-    if (!FNonGlobalCache && !FOwnCache)
+    // The renderer's cache, else the process's default one, else one of its own.
+    const std::shared_ptr<TaeRenderBitmapCache> global =
+        FNonGlobalCache ? nullptr : GlobalRenderBitmapCache();
+    if (!FNonGlobalCache && !global && !FOwnCache)
         FOwnCache = std::make_unique<TaeRenderBitmapCache>();
-    TaeRenderBitmapCache& cache = FNonGlobalCache ? *FNonGlobalCache : *FOwnCache;
+    TaeRenderBitmapCache& cache = FNonGlobalCache ? *FNonGlobalCache : global ? *global : *FOwnCache;
     if (!FRenderColorsSet)
         SetRenderColors(DefaultRenderColors);
     struct TRestore {
@@ -134,20 +137,19 @@ void TaeRenderAgg::RunLayers(TaeRenderJob& Job) {
     if (!Skipped(TaeRenderStage::rsDrawSelectionBG) && selectionVisible && Job.HighlightFill().IsSet())
         DrawSelectionBackground();
     if (!Skipped(TaeRenderStage::rsDrawShadows))
-        ComposeMasks(TLayerKind::Shadows);
+        Compose_Shadows();
     if (!Skipped(TaeRenderStage::rsDrawStrokesOuter))
-        ComposeMasks(TLayerKind::Strokes, 1u << int(TaeStrokePosition::spOutside));
+        Compose_Strokes(1u << int(TaeStrokePosition::spOutside));
     if (!Skipped(TaeRenderStage::rsDrawText) && !Job.SelectedTextOnly())
-        ComposeMasks(TLayerKind::TextFill);
+        Compose_TextFill();
     if (FHideSelection && Job.SelectionExists())
-        ComposeMasks(TLayerKind::SelectionTextFill);
+        Compose_SelectionTextFill();
     if (!Skipped(TaeRenderStage::rsDrawStrokesTop))
-        ComposeMasks(TLayerKind::Strokes,
-                     (1u << int(TaeStrokePosition::spCenter)) | (1u << int(TaeStrokePosition::spInside)));
+        Compose_Strokes((1u << int(TaeStrokePosition::spCenter)) | (1u << int(TaeStrokePosition::spInside)));
     if (FSkippedOversizedItems)
         DrawOversizedItems();
     if (selectionVisible && !FSelectionStyleBackgroundOnly && Job.HighlightText().IsSet())
-        ComposeMasks(TLayerKind::SelectionTextFill);
+        Compose_SelectionTextFill();
     if (!Skipped(TaeRenderStage::rsDrawMisspelledUnderline))
         DrawMisspellingMarks();
 }
@@ -271,6 +273,19 @@ TaeRenderAgg::TLayerStyle TaeRenderAgg::Style(TLayerKind Kind, IaeFormattedItem&
     return s;
 }
 
+void TaeRenderAgg::Compose_Shadows() {
+    ComposeMasks(TLayerKind::Shadows);
+}
+void TaeRenderAgg::Compose_Strokes(TaeRenderStrokeSet Strokes) {
+    ComposeMasks(TLayerKind::Strokes, Strokes);
+}
+void TaeRenderAgg::Compose_TextFill() {
+    ComposeMasks(TLayerKind::TextFill);
+}
+void TaeRenderAgg::Compose_SelectionTextFill() {
+    ComposeMasks(TLayerKind::SelectionTextFill);
+}
+
 void TaeRenderAgg::ComposeMasks(TLayerKind Kind, TaeRenderStrokeSet Strokes) {
     TaeRenderJob& job = *FRendering;
     const TktBitmapData& dest = job.Dest();
@@ -384,7 +399,7 @@ void TaeRenderAgg::DrawTextBackgrounds() {
         }
         TaeAggRenderer& agg = job.GetAndInitAgg();
         job.FinalizeTransform(agg);
-        AddRectPath(agg.Path(), r.Left, r.Top, r.Right, r.Bottom);
+        agg.RectangleF(r, false);
         agg.FillPath(ToAlpha(bg, static_cast<uint8_t>(a)));
         const TRect area = PixelArea(r);
         job.UpdateRasterBounds(area);
@@ -484,7 +499,7 @@ void TaeRenderAgg::DrawOversizedItems() {
             job.FinalizeTransform(agg);
             agg.Transform().premultiply(
                 agg::trans_affine_translation(o.X + translations[g].X, o.Y + translations[g].Y));
-            agg.Path().concat_path(*path);
+            agg.AssignPath(*path);
             agg.FillPath(ToAlpha(a.GetColor(), static_cast<uint8_t>(alpha)));
             const TRect pb = PathPixelBounds(*path, {0, 0}, 0, 1);
             const TRect area =
@@ -585,6 +600,48 @@ TaeRenderBoundsInfo TaeRenderAgg::GetRasterBoundsFast(TaeTextFormatterWin& Forma
     info.BitmapInternalRenderOffset = {OriginOffset.X - info.BitmapBounds.Left,
                                        OriginOffset.Y - info.BitmapBounds.Top};
     return info;
+}
+
+TktBitmap* TaeRenderAgg::RenderSelectionToBitmap(TaeTextFormatterWin& Formatter, bool UseScale,
+                                                 TRect& SelectionBounds) {
+    SelectionBounds = {};
+    const TRectF sel = Formatter.GetSelectedItemsBoundsForRenderer();
+    if (!(sel.Right > sel.Left && sel.Bottom > sel.Top))
+        return nullptr;
+    const TRectF grown{sel.Left - 10, sel.Top - 10, sel.Right + 10, sel.Bottom + 10};
+    SelectionBounds = {RoundI(grown.Left), RoundI(grown.Top), RoundI(grown.Right), RoundI(grown.Bottom)};
+    TRectF scaled = grown;
+    if (UseScale) {
+        const float s = static_cast<float>(FScale);
+        scaled = {grown.Left * s, grown.Top * s, grown.Right * s, grown.Bottom * s};
+    }
+    const TRect r = RoundR(scaled);
+    auto bitmap = std::make_unique<TktBitmap>();
+    bitmap->SetSize(std::max(r.Width(), 1), std::max(r.Height(), 1), TPixelFormat::BGRA);
+    const bool savedHide = FHideSelection;
+    const double savedScale = FScale;
+    struct TRestore {
+        TaeRenderAgg& R;
+        bool Hide;
+        double Scale;
+        ~TRestore() { R.FHideSelection = Hide, R.FScale = Scale; }
+    } restore{*this, savedHide, savedScale};
+    FHideSelection = true;
+    if (!UseScale)
+        FScale = 1.0;
+    TktBitmapData data;
+    if (!bitmap->Map(TMapAccess::Write, data))
+        throw TraceRaise(Exception(u"Unable to map destination bitmap memory."));
+    struct TUnmap {
+        TktBitmap& B;
+        TktBitmapData& D;
+        ~TUnmap() { B.Unmap(D); }
+    } unmap{*bitmap, data};
+    // Repeated passes make partly covered edge pixels more opaque.
+    const TPointF origin{static_cast<float>(-r.Left), static_cast<float>(-r.Top)};
+    for (int pass = 0; pass < 3; ++pass)
+        Render(data, Formatter, origin, false, 0, pass == 0, true, false);
+    return bitmap.release();
 }
 
 TRect TaeRenderAgg::RenderFullToBitmap(TktBitmap& Dest, const TPointF& OriginOffset,

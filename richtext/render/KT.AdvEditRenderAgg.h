@@ -113,6 +113,10 @@ public:
     TRect RenderFullToBitmap(TktBitmap& Dest, const TPointF& OriginOffset, const TRectF& ClientClipping,
                              TaeTextFormatterWin& Formatter, TAlphaColor ClearColor);
 
+    // A new bitmap (the caller's) of the selected text alone, in its own colours, grown by 10
+    // units; null without a selection. SelectionBounds: the grown rectangle in layout units.
+    TktBitmap* RenderSelectionToBitmap(TaeTextFormatterWin& Formatter, bool UseScale, TRect& SelectionBounds);
+
 private:
     struct TLayerStyle {
         bool Visible = false;
@@ -133,6 +137,10 @@ private:
     TRectF DeviceRect(IaeFormattedItem& Item, const TPointF& P, bool Padded) const;
     TLayerStyle Style(TLayerKind Kind, IaeFormattedItem& Item, TaeRenderStrokeSet Strokes) const;
     void ComposeMasks(TLayerKind Kind, TaeRenderStrokeSet Strokes = 0);
+    void Compose_Shadows();
+    void Compose_Strokes(TaeRenderStrokeSet Strokes);
+    void Compose_TextFill();
+    void Compose_SelectionTextFill();
     void DrawTextBackgrounds();
     void DrawTagBackgrounds(bool SelectedStyleAllowed);
     void DrawSelectionBackground();

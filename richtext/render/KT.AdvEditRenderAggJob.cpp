@@ -75,7 +75,7 @@ TaeAggRenderer& TaeRenderJob::GetAndInitAgg() {
 }
 
 void TaeRenderJob::FinalizeTransform(TaeAggRenderer& Agg) const {
-    Agg.Transform() = agg::trans_affine_scaling(FScale) * agg::trans_affine_translation(FOrigin.X, FOrigin.Y);
+    Agg.Transform() = FinalMatrix();
 }
 
 void TaeRenderJob::UpdateRasterBounds(const TRect& Rect) {

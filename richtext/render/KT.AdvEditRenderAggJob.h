@@ -56,7 +56,10 @@ public:
     int32_t SelectedCharFirst() const noexcept { return FSelectedCharFirst; }
     int32_t SelectedCharLast() const noexcept { return FSelectedCharLast; }
     bool SelectionExists() const noexcept { return FSelectionExists; }
-    // Layout units to destination pixels.
+    // Layout units to destination pixels: scaling by Scale, then translation by Origin.
+    agg::trans_affine FinalMatrix() const noexcept {
+        return agg::trans_affine_scaling(FScale) * agg::trans_affine_translation(FOrigin.X, FOrigin.Y);
+    }
     TPointF MapPoint(const TPointF& P) const noexcept;
     TRectF MapRect(const TRectF& R) const noexcept;
     TAggRgba8 HighlightFill() const noexcept { return FHighlightFill; }

@@ -1,12 +1,20 @@
 #include "richtext/render/KT.AdvEditRenderBitmapCache.h"
 
-#include <pthread.h>
+#include "base/core/KT.Services.h"
 
-#include <unordered_set>
+#include <pthread.h>
 
 int TCacheAccessComparer(const PaeCachedBitmap& Left, const PaeCachedBitmap& Right) {
     const int64_t l = Left->GetCacheAccessStamp(), r = Right->GetCacheAccessStamp();
     return l < r ? -1 : (l > r ? 1 : 0);
+}
+
+int64_t CachedBitmapDataSize(const IaeCachedBitmap& Bitmap) {
+    return Bitmap.GetDataSize();
+}
+
+std::shared_ptr<TaeRenderBitmapCache> GlobalRenderBitmapCache() {
+    return KTServices::Find<TaeRenderBitmapCache>();
 }
 
 // ---- cleaner thread ----------------------------------------------------------------------------
@@ -16,9 +24,13 @@ TaeCacheCleanerThread::TaeCacheCleanerThread(TaeRenderBitmapCache& Owner)
     FThread = std::thread([this] { Execute(); });
 }
 
-TaeCacheCleanerThread::~TaeCacheCleanerThread() {
+void TaeCacheCleanerThread::BeforeDestruction() {
     ++FKill;
     FCleanCheck->SetEvent();
+}
+
+TaeCacheCleanerThread::~TaeCacheCleanerThread() {
+    BeforeDestruction();
     if (FThread.joinable())
         FThread.join();
 }
@@ -45,7 +57,7 @@ void TaeCacheCleanerThread::Execute() {
 
 TaeRenderBitmapCache::TaeRenderBitmapCache() {
     auto stamp = [this](TaeBitmapCacheBaseObj*, IaeCachedBitmap& Bitmap) { StampAccess(Bitmap); };
-    auto size = [](const IaeCachedBitmap& Bitmap) { return Bitmap.GetDataSize(); };
+    auto size = [](const IaeCachedBitmap& Bitmap) { return CachedBitmapDataSize(Bitmap); };
     FMasks_Fill_Glyph = std::make_unique<TMasks_Fill_Glyph>(stamp, stamp, size);
     FMasks_Fill_Run = std::make_unique<TMasks_Fill_Run>(stamp, stamp, size);
     FMasks_Stroke_Glyph = std::make_unique<TMasks_Stroke_Glyph>(stamp, stamp, size);
@@ -128,27 +140,35 @@ int32_t TaeRenderBitmapCache::CleanCaches() {
     return removed;
 }
 
+std::unordered_set<int64_t> TaeRenderBitmapCache::SelectStaleItems(const std::vector<PaeCachedBitmap>& Items,
+                                                                   int32_t Limit) const {
+    const int64_t notAbove = FCleanNotAbove.load();
+    std::unordered_set<int64_t> stale(Items.size());
+    const size_t over = Items.size() > static_cast<size_t>(Limit) ? Items.size() - Limit : 0;
+    for (size_t i = 0; i < over; ++i)
+        if (Items[i]->GetCacheAccessStamp() < notAbove)
+            stale.insert(Items[i]->GetRowID());
+    return stale;
+}
+
+bool TaeRenderBitmapCache::RemoveIfStale(const std::unordered_set<int64_t>& Stale,
+                                         const IaeCachedBitmap& Item) const {
+    // A mask hit since it was chosen carries a newer stamp and stays.
+    return Stale.contains(Item.GetRowID()) && Item.GetCacheAccessStamp() < FCleanNotAbove.load();
+}
+
 template <class TCache>
 int32_t TaeRenderBitmapCache::TrimCache(TCache& Cache, int32_t Limit) {
     if (Cache.Count() <= Limit)
         return 0;
     std::vector<PaeCachedBitmap> items;
     Cache.CopyAllItems(items, TCacheAccessComparer);
-    const int64_t notAbove = FCleanNotAbove.load();
-    std::unordered_set<int64_t> stale(items.size());
-    const size_t over = items.size() > static_cast<size_t>(Limit) ? items.size() - Limit : 0;
-    for (size_t i = 0; i < over; ++i)
-        if (items[i]->GetCacheAccessStamp() < notAbove)
-            stale.insert(items[i]->GetRowID());
+    const std::unordered_set<int64_t> stale = SelectStaleItems(items, Limit);
     items.clear();
     if (stale.empty())
         return 0;
     if (OnBeforeRemoveStale)
         OnBeforeRemoveStale();
-    // A mask hit since it was chosen carries a newer stamp and stays.
     return Cache.RemoveItems(
-        [&](void*, IaeCachedBitmap& Item, bool& Remove) {
-            Remove = stale.contains(Item.GetRowID()) && Item.GetCacheAccessStamp() < notAbove;
-        },
-        nullptr);
+        [&](void*, IaeCachedBitmap& Item, bool& Remove) { Remove = RemoveIfStale(stale, Item); }, nullptr);
 }

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <unordered_set>
+#include <vector>
 
 using TMasks_Fill_Glyph = TaeBitmapCacheBase<THeader_Mask_Fill_Glyph, TEqualityComparer_Mask_Fill_Glyph>;
 using TMasks_Fill_Run = TaeBitmapCacheBase<THeader_Mask_Fill_Run, TEqualityComparer_Mask_Fill_Run>;
@@ -31,6 +33,7 @@ inline constexpr int64_t CacheOverfullBytes = 500'000'000;
 
 // Ascending access stamp.
 int TCacheAccessComparer(const PaeCachedBitmap& Left, const PaeCachedBitmap& Right);
+int64_t CachedBitmapDataSize(const IaeCachedBitmap& Bitmap);
 
 class TaeRenderBitmapCache;
 
@@ -43,6 +46,8 @@ public:
     TaeCacheCleanerThread& operator=(const TaeCacheCleanerThread&) = delete;
 
     void WantCleanCheck();
+    // Marks the thread killed and wakes it, so that the join in the destructor ends at once.
+    void BeforeDestruction();
     bool Killed() const noexcept { return FKill.load() != 0; }
 
 private:
@@ -91,6 +96,11 @@ public:
 private:
     template <class TCache>
     int32_t TrimCache(TCache& Cache, int32_t Limit);
+    // Row ids of the first Count - Limit masks of Items (oldest first) stamped below the mark.
+    std::unordered_set<int64_t> SelectStaleItems(const std::vector<PaeCachedBitmap>& Items,
+                                                 int32_t Limit) const;
+    // A chosen mask goes only when no render has used it since.
+    bool RemoveIfStale(const std::unordered_set<int64_t>& Stale, const IaeCachedBitmap& Item) const;
     void StampAccess(IaeCachedBitmap& Bitmap);
 
     std::atomic<int64_t> FLastClean{0};
@@ -108,6 +118,10 @@ private:
     std::unique_ptr<TMasks_Run_Shadows> FMasks_Run_Shadows;
     std::unique_ptr<TaeCacheCleanerThread> FCleanerThread; // last member: stops first
 };
+
+// The default cache of renderers that are given none: a service installed at start-up; null
+// when none is.
+std::shared_ptr<TaeRenderBitmapCache> GlobalRenderBitmapCache();
 
 // A render's BeginUsing / EndUsing, the end also on an exception.
 class TaeRenderBitmapCacheUse {

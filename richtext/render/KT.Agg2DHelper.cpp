@@ -108,6 +108,27 @@ void TaeAggRenderer::RenderAny(bool Stroke, uint32_t Ink, double LineWidth, TaeS
     }
 }
 
+void TaeAggRenderer::AssignPath(const agg::path_storage& Path) {
+    FPath.remove_all();
+    FPath.concat_path(const_cast<agg::path_storage&>(Path));
+}
+
+void TaeAggRenderer::AlignPoint(double& X, double& Y) const {
+    FTransform.transform(&X, &Y);
+    X = std::floor(X) + 0.5;
+    Y = std::floor(Y) + 0.5;
+    FTransform.inverse_transform(&X, &Y);
+}
+
+void TaeAggRenderer::RectangleF(const TRectF& Rect, bool AlignToPixels) {
+    double x1 = Rect.Left, y1 = Rect.Top, x2 = Rect.Right, y2 = Rect.Bottom;
+    if (AlignToPixels) {
+        AlignPoint(x1, y1);
+        AlignPoint(x2, y2);
+    }
+    AddRectPath(FPath, x1, y1, x2, y2);
+}
+
 void TaeAggRenderer::FillPath(uint32_t Ink) {
     RenderAny(false, Ink, 0, TaeStrokeJoin::sjRound);
 }

@@ -36,6 +36,13 @@ public:
     TRect ClipBox() const noexcept { return FClip; }
     void SetClipBox(const TRect& R) noexcept { FClip = R; }
 
+    // The path becomes a copy of Path.
+    void AssignPath(const agg::path_storage& Path);
+    // Adds the rectangle; with AlignToPixels its corners snap to the pixel grid under the
+    // transformation.
+    void RectangleF(const TRectF& Rect, bool AlignToPixels);
+    void AlignPoint(double& X, double& Y) const;
+
     // Gray value for masks; for colour targets the $AARRGGBB colour.
     void FillPath(uint32_t Ink);
     void StrokePath(uint32_t Ink, double LineWidth, TaeStrokeJoin Join);

@@ -82,6 +82,26 @@ float Smoothstep(double x) {
 
 } // namespace
 
+double InterpolateCubic(double T, TAnimationType Type) {
+    return Type == TAnimationType::In ? In(TCurve::Cubic, T) : Out(TCurve::Cubic, T);
+}
+double InterpolateQuint(double T, TAnimationType Type) {
+    return Type == TAnimationType::In ? In(TCurve::Quint, T) : Out(TCurve::Quint, T);
+}
+double InterpolateCirc(double T, TAnimationType Type) {
+    return Type == TAnimationType::In ? In(TCurve::Circ, T) : Out(TCurve::Circ, T);
+}
+double InterpolateBack(double T, TAnimationType Type, double Overshoot) {
+    const double s = Overshoot == 0 ? BackOvershoot : Overshoot;
+    if (Type == TAnimationType::In)
+        return T * T * ((s + 1) * T - s);
+    const double u = T - 1;
+    return u * u * ((s + 1) * u + s) + 1;
+}
+double InterpolateBounce(double T, TAnimationType Type) {
+    return Type == TAnimationType::In ? In(TCurve::Bounce, T) : Out(TCurve::Bounce, T);
+}
+
 const char16_t* KTEasing::Caption(TktEasing Kind) noexcept {
     static const char16_t* const Captions[] = {
         u"Bounce at start",      u"Pull back at start", u"Sharp finish",

@@ -13,6 +13,15 @@ inline constexpr TktEasing BounceIn = -3, BackIn = -2, CircIn = -1, QuintIn = 0,
 const char16_t* Caption(TktEasing Kind) noexcept;
 } // namespace KTEasing
 
+// The animation interpolations the curves are: Penner's equations with start 0, change 1 and
+// duration 1, in their in or out form. InterpolateBack's overshoot 0 selects s = 1.70158.
+enum class TAnimationType : uint8_t { In, Out };
+double InterpolateCubic(double T, TAnimationType Type);
+double InterpolateQuint(double T, TAnimationType Type);
+double InterpolateCirc(double T, TAnimationType Type);
+double InterpolateBack(double T, TAnimationType Type, double Overshoot = 0);
+double InterpolateBounce(double T, TAnimationType Type);
+
 // Percent runs from 0 to 1 as X does; PercentRev from 1 to 0. With MirrorEasing PercentRev is
 // 1 - Percent, else the opposite curve at 1 - X. Values are not clamped: back curves overshoot.
 void EaseValue(TktEasing Kind, bool MirrorEasing, float X, float& Percent, float& PercentRev);

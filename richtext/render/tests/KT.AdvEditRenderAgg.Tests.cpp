@@ -235,3 +235,31 @@ TEST_F(RenderAgg, RenderFullToBitmapSizesTheBitmapToTheText) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RenderAgg, SelectionImageHoldsTheSelectedTextOnly) {
+    R.SetNonGlobalCache(&Cache);
+    Format(u"One Two", 30, [](TaeTextAttributes& a) { a.SetBGColor(0x00FF00); });
+    TRect bounds;
+    EXPECT_EQ(R.RenderSelectionToBitmap(F, false, bounds), nullptr);
+    EXPECT_EQ(bounds, TRect{});
+    F.SetSelectionCharsForRenderer(1, 3);
+    std::unique_ptr<TktBitmap> image(R.RenderSelectionToBitmap(F, false, bounds));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->Width(), bounds.Width());
+    EXPECT_EQ(image->Height(), bounds.Height());
+    EXPECT_FALSE(R.HideSelection()); // given back
+}
+
+// A cache the process installs serves renderers that are given none.
+TEST_F(RenderAgg, RenderersWithoutACacheUseTheInstalledOne) {
+    auto global = std::make_shared<TaeRenderBitmapCache>();
+    KTServices::Exchange<TaeRenderBitmapCache>(global);
+    Format(u"abc", 20);
+    Draw(100, 40);
+    KTServices::Exchange<TaeRenderBitmapCache>(nullptr);
+    EXPECT_GE(global->Masks_Fill_Run().Count(), 1);
+}
+
+} // namespace
