@@ -3,42 +3,91 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 uint8_t* Row(const TktBitmapData& D, int32_t Y) {
     return D.Data + static_cast<ptrdiff_t>(Y) * D.Pitch;
 }
 
-// One row of coverage into 32-bit pixels: channels move toward T by the coverage (times the
-// opacity) / 256, alpha gains it rounded up; full coverage at full opacity sets T exactly.
-// Coverage 0 leaves a pixel as it is; blocks of eight uncovered bytes are passed at once.
-void BlendRow(const uint8_t* M, uint8_t* D, int32_t W, const int32_t T[3], uint8_t Opacity) {
-    const int32_t t0 = T[0], t1 = T[1], t2 = T[2];
-    const int32_t op = Opacity + 1;
-    auto one = [&](int32_t Cov, uint8_t* P) {
-        if (Cov == 0)
-            return;
-        const int32_t a = Opacity == 255 ? Cov : (op * Cov) >> 8;
-        const bool full = a == 255;
-        const int32_t c0 = P[0] + (((t0 - P[0]) * a) >> 8), c1 = P[1] + (((t1 - P[1]) * a) >> 8),
-                      c2 = P[2] + (((t2 - P[2]) * a) >> 8);
-        const int32_t al = a + P[3] - ((a * P[3] + 255) >> 8);
-        P[0] = static_cast<uint8_t>(full ? t0 : c0);
-        P[1] = static_cast<uint8_t>(full ? t1 : c1);
-        P[2] = static_cast<uint8_t>(full ? t2 : c2);
-        P[3] = static_cast<uint8_t>(full ? 255 : al);
+// One pixel: channels move toward T by the coverage (times the opacity) / 256, alpha gains it
+// rounded up; full coverage at full opacity sets T exactly; coverage 0 leaves the pixel.
+inline void BlendPixel(int32_t Cov, uint8_t* P, const int32_t T[3], uint8_t Opacity) {
+    if (Cov == 0)
+        return;
+    const int32_t a = Opacity == 255 ? Cov : ((Opacity + 1) * Cov) >> 8;
+    if (a == 255) {
+        P[0] = static_cast<uint8_t>(T[0]), P[1] = static_cast<uint8_t>(T[1]),
+        P[2] = static_cast<uint8_t>(T[2]);
+        P[3] = 255;
+        return;
+    }
+    for (int k = 0; k < 3; ++k)
+        P[k] = static_cast<uint8_t>(P[k] + (((T[k] - P[k]) * a) >> 8)); // arithmetic shift floors
+    P[3] = static_cast<uint8_t>(a + P[3] - ((a * P[3] + 255) >> 8));
+}
+
+#if defined(__SSE2__)
+// Four pixels at once. d + floor((t - d) a / 256) is (d (256 - a) + t a) >> 8, which stays
+// within 16 unsigned bits, as does a d3 + 255 for the alpha.
+inline void BlendFour(const int32_t A[4], uint8_t* P, const int32_t T[3]) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const __m128i target =
+        _mm_set_epi16(255, short(T[2]), short(T[1]), short(T[0]), 255, short(T[2]), short(T[1]), short(T[0]));
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i c256 = _mm_set1_epi16(256), c255 = _mm_set1_epi16(255);
+    auto half = [&](__m128i D16, int32_t A0, int32_t A1) {
+        const __m128i a = _mm_set_epi16(short(A1), short(A1), short(A1), short(A1), short(A0), short(A0),
+                                        short(A0), short(A0));
+        const __m128i colour = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(D16, _mm_sub_epi16(c256, a)), _mm_mullo_epi16(target, a)), 8);
+        const __m128i alpha = _mm_sub_epi16(_mm_add_epi16(a, D16),
+                                            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, D16), c255), 8));
+        __m128i r = _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, colour));
+        const __m128i full = _mm_cmpeq_epi16(a, c255);
+        return _mm_or_si128(_mm_and_si128(full, target), _mm_andnot_si128(full, r));
     };
+    const __m128i lo = half(_mm_unpacklo_epi8(d, zero), A[0], A[1]);
+    const __m128i hi = half(_mm_unpackhi_epi8(d, zero), A[2], A[3]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(P), _mm_packus_epi16(lo, hi));
+}
+#endif
+
+// One row of coverage; blocks of eight uncovered bytes are passed at once, blocks of eight fully
+// covered ones at full opacity are written whole.
+void BlendRow(const uint8_t* M, uint8_t* D, int32_t W, const int32_t T[3], uint8_t Opacity) {
+    uint8_t solid[32];
+    for (int k = 0; k < 8; ++k)
+        solid[4 * k] = static_cast<uint8_t>(T[0]), solid[4 * k + 1] = static_cast<uint8_t>(T[1]),
+                  solid[4 * k + 2] = static_cast<uint8_t>(T[2]), solid[4 * k + 3] = 255;
     int32_t j = 0;
     for (; j + 8 <= W; j += 8) {
         uint64_t eight;
         std::memcpy(&eight, M + j, 8);
         if (eight == 0)
             continue;
+        if (eight == ~uint64_t(0) && Opacity == 255) { // eight pixels wholly inside the ink
+            std::memcpy(D + 4 * j, solid, 32);
+            continue;
+        }
+#if defined(__SSE2__)
+        for (int32_t h = 0; h < 8; h += 4) {
+            int32_t a[4];
+            for (int k = 0; k < 4; ++k)
+                a[k] = Opacity == 255 ? M[j + h + k] : ((Opacity + 1) * M[j + h + k]) >> 8;
+            BlendFour(a, D + 4 * (j + h), T);
+        }
+#else
         for (int32_t k = 0; k < 8; ++k)
-            one(M[j + k], D + 4 * (j + k));
+            BlendPixel(M[j + k], D + 4 * (j + k), T, Opacity);
+#endif
     }
     for (; j < W; ++j)
-        one(M[j], D + 4 * j);
+        BlendPixel(M[j], D + 4 * j, T, Opacity);
 }
 
 } // namespace
@@ -141,7 +190,7 @@ void BlendMask8ToColor32(const TktBitmapData& Mask, const TktBitmapData& Dest, i
             const bool inside =
                 ClipRect.Left <= mj && mj < ClipRect.Right && ClipRect.Top <= mi && mi < ClipRect.Bottom;
             if (inside != (ClipKind == 1))
-                BlendRow(m + j, d + 4 * j, 1, t, Opacity);
+                BlendPixel(m[j], d + 4 * j, t, Opacity);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -142,6 +143,46 @@ TEST(AggHelper, FillCoversWholePixelsAndRefusesOtherFormats) {
     TktBitmapData d = rgb.Data();
     d.SetPixelFormat(TPixelFormat::RGB);
     EXPECT_THROW(agg.Attach(d), Exception);
+}
+
+} // namespace
+
+namespace {
+
+// Every coverage, opacity and starting pixel in random rows against the formula written out.
+TEST(BitmapBlend, ColourBlendMatchesTheFormulaOnRandomRows) {
+    uint32_t seed = 7;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 200; ++round) {
+        const int32_t w = 1 + next() % 40;
+        TPixels mask(w, 1, TPixelFormat::L), dst(w, 1, TPixelFormat::RGBA);
+        for (auto& b : mask.Bytes) {
+            const uint32_t r = next() % 4;
+            b = r == 0 ? 0 : r == 1 ? 255 : uint8_t(next());
+        }
+        for (auto& b : dst.Bytes)
+            b = uint8_t(next());
+        const uint8_t opacity = round % 3 == 0 ? 255 : uint8_t(next());
+        const TColor colour = TColor(next() | (next() << 16)) & 0xFFFFFF;
+        TPixels expected = dst;
+        const int32_t t[3] = {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t m = mask.At(x, 0);
+            uint8_t* p = &expected.At(x, 0);
+            if (m == 0)
+                continue;
+            if (opacity == 255 && m == 255) {
+                p[0] = uint8_t(t[0]), p[1] = uint8_t(t[1]), p[2] = uint8_t(t[2]), p[3] = 255;
+                continue;
+            }
+            const int32_t c = opacity == 255 ? m : ((opacity + 1) * m) >> 8;
+            for (int k = 0; k < 3; ++k)
+                p[k] = uint8_t(p[k] + int32_t(std::floor(double(c) * (t[k] - p[k]) / 256)));
+            p[3] = uint8_t(c + p[3] - ((c * p[3] + 255) >> 8));
+        }
+        BlendMask8ToColor32(mask.Data(), dst.Data(), 0, 0, colour, opacity, {}, 0);
+        ASSERT_EQ(dst.Bytes, expected.Bytes) << "round " << round;
+    }
 }
 
 } // namespace
