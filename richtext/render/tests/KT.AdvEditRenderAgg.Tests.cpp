@@ -263,3 +263,39 @@ TEST_F(RenderAgg, RenderersWithoutACacheUseTheInstalledOne) {
 }
 
 } // namespace
+
+namespace {
+
+// With the selection styling the text, a partly selected item shows its selected glyphs in the
+// selection text colour and the rest in its own, split at the selected range.
+TEST_F(RenderAgg, PartlySelectedItemSplitsItsColoursAtTheRange) {
+    Format(u"MMMM", 40, {}, 300);
+    const auto& item = F.GetAllFormattedItems()[0];
+    const int32_t first = item->GetOffsetInText();
+    F.SetSelectionCharsForRenderer(first, first + 1);
+    R.SetSelectionStyleBackgroundOnly(false);
+    R.SetUsePatternSelection(false);
+    TaeRenderColors colours{};
+    colours.SelectionFill = 0xFF000080;       // navy behind the selection
+    colours.SelectionForeground = 0xFFFF0000; // red selected text
+    R.SetRenderColors(colours);
+    const TImage img = Draw(300, 100);
+    std::vector<TaeGlyphXAdvance> adv;
+    item->GetGlyphXAdvances(adv);
+    const float split = item->GetLayoutBounds().Left + adv[2].X; // between the second and third M
+    int32_t redRight = 0, whiteLeft = 0, red = 0, white = 0;
+    for (int32_t y = 0; y < img.Height; ++y)
+        for (int32_t x = 0; x < img.Width; ++x) {
+            const uint8_t* p = img.At(x, y);
+            const bool isRed = p[0] == 255 && p[1] == 0 && p[2] == 0, isWhite = p[0] == 255 && p[1] == 255;
+            red += isRed, white += isWhite;
+            redRight += isRed && x > split + 1;
+            whiteLeft += isWhite && x < split - 1;
+        }
+    EXPECT_GT(red, 50);
+    EXPECT_GT(white, 50);
+    EXPECT_EQ(redRight, 0);
+    EXPECT_EQ(whiteLeft, 0);
+}
+
+} // namespace

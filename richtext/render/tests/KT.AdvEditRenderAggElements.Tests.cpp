@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -209,6 +210,28 @@ TEST(RenderElementsGrid, SubPixelPlacementsAreQuarterPixelsTowardZero) {
         EXPECT_EQ(pixel, c.Pixel) << c.In.X << "," << c.In.Y;
         EXPECT_EQ(sub, c.Sub) << c.In.X << "," << c.In.Y;
     }
+}
+
+} // namespace
+
+namespace {
+
+// An underline that runs on into the next item is open at the joint: its band reaches the mask's
+// edge there, where the next item's band goes on.
+TEST_F(RenderElements, ContinuedUnderlineRunsToTheJoint) {
+    Format(u"ab cd", [](TaeTextAttributes& a) { a.SetUnderlineOn(); });
+    ASSERT_GE(Job->Items().size(), 2u);
+    IaeFormattedItemVectorAGG& first = *Job->Items()[0];
+    ASSERT_TRUE(first.GetStartsDrawLineStyle());
+    ASSERT_FALSE(first.GetEndsDrawLineStyle());
+    const TRectF lb = first.GetLayoutBounds();
+    const TRect line{0, int32_t(lb.Top), int32_t(std::ceil(lb.Width())), int32_t(lb.Bottom)};
+    const PaeCachedBitmap m = Elements->GetElement_Mask_RunTextFill(first, {0, 0}, line);
+    const int32_t y = int32_t(first.UnderscorePosition());
+    const TRect b = m->GetPathBounds();
+    EXPECT_EQ(MaskAt(m, line.Right - 1, y), 255);
+    EXPECT_LE(b.Right, line.Right + 2);
+    EXPECT_EQ(MaskAt(m, b.Left + 1, y), 255);
 }
 
 } // namespace
