@@ -84,7 +84,8 @@ void TaeRenderAgg::Render(const TktBitmapData& DestData, TaeTextFormatterWin& Fo
                           bool ForSelectionDragDrop, bool AllowEarlyClipping) {
     if (!Formatter.Formatted())
         throw TraceRaise(Exception(u"Formatter is not valid."));
-    if (DestData.Width == 0 || DestData.Height == 0)
+    // Nothing to draw into, or nothing of the text at this scale.
+    if (DestData.Width <= 0 || DestData.Height <= 0 || !(FScale > 0) || !std::isfinite(FScale))
         return;
     // The renderer's cache, else the process's default one, else one of its own.
     const std::shared_ptr<TaeRenderBitmapCache> global =

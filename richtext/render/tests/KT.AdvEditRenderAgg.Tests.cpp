@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -212,6 +213,11 @@ TEST_F(RenderAgg, ErrorsAndLayerSwitches) {
     EXPECT_THROW(R.Render(rgb, F, {0, 0}, false, 0, true, false, false), Exception);
     R.Render(TktBitmapData(img.Bytes.data(), 0, 0, 0, TPixelFormat::RGBA), F, {0, 0}, false, 0, true, false,
              false);
+    for (double scale : {0.0, -1.0, std::nan("")}) {
+        R.SetScale(scale);
+        R.Render(img.Data(), F, {0, 0}, false, 0, true, false, true); // draws nothing, raises nothing
+    }
+    R.SetScale(1);
     R.SetLayerTagBackground(false);
     EXPECT_FALSE(R.LayerTagBackground());
     EXPECT_TRUE(R.GetLayer(1));
