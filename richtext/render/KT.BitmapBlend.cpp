@@ -31,29 +31,36 @@ inline void BlendPixel(int32_t Cov, uint8_t* P, const int32_t T[3], uint8_t Opac
 }
 
 #if defined(__SSE2__)
-// Four pixels at once. d + floor((t - d) a / 256) is (d (256 - a) + t a) >> 8, which stays
-// within 16 unsigned bits, as does a d3 + 255 for the alpha.
-inline void BlendFour(const int32_t A[4], uint8_t* P, const int32_t T[3]) {
+// Eight pixels at once from eight coverage bytes. d + floor((t - d) a / 256) is
+// (d (256 - a) + t a) >> 8, which stays within 16 unsigned bits, as does a d3 + 255.
+inline void BlendEight(const uint8_t* M, uint8_t* P, const int32_t T[3], uint8_t Opacity) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    __m128i a16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(M)), zero);
+    if (Opacity != 255)
+        a16 = _mm_srli_epi16(_mm_mullo_epi16(a16, _mm_set1_epi16(short(Opacity + 1))), 8);
+    const __m128i pairs0 = _mm_unpacklo_epi16(a16, a16), pairs1 = _mm_unpackhi_epi16(a16, a16);
     const __m128i target =
         _mm_set_epi16(255, short(T[2]), short(T[1]), short(T[0]), 255, short(T[2]), short(T[1]), short(T[0]));
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     const __m128i c256 = _mm_set1_epi16(256), c255 = _mm_set1_epi16(255);
-    auto half = [&](__m128i D16, int32_t A0, int32_t A1) {
-        const __m128i a = _mm_set_epi16(short(A1), short(A1), short(A1), short(A1), short(A0), short(A0),
-                                        short(A0), short(A0));
+    auto two = [&](__m128i D16, __m128i A) { // two pixels, each coverage over its four lanes
         const __m128i colour = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(D16, _mm_sub_epi16(c256, a)), _mm_mullo_epi16(target, a)), 8);
-        const __m128i alpha = _mm_sub_epi16(_mm_add_epi16(a, D16),
-                                            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, D16), c255), 8));
-        __m128i r = _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, colour));
-        const __m128i full = _mm_cmpeq_epi16(a, c255);
+            _mm_add_epi16(_mm_mullo_epi16(D16, _mm_sub_epi16(c256, A)), _mm_mullo_epi16(target, A)), 8);
+        const __m128i alpha = _mm_sub_epi16(_mm_add_epi16(A, D16),
+                                            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(A, D16), c255), 8));
+        const __m128i r =
+            _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, colour));
+        const __m128i full = _mm_cmpeq_epi16(A, c255);
         return _mm_or_si128(_mm_and_si128(full, target), _mm_andnot_si128(full, r));
     };
-    const __m128i lo = half(_mm_unpacklo_epi8(d, zero), A[0], A[1]);
-    const __m128i hi = half(_mm_unpackhi_epi8(d, zero), A[2], A[3]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(P), _mm_packus_epi16(lo, hi));
+    auto four = [&](uint8_t* Q, __m128i Pairs) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Q));
+        const __m128i lo = two(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(Pairs, Pairs));
+        const __m128i hi = two(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(Pairs, Pairs));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Q), _mm_packus_epi16(lo, hi));
+    };
+    four(P, pairs0);
+    four(P + 16, pairs1);
 }
 #endif
 
@@ -75,12 +82,7 @@ void BlendRow(const uint8_t* M, uint8_t* D, int32_t W, const int32_t T[3], uint8
             continue;
         }
 #if defined(__SSE2__)
-        for (int32_t h = 0; h < 8; h += 4) {
-            int32_t a[4];
-            for (int k = 0; k < 4; ++k)
-                a[k] = Opacity == 255 ? M[j + h + k] : ((Opacity + 1) * M[j + h + k]) >> 8;
-            BlendFour(a, D + 4 * (j + h), T);
-        }
+        BlendEight(M + j, D + 4 * j, T, Opacity);
 #else
         for (int32_t k = 0; k < 8; ++k)
             BlendPixel(M[j + k], D + 4 * (j + k), T, Opacity);
