@@ -98,7 +98,16 @@ void TaeRenderBitmapCache::EndUsing() {
     FForceAutoCleanFlag = 0;
     if (overfull)
         FBeginBlockUsingAccessStamp = ++FCacheLastAccessStamp; // everything used so far may go
-    CleanCachesAsync();
+    // Trimming is by count alone: with every cache within its limit a clean would remove nothing,
+    // so the cleaner is not woken after each render.
+    if (overfull || AnyCacheOverLimit())
+        CleanCachesAsync();
+}
+
+bool TaeRenderBitmapCache::AnyCacheOverLimit() const {
+    return FMasks_Fill_Glyph->Count() > GlyphMaskCountLimit || FMasks_Fill_Run->Count() > RunMaskCountLimit ||
+           FMasks_Stroke_Glyph->Count() > GlyphMaskCountLimit ||
+           FMasks_Stroke_Run->Count() > RunMaskCountLimit || FMasks_Run_Shadows->Count() > RunMaskCountLimit;
 }
 
 void TaeRenderBitmapCache::CleanCachesAsync() {

@@ -102,6 +102,7 @@ private:
     // A chosen mask goes only when no render has used it since.
     bool RemoveIfStale(const std::unordered_set<int64_t>& Stale, const IaeCachedBitmap& Item) const;
     void StampAccess(IaeCachedBitmap& Bitmap);
+    bool AnyCacheOverLimit() const;
 
     std::atomic<int64_t> FLastClean{0};
     std::atomic<int64_t> FCleaning{0};
