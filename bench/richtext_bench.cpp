@@ -7,9 +7,11 @@
 #include "richtext/fonts/KT.AdvEditFontFallback.h"
 #include "richtext/format/KT.AdvEditFormatterWin.h"
 #include "richtext/glyphs/KT.AdvEditGlyphPaths.h"
+#include "richtext/render/KT.AdvEditRenderAgg.h"
 #include "richtext/rtf/KT.AdvEditRTF.h"
 #include "richtext/test/KT.PinnedFonts.h"
 
+#include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 #include <pango/pangoft2.h>
 
@@ -247,11 +249,118 @@ void RegisterFormatting(const std::string& Case, const TFormatCase& C) {
     add("reformat", BM_ReformatWidth);
 }
 
+// ---- rasterising a verse against pango-cairo: a 4-line verse at 60 pt, centred, into a
+// 1920 x 1080 32-bit image, fill only; ours with cold and warm mask caches, and with outline and
+// shadow (no peer)
+
+const char16_t* const RasterVerse =
+    u"Amazing grace, how sweet the sound\u2028that saved a wretch like me;\u2028"
+    u"I once was lost, but now am found,\u2028was blind, but now I see.";
+
+struct TRasterCase {
+    bool Effects;
+};
+
+std::unique_ptr<TaeTextData> RasterDocument(bool Effects) {
+    auto doc = std::make_unique<TaeTextData>();
+    TaeTextAttributes a;
+    a.SetFont(u"DejaVu Sans");
+    a.SetSize(60);
+    a.SetColor(0xFFFFFF);
+    a.SetBoldOff();
+    a.SetStroke(Effects);
+    a.SetShadow(Effects);
+    if (Effects) {
+        a.SetStrokeWidthFactor(0.05f);
+        a.SetStrokeColor(0);
+        a.SetShadowColor(0);
+        a.SetShadowRadiusFactor(0.05f);
+        a.SetShadowOffsetFactor(0.05f);
+    }
+    doc->AppendText(RasterVerse, &a);
+    doc->Paragraph(0).ParagraphAttributes().SetAlignment(TaeParagraphAlignment::aepaCenter);
+    return doc;
+}
+
+void BM_RasterOurs(benchmark::State& State, bool Cold, bool Effects) {
+    Pinned();
+    auto doc = RasterDocument(Effects);
+    TaeTextFormatterWin f;
+    f.Format(*doc, 1920.0f);
+    std::vector<uint8_t> pixels(size_t(1920) * 1080 * 4);
+    const TktBitmapData dest(pixels.data(), 1920 * 4, 1920, 1080, TPixelFormat::BGRA);
+    auto cache = std::make_unique<TaeRenderBitmapCache>();
+    TaeRenderAgg renderer;
+    renderer.SetNonGlobalCache(cache.get());
+    renderer.Render(dest, f, {0, 100}, false, 0, true, false, false);
+    for (auto _ : State) {
+        if (Cold) {
+            State.PauseTiming();
+            renderer.SetNonGlobalCache(nullptr);
+            cache = std::make_unique<TaeRenderBitmapCache>();
+            renderer.SetNonGlobalCache(cache.get());
+            State.ResumeTiming();
+        }
+        renderer.Render(dest, f, {0, 100}, false, 0, true, false, false);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+void BM_RasterPangoCairo(benchmark::State& State, bool, bool) {
+    Pinned();
+    PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), FcConfigGetCurrent());
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 96);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1920, 1080);
+    cairo_t* cr = cairo_create(surface);
+    PangoContext* context = pango_font_map_create_context(map);
+    PangoLayout* layout = pango_layout_new(context);
+    const std::string text = KTStr::ToUTF8(RasterVerse);
+    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans 60");
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_width(layout, 1920 * PANGO_SCALE);
+    pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+    for (auto _ : State) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_move_to(cr, 0, 100);
+        pango_cairo_show_layout(cr, layout);
+        cairo_surface_flush(surface);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+    }
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    g_object_unref(context);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    g_object_unref(map);
+}
+
+void RegisterRasterising() {
+    auto add = [](const std::string& Row, void (*Fn)(benchmark::State&, bool, bool), bool Cold,
+                  bool Effects) {
+        benchmark::RegisterBenchmark(("verse-raster/" + Row).c_str(), Fn, Cold, Effects)
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(5)
+            ->ComputeStatistics("min", Least)
+            ->ReportAggregatesOnly(true);
+    };
+    add("pango", BM_RasterPangoCairo, false, false);
+    add("ours-cold", BM_RasterOurs, true, false);
+    add("ours-warm", BM_RasterOurs, false, false);
+    add("ours-outline-shadow", BM_RasterOurs, false, true);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     RegisterFormatting("slide-paragraph", SlideParagraph());
     RegisterFormatting("song-verse", SongVerse());
+    RegisterRasterising();
     TRatioReporter reporter("pango", "least CPU time relative to Pango (goal for ours: at most 1.0)", false);
     return RunInterleaved(argc, argv, reporter);
 }

@@ -43,6 +43,7 @@ base/i18n                base/libraries
 graphics/bitmap          base/synchronization base/io
 base/settings            base/formats graphics/bitmap
 base/profile             base/i18n
+base/ui                  base/core
 base/test                base/profile base/settings
 graphics/geometry        base/core
 graphics/helpers         graphics/bitmap base/containers
@@ -89,10 +90,12 @@ richtext/fuzz            richtext/rtf
 richtext/fonts           base/profile
 richtext/html            richtext/layout richtext/fonts
 richtext/format          richtext/layout richtext/glyphs richtext/builder richtext/fonts
+richtext/render          richtext/format richtext/effects graphics/canvas base/threading
+richtext/song            richtext/rtf base/ui
 app                      base/system app/startup
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show
 app/startup/tests        app/startup richtext/test
-bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core
+bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render
 fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives
 richtext/decl
 presentation/tokens      data/profiles richtext/rtf base/containers
