@@ -93,7 +93,7 @@ richtext/format          richtext/layout richtext/glyphs richtext/builder richte
 richtext/render          richtext/format richtext/effects graphics/canvas base/threading
 richtext/song            richtext/rtf base/ui
 app                      base/system app/startup
-app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show
+app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show richtext/render richtext/song base/ui
 app/startup/tests        app/startup richtext/test
 bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render
 fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives
@@ -101,9 +101,10 @@ richtext/decl
 presentation/tokens      data/profiles richtext/rtf base/containers
 presentation/tokens/tests presentation/tokens data/sqlite
 presentation/elements    base/settings data/models richtext/model richtext/builder richtext/decl base/core
-presentation/show        presentation/elements richtext/builder presentation/tokens graphics/context graphics/bitmap richtext/decl data/ids graphics/svg base/core base/undo
+presentation/show        presentation/elements richtext/builder richtext/layout presentation/tokens graphics/context graphics/bitmap richtext/decl data/ids graphics/svg base/core base/undo
+presentation/show/tests   presentation/show richtext/render
 presentation/alerts      presentation/show
-render/core              presentation/show
+render/core              presentation/show richtext/render
 render/core/tests        render/core graphics/context/tests graphics/gl/tests
 TABLE
 

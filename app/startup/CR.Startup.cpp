@@ -3,6 +3,7 @@
 #include "base/core/KT.Services.h"
 #include "base/files/KT.FolderWatch.h"
 #include "base/profile/CR.AppPaths.h"
+#include "base/ui/KT.InterfaceColorType.h"
 #include "data/models/CR.Model.h"
 #include "data/sqlite/CR.SQLiteEngine.h"
 #include "data/support/CR.Env.h"
@@ -19,6 +20,8 @@
 #include "render/core/CR.PresentationsRender.h"
 #include "richtext/fonts/KT.AdvEditFont.h"
 #include "richtext/fonts/KT.AdvEditFontFallback.h"
+#include "richtext/render/KT.AdvEditRenderBitmapCache.h"
+#include "richtext/song/KT.SongLabels.h"
 
 #include <cstddef>
 #include <iterator>
@@ -35,6 +38,13 @@ struct TServiceStep {
 std::shared_ptr<TktBitmapClasses> NewBitmapClasses() {
     const TktBitmapClass& software = TktBitmapClassOf<TktBitmapAgg>::Instance();
     return std::make_shared<TktBitmapClasses>(TktBitmapClasses{&software, &software, &GUICanvasClass()});
+}
+
+// The slide labels the program knows before any are stored in the settings.
+std::shared_ptr<TcrLabelInfos> NewDefaultLabelInfos() {
+    auto labels = std::make_shared<TcrLabelInfos>();
+    AddDefaultLabelInfos(*labels);
+    return labels;
 }
 
 // In order of installation; removal runs backwards.
@@ -68,6 +78,12 @@ const TServiceStep ServiceSteps[] = {
      [] { KTServices::Remove<TktShowResourceKinds>(); }},
     {[] { KTServices::Install<TktTextRenderCacheSource>(NewShowTextRenderCache()); },
      [] { KTServices::Remove<TktTextRenderCacheSource>(); }},
+    {[] { KTServices::Install<TktInterfaceColorState>(std::make_shared<TktInterfaceColorState>()); },
+     [] { KTServices::Remove<TktInterfaceColorState>(); }},
+    {[] { KTServices::Install<TaeRenderBitmapCache>(std::make_shared<TaeRenderBitmapCache>()); },
+     [] { KTServices::Remove<TaeRenderBitmapCache>(); }},
+    {[] { KTServices::Install<TcrLabelInfos>(NewDefaultLabelInfos()); },
+     [] { KTServices::Remove<TcrLabelInfos>(); }},
     {[] { KTServices::Install<TcrClock>(std::make_shared<TcrClock>()); },
      [] { KTServices::Remove<TcrClock>(); }},
     {[] { KTServices::Install<TktMessageAlertQueues>(std::make_shared<TktMessageAlertQueues>()); },

@@ -2,6 +2,8 @@
 // Routines of the presentation model shared by its units: temporary row ids and revision
 // counters, easing curves, the icon images the main window sets, and the scrolling state a text
 // resource carries.
+#include "richtext/layout/KT.AdvEditFormatTypes.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -23,8 +25,6 @@ void SetRotateIconImage(std::shared_ptr<TktSVGImage> Image);
 void SetLockedSizerIconImage(std::shared_ptr<TktSVGImage> Image);
 void SetCloseLiveIconImage(std::shared_ptr<TktSVGImage> Image);
 double AudioIconAspect();
-
-enum class TaeTextScrollType : uint8_t { tstNone, tstStatic, tstScrolling, tstScrollIfNeeded };
 
 // The scrolling state of a text element, carried by its text resource.
 class IktTextScrollingData {

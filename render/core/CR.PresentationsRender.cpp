@@ -2,7 +2,7 @@
 
 #include "base/core/KT.Services.h"
 #include "presentation/show/CR.ShowController.h"
-#include "richtext/decl/KT.RichTextServices.h"
+#include "richtext/render/KT.AdvEditRenderBitmapCache.h"
 
 std::shared_ptr<TktPropertySet> TktTextDefaultHashTable::Share(uint32_t Hash,
                                                                std::shared_ptr<TktPropertySet> Set) {

@@ -8,11 +8,8 @@
 // The formatter that lays out rich text; slides keep one for normalising text sizes.
 class TaeTextFormatterWin;
 
-// The glyph bitmap cache that the text renderers of the editing surfaces share.
-class TaeRenderBitmapCache {
-public:
-    virtual ~TaeRenderBitmapCache() = default;
-};
+// The mask cache that the text renderers of the editing surfaces share (richtext/render).
+class TaeRenderBitmapCache;
 
 class IaeSpeller {
 public:

@@ -7,6 +7,7 @@
 #include "base/test/KT.EnvScope.h"
 #include "base/test/KT.ServiceScope.h"
 #include "base/test/KT.TestTempFolder.h"
+#include "base/ui/KT.InterfaceColorType.h"
 #include "data/engine/CR.Data.Engine.h"
 #include "data/models/CR.Model.h"
 #include "data/sqlite/CR.SQLiteEngine.h"
@@ -24,6 +25,8 @@
 #include "presentation/tokens/CR.MessageAlerts.h"
 #include "richtext/fonts/KT.AdvEditFont.h"
 #include "richtext/fonts/KT.AdvEditFontFallback.h"
+#include "richtext/render/KT.AdvEditRenderBitmapCache.h"
+#include "richtext/song/KT.SongLabels.h"
 #include "richtext/test/KT.PinnedFonts.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +59,9 @@ const std::vector<TServiceCheck>& Services() {
         {"TktGarbageCollector", [] { return KTServices::Installed<TktGarbageCollector>(); }},
         {"TktShowResourceKinds", [] { return KTServices::Installed<TktShowResourceKinds>(); }},
         {"TktTextRenderCacheSource", [] { return KTServices::Installed<TktTextRenderCacheSource>(); }},
+        {"TktInterfaceColorState", [] { return KTServices::Installed<TktInterfaceColorState>(); }},
+        {"TaeRenderBitmapCache", [] { return GlobalRenderBitmapCache() != nullptr; }},
+        {"TcrLabelInfos", [] { return GlobalLabelInfos() != nullptr; }},
         {"TcrClock", [] { return KTServices::Installed<TcrClock>(); }},
         {"TktMessageAlertQueues", [] { return KTServices::Installed<TktMessageAlertQueues>(); }},
         {"TktNurseryAlertLists", [] { return KTServices::Installed<TktNurseryAlertLists>(); }},
@@ -94,6 +100,7 @@ TEST_F(Startup, InstallsEveryServiceAndUninstallRemovesThemAll) {
     EXPECT_NE(std::dynamic_pointer_cast<IDataEngine>(DataSourceIntrospection()), nullptr);
     EXPECT_NE(dynamic_cast<TktBitmapAgg*>(TktBitmap::CreateBitmap(TktBitmapType::btSafe).get()), nullptr);
     EXPECT_EQ(TktBitmap::DefaultCanvasClass(), &GUICanvasClass());
+    EXPECT_NE(LookupLabelInfo(u"Chorus", false), nullptr);
     // The clock and the alert queues and lists are the installed ones, not made on first use.
     EXPECT_EQ(&ServiceClock(), KTServices::Get<TcrClock>().get());
     EXPECT_EQ(MessageAlertsOf(TktAlertType::atLive),

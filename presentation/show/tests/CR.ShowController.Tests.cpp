@@ -9,6 +9,7 @@
 #include "presentation/show/CR.ShowController.h"
 #include "presentation/show/CR.ShowRoutines.h"
 #include "presentation/show/CR.Slide.h"
+#include "richtext/render/KT.AdvEditRenderBitmapCache.h"
 
 #include <gtest/gtest.h>
 
