@@ -97,6 +97,8 @@ presentation/tokens      base/synchronization
 presentation/elements    base/settings data/models richtext/model richtext/builder richtext/decl base/core
 presentation/show        presentation/elements richtext/builder presentation/tokens graphics/context graphics/bitmap richtext/decl data/ids graphics/svg base/core base/undo
 render/core              presentation/show
+shapes/core              base/formats graphics/geometry
+shapes/drawingml         shapes/core
 TABLE
 
 # Qt modules whose headers only some folders may include (each folder with everything below it).

@@ -295,6 +295,19 @@ public:
         return Make(FCore, FNode.append_child(U8(Name).c_str()));
     }
 
+    std::shared_ptr<IXMLNode> InsertChild(std::u16string_view Name, size_t Index) override {
+        static constexpr std::u16string_view method = u"IXMLNode.InsertChild";
+        CheckName(method, Name);
+        if (FAttr || FNode.type() != pugi::node_element)
+            RaiseXML(method, u"only elements hold inserted elements");
+        pugi::xml_node before = FNode.first_child();
+        for (size_t i = 0; before && i < Index; ++i)
+            before = before.next_sibling();
+        const std::string name = U8(Name);
+        return Make(FCore, before ? FNode.insert_child_before(name.c_str(), before)
+                                  : FNode.append_child(name.c_str()));
+    }
+
     IXMLNodes AttributeNodes() const override {
         IXMLNodes nodes;
         if (IsElement())

@@ -79,6 +79,9 @@ public:
     // Appends a new element named Name (raises EXMLDocError for an invalid name or a node that
     // cannot hold elements) and answers it.
     virtual std::shared_ptr<IXMLNode> AddChild(std::u16string_view Name) = 0;
+    // Inserts a new element named Name before the child node at Index (counting every child
+    // node, as ChildNodes does); an Index at or past the end appends. Raises as AddChild does.
+    virtual std::shared_ptr<IXMLNode> InsertChild(std::u16string_view Name, size_t Index) = 0;
 
     // An element's attributes in document order; none for other nodes.
     virtual IXMLNodes AttributeNodes() const = 0;

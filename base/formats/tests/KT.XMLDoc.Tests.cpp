@@ -227,3 +227,22 @@ TEST(TXMLDocument, NodesOutliveTheirDocumentAndClear) {
 }
 
 } // namespace
+
+namespace {
+
+// Counting runs over every child node, text included; an index past the end appends; prefixed
+// names keep their prefix.
+TEST(TXMLDocument, InsertChildPlacesTheElementAtTheIndex) {
+    TXMLDocument doc;
+    doc.LoadFromXML(u"<r xmlns:a=\"urn:a\"><x/>text<y/></r>");
+    auto root = doc.DocumentElement();
+    root->InsertChild(u"a:first", 0);
+    root->InsertChild(u"mid", 2);
+    root->InsertChild(u"last", 99);
+    EXPECT_EQ(root->XML(), u"<r xmlns:a=\"urn:a\"><a:first/><x/><mid/>text<y/><last/></r>");
+    EXPECT_EQ(root->ChildNodes().front()->NamespaceURI(), u"urn:a");
+    EXPECT_THROW(root->InsertChild(u"1bad", 0), EXMLDocError);
+    EXPECT_THROW(doc.Node()->InsertChild(u"second", 0), EXMLDocError);
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#include "shapes/drawingml/KT.Shape.DrawingML.ValueCache.h"
+
+#include "base/containers/KT.Objects.h"
+#include "base/core/KT.Exceptions.h"
+
+#include <algorithm>
+#include <deque>
+
+void TMLValueCache::Add(std::u16string_view ValueName, float ValueResult, TCacheDependencyList Dependencies) {
+    const auto [it, added] = FValues.try_emplace(std::u16string(ValueName), nullptr);
+    if (!added)
+        throw TraceRaise(EListError(u"Duplicates not allowed"));
+    it->second = std::make_shared<TCachedValue>(ValueResult, std::move(Dependencies));
+}
+
+bool TMLValueCache::TryGetValue(std::u16string_view Val, std::shared_ptr<ICachedMLValue>& CachedValue) const {
+    const auto it = FValues.find(std::u16string(Val));
+    if (it == FValues.end())
+        return false;
+    CachedValue = it->second;
+    return true;
+}
+
+void TMLValueCache::Remove(const std::vector<std::u16string>& Vals) {
+    if (Vals.empty() || (Vals.size() == 1 && Vals.front().empty()))
+        return;
+    std::deque<std::u16string> queue(Vals.begin(), Vals.end());
+    while (!queue.empty()) {
+        const std::u16string name = std::move(queue.front());
+        queue.pop_front();
+        FValues.erase(name);
+        for (const auto& [key, value] : FValues) {
+            const auto& deps = value->GetDependencies();
+            if (std::find(deps.begin(), deps.end(), name) != deps.end())
+                queue.push_back(key);
+        }
+    }
+}
+
+std::vector<std::u16string> TMLValueCache::GetNames() const {
+    std::vector<std::u16string> names;
+    names.reserve(FValues.size());
+    for (const auto& entry : FValues)
+        names.push_back(entry.first);
+    return names;
+}
+
+std::shared_ptr<IMLValueCache> NewMLValueCache() {
+    return std::make_shared<TMLValueCache>();
+}
