@@ -15,6 +15,10 @@ if(NOT rc EQUAL 0 OR NOT EXISTS ${WORK}/${member})
   message(FATAL_ERROR "poi.jar of ${DEB} holds no ${member}")
 endif()
 file(READ ${WORK}/${member} catalogue)
+# The published file writes four of circularArrow's guides and their relatives' with one argument
+# too many ("+- xH 0 dxB 0"); the formula meant is xH - dxB. Only that four-argument form changes.
+string(REGEX REPLACE "fmla=\"\\+- ([A-Za-z0-9]+) 0 ([A-Za-z0-9]+) 0\"" "fmla=\"+- \\1 0 \\2\"" catalogue
+       "${catalogue}")
 file(READ ${ENTRY} entry)
 set(close_tag "</presetShapeDefinitons>")
 string(FIND "${catalogue}" "${close_tag}" at REVERSE)

@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <deque>
 
-void TMLValueCache::Add(std::u16string_view ValueName, float ValueResult, TCacheDependencyList Dependencies) {
+void TMLValueCache::Add(std::u16string_view ValueName, float ValueResult, TCacheDependencyList Dependencies,
+                        std::shared_ptr<IXMLNode> Source) {
     const auto [it, added] = FValues.try_emplace(std::u16string(ValueName), nullptr);
     if (!added)
         throw TraceRaise(EListError(u"Duplicates not allowed"));
-    it->second = std::make_shared<TCachedValue>(ValueResult, std::move(Dependencies));
+    it->second = std::make_shared<TCachedValue>(ValueResult, std::move(Dependencies), std::move(Source));
 }
 
 bool TMLValueCache::TryGetValue(std::u16string_view Val, std::shared_ptr<ICachedMLValue>& CachedValue) const {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+class IXMLNode;
 using TCacheDependencyList = std::vector<std::u16string>;
 
 class ICachedMLValue {
@@ -14,25 +15,30 @@ public:
     virtual ~ICachedMLValue() = default;
     virtual float GetValue() const = 0;
     virtual const TCacheDependencyList& GetDependencies() const = 0;
+    // The guide the value was computed from, where a name has several; nullptr otherwise.
+    virtual const std::shared_ptr<IXMLNode>& GetSource() const = 0;
 };
 
 class TCachedValue : public ICachedMLValue {
 public:
-    TCachedValue(float Value, TCacheDependencyList Dependencies)
-        : FValue(Value), FDependencies(std::move(Dependencies)) {}
+    TCachedValue(float Value, TCacheDependencyList Dependencies, std::shared_ptr<IXMLNode> Source = nullptr)
+        : FValue(Value), FDependencies(std::move(Dependencies)), FSource(std::move(Source)) {}
     float GetValue() const override { return FValue; }
     const TCacheDependencyList& GetDependencies() const override { return FDependencies; }
+    const std::shared_ptr<IXMLNode>& GetSource() const override { return FSource; }
 
 private:
     float FValue;
     TCacheDependencyList FDependencies;
+    std::shared_ptr<IXMLNode> FSource;
 };
 
 class IMLValueCache {
 public:
     virtual ~IMLValueCache() = default;
     // The name must not be present yet (raises EListError).
-    virtual void Add(std::u16string_view ValueName, float ValueResult, TCacheDependencyList Dependencies) = 0;
+    virtual void Add(std::u16string_view ValueName, float ValueResult, TCacheDependencyList Dependencies,
+                     std::shared_ptr<IXMLNode> Source = nullptr) = 0;
     virtual bool TryGetValue(std::u16string_view Val, std::shared_ptr<ICachedMLValue>& CachedValue) const = 0;
     // Drops the names and, transitively, every entry computed from them.
     virtual void Remove(const std::vector<std::u16string>& Vals) = 0;
@@ -43,7 +49,8 @@ public:
 
 class TMLValueCache : public IMLValueCache {
 public:
-    void Add(std::u16string_view ValueName, float ValueResult, TCacheDependencyList Dependencies) override;
+    void Add(std::u16string_view ValueName, float ValueResult, TCacheDependencyList Dependencies,
+             std::shared_ptr<IXMLNode> Source = nullptr) override;
     bool TryGetValue(std::u16string_view Val, std::shared_ptr<ICachedMLValue>& CachedValue) const override;
     void Remove(const std::vector<std::u16string>& Vals) override;
     void Clear() override { FValues.clear(); }

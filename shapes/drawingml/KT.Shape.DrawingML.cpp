@@ -163,6 +163,7 @@ void TktShapeDrawingML::Validate() {
     FAdjustValues.clear();
     FGuides.clear();
     FAdjustHandleNodes.clear();
+    FShadowedNames.clear();
     FOverrideAdjustHandle = nullptr;
     FFirstXfrm = FGeomParent = nullptr;
     if (!FRootNode)
@@ -257,11 +258,15 @@ void TktShapeDrawingML::ValidateNode(const IXMLNodePtr& Node, bool InSource, int
 
 void TktShapeDrawingML::AddGuideNode(TGuideList& List, const IXMLNodePtr& Node) {
     TGuideRef ref{Node, Node->GetAttribute(u"name")};
-    // A later value of the same name replaces the one found first and moves to the end; a name
-    // found in the other list stays there.
-    if (const TGuideRef* found = FindGuideNode(ref.Name, nullptr, false);
-        found && !List.empty() && found >= List.data() && found < List.data() + List.size())
+    const TGuideRef* found = FindGuideNode(ref.Name, nullptr, false);
+    const bool inList = found && !List.empty() && found >= List.data() && found < List.data() + List.size();
+    if (inList && &List == &FGuides) {
+        // Both stay: the guides between the two definitions still see the first.
+        FShadowedNames.insert(ref.Name);
+    } else if (inList) {
+        // An adjust value of the same name replaces the earlier one and moves to the end.
         List.erase(List.begin() + (found - List.data()));
+    }
     List.push_back(std::move(ref));
 }
 
@@ -417,26 +422,40 @@ float TktShapeDrawingML::CalcValueIn(std::u16string_view Val, const TGuideRef* C
         RaiseVal(u"Value expected");
     if (Current && Current->Name == Val)
         RaiseVal(u"Node references self");
+    const bool shadowed = !FShadowedNames.empty() && FShadowedNames.contains(std::u16string(Val));
     std::shared_ptr<ICachedMLValue> cached;
     if (FCachedValues->TryGetValue(Val, cached)) {
         // The cached value counts only where the name is visible from here.
         float builtin = 0;
         double number = 0;
-        if (Current && !TryParseDrawingMLNumber(Val, number) && !TryGetBuiltinGuide(Val, builtin) &&
-            !FindGuideNode(Val, Current, false))
+        if (!shadowed) {
+            if (Current && !TryParseDrawingMLNumber(Val, number) && !TryGetBuiltinGuide(Val, builtin) &&
+                !FindGuideNode(Val, Current, false))
+                RaiseVal(Format(u"Guide \"%s\" not found", {std::u16string(Val)}));
+            return cached->GetValue();
+        }
+        const TGuideRef* visible = FindGuideNode(Val, Current, false);
+        if (!visible)
             RaiseVal(Format(u"Guide \"%s\" not found", {std::u16string(Val)}));
-        return cached->GetValue();
+        if (cached->GetSource() && visible->Node->IsSameNode(*cached->GetSource()))
+            return cached->GetValue();
+        // Another definition of the name is visible here: computed afresh, the cache kept.
+        TEvalResult fresh;
+        TryGetGuideValue(Val, Current, fresh);
+        return fresh.Value;
     }
     TEvalResult result;
+    const TGuideRef* found = nullptr;
     double number = 0;
     if (TryParseDrawingMLNumber(Val, number)) {
         result.Value = static_cast<float>(number);
         if (!std::isfinite(result.Value))
             RaiseVal(Format(u"Value out of range: %s", {std::u16string(Val)}));
-    } else if (!TryGetGuideValue(Val, Current, result)) {
+    } else if (!TryGetGuideValue(Val, Current, result, &found)) {
         RaiseVal(Format(u"Guide \"%s\" not found", {std::u16string(Val)}));
     }
-    FCachedValues->Add(Val, result.Value, std::move(result.Dependencies));
+    FCachedValues->Add(Val, result.Value, std::move(result.Dependencies),
+                       shadowed && found ? found->Node : nullptr);
     return result.Value;
 }
 
@@ -516,22 +535,26 @@ TktShapeDrawingML::FindGuideNode(std::u16string_view Name, const TGuideRef* Stop
     }
     if (AdjustOnly)
         return nullptr;
+    // The last definition before the stop node (a name is normally defined once).
+    const TGuideRef* found = nullptr;
     for (const auto& g : FGuides) {
         if (&g == Stop)
-            return nullptr;
+            break;
         if (g.Name == Name)
-            return &g;
+            found = &g;
     }
-    return nullptr;
+    return found;
 }
 
-bool TktShapeDrawingML::TryGetGuideValue(std::u16string_view Name, const TGuideRef* Stop,
-                                         TEvalResult& Result) {
+bool TktShapeDrawingML::TryGetGuideValue(std::u16string_view Name, const TGuideRef* Stop, TEvalResult& Result,
+                                         const TGuideRef** Found) {
     if (TryGetBuiltinGuide(Name, Result.Value))
         return true;
     const TGuideRef* guide = FindGuideNode(Name, Stop, false);
     if (!guide)
         return false;
+    if (Found)
+        *Found = guide;
     if (guide == FOverrideAdjustHandle)
         Result.Value = FOverrideAdjustHandleValue;
     else

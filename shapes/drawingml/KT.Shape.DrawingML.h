@@ -5,8 +5,9 @@
 //
 // Lookup rules: a guide's arguments are looked up with the guide as stop node, so an adjust value
 // sees the adjust values before it and a guide every adjust value and the guides before it. A
-// cached value is used only after the same visibility test, so a result never depends on what
-// was evaluated before. Evaluation nests at most MaxGuideDepth guides deep.
+// guide name defined twice (the published presets do it) names, from each place, the last
+// definition before it. A cached value is used only after the same visibility test, so a result
+// never depends on what was evaluated before. Evaluation nests at most MaxGuideDepth guides deep.
 #include "shapes/core/KT.Shape.Intf.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.Utils.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.ValueCache.h"
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 inline constexpr std::u16string_view DrawingMLNamespace =
@@ -76,7 +78,8 @@ private:
     float ReadExtentAttribute(const IXMLNodePtr& Ext, std::u16string_view Name, float Default);
 
     float CalcValueIn(std::u16string_view Val, const TGuideRef* Current);
-    bool TryGetGuideValue(std::u16string_view Name, const TGuideRef* Stop, TEvalResult& Result);
+    bool TryGetGuideValue(std::u16string_view Name, const TGuideRef* Stop, TEvalResult& Result,
+                          const TGuideRef** Found = nullptr);
     const TGuideRef* FindGuideNode(std::u16string_view Name, const TGuideRef* Stop, bool AdjustOnly) const;
     const TGuideRef* FindRef(const IXMLNodePtr& Node) const;
     TEvalResult EvalGuideFormula(const TGuideRef& Guide);
@@ -106,6 +109,8 @@ private:
     TGuideList FAdjustValues;
     IXMLNodes FAdjustHandleNodes;
     TGuideList FGuides;
+    // Guide names defined more than once; each definition is seen from the guides after it.
+    std::unordered_set<std::u16string> FShadowedNames;
     // Locals of one Validate walk.
     IXMLNodePtr FFirstXfrm;
     IXMLNodePtr FGeomParent;
