@@ -276,3 +276,22 @@ TEST(TktShapeDrawingML, HostileFragmentsRaiseAndNeverHang) {
 }
 
 } // namespace
+
+namespace {
+
+// The published presets define some guide names twice; each use sees the last definition before
+// it, whatever was evaluated first.
+TEST(TktShapeDrawingML, AGuideDefinedTwiceIsSeenFromEachPlaceAsItsLastDefinition) {
+    const std::string guides = Gd("q", "val 1") + Gd("r1", "+- q 0 0") + Gd("q", "val 2") + Gd("r2", "+- q 0 0");
+    for (const bool firstR2 : {false, true}) {
+        SCOPED_TRACE(firstR2 ? "r2 first" : "r1 first");
+        auto geom = Geometry(guides);
+        if (firstR2)
+            EXPECT_EQ(geom->CalcValue(u"r2", nullptr), 2);
+        EXPECT_EQ(geom->CalcValue(u"r1", nullptr), 1);
+        EXPECT_EQ(geom->CalcValue(u"r2", nullptr), 2);
+        EXPECT_EQ(geom->CalcValue(u"q", nullptr), 2);
+    }
+}
+
+} // namespace
