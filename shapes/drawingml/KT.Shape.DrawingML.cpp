@@ -164,6 +164,7 @@ void TktShapeDrawingML::Validate() {
     FGuides.clear();
     FAdjustHandleNodes.clear();
     FShadowedNames.clear();
+    FIndexed = false;
     FOverrideAdjustHandle = nullptr;
     FFirstXfrm = FGeomParent = nullptr;
     if (!FRootNode)
@@ -182,6 +183,17 @@ void TktShapeDrawingML::Validate() {
     }
     if (!FAdjustValuesParentNode)
         FAdjustValuesParentNode = FShapeGeomNode->InsertChild(u"avLst", 0);
+    IndexGuides();
+}
+
+void TktShapeDrawingML::IndexGuides() {
+    FAdjustValueIndex.clear();
+    FGuideIndex.clear();
+    for (size_t i = 0; i < FAdjustValues.size(); ++i)
+        FAdjustValueIndex.try_emplace(FAdjustValues[i].Name, i);
+    for (size_t i = 0; i < FGuides.size(); ++i)
+        FGuideIndex[FGuides[i].Name].push_back(i);
+    FIndexed = true;
 }
 
 float TktShapeDrawingML::ReadExtentAttribute(const IXMLNodePtr& Ext, std::u16string_view Name,
@@ -454,8 +466,10 @@ float TktShapeDrawingML::CalcValueIn(std::u16string_view Val, const TGuideRef* C
     } else if (!TryGetGuideValue(Val, Current, result, &found)) {
         RaiseVal(Format(u"Guide \"%s\" not found", {std::u16string(Val)}));
     }
-    FCachedValues->Add(Val, result.Value, std::move(result.Dependencies),
-                       shadowed && found ? found->Node : nullptr);
+    // Evaluating one definition of a name may have cached an earlier one; that entry stays.
+    if (!shadowed || !FCachedValues->TryGetValue(Val, cached))
+        FCachedValues->Add(Val, result.Value, std::move(result.Dependencies),
+                           shadowed && found ? found->Node : nullptr);
     return result.Value;
 }
 
@@ -527,6 +541,28 @@ bool TktShapeDrawingML::TryGetBuiltinGuide(std::u16string_view Name, float& Valu
 
 const TktShapeDrawingML::TGuideRef*
 TktShapeDrawingML::FindGuideNode(std::u16string_view Name, const TGuideRef* Stop, bool AdjustOnly) const {
+    if (FIndexed) {
+        const auto within = [](const TGuideList& List, const TGuideRef* Ref) {
+            return Ref && !List.empty() && Ref >= List.data() && Ref < List.data() + List.size();
+        };
+        const std::u16string key(Name);
+        const bool stopInAdjust = within(FAdjustValues, Stop);
+        if (const auto it = FAdjustValueIndex.find(key); it != FAdjustValueIndex.end())
+            if (!stopInAdjust || it->second <= static_cast<size_t>(Stop - FAdjustValues.data()))
+                return &FAdjustValues[it->second];
+        if (AdjustOnly || stopInAdjust)
+            return nullptr;
+        const auto it = FGuideIndex.find(key);
+        if (it == FGuideIndex.end())
+            return nullptr;
+        const size_t end =
+            within(FGuides, Stop) ? static_cast<size_t>(Stop - FGuides.data()) : FGuides.size();
+        // The last definition before the stop node.
+        for (auto pos = it->second.rbegin(); pos != it->second.rend(); ++pos)
+            if (*pos < end)
+                return &FGuides[*pos];
+        return nullptr;
+    }
     for (const auto& g : FAdjustValues) {
         if (g.Name == Name)
             return &g;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -111,6 +112,11 @@ private:
     TGuideList FGuides;
     // Guide names defined more than once; each definition is seen from the guides after it.
     std::unordered_set<std::u16string> FShadowedNames;
+    // Positions by name in the two lists, made at the end of Validate (lookups scan before).
+    void IndexGuides();
+    bool FIndexed = false;
+    std::unordered_map<std::u16string, size_t> FAdjustValueIndex;
+    std::unordered_map<std::u16string, std::vector<size_t>> FGuideIndex;
     // Locals of one Validate walk.
     IXMLNodePtr FFirstXfrm;
     IXMLNodePtr FGeomParent;

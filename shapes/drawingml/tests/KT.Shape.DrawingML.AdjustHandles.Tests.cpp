@@ -1,5 +1,8 @@
 #include "shapes/drawingml/KT.Shape.DrawingML.h"
 
+#include "shapes/core/KT.Shape.AdjustmentHandleList.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.AdjustHandles.h"
+
 #include "shapes/drawingml/tests/KT.ShapeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +100,61 @@ TEST(TktShapeDrawingML, AWideAngleFollowsThePointerDirectionFromTheCentre) {
     float hx = 0;
     geom->GuideValueExists(u"hx", &hx);
     EXPECT_NEAR(hx, 0, 1e-3); // cos(180 degrees) * 500 + 500
+}
+
+} // namespace
+
+namespace {
+
+// Device pixels of 9525 EMU, the geometry's origin at the device's.
+class TPixelTransform : public IktShapeTransformMatrix {
+public:
+    void TransformPointToDevice(float& X, float& Y) const override { X /= 9525, Y /= 9525; }
+    void TransformPointToDevice(TPointF& P) const override { TransformPointToDevice(P.X, P.Y); }
+    void TransformPointToShape(float& X, float& Y) const override { X *= 9525, Y *= 9525; }
+    void TransformPointToShape(TPointF& P) const override { TransformPointToShape(P.X, P.Y); }
+    void TransformDistanceToDevice(float& X, float& Y) const override { TransformPointToDevice(X, Y); }
+    void TransformDistanceToShape(float& X, float& Y) const override { TransformPointToShape(X, Y); }
+    void TransformSizeToDevice(float& X, float& Y) const override { TransformPointToDevice(X, Y); }
+    void TransformSizeToShape(float& X, float& Y) const override { TransformPointToShape(X, Y); }
+    void TransformPointToShapeUser(float& X, float& Y) const override { TransformPointToShape(X, Y); }
+    TPointF Transform_GetOrigin() const override { return {}; }
+};
+
+TEST(TktDrawingMLAdjustHandle, DragLandsWithinHalfAPixelOfThePointer) {
+    TTestCatalogueScope catalogue;
+    const auto geom = Preset(u"tri");
+    const auto node = geom->GetAdjustHandleNodes().front();
+    const auto handle =
+        NewDrawingMLAdjustHandle(geom, node, std::make_shared<TPixelTransform>(), {3, 4}, 1.5f);
+    EXPECT_EQ(handle->GetSize(), 12);
+    EXPECT_EQ(handle->GetShapeOrigin(), (TPointF{3, 4}));
+    EXPECT_EQ(handle->GetHandleKind(), TktShapeHandleKind::hskInternal);
+    EXPECT_EQ(handle->GetHandleMovement(), TktShapeRenderHandleMovement::srhmInsideAdjustHandle);
+    EXPECT_EQ(handle->GetHandleStyle(), TktShapeRenderHandleStyle::srhsX);
+    EXPECT_FALSE(handle->GetHasLineTo());
+    EXPECT_FALSE(handle->GetCanDeletePoint());
+    EXPECT_NEAR(handle->GetX(), 52.49f, 0.01f);
+    EXPECT_EQ(handle->GetLineToX(), handle->GetX());
+    handle->TransformerMoveXY(26.25f, 0);
+    EXPECT_NEAR(handle->GetX(), 26.25f, 0.5f);
+    handle->TransformerMoveX(10);
+    EXPECT_NEAR(handle->GetX(), 10, 0.5f);
+    EXPECT_EQ(handle->GetY(), 0); // pos y is "t"
+    EXPECT_TRUE(GetAdjustHandleNode(handle)->IsSameNode(*node));
+    const auto list = NewDrawingMLHandleList();
+    list->AddHandle(handle);
+    EXPECT_EQ(GetAdjustHandleNode(list->GetHandle(0)), GetAdjustHandleNode(handle));
+    EXPECT_EQ(GetAdjustHandleNode(nullptr), nullptr);
+}
+
+TEST(TktDrawingMLAdjustHandle, AHandleWithoutAPointSaysSo) {
+    const auto geom =
+        NewShapeDrawingMLFromXML(u"<spPr><custGeom><ahLst><ahXY gdRefX=\"a\"><pos x=\"1\"/></ahXY>"
+                                 u"</ahLst></custGeom></spPr>");
+    const auto handle = NewDrawingMLAdjustHandle(geom, geom->GetAdjustHandleNodes().front(),
+                                                 std::make_shared<TPixelTransform>(), {}, 1);
+    ExpectRaises<EktDrawingMLException>([&] { handle->GetX(); }, u"ahXY missing pos");
 }
 
 } // namespace

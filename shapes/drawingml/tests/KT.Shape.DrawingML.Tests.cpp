@@ -282,7 +282,8 @@ namespace {
 // The published presets define some guide names twice; each use sees the last definition before
 // it, whatever was evaluated first.
 TEST(TktShapeDrawingML, AGuideDefinedTwiceIsSeenFromEachPlaceAsItsLastDefinition) {
-    const std::string guides = Gd("q", "val 1") + Gd("r1", "+- q 0 0") + Gd("q", "val 2") + Gd("r2", "+- q 0 0");
+    const std::string guides =
+        Gd("q", "val 1") + Gd("r1", "+- q 0 0") + Gd("q", "val 2") + Gd("r2", "+- q 0 0");
     for (const bool firstR2 : {false, true}) {
         SCOPED_TRACE(firstR2 ? "r2 first" : "r1 first");
         auto geom = Geometry(guides);
@@ -292,6 +293,18 @@ TEST(TktShapeDrawingML, AGuideDefinedTwiceIsSeenFromEachPlaceAsItsLastDefinition
         EXPECT_EQ(geom->CalcValue(u"r2", nullptr), 2);
         EXPECT_EQ(geom->CalcValue(u"q", nullptr), 2);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The second definition computed from the first evaluates the first on the way.
+TEST(TktShapeDrawingML, ASecondDefinitionBuiltOnTheFirstEvaluates) {
+    auto geom = Geometry(Gd("q", "val 3") + Gd("d", "*/ q 2 1") + Gd("q", "+- d 1 0") + Gd("e", "+- q 0 0"));
+    EXPECT_EQ(geom->CalcValue(u"e", nullptr), 7);
+    EXPECT_EQ(geom->CalcValue(u"d", nullptr), 6);
+    EXPECT_EQ(geom->CalcValue(u"q", nullptr), 7);
 }
 
 } // namespace
