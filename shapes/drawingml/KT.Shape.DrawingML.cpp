@@ -2,6 +2,7 @@
 
 #include "base/core/KT.Format.h"
 #include "base/core/KT.Numbers.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.GeomEdit.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PresetGeom.h"
 
 #include <algorithm>
@@ -640,9 +641,10 @@ bool TktShapeDrawingML::GuideValueExists(std::u16string_view GuideName, float* V
     return true;
 }
 
-bool TktShapeDrawingML::GetCanDeletePoint(const IXMLNodePtr&) {
-    // Point deletion belongs to the editable form, which preset and plain geometries lack here.
-    return false;
+bool TktShapeDrawingML::GetCanDeletePoint(const IXMLNodePtr& HandleNode) {
+    if (IsPreset() || !FShapeGeomNode)
+        return false;
+    return !FindPointNodesForHandle(GetCustGeomPathLstNode(true), HandleNode, true).empty();
 }
 
 // --- adjust handles ---------------------------------------------------------------------------
