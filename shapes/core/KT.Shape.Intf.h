@@ -275,7 +275,135 @@ public:
     virtual void ParseDrawingML(const std::shared_ptr<IktShapeDrawingML>& DrawingML) = 0;
 };
 
+// --- renderers and transformers (implemented by the drawing side of the engine) ---------------
+
 class IktShapeTransformer;
+
+class IktShapeRenderer : public virtual IInterface {
+public:
+    virtual void SetTransformer(const std::shared_ptr<IktShapeTransformer>& aTransformer) = 0;
+    virtual void Render(const std::shared_ptr<IktShape>& Shape, TktShapeRenderLayers RenderLayers) = 0;
+    virtual void Render(const std::shared_ptr<IktShape>& Shape, TPointF Origin,
+                        TktShapeRenderLayers RenderLayers, float Zoom, float aWindowScale) = 0;
+    virtual void RenderMask(const std::shared_ptr<IktShape>& Shape, TPointF Origin,
+                            TktShapeRenderLayers RenderLayers, float Zoom, float aWindowScale) = 0;
+    // The device rectangle the shape covers.
+    virtual TRectF Calculate(const std::shared_ptr<IktShape>& Shape, TPointF Origin, float Zoom,
+                             float aWindowScale) = 0;
+    virtual TRectF Calculate2(const std::shared_ptr<IktShape>& Shape, TPointF Origin, TRectF& FillOnly,
+                              float Zoom, float aWindowScale) = 0;
+};
+
+class IktShapeRenderToDrawingMLSupport : public virtual IInterface {
+public:
+    // Renders SourceShape as DrawingML geometry into TargetShape.
+    virtual TRectF RenderToDrawingMLShape(const std::shared_ptr<IktShape>& SourceShape,
+                                          const std::shared_ptr<IktShape>& TargetShape, bool Stretch,
+                                          float EMUOffX, float EMUOffY, float aWindowScale) = 0;
+};
+
+class IktShapeRenderFillsToPolygonsSupport : public virtual IInterface {
+public:
+    // The filled areas as polygons (the polygon lists of graphics/polygons).
+    virtual std::vector<TPolygon> RenderFillsToPolygons(const std::shared_ptr<IktShape>& SourceShape) = 0;
+};
+
+class IktShapeSVGSupport : public virtual IInterface {
+public:
+    // The parsed SVG document.
+    virtual std::shared_ptr<IInterface> SVGObject() const = 0;
+};
+
+class IktShapeInsideAdjustHandles : public virtual IInterface {
+public:
+    virtual std::shared_ptr<IktShapeAdjustmentHandles> InsideAdjustHandles() const = 0;
+    virtual std::shared_ptr<IktShapeAdjustmentHandle> InsideAdjustHandleLastPenPathPoint() const = 0;
+    virtual void
+    SetInsideAdjustHandles(const std::shared_ptr<IktShapeAdjustmentHandles>& AdjustmentHandles) = 0;
+    virtual void SetInsideAdjustHandleLastPenPathPoint(
+        const std::shared_ptr<IktShapeAdjustmentHandle>& AdjustmentHandle) = 0;
+    virtual void ClearInsideAdjustHandles() = 0;
+};
+
+class IktShapeOutsideAdjustHandles : public virtual IInterface {
+public:
+    virtual std::shared_ptr<IktShapeAdjustmentHandles> BoundsAdjustHandles() const = 0;
+    virtual std::shared_ptr<IktShapeAdjustmentHandle> RotationAdjustHandle() const = 0;
+    virtual std::shared_ptr<IktShapeAdjustmentHandle> BorderHandle() const = 0;
+};
+
+// Hit tests on the paths a render produced.
+class IktShapeTransformerPathExt : public virtual IInterface {
+public:
+    virtual std::shared_ptr<IInterface> ShapeFillHit(float DeviceX, float DeviceY, bool OnlyMLFilled) = 0;
+    virtual std::shared_ptr<IInterface> ShapePathHit(float DeviceX, float DeviceY,
+                                                     float StrokeDevicePixels) = 0;
+    virtual IXMLNodePtr PathDrawingMLNodeAtXY(float DeviceX, float DeviceY, float Pixels, float& UserX,
+                                              float& UserY) = 0;
+    virtual bool ShapeFillIntersectsRect(TRectF Rect, bool OnlyMLFilled) = 0;
+    virtual bool ShapeStrokeIntersectsRect(TRectF Rect, float StrokePixels) = 0;
+};
+
+class IktShapeTransformerPathExtSupport : public virtual IInterface {
+public:
+    virtual std::shared_ptr<IktShapeTransformerPathExt> GetPathExt(bool CreateNew) = 0;
+};
+
+// Maps between shape and device space and owns the handles that move, size, rotate and reshape a
+// shape. Rotation is in radians.
+class IktShapeTransformer : public virtual IktShapeTransformMatrix {
+public:
+    virtual std::shared_ptr<IktShapeAdjustmentHandleVisibleProperties> GetHandleVisibleProperties() const = 0;
+    virtual void
+    SetHandleVisibleProperties(const std::shared_ptr<IktShapeAdjustmentHandleVisibleProperties>& Value) = 0;
+    virtual void InitShape(const std::shared_ptr<IktShape>& Shape, TPointF Origin, float Zoom) = 0;
+    virtual void InitShapeUserMatrix(const std::shared_ptr<IktShape>& Shape, const TMatrix& ToUserMatrix) = 0;
+    virtual float GetRotation() const = 0;
+    // Notifies OnShapeUpdate when the value changes.
+    virtual void SetRotation(float Value) = 0;
+    // Sets the rotation and rebuilds the shape-to-device matrix, without notification.
+    virtual void ApplyRotation(float Value) = 0;
+    virtual float GetCenterX() const = 0;
+    virtual float GetCenterY() const = 0;
+    virtual TPointF GetLiveAdjustmentTranslate() const = 0;
+    virtual TPointF GetOrigin() const = 0;
+    virtual bool GetOriginSet() const = 0;
+    virtual float GetZoom() const = 0;
+    virtual TSizeF GetLastSize() const = 0;
+    virtual void ResetCenter() = 0;
+    virtual bool GetResetCenterOnNewSize() const = 0;
+    virtual void SetResetCenterOnNewSize(bool Value) = 0;
+    virtual bool GetIsFlipped() const = 0;
+    virtual void SetIsFlipped(bool Value) = 0;
+    virtual std::shared_ptr<IktShapeAdjustmentHandle> GetSelectedHandle() const = 0;
+    virtual void SetSelectedHandle(const std::shared_ptr<IktShapeAdjustmentHandle>& Value) = 0;
+    virtual std::shared_ptr<IktShapeAdjustmentHandle> GetPenEditAdjustHandle(bool Select) = 0;
+    virtual TktShapeTransformerUpdate GetOnShapeUpdate() const = 0;
+    virtual void SetOnShapeUpdate(TktShapeTransformerUpdate Value) = 0;
+    virtual TktShapeTransformerMove GetOnShapeMove() const = 0;
+    virtual void SetOnShapeMove(TktShapeTransformerMove Value) = 0;
+    virtual TktShapeTransformerHandles GetSupportHandles() const = 0;
+    virtual void SetSupportHandles(TktShapeTransformerHandles Value) = 0;
+    virtual void AdjustDeviceWidth(float Width, bool Origin) = 0;
+    virtual void AdjustDeviceHeight(float Height, bool Origin) = 0;
+    virtual void AdjustDeviceOrigin(float X, float Y) = 0;
+    virtual void GetProperties(float& Rotation, float& Zoom, float& Width, float& Height) const = 0;
+    virtual void GetDeviceCenter(float& X, float& Y) const = 0;
+    virtual void GetDeviceCorners(TPointF& TopLeft, TPointF& TopRight, TPointF& BottomLeft,
+                                  TPointF& BottomRight) const = 0;
+    virtual void GetShapeCorners(TPointF& TopLeft, TPointF& TopRight, TPointF& BottomLeft,
+                                 TPointF& BottomRight) const = 0;
+    virtual void MoveHandleX(const std::shared_ptr<IktShapeAdjustmentHandle>& Handle, float aValue) = 0;
+    virtual void MoveHandleY(const std::shared_ptr<IktShapeAdjustmentHandle>& Handle, float aValue) = 0;
+    virtual void MoveHandleXY(const std::shared_ptr<IktShapeAdjustmentHandle>& Handle, float aX,
+                              float aY) = 0;
+    virtual void FinishMovement(bool AllowShapeCustom, bool ForceNewOrigin) = 0;
+    virtual std::shared_ptr<IktShapeAdjustmentHandle> GetHandleAtXY(float X, float Y) = 0;
+    virtual bool IsPointInFill(float X, float Y) = 0;
+    virtual bool IsPointInStroke(float X, float Y, float Extra) = 0;
+    virtual bool RectIntersectsFill(TRectF aRect) = 0;
+    virtual bool RectIntersectsStroke(TRectF aRect, float Extra) = 0;
+};
 
 class IktShapeCustomFinishMovement : public virtual IInterface {
 public:
