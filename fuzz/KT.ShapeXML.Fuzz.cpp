@@ -30,7 +30,8 @@ public:
         Check({wr, hr, st, sw});
         KT_FUZZ_CHECK(wr >= 0.1f && hr >= 0.1f);
     }
-    void Path_CubicCurveTo(const IXMLNodePtr&, float x1, float y1, float x2, float y2, float x3, float y3) override {
+    void Path_CubicCurveTo(const IXMLNodePtr&, float x1, float y1, float x2, float y2, float x3,
+                           float y3) override {
         Check({x1, y1, x2, y2, x3, y3});
     }
     void Path_QuadCurveTo(const IXMLNodePtr&, float x1, float y1, float x2, float y2) override {
@@ -48,9 +49,10 @@ private:
 void InstallCatalogue() {
     if (PresetGeomInitialized())
         return;
-    const std::string xml = "<presetShapeDefinitons>" + KTStr::ToUTF8(BuiltinDefaultShapeXML()) +
-                            "<rect><pathLst><path><moveTo><pt x=\"l\" y=\"t\"/></moveTo><lnTo><pt x=\"r\" y=\"b\"/>"
-                            "</lnTo><close/></path></pathLst></rect></presetShapeDefinitons>";
+    const std::string xml =
+        "<presetShapeDefinitons>" + KTStr::ToUTF8(BuiltinDefaultShapeXML()) +
+        "<rect><pathLst><path><moveTo><pt x=\"l\" y=\"t\"/></moveTo><lnTo><pt x=\"r\" y=\"b\"/>"
+        "</lnTo><close/></path></pathLst></rect></presetShapeDefinitons>";
     KTServices::Exchange<IktShapeDrawingMLPresetGeoms>(TktShapeDrawingMLPresetGeoms::CreateFromString(xml));
 }
 
