@@ -30,11 +30,6 @@ constexpr std::u16string_view ExtensionNamespace = u"urn:cantorellia:shapes:pres
     throw TraceRaise(EktDrawingMLFmlaException(std::move(Text)));
 }
 
-bool ParentIs(const IXMLNodePtr& Node, std::u16string_view LocalName) {
-    const IXMLNodePtr parent = Node->ParentNode();
-    return parent && parent->LocalName() == LocalName;
-}
-
 IXMLNodePtr FirstChildNamed(const IXMLNodePtr& Node, std::u16string_view LocalName) {
     for (const auto& child : Node->ChildNodes())
         if (child->NodeType() == TNodeType::ntElement && child->LocalName() == LocalName)
@@ -170,7 +165,7 @@ void TktShapeDrawingML::Validate() {
     FFirstXfrm = FGeomParent = nullptr;
     if (!FRootNode)
         return;
-    ValidateNode(FRootNode, true, 0);
+    ValidateNode(FRootNode, true, 0, u"");
     const IXMLNodePtr geomParent = FGeomParent;
     const IXMLNodePtr firstXfrm = FFirstXfrm;
     FFirstXfrm = FGeomParent = nullptr;
@@ -210,7 +205,8 @@ float TktShapeDrawingML::ReadExtentAttribute(const IXMLNodePtr& Ext, std::u16str
     return static_cast<float>(value);
 }
 
-void TktShapeDrawingML::ValidateNode(const IXMLNodePtr& Node, bool InSource, int32_t Depth) {
+void TktShapeDrawingML::ValidateNode(const IXMLNodePtr& Node, bool InSource, int32_t Depth,
+                                     std::u16string_view ParentName) {
     CheckDrawingMLDepth(Depth);
     const std::u16string name = Node->LocalName();
     if (InSource) {
@@ -241,7 +237,7 @@ void TktShapeDrawingML::ValidateNode(const IXMLNodePtr& Node, bool InSource, int
                 FPresetGeomDoc = std::move(doc);
                 FPresetName = prst;
             }
-            ValidateNode(FPresetGeomDoc->DocumentElement(), false, 0);
+            ValidateNode(FPresetGeomDoc->DocumentElement(), false, 0, u"");
         } else if (name == u"custGeom") {
             if (!FGeomParent)
                 FGeomParent = Node->ParentNode();
@@ -257,16 +253,16 @@ void TktShapeDrawingML::ValidateNode(const IXMLNodePtr& Node, bool InSource, int
     if (name == u"rect" && !Node->HasChildNodes()) {
         if (!FTextRectNode)
             FTextRectNode = Node;
-    } else if (name == u"gd" && ParentIs(Node, u"avLst")) {
+    } else if (name == u"gd" && ParentName == u"avLst") {
         AddGuideNode(FAdjustValues, Node);
-    } else if (name == u"gd" && ParentIs(Node, u"gdLst")) {
+    } else if (name == u"gd" && ParentName == u"gdLst") {
         AddGuideNode(FGuides, Node);
-    } else if ((name == u"ahXY" || name == u"ahPolar") && ParentIs(Node, u"ahLst")) {
+    } else if ((name == u"ahXY" || name == u"ahPolar") && ParentName == u"ahLst") {
         FAdjustHandleNodes.push_back(Node);
     }
     for (const auto& child : Node->ChildNodes())
         if (child->NodeType() == TNodeType::ntElement)
-            ValidateNode(child, InSource, Depth + 1);
+            ValidateNode(child, InSource, Depth + 1, name);
 }
 
 void TktShapeDrawingML::AddGuideNode(TGuideList& List, const IXMLNodePtr& Node) {
@@ -442,8 +438,8 @@ float TktShapeDrawingML::CalcValueIn(std::u16string_view Val, const TGuideRef* C
         float builtin = 0;
         double number = 0;
         if (!shadowed) {
-            if (Current && !TryParseDrawingMLNumber(Val, number) && !TryGetBuiltinGuide(Val, builtin) &&
-                !FindGuideNode(Val, Current, false))
+            if (Current && !FindGuideNode(Val, Current, false) && !TryParseDrawingMLNumber(Val, number) &&
+                !TryGetBuiltinGuide(Val, builtin))
                 RaiseVal(Format(u"Guide \"%s\" not found", {std::u16string(Val)}));
             return cached->GetValue();
         }

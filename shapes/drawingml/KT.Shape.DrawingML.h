@@ -73,7 +73,7 @@ private:
     };
 
     void Initialise();
-    void ValidateNode(const IXMLNodePtr& Node, bool InSource, int32_t Depth);
+    void ValidateNode(const IXMLNodePtr& Node, bool InSource, int32_t Depth, std::u16string_view ParentName);
     void AddGuideNode(TGuideList& List, const IXMLNodePtr& Node);
     void WriteEmuExtent();
     float ReadExtentAttribute(const IXMLNodePtr& Ext, std::u16string_view Name, float Default);

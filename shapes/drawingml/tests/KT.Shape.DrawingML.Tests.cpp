@@ -287,8 +287,9 @@ TEST(TktShapeDrawingML, AGuideDefinedTwiceIsSeenFromEachPlaceAsItsLastDefinition
     for (const bool firstR2 : {false, true}) {
         SCOPED_TRACE(firstR2 ? "r2 first" : "r1 first");
         auto geom = Geometry(guides);
-        if (firstR2)
+        if (firstR2) {
             EXPECT_EQ(geom->CalcValue(u"r2", nullptr), 2);
+        }
         EXPECT_EQ(geom->CalcValue(u"r1", nullptr), 1);
         EXPECT_EQ(geom->CalcValue(u"r2", nullptr), 2);
         EXPECT_EQ(geom->CalcValue(u"q", nullptr), 2);
