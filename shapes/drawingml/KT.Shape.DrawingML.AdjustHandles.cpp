@@ -2,6 +2,7 @@
 
 #include "base/core/KT.Numbers.h"
 #include "shapes/core/KT.Shape.AdjustmentHandleList.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.GeomEdit.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.Utils.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.h"
 
@@ -52,6 +53,9 @@ float TktDrawingMLAdjustHandle::DragTolerance() const {
 }
 
 void TktDrawingMLAdjustHandle::TransformerMoveXY(float aX, float aY) {
+    // A control point of a straight segment turns the segment into a curve first.
+    if (std::u16string id; GetLineToPromoID(FNode, id))
+        PromoteLineToCurve(id, FDrawingML->GetCustGeomPathLstNode(false), FDrawingML->GetAdjustHandleNodes());
     float x = aX, y = aY;
     FTransform->TransformPointToShape(x, y);
     FDrawingML->AdjustHandle(FNode, static_cast<float>(RoundEven(x)), static_cast<float>(RoundEven(y)),

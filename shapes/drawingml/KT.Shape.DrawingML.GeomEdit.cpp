@@ -1,6 +1,7 @@
 #include "shapes/drawingml/KT.Shape.DrawingML.GeomEdit.h"
 
 #include "base/core/KT.Format.h"
+#include "base/core/KT.Numbers.h"
 #include "base/types/KT.TypeEx.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.Utils.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.h"
@@ -259,10 +260,9 @@ void CopyDrawingMLEditable(const std::shared_ptr<IktShapeDrawingML>& Source,
 }
 
 bool GetLineToPromoID(const IXMLNodePtr& Node, std::u16string& ID) {
-    if (!Node->HasAttribute(u"ktLineToPromoID"))
-        return false;
+    // A promoted segment's handles keep the attribute empty.
     ID = Node->GetAttribute(u"ktLineToPromoID");
-    return true;
+    return !ID.empty();
 }
 
 bool GetPointGuideNames(const IXMLNodePtr& Pt, std::u16string& XName, std::u16string& YName) {
@@ -381,4 +381,183 @@ bool InsertLineToBefore(const IXMLNodePtr& Path, const IXMLNodePtr& Line, int32_
     pt->SetAttribute(u"x", Format(u"%d", {X}));
     pt->SetAttribute(u"y", Format(u"%d", {Y}));
     return true;
+}
+
+namespace {
+
+size_t IndexOf(const IXMLNodePtr& Parent, const IXMLNodePtr& Node) {
+    const IXMLNodes children = Parent->ChildNodes();
+    size_t index = 0;
+    while (index < children.size() && !children[index]->IsSameNode(*Node))
+        ++index;
+    return index;
+}
+
+IXMLNodePtr FindPromotedLine(const IXMLNodePtr& Node, std::u16string_view ID, int32_t Depth) {
+    CheckDrawingMLDepth(Depth);
+    const IXMLNodes children = Elements(Node);
+    for (const auto& child : children)
+        if (child->LocalName() == u"lnTo" && child->GetAttribute(u"ktLineToPromoID") == ID)
+            return child;
+    for (const auto& child : children)
+        if (IXMLNodePtr found = FindPromotedLine(child, ID, Depth + 1))
+            return found;
+    return nullptr;
+}
+
+// A new "pt" in Segment at Index with Source's attributes.
+IXMLNodePtr CopyPointAt(const IXMLNodePtr& Segment, size_t Index, const IXMLNodePtr& Source) {
+    const IXMLNodePtr pt = Segment->InsertChild(u"pt", Index);
+    for (const auto& attr : Source->AttributeNodes())
+        pt->SetAttribute(attr->NodeName(), attr->Text());
+    return pt;
+}
+
+void SetPoint(const IXMLNodePtr& Pt, std::u16string_view X, std::u16string_view Y) {
+    Pt->SetAttribute(u"x", X);
+    Pt->SetAttribute(u"y", Y);
+}
+
+} // namespace
+
+void PromoteLineToCurve(std::u16string_view ID, const IXMLNodePtr& PathList, const IXMLNodes& HandleNodes) {
+    const IXMLNodePtr line = PathList ? FindPromotedLine(PathList, ID, 0) : nullptr;
+    if (!line)
+        RaiseML(Format(u"lineTo ID %s not found", {std::u16string(ID)}));
+    for (const std::u16string_view attr :
+         {u"ktLineToPromoUseCP1X", u"ktLineToPromoUseCP1Y", u"ktLineToPromoUseCP2X", u"ktLineToPromoUseCP2Y"})
+        if (!line->HasAttribute(attr))
+            RaiseML(u"invalid lineTo");
+    const IXMLNodes lineChildren = Elements(line);
+    const IXMLNodePtr parent = line->ParentNode();
+    const IXMLNodePtr curve = parent->InsertChild(u"cubicBezTo", IndexOf(parent, line));
+    SetPoint(curve->AddChild(u"pt"), line->GetAttribute(u"ktLineToPromoUseCP1X"),
+             line->GetAttribute(u"ktLineToPromoUseCP1Y"));
+    SetPoint(curve->AddChild(u"pt"), line->GetAttribute(u"ktLineToPromoUseCP2X"),
+             line->GetAttribute(u"ktLineToPromoUseCP2Y"));
+    if (!lineChildren.empty()) {
+        const IXMLNodePtr end = curve->AddChild(lineChildren.front()->LocalName());
+        for (const auto& attr : lineChildren.front()->AttributeNodes())
+            end->SetAttribute(attr->NodeName(), attr->Text());
+    }
+    parent->RemoveChild(*line);
+    for (const auto& handle : HandleNodes)
+        if (handle->HasAttribute(u"ktLineToPromoID") && handle->GetAttribute(u"ktLineToPromoID") == ID)
+            handle->SetAttribute(u"ktLineToPromoID", u"");
+}
+
+void SetGuideToRef(const IXMLNodePtr& AdjustValueList, std::u16string_view GuideName,
+                   std::u16string_view RefName) {
+    for (const auto& gd : Elements(AdjustValueList))
+        if (gd->LocalName() == u"gd" && gd->GetAttribute(u"name") == GuideName) {
+            gd->SetAttribute(u"fmla", Format(u"+- %s 0 0", {std::u16string(RefName)}));
+            return;
+        }
+}
+
+bool DeleteMoveToPoint(const IXMLNodePtr& Next, const IXMLNodePtr& Path, const IXMLNodePtr& MoveTo) {
+    if (!Next || IndexOf(Path, Next) <= IndexOf(Path, MoveTo))
+        return false;
+    IXMLNodePtr pt;
+    if (IsLineToNode(Next) || IsMoveToNode(Next))
+        pt = FirstElement(Next, u"pt");
+    else if (IsCubicBezToNode(Next))
+        pt = Elements(Next)[2];
+    else
+        RaiseML(u"Invalid DrawingML for deleting point");
+    if (const IXMLNodePtr old = FirstElement(MoveTo, u"pt"))
+        MoveTo->RemoveChild(*old);
+    CopyPointAt(MoveTo, 0, pt);
+    Path->RemoveChild(*Next);
+    return true;
+}
+
+bool DeleteCurvePoint(const IXMLNodePtr& Next, const IXMLNodePtr& Previous, const IXMLNodePtr& Path,
+                      const IXMLNodePtr& Curve, const IXMLNodePtr& AdjustValueList) {
+    if (IsCubicBezToNode(Next)) {
+        // The merged curve keeps the outgoing control point of the deleted segment.
+        const IXMLNodePtr first = Elements(Next)[0];
+        Next->RemoveChild(*first);
+        CopyPointAt(Next, 0, Elements(Curve)[0]);
+    } else if (IsLineToNode(Next)) {
+        std::u16string x, y, prevX, prevY;
+        GetSegmentEndPoint(Curve, x, y);
+        if (!Previous || !GetSegmentEndPoint(Previous, prevX, prevY))
+            RaiseML(u"Invalid DrawingML for deleting point");
+        SetGuideToRef(AdjustValueList, x, prevX);
+        SetGuideToRef(AdjustValueList, y, prevY);
+    }
+    Path->RemoveChild(*Curve);
+    return true;
+}
+
+bool DeleteLineToPoint(const IXMLNodePtr& Next, const IXMLNodePtr& Path, const IXMLNodePtr& Line) {
+    if (IsCubicBezToNode(Next) && Line->HasAttribute(u"ktLineToPromoUseCP1X") &&
+        Line->HasAttribute(u"ktLineToPromoUseCP1Y")) {
+        Next->RemoveChild(*Elements(Next)[0]);
+        SetPoint(Next->InsertChild(u"pt", 0), Line->GetAttribute(u"ktLineToPromoUseCP1X"),
+                 Line->GetAttribute(u"ktLineToPromoUseCP1Y"));
+    }
+    Path->RemoveChild(*Line);
+    return true;
+}
+
+bool DeletePointNodes(const IXMLNodePtr& AdjustValueList, const IXMLNodes& Nodes) {
+    for (const auto& node : Nodes) {
+        const IXMLNodePtr path = node->ParentNode();
+        if (!path)
+            return false;
+        IXMLNodePtr previous, next;
+        GetNeighbourSegments(path, node, previous, next);
+        const std::u16string name = node->LocalName();
+        bool done = false;
+        if (name == u"moveTo")
+            done = DeleteMoveToPoint(next, path, node);
+        else if (name == u"cubicBezTo")
+            done = DeleteCurvePoint(next, previous, path, node, AdjustValueList);
+        else if (name == u"lnTo")
+            done = DeleteLineToPoint(next, path, node);
+        if (!done)
+            return false;
+    }
+    return true;
+}
+
+bool SplitCurveAtPoint(IktShapeDrawingML& Geometry, const IXMLNodePtr& Previous, const IXMLNodePtr& Path,
+                       const IXMLNodePtr& Curve, int32_t X, int32_t Y) {
+    TktDrawingMLPoints points;
+    if (!Previous || Geometry.GetChildPosValues(Previous, points) == 0)
+        RaiseML(u"Node before insertion does not contain an ending point.");
+    const TPointF start = points.back();
+    if (Geometry.GetChildPosValues(Curve, points) != 3)
+        RaiseML(u"Node after insertion is not a valid curve.");
+    TktCubicSegment first, second;
+    SplitCubicAtNearestPoint(start, {points[0], points[1], points[2]},
+                             {static_cast<float>(X), static_cast<float>(Y)}, first, second);
+    const auto addPoints = [](const IXMLNodePtr& Segment, const TktCubicSegment& Part) {
+        for (const TPointF& p : {Part.C1, Part.C2, Part.P3})
+            SetPoint(Segment->AddChild(u"pt"), Format(u"%d", {RoundEven(p.X)}),
+                     Format(u"%d", {RoundEven(p.Y)}));
+    };
+    addPoints(Path->InsertChild(u"cubicBezTo", IndexOf(Path, Curve)), first);
+    for (const auto& child : Curve->ChildNodes())
+        Curve->RemoveChild(*child);
+    addPoints(Curve, second);
+    return true;
+}
+
+bool InsertPointInSegment(IktShapeDrawingML& Geometry, const IXMLNodePtr&, const IXMLNodePtr& Segment,
+                          int32_t X, int32_t Y) {
+    const IXMLNodePtr path = Segment->ParentNode();
+    if (!path)
+        return false;
+    const std::u16string name = Segment->LocalName();
+    if (name == u"cubicBezTo") {
+        IXMLNodePtr previous, next;
+        GetNeighbourSegments(path, Segment, previous, next);
+        return SplitCurveAtPoint(Geometry, previous, path, Segment, X, Y);
+    }
+    if (name == u"lnTo")
+        return InsertLineToBefore(path, Segment, X, Y);
+    return false;
 }

@@ -89,5 +89,23 @@ void GetNeighbourSegments(const IXMLNodePtr& Path, const IXMLNodePtr& Node, IXML
 IXMLNodes FindPointNodesForHandle(const IXMLNodePtr& PathList, const IXMLNodePtr& Handle,
                                   bool OnlyShrinkable);
 bool HandlesShareAnchor(const IXMLNodePtr& Handle, const IXMLNodePtr& Other);
+// Turns the straight segment carrying ID into a cubic curve through its two control points; the
+// handles of that segment lose the ID. Raises "lineTo ID %s not found" or "invalid lineTo".
+void PromoteLineToCurve(std::u16string_view ID, const IXMLNodePtr& PathList, const IXMLNodes& HandleNodes);
+// Deletes the point that ends each of Nodes; false when one of them cannot lose it.
+bool DeletePointNodes(const IXMLNodePtr& AdjustValueList, const IXMLNodes& Nodes);
+bool DeleteMoveToPoint(const IXMLNodePtr& Next, const IXMLNodePtr& Path, const IXMLNodePtr& MoveTo);
+bool DeleteCurvePoint(const IXMLNodePtr& Next, const IXMLNodePtr& Previous, const IXMLNodePtr& Path,
+                      const IXMLNodePtr& Curve, const IXMLNodePtr& AdjustValueList);
+bool DeleteLineToPoint(const IXMLNodePtr& Next, const IXMLNodePtr& Path, const IXMLNodePtr& Line);
+// The first guide named GuideName becomes "+- RefName 0 0".
+void SetGuideToRef(const IXMLNodePtr& AdjustValueList, std::u16string_view GuideName,
+                   std::u16string_view RefName);
+// A point at (X, Y) in geometry units inserted into Segment: a straight segment gets one before
+// it, a curve is split where it passes nearest.
+bool InsertPointInSegment(IktShapeDrawingML& Geometry, const IXMLNodePtr& PathList,
+                          const IXMLNodePtr& Segment, int32_t X, int32_t Y);
+bool SplitCurveAtPoint(IktShapeDrawingML& Geometry, const IXMLNodePtr& Previous, const IXMLNodePtr& Path,
+                       const IXMLNodePtr& Curve, int32_t X, int32_t Y);
 // A new straight segment to (X, Y) before Line.
 bool InsertLineToBefore(const IXMLNodePtr& Path, const IXMLNodePtr& Line, int32_t X, int32_t Y);

@@ -880,3 +880,58 @@ std::shared_ptr<IktShapeDrawingML> NewEmptyCustomShapeDrawingML() {
         u"xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
         u"<a:custGeom/></p:spPr>");
 }
+
+// --- path editing ---------------------------------------------------------------------------
+
+bool TktShapeDrawingML::CanEditPaths() {
+    return FShapeGeomNode && !IsPreset() && IsCustomGeometry() && GetCustGeomPathLstNode(true);
+}
+
+bool TktShapeDrawingML::DeleteHandlePoint(const IXMLNodePtr& HandleNode) {
+    if (!CanEditPaths())
+        return false;
+    const IXMLNodes nodes = FindPointNodesForHandle(GetCustGeomPathLstNode(false), HandleNode, true);
+    if (nodes.empty())
+        return true;
+    if (!DeletePointNodes(FAdjustValuesParentNode, nodes))
+        return false;
+    FCachedValues->Clear();
+    if (const IXMLNodePtr parent = HandleNode->ParentNode())
+        parent->RemoveChild(*HandleNode);
+    std::erase_if(FAdjustHandleNodes, [&](const IXMLNodePtr& n) { return n->IsSameNode(*HandleNode); });
+    return true;
+}
+
+bool TktShapeDrawingML::InsertPointAt(const IXMLNodePtr& Segment, int32_t X, int32_t Y) {
+    return CanEditPaths() && InsertPointInSegment(*this, GetCustGeomPathLstNode(false), Segment, X, Y);
+}
+
+bool DeletePointForHandleNode(const std::shared_ptr<IktShapeDrawingML>& Geometry,
+                              const IXMLNodePtr& HandleNode) {
+    auto* geometry = dynamic_cast<TktShapeDrawingML*>(Geometry.get());
+    return geometry && geometry->DeleteHandlePoint(HandleNode);
+}
+
+bool AddPointToSegment(const std::shared_ptr<IktShapeDrawingML>& Geometry, const IXMLNodePtr& Segment,
+                       float X, float Y) {
+    auto* geometry = dynamic_cast<TktShapeDrawingML*>(Geometry.get());
+    return geometry && geometry->InsertPointAt(Segment, RoundEven(X), RoundEven(Y));
+}
+
+void RemoveTrailingMoveTos(const std::shared_ptr<IktShapeDrawingML>& Geometry) {
+    const IXMLNodePtr pathList = Geometry->GetCustGeomPathLstNode(false);
+    if (!pathList)
+        return;
+    for (const auto& path : pathList->ChildNodes()) {
+        if (path->NodeType() != TNodeType::ntElement || path->LocalName() != u"path")
+            continue;
+        for (IXMLNodePtr last = LastPathCommandNode(path); last && last->LocalName() == u"moveTo";
+             last = LastPathCommandNode(path))
+            path->RemoveChild(*last);
+        bool empty = true;
+        for (const auto& child : path->ChildNodes())
+            empty = empty && child->NodeType() != TNodeType::ntElement;
+        if (empty)
+            pathList->RemoveChild(*path);
+    }
+}

@@ -58,6 +58,13 @@ public:
     bool PreserveGeometryAfterHandleMovement() const override;
 
     const std::shared_ptr<IMLValueCache>& CachedValues() const { return FCachedValues; }
+
+    // Editing of a custom geometry's paths; a preset's cannot be edited.
+    bool CanEditPaths();
+    // Deletes the point a point handle moves from every segment it ends, then the handle; true
+    // with no change when no path can lose it.
+    bool DeleteHandlePoint(const IXMLNodePtr& HandleNode);
+    bool InsertPointAt(const IXMLNodePtr& Segment, int32_t X, int32_t Y);
     const IXMLNodePtr& AdjustValuesParentNode() const { return FAdjustValuesParentNode; }
 
 private:
@@ -135,3 +142,11 @@ void GetHandlePosNames(const IXMLNodePtr& HandleNode, std::u16string& XName, std
 bool GetHandleLineToNames(const IXMLNodePtr& HandleNode, std::u16string& XName, std::u16string& YName);
 bool HandleHasLineTo(const IXMLNodePtr& HandleNode);
 bool GetHandleGuideRefs(const IXMLNodePtr& HandleNode, std::u16string& XName, std::u16string& YName);
+
+// The editing entry points over a geometry of this unit (false for any other geometry).
+bool DeletePointForHandleNode(const std::shared_ptr<IktShapeDrawingML>& Geometry,
+                              const IXMLNodePtr& HandleNode);
+bool AddPointToSegment(const std::shared_ptr<IktShapeDrawingML>& Geometry, const IXMLNodePtr& Segment,
+                       float X, float Y);
+// Drops the moveTo commands that end a path, and the paths left empty.
+void RemoveTrailingMoveTos(const std::shared_ptr<IktShapeDrawingML>& Geometry);

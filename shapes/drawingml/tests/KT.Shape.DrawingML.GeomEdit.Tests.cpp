@@ -1,5 +1,6 @@
 #include "shapes/drawingml/KT.Shape.DrawingML.GeomEdit.h"
 
+#include "shapes/drawingml/KT.Shape.DrawingML.AdjustHandles.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.RenderParser.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.h"
 #include "shapes/drawingml/tests/KT.ShapeTestSupport.h"
@@ -162,6 +163,120 @@ TEST(GeomEdit, DraggingAPointHandleMovesThePoint) {
     EXPECT_NEAR(y, 90, 1);
     editable->GuideValueExists(u"cpx1", &cp);
     EXPECT_NEAR(cp, 20, 1); // a third of the way from point 1
+}
+
+} // namespace
+
+namespace {
+
+// Geometry units as device pixels.
+class TIdentityTransform : public IktShapeTransformMatrix {
+public:
+    void TransformPointToDevice(float&, float&) const override {}
+    void TransformPointToDevice(TPointF&) const override {}
+    void TransformPointToShape(float&, float&) const override {}
+    void TransformPointToShape(TPointF&) const override {}
+    void TransformDistanceToDevice(float&, float&) const override {}
+    void TransformDistanceToShape(float&, float&) const override {}
+    void TransformSizeToDevice(float&, float&) const override {}
+    void TransformSizeToShape(float&, float&) const override {}
+    void TransformPointToShapeUser(float&, float&) const override {}
+    TPointF Transform_GetOrigin() const override { return {}; }
+};
+
+std::string Segments(const std::shared_ptr<IktShapeDrawingML>& Geom, size_t Path = 0) {
+    std::string names;
+    for (const auto& child : Geom->GetCustGeomPathLstNode(false)->ChildNodes()[Path]->ChildNodes())
+        names += KTStr::ToUTF8(child->LocalName()) + " ";
+    return names;
+}
+
+const std::u16string Square =
+    u"<path><moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"30\" y=\"0\"/></lnTo>"
+    u"<lnTo><pt x=\"30\" y=\"30\"/></lnTo><lnTo><pt x=\"0\" y=\"30\"/></lnTo>"
+    u"<lnTo><pt x=\"0\" y=\"0\"/></lnTo><close/></path>";
+
+// Dragging a control point of a straight segment first turns it into a curve at the same place.
+TEST(GeomEdit, DraggingALineControlPointPromotesTheLine) {
+    const auto geom = Editable(Plain(Square));
+    const std::string before = Stream(geom);
+    const auto& handles = geom->GetAdjustHandleNodes();
+    const auto control = handles[2]; // the first control point of the first line
+    ASSERT_TRUE(HandleHasLineTo(control));
+    const auto handle =
+        NewDrawingMLAdjustHandle(geom, control, std::make_shared<TIdentityTransform>(), {}, 1);
+    handle->TransformerMoveXY(10, 5);
+    EXPECT_EQ(Segments(geom), "moveTo cubicBezTo lnTo lnTo lnTo close ");
+    std::u16string id;
+    EXPECT_FALSE(GetLineToPromoID(handles[2], id));
+    EXPECT_FALSE(GetLineToPromoID(handles[3], id));
+    EXPECT_NEAR(handle->GetX(), 10, 1);
+    EXPECT_NEAR(handle->GetY(), 5, 1);
+    EXPECT_NE(Stream(geom), before);
+    ExpectRaises<EktDrawingMLException>(
+        [&] { PromoteLineToCurve(u"1", geom->GetCustGeomPathLstNode(false), handles); },
+        u"lineTo ID 1 not found");
+}
+
+TEST(GeomEdit, DeletingPointsKeepsThePathWhole) {
+    // The start of an open path: the path starts at the next point.
+    const auto open =
+        Editable(Plain(u"<path><moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"10\" y=\"0\"/></lnTo>"
+                       u"<lnTo><pt x=\"10\" y=\"10\"/></lnTo></path>"));
+    const auto first = open->GetAdjustHandleNodes()[0];
+    EXPECT_TRUE(open->GetCanDeletePoint(first));
+    const size_t handles = open->GetAdjustHandleNodes().size();
+    EXPECT_TRUE(DeletePointForHandleNode(open, first));
+    EXPECT_EQ(Segments(open), "moveTo lnTo ");
+    EXPECT_EQ(open->GetAdjustHandleNodes().size(), handles - 1);
+    EXPECT_EQ(Stream(open).find("M 10 0\nL 10 10\n") != std::string::npos, true) << Stream(open);
+    // A closed square: its start ends the moveTo and the last line; both go in turn.
+    const auto square = Editable(Plain(Square));
+    EXPECT_TRUE(DeletePointForHandleNode(square, square->GetAdjustHandleNodes()[0]));
+    EXPECT_EQ(Segments(square), "moveTo lnTo lnTo close ");
+    EXPECT_NE(Stream(square).find("M 30 0\nL 30 30\nL 0 30\nClose"), std::string::npos) << Stream(square);
+    // A triangle that would keep fewer than three segments cannot lose a point.
+    const auto small =
+        Editable(Plain(u"<path><moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"10\" y=\"0\"/>"
+                       u"</lnTo><lnTo><pt x=\"0\" y=\"0\"/></lnTo><close/></path>"));
+    EXPECT_FALSE(small->GetCanDeletePoint(small->GetAdjustHandleNodes()[1]));
+    // A preset geometry has nothing to edit.
+    TTestCatalogueScope catalogue;
+    const auto preset = NewShapeDrawingMLFromXML(u"<spPr><prstGeom prst=\"tri\"/></spPr>");
+    EXPECT_FALSE(DeletePointForHandleNode(preset, preset->GetAdjustHandleNodes()[0]));
+    EXPECT_FALSE(preset->GetCanDeletePoint(preset->GetAdjustHandleNodes()[0]));
+}
+
+TEST(GeomEdit, InsertingAPointSplitsTheSegment) {
+    const auto geom =
+        Plain(u"<path><moveTo><pt x=\"0\" y=\"0\"/></moveTo><cubicBezTo><pt x=\"0\" y=\"100\"/>"
+              u"<pt x=\"100\" y=\"100\"/><pt x=\"100\" y=\"0\"/></cubicBezTo><lnTo><pt x=\"0\" y=\"0\"/>"
+              u"</lnTo></path>");
+    const auto path = geom->GetCustGeomPathLstNode(false)->ChildNodes()[0];
+    EXPECT_TRUE(AddPointToSegment(geom, path->ChildNodes()[1], 50, 80));
+    EXPECT_EQ(Segments(geom), "moveTo cubicBezTo cubicBezTo lnTo ");
+    EXPECT_NE(Stream(geom).find(" 50 75\n"), std::string::npos)
+        << Stream(geom); // the first half ends mid-curve
+    EXPECT_TRUE(AddPointToSegment(geom, path->ChildNodes()[3], 40.4f, 3));
+    EXPECT_EQ(Segments(geom), "moveTo cubicBezTo cubicBezTo lnTo lnTo ");
+    EXPECT_NE(Stream(geom).find("L 40 3\nL 0 0\n"), std::string::npos) << Stream(geom);
+    const auto broken = Plain(u"<path><moveTo><pt x=\"0\" y=\"0\"/></moveTo><cubicBezTo><pt x=\"1\" y=\"1\"/>"
+                              u"</cubicBezTo></path><path><cubicBezTo/></path>");
+    const auto paths = broken->GetCustGeomPathLstNode(false)->ChildNodes();
+    ExpectRaises<EktDrawingMLException>([&] { AddPointToSegment(broken, paths[0]->ChildNodes()[1], 1, 1); },
+                                        u"Node after insertion is not a valid curve.");
+    ExpectRaises<EktDrawingMLException>([&] { AddPointToSegment(broken, paths[1]->ChildNodes()[0], 1, 1); },
+                                        u"Node before insertion does not contain an ending point.");
+}
+
+TEST(GeomEdit, TrailingMoveTosAndEmptiedPathsGo) {
+    const auto geom =
+        Plain(u"<path><moveTo><pt x=\"1\" y=\"1\"/></moveTo><moveTo><pt x=\"2\" y=\"2\"/></moveTo></path>"
+              u"<path><moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"1\" y=\"1\"/></lnTo>"
+              u"<moveTo><pt x=\"5\" y=\"5\"/></moveTo></path>");
+    RemoveTrailingMoveTos(geom);
+    EXPECT_EQ(geom->GetCustGeomPathLstNode(false)->ChildNodes().size(), 1u);
+    EXPECT_EQ(Segments(geom), "moveTo lnTo ");
 }
 
 } // namespace
