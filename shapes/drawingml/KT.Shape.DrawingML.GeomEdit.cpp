@@ -52,9 +52,9 @@ TCopyGeomEditable::TCopyGeomEditable(IXMLNodePtr SourcePathListNode, IXMLNodePtr
       FDestAdjustValueListNode(std::move(DestAdjustValueListNode)) {}
 
 void TCopyGeomEditable::Execute() {
-    // Nodes are never removed from a document here, so the lists must start empty.
-    if (!Elements(FDestAdjustHandleListNode).empty() || !Elements(FDestAdjustValueListNode).empty())
-        RaiseML(u"Destination DrawingML is not empty");
+    for (const IXMLNodePtr& list : {FDestAdjustHandleListNode, FDestAdjustValueListNode})
+        for (const auto& child : list->ChildNodes())
+            list->RemoveChild(*child);
     CopyPathNodes(FSourcePathListNode, FDestPathListNode, false);
 }
 

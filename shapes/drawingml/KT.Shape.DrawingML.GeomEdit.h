@@ -33,7 +33,7 @@ class TCopyGeomEditable {
 public:
     TCopyGeomEditable(IXMLNodePtr SourcePathListNode, IXMLNodePtr DestPathListNode,
                       IXMLNodePtr DestAdjustHandleListNode, IXMLNodePtr DestAdjustValueListNode);
-    // The destination handle and adjust-value lists must be empty.
+    // Empties the destination handle and adjust-value lists, then copies the paths.
     void Execute();
 
 private:

@@ -254,7 +254,7 @@ void TktShapeDrawingML::ValidateNode(const IXMLNodePtr& Node, bool InSource, int
         if (!FTextRectNode)
             FTextRectNode = Node;
     } else if (name == u"gd" && ParentName == u"avLst") {
-        AddGuideNode(FAdjustValues, Node);
+        AddAdjustValueNode(Node);
     } else if (name == u"gd" && ParentName == u"gdLst") {
         AddGuideNode(FGuides, Node);
     } else if ((name == u"ahXY" || name == u"ahPolar") && ParentName == u"ahLst") {
@@ -460,8 +460,8 @@ float TktShapeDrawingML::CalcValueIn(std::u16string_view Val, const TGuideRef* C
         result.Value = static_cast<float>(number);
         if (!std::isfinite(result.Value))
             RaiseVal(Format(u"Value out of range: %s", {std::u16string(Val)}));
-    } else if (!TryGetGuideValue(Val, Current, result, &found)) {
-        RaiseVal(Format(u"Guide \"%s\" not found", {std::u16string(Val)}));
+    } else {
+        result = GetGuideValue(Val, Current, &found);
     }
     // Evaluating one definition of a name may have cached an earlier one; that entry stays.
     if (!shadowed || !FCachedValues->TryGetValue(Val, cached))
@@ -577,6 +577,15 @@ TktShapeDrawingML::FindGuideNode(std::u16string_view Name, const TGuideRef* Stop
             found = &g;
     }
     return found;
+}
+
+TktShapeDrawingML::TEvalResult TktShapeDrawingML::GetGuideValue(std::u16string_view Name,
+                                                                const TGuideRef* Current,
+                                                                const TGuideRef** Found) {
+    TEvalResult result;
+    if (!TryGetGuideValue(Name, Current, result, Found))
+        RaiseVal(Format(u"Guide \"%s\" not found", {std::u16string(Name)}));
+    return result;
 }
 
 bool TktShapeDrawingML::TryGetGuideValue(std::u16string_view Name, const TGuideRef* Stop, TEvalResult& Result,

@@ -82,6 +82,9 @@ private:
     void Initialise();
     void ValidateNode(const IXMLNodePtr& Node, bool InSource, int32_t Depth, std::u16string_view ParentName);
     void AddGuideNode(TGuideList& List, const IXMLNodePtr& Node);
+    void AddAdjustValueNode(const IXMLNodePtr& Node) { AddGuideNode(FAdjustValues, Node); }
+    // TryGetGuideValue that raises "Guide \"%s\" not found".
+    TEvalResult GetGuideValue(std::u16string_view Name, const TGuideRef* Current, const TGuideRef** Found);
     void WriteEmuExtent();
     float ReadExtentAttribute(const IXMLNodePtr& Ext, std::u16string_view Name, float Default);
 
