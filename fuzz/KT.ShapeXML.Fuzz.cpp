@@ -1,11 +1,12 @@
 // Shape XML from documents and archives: a geometry that loads is validated, its guides are
-// evaluated, its handles dragged, its paths streamed before and after a resize. Bad XML, unknown
-// operators or names, forward references, huge values, deep nesting and short path commands are
+// evaluated, its handles dragged, its paths streamed before and after a resize and made editable. Bad XML,
+// unknown operators or names, forward references, huge values, deep nesting and short path commands are
 // refused with the engine's exceptions; nothing may hang, recurse without bound or read past a list.
 #include "fuzz/KT.Fuzz.h"
 
 #include "base/core/KT.Services.h"
 #include "base/core/KT.Utf8.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.GeomEdit.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PresetGeom.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.RenderParser.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.h"
@@ -70,6 +71,23 @@ void Exercise(const std::shared_ptr<IktShapeDrawingML>& Geom) {
     }
     Geom->SetEmuExtent(Geom->GetEmuExtent().Width * 2 + 1, 0);
     KTFuzz::Refusable([&] { parser.ParseDrawingML(Geom); });
+    // The editing road: an editable copy, a point inserted and one deleted, trailing moveTos.
+    KTFuzz::Refusable([&] {
+        const auto editable = NewEmptyCustomShapeDrawingML();
+        CopyDrawingMLEditable(Geom, editable);
+        if (const IXMLNodePtr paths = editable->GetCustGeomPathLstNode(false))
+            for (const auto& path : paths->ChildNodes())
+                for (const auto& segment : path->ChildNodes()) {
+                    KTFuzz::Refusable([&] { AddPointToSegment(editable, segment, 7, 9); });
+                    break;
+                }
+        if (!editable->GetAdjustHandleNodes().empty()) {
+            const IXMLNodePtr handle = editable->GetAdjustHandleNodes().front();
+            KTFuzz::Refusable([&] { DeletePointForHandleNode(editable, handle); });
+        }
+        RemoveTrailingMoveTos(editable);
+        parser.ParseDrawingML(editable);
+    });
     TXMLDocument out;
     Geom->SerializeTo(out.AddChild(u"out"));
 }
