@@ -68,21 +68,20 @@ void CheckDrawingMLDepth(int32_t Depth) {
 
 namespace {
 
-bool IsNamespaceDecl(const IXMLNode& Attr) {
-    return Attr.NodeName() == u"xmlns" || Attr.Prefix() == u"xmlns";
-}
-
 void CopyTree(const IXMLNodePtr& Target, const IXMLNodePtr& Source, bool CopyNamespaceDecls, int32_t Depth) {
     CheckDrawingMLDepth(Depth);
     const std::u16string local = Source->LocalName();
     const IXMLNodePtr dest = local == u"xml" ? Target : Target->AddChild(local);
     for (const auto& attr : Source->AttributeNodes()) {
-        if (IsNamespaceDecl(*attr)) {
+        // One read of the qualified name gives the prefix and the local name.
+        const std::u16string name = attr->NodeName();
+        const size_t colon = name.find(u':');
+        if (name == u"xmlns" || (colon == 5 && name.starts_with(u"xmlns"))) {
             if (CopyNamespaceDecls)
-                dest->SetAttribute(attr->NodeName(), attr->Text());
+                dest->SetAttribute(name, attr->Text());
             continue;
         }
-        dest->SetAttribute(attr->LocalName(), attr->Text());
+        dest->SetAttribute(colon == std::u16string::npos ? name : name.substr(colon + 1), attr->Text());
     }
     for (const auto& child : Source->ChildNodes())
         if (child->NodeType() == TNodeType::ntElement)

@@ -15,7 +15,7 @@ void TMLValueCache::Add(std::u16string_view ValueName, float ValueResult, TCache
 }
 
 bool TMLValueCache::TryGetValue(std::u16string_view Val, std::shared_ptr<ICachedMLValue>& CachedValue) const {
-    const auto it = FValues.find(std::u16string(Val));
+    const auto it = FValues.find(Val);
     if (it == FValues.end())
         return false;
     CachedValue = it->second;

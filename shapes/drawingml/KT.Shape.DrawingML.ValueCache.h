@@ -1,6 +1,7 @@
 #pragma once
 // The value cache of a DrawingML geometry: evaluated tokens with the tokens each was computed
 // from directly, so that removing a name also removes everything computed from it.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -8,6 +9,15 @@
 #include <vector>
 
 class IXMLNode;
+
+// Hashes texts and text views alike, so that lookups by view need no copy.
+struct TMLNameHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view Text) const noexcept {
+        return std::hash<std::u16string_view>{}(Text);
+    }
+};
+
 using TCacheDependencyList = std::vector<std::u16string>;
 
 class ICachedMLValue {
@@ -57,7 +67,7 @@ public:
     std::vector<std::u16string> GetNames() const override;
 
 private:
-    std::unordered_map<std::u16string, std::shared_ptr<ICachedMLValue>> FValues;
+    std::unordered_map<std::u16string, std::shared_ptr<ICachedMLValue>, TMLNameHash, std::equal_to<>> FValues;
 };
 
 std::shared_ptr<IMLValueCache> NewMLValueCache();

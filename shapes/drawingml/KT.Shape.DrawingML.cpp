@@ -431,7 +431,7 @@ float TktShapeDrawingML::CalcValueIn(std::u16string_view Val, const TGuideRef* C
         RaiseVal(u"Value expected");
     if (Current && Current->Name == Val)
         RaiseVal(u"Node references self");
-    const bool shadowed = !FShadowedNames.empty() && FShadowedNames.contains(std::u16string(Val));
+    const bool shadowed = !FShadowedNames.empty() && FShadowedNames.contains(Val);
     std::shared_ptr<ICachedMLValue> cached;
     if (FCachedValues->TryGetValue(Val, cached)) {
         // The cached value counts only where the name is visible from here.
@@ -542,7 +542,7 @@ TktShapeDrawingML::FindGuideNode(std::u16string_view Name, const TGuideRef* Stop
         const auto within = [](const TGuideList& List, const TGuideRef* Ref) {
             return Ref && !List.empty() && Ref >= List.data() && Ref < List.data() + List.size();
         };
-        const std::u16string key(Name);
+        const std::u16string_view key = Name;
         const bool stopInAdjust = within(FAdjustValues, Stop);
         if (const auto it = FAdjustValueIndex.find(key); it != FAdjustValueIndex.end())
             if (!stopInAdjust || it->second <= static_cast<size_t>(Stop - FAdjustValues.data()))

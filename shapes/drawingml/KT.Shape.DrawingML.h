@@ -121,12 +121,12 @@ private:
     IXMLNodes FAdjustHandleNodes;
     TGuideList FGuides;
     // Guide names defined more than once; each definition is seen from the guides after it.
-    std::unordered_set<std::u16string> FShadowedNames;
+    std::unordered_set<std::u16string, TMLNameHash, std::equal_to<>> FShadowedNames;
     // Positions by name in the two lists, made at the end of Validate (lookups scan before).
     void IndexGuides();
     bool FIndexed = false;
-    std::unordered_map<std::u16string, size_t> FAdjustValueIndex;
-    std::unordered_map<std::u16string, std::vector<size_t>> FGuideIndex;
+    std::unordered_map<std::u16string, size_t, TMLNameHash, std::equal_to<>> FAdjustValueIndex;
+    std::unordered_map<std::u16string, std::vector<size_t>, TMLNameHash, std::equal_to<>> FGuideIndex;
     // Locals of one Validate walk.
     IXMLNodePtr FFirstXfrm;
     IXMLNodePtr FGeomParent;
