@@ -11,6 +11,8 @@ void TMLValueCache::Add(std::u16string_view ValueName, float ValueResult, TCache
     const auto [it, added] = FValues.try_emplace(std::u16string(ValueName), nullptr);
     if (!added)
         throw TraceRaise(EListError(u"Duplicates not allowed"));
+    for (const auto& dependency : Dependencies)
+        FDependants[dependency].push_back(it->first);
     it->second = std::make_shared<TCachedValue>(ValueResult, std::move(Dependencies), std::move(Source));
 }
 
@@ -29,11 +31,16 @@ void TMLValueCache::Remove(const std::vector<std::u16string>& Vals) {
     while (!queue.empty()) {
         const std::u16string name = std::move(queue.front());
         queue.pop_front();
-        FValues.erase(name);
-        for (const auto& [key, value] : FValues) {
-            const auto& deps = value->GetDependencies();
-            if (std::find(deps.begin(), deps.end(), name) != deps.end())
-                queue.push_back(key);
+        if (const auto entry = FValues.find(name); entry != FValues.end()) {
+            // The entry no longer hangs from the tokens it was computed from.
+            for (const auto& dependency : entry->second->GetDependencies())
+                if (const auto list = FDependants.find(dependency); list != FDependants.end())
+                    std::erase(list->second, name);
+            FValues.erase(entry);
+        }
+        if (const auto dependants = FDependants.find(name); dependants != FDependants.end()) {
+            queue.insert(queue.end(), dependants->second.begin(), dependants->second.end());
+            FDependants.erase(dependants);
         }
     }
 }

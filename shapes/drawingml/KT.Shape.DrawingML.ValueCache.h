@@ -63,11 +63,17 @@ public:
              std::shared_ptr<IXMLNode> Source = nullptr) override;
     bool TryGetValue(std::u16string_view Val, std::shared_ptr<ICachedMLValue>& CachedValue) const override;
     void Remove(const std::vector<std::u16string>& Vals) override;
-    void Clear() override { FValues.clear(); }
+    void Clear() override {
+        FValues.clear();
+        FDependants.clear();
+    }
     std::vector<std::u16string> GetNames() const override;
 
 private:
     std::unordered_map<std::u16string, std::shared_ptr<ICachedMLValue>, TMLNameHash, std::equal_to<>> FValues;
+    // For each token, the cached names computed from it directly (the reverse of the entries'
+    // dependency lists, kept in step with them), so that a removal visits only what it drops.
+    std::unordered_map<std::u16string, std::vector<std::u16string>, TMLNameHash, std::equal_to<>> FDependants;
 };
 
 std::shared_ptr<IMLValueCache> NewMLValueCache();

@@ -805,6 +805,7 @@ void TktShapeDrawingML::SolveAdjustValue(const TGuideRef& Guide, float Low, floa
         posMid = probe(static_cast<float>(RoundEven(mid)));
         if (agree(posLo, posHi))
             break;
+        const float before[4] = {lo, hi, posLo, posHi};
         if (std::fabs(Target - posHi) > std::fabs(Target - posLo)) {
             hi = mid;
             posHi = posMid;
@@ -812,6 +813,9 @@ void TktShapeDrawingML::SolveAdjustValue(const TGuideRef& Guide, float Low, floa
             lo = mid;
             posLo = posMid;
         }
+        // A step that changed nothing repeats to the end of the loop: its outcome is already known.
+        if (before[0] == lo && before[1] == hi && before[2] == posLo && before[3] == posHi)
+            break;
     }
     const double result = agree(posMid, posLo0) ? Low : (agree(posMid, posHi0) ? High : mid);
     FCachedValues->Remove({Guide.Name});
