@@ -65,6 +65,27 @@ if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=("${FUZZ_PACKAGES[@]}")
 fi
 
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+# The preset shape catalogue ships inside Apache POI's jar: the package is downloaded into .deps/
+# for the build to take that one file from (shapes/data), never installed.
+fetch_catalogue_package() {
+  local deps
+  deps="$(cd "$(dirname "$0")/.." && pwd)/.deps"
+  if ls "$deps"/libapache-poi-java_*.deb >/dev/null 2>&1; then
+    return 0
+  fi
+  mkdir -p "$deps"
+  if ! (cd "$deps" && apt-get download -q libapache-poi-java); then
+    $SUDO apt-get update -q
+    (cd "$deps" && apt-get download -q libapache-poi-java)
+  fi
+}
+fetch_catalogue_package
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed'; then
@@ -77,10 +98,6 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "Installing missing packages: ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  SUDO="sudo"
-fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -12,6 +12,9 @@
 
 struct TXMLDocumentCore {
     pugi::xml_document Doc;
+    // Where removed nodes go, so that their handles stay valid: an element after the root that
+    // no reader of the document sees. Null until the first removal.
+    pugi::xml_node Removed;
 };
 
 namespace {
@@ -145,6 +148,17 @@ std::string WithTextCarriageReturnsEscaped(std::string Text) {
     return out;
 }
 
+// Node as text; the removed nodes' holder is left out of the document.
+void PrintWithoutRemoved(const TXMLDocumentCore& Core, pugi::xml_node Node, pugi::xml_writer& Writer) {
+    if (Node.type() != pugi::node_document || !Core.Removed) {
+        Node.print(Writer, "", SaveOptions);
+        return;
+    }
+    for (pugi::xml_node child : Node.children())
+        if (child != Core.Removed)
+            child.print(Writer, "", SaveOptions, pugi::encoding_utf8);
+}
+
 class TXMLNodeImpl : public IXMLNode {
 public:
     TXMLNodeImpl(std::shared_ptr<TXMLDocumentCore> Core, pugi::xml_node Node, pugi::xml_attribute Attr = {})
@@ -270,7 +284,8 @@ public:
         IXMLNodes nodes;
         if (!FAttr)
             for (pugi::xml_node child : FNode.children())
-                nodes.push_back(Make(FCore, child));
+                if (child != FCore->Removed)
+                    nodes.push_back(Make(FCore, child));
         return nodes;
     }
 
@@ -279,7 +294,7 @@ public:
             return nullptr;
         const std::string name = U8(Name);
         for (pugi::xml_node child : FNode.children())
-            if (child.type() == pugi::node_element && name == child.name())
+            if (child.type() == pugi::node_element && name == child.name() && child != FCore->Removed)
                 return Make(FCore, child);
         return nullptr;
     }
@@ -293,6 +308,19 @@ public:
             FNode.find_child([](pugi::xml_node child) { return child.type() == pugi::node_element; }))
             RaiseXML(method, u"the document has a root element already");
         return Make(FCore, FNode.append_child(U8(Name).c_str()));
+    }
+
+    std::shared_ptr<IXMLNode> InsertChild(std::u16string_view Name, size_t Index) override {
+        static constexpr std::u16string_view method = u"IXMLNode.InsertChild";
+        CheckName(method, Name);
+        if (FAttr || FNode.type() != pugi::node_element)
+            RaiseXML(method, u"only elements hold inserted elements");
+        pugi::xml_node before = FNode.first_child();
+        for (size_t i = 0; before && i < Index; ++i)
+            before = before.next_sibling();
+        const std::string name = U8(Name);
+        return Make(FCore, before ? FNode.insert_child_before(name.c_str(), before)
+                                  : FNode.append_child(name.c_str()));
     }
 
     IXMLNodes AttributeNodes() const override {
@@ -325,7 +353,18 @@ public:
     }
 
     std::shared_ptr<IXMLNode> ParentNode() const override {
-        return FAttr ? nullptr : Make(FCore, FNode.parent());
+        return FAttr || FNode.parent() == FCore->Removed ? nullptr : Make(FCore, FNode.parent());
+    }
+
+    void RemoveChild(const IXMLNode& Child) override {
+        static constexpr std::u16string_view method = u"IXMLNode.RemoveChild";
+        const auto* child = dynamic_cast<const TXMLNodeImpl*>(&Child);
+        if (FAttr || FNode.type() != pugi::node_element || !child || child->FCore != FCore || child->FAttr ||
+            child->FNode.parent() != FNode)
+            RaiseXML(method, u"the node is no child of this element");
+        if (!FCore->Removed)
+            FCore->Removed = FCore->Doc.append_child("removed");
+        FCore->Removed.append_move(child->FNode);
     }
 
     std::u16string XML() const override {
@@ -333,7 +372,7 @@ public:
             return U16(
                 (std::string(FAttr.name()) + "=\"" + EscapedAttributeValue(FAttr.value()) + "\"").c_str());
         TStringWriter writer;
-        FNode.print(writer, "", SaveOptions);
+        PrintWithoutRemoved(*FCore, FNode, writer);
         return KTStr::FromUTF8(WithTextCarriageReturnsEscaped(std::move(writer.Text)));
     }
 
@@ -452,10 +491,14 @@ private:
     bool FChanged = false;
 };
 
-std::string SavedUtf8(const pugi::xml_document& Doc) {
+std::string SavedUtf8(const TXMLDocumentCore& Core) {
+    const pugi::xml_document& Doc = Core.Doc;
     const TUtf8DeclarationScope utf8(Doc);
     TStringWriter writer;
-    Doc.save(writer, "", SaveOptions, pugi::encoding_utf8);
+    if (Core.Removed)
+        PrintWithoutRemoved(Core, Doc, writer);
+    else
+        Doc.save(writer, "", SaveOptions, pugi::encoding_utf8);
     return WithTextCarriageReturnsEscaped(std::move(writer.Text));
 }
 
@@ -477,11 +520,11 @@ void TXMLDocument::LoadFromBytes(const void* Data, size_t Size) {
 }
 
 std::u16string TXMLDocument::SaveToXML() const {
-    return KTStr::FromUTF8(SavedUtf8(FCore->Doc));
+    return KTStr::FromUTF8(SavedUtf8(*FCore));
 }
 
 std::vector<uint8_t> TXMLDocument::SaveToBytes() const {
-    const std::string bytes = SavedUtf8(FCore->Doc);
+    const std::string bytes = SavedUtf8(*FCore);
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 

@@ -7,9 +7,9 @@
 // that has a DOCTYPE still loads; a reference to a declared entity stays in the text as written.
 //
 // Nodes are shared handles (IXMLNode) that keep their document's storage alive, so a node may
-// outlive the TXMLDocument object it came from. Nodes are never removed from a tree here, so a
-// handle stays valid for as long as it is held. Not thread-safe: one thread uses a document at a
-// time.
+// outlive the TXMLDocument object it came from. A removed node is kept (out of the tree) with its
+// document's storage, so a handle stays valid for as long as it is held. Not thread-safe: one thread uses a
+// document at a time.
 #include "base/core/KT.Disposable.h"
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.TypInfo.h"
@@ -79,6 +79,13 @@ public:
     // Appends a new element named Name (raises EXMLDocError for an invalid name or a node that
     // cannot hold elements) and answers it.
     virtual std::shared_ptr<IXMLNode> AddChild(std::u16string_view Name) = 0;
+    // Inserts a new element named Name before the child node at Index (counting every child
+    // node, as ChildNodes does); an Index at or past the end appends. Raises as AddChild does.
+    virtual std::shared_ptr<IXMLNode> InsertChild(std::u16string_view Name, size_t Index) = 0;
+    // Takes the child node out of this element's children; its handles stay valid (with no parent
+    // any more). Raises EXMLDocError when Child is no child of this element (the root element
+    // cannot be removed from its document).
+    virtual void RemoveChild(const IXMLNode& Child) = 0;
 
     // An element's attributes in document order; none for other nodes.
     virtual IXMLNodes AttributeNodes() const = 0;

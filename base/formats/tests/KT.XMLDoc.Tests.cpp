@@ -227,3 +227,56 @@ TEST(TXMLDocument, NodesOutliveTheirDocumentAndClear) {
 }
 
 } // namespace
+
+namespace {
+
+// Counting runs over every child node, text included; an index past the end appends; prefixed
+// names keep their prefix.
+TEST(TXMLDocument, InsertChildPlacesTheElementAtTheIndex) {
+    TXMLDocument doc;
+    doc.LoadFromXML(u"<r xmlns:a=\"urn:a\"><x/>text<y/></r>");
+    auto root = doc.DocumentElement();
+    root->InsertChild(u"a:first", 0);
+    root->InsertChild(u"mid", 2);
+    root->InsertChild(u"last", 99);
+    EXPECT_EQ(root->XML(), u"<r xmlns:a=\"urn:a\"><a:first/><x/><mid/>text<y/><last/></r>");
+    EXPECT_EQ(root->ChildNodes().front()->NamespaceURI(), u"urn:a");
+    EXPECT_THROW(root->InsertChild(u"1bad", 0), EXMLDocError);
+    EXPECT_THROW(doc.Node()->InsertChild(u"second", 0), EXMLDocError);
+}
+
+} // namespace
+
+namespace {
+
+// A removed node leaves the tree and the saved text, and its handles stay usable.
+TEST(TXMLDocument, RemoveChildTakesTheNodeOutAndKeepsItsHandlesValid) {
+    TXMLDocument doc;
+    doc.SetVersion(u"1.0");
+    const auto root = doc.AddChild(u"r");
+    const auto a = root->AddChild(u"a");
+    a->SetAttribute(u"k", u"v");
+    const auto grandchild = a->AddChild(u"g");
+    root->AddChild(u"b");
+    root->RemoveChild(*a);
+    EXPECT_EQ(doc.SaveToXML(), u"<?xml version=\"1.0\"?><r><b/></r>");
+    EXPECT_EQ(doc.Node()->XML(), u"<?xml version=\"1.0\"?><r><b/></r>");
+    EXPECT_EQ(doc.Node()->ChildNodes().size(), 2u); // the declaration and the root
+    EXPECT_EQ(doc.Node()->FindNode(u"removed"), nullptr);
+    EXPECT_TRUE(doc.DocumentElement()->IsSameNode(*root));
+    EXPECT_EQ(root->ChildNodes().size(), 1u);
+    EXPECT_EQ(a->ParentNode(), nullptr);
+    EXPECT_EQ(a->GetAttribute(u"k"), u"v");
+    EXPECT_TRUE(grandchild->ParentNode()->IsSameNode(*a));
+    EXPECT_EQ(a->XML(), u"<a k=\"v\"><g/></a>");
+    EXPECT_THROW(root->RemoveChild(*a), EXMLDocError);          // no child any more
+    EXPECT_THROW(doc.Node()->RemoveChild(*root), EXMLDocError); // the root stays
+    TXMLDocument other;
+    const auto foreign = other.AddChild(u"x");
+    EXPECT_THROW(root->RemoveChild(*foreign), EXMLDocError);
+    TXMLDocument copy;
+    copy.LoadFromBytes(doc.SaveToBytes());
+    EXPECT_EQ(copy.SaveToXML(), doc.SaveToXML());
+}
+
+} // namespace
