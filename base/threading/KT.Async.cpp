@@ -116,12 +116,25 @@ ITaskPtr TThreadPool::Run(const ITaskPtr& Task) {
         RaiseSaturated(u"pool is shut down");
     if (FCells.AliveCount->Value() < FCells.MinThreads && TrySpawnWorker(Task))
         return Task;
-    if (FCells.Queue->TryAdd(Task, 0))
+    if (TryQueue(Task))
         return Task;
     if (TrySpawnWorker(Task))
         return Task;
     Reject(Task);
     return Task;
+}
+
+bool TThreadPool::TryQueue(const ITaskPtr& Task) {
+    std::shared_lock guard(FSubmitLock);
+    if (FCells.ShutdownFlag->Value())
+        RaiseSaturated(u"pool is shut down");
+    return FCells.Queue->TryAdd(Task, 0);
+}
+
+void TThreadPool::SetShutdownFlags(bool Drain) {
+    std::unique_lock guard(FSubmitLock);
+    FCells.DrainFlag->SetValue(Drain); // first: a worker seeing the shutdown reads how to end
+    FCells.ShutdownFlag->SetValue(true);
 }
 
 void TThreadPool::Reject(const ITaskPtr& Task) {
@@ -280,8 +293,7 @@ void TThreadPool::WakeIdleWorkers(size_t Count) {
 }
 
 void TThreadPool::Shutdown(int32_t TimeoutMS) {
-    FCells.ShutdownFlag->SetValue(true);
-    FCells.DrainFlag->SetValue(true);
+    SetShutdownFlags(true);
     std::vector<IThreadPtr> workers = TakeWorkers();
     WakeIdleWorkers(workers.size());
     if (!WaitForWorkers(workers, TimeoutMS))
@@ -289,8 +301,7 @@ void TThreadPool::Shutdown(int32_t TimeoutMS) {
 }
 
 void TThreadPool::ShutdownNow(int32_t TimeoutMS) {
-    FCells.ShutdownFlag->SetValue(true);
-    FCells.DrainFlag->SetValue(false);
+    SetShutdownFlags(false);
     for (const ITaskPtr& task : FCells.Queue->Drain())
         if (task)
             task->Cancel();

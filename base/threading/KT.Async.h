@@ -8,6 +8,7 @@
 #include "base/threading/KT.Thread.h"
 
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,9 @@ private:
     std::vector<IThreadPtr> TakeWorkers(TWorkerClaims* Claims = nullptr);
     void GiveBackUnstarted(const TWorkerClaims& Claims);
     void WakeIdleWorkers(size_t Count);
+    // Queues Task unless the queue is full; raises once the pool is shut down.
+    bool TryQueue(const ITaskPtr& Task);
+    void SetShutdownFlags(bool Drain);
     void Reject(const ITaskPtr& Task);
     static bool WaitForWorkers(const std::vector<IThreadPtr>& Workers, int32_t TimeoutMS);
     static void DetachWorkers(const std::vector<IThreadPtr>& Workers);
@@ -146,6 +150,9 @@ private:
     TArrayBuilder<IThreadPtr> FWorkers; // under FWorkersLock
     TWorkerClaims FClaims;              // under FWorkersLock, one per entry of FWorkers
     TRWLock FWorkersLock;
+    // Held shared while a task goes into the queue, exclusively while the shutdown flag is set: no
+    // task enters the queue after a shutdown has drained it or its workers have left.
+    std::shared_mutex FSubmitLock;
 };
 
 // Continuations of pool tasks run on the same pool: the first matching one on the completing
