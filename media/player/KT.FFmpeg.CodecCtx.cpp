@@ -217,7 +217,7 @@ int32_t TktFFmpegStreamCodec::DecodePacket(const AVPacket* Packet, int32_t& got_
     int R = avcodec_receive_frame(FCodecCtx, pInFrame);
     if (R == 0) {
         got_frame = 1; // a picture was still waiting: the packet stays unsent
-        pOutFrame = pInFrame;
+        TakeReceived(got_frame);
         return 0;
     }
     if (R != AVERROR(EAGAIN))
@@ -229,6 +229,11 @@ int32_t TktFFmpegStreamCodec::DecodePacket(const AVPacket* Packet, int32_t& got_
     if (R < 0 && R != AVERROR(EAGAIN))
         return Failed(R);
     got_frame = R == 0 ? 1 : 0;
+    TakeReceived(got_frame);
+    return Packet ? Packet->size : 0;
+}
+
+void TktFFmpegStreamCodec::TakeReceived(int32_t& got_frame) {
     pOutFrame = pInFrame;
     if (got_frame && FhwFormat != -1 && pInFrame->format == FhwFormat) {
         if (av_hwframe_transfer_data(Frame, hwFrame, 0) >= 0)
@@ -237,7 +242,20 @@ int32_t TktFFmpegStreamCodec::DecodePacket(const AVPacket* Packet, int32_t& got_
             got_frame = 0;
         pOutFrame = Frame;
     }
-    return Packet ? Packet->size : 0;
+}
+
+int32_t TktFFmpegStreamCodec::ReceiveFrame(int32_t& got_frame) {
+    got_frame = 0;
+    if (!FCodecCtx || !pInFrame)
+        return AVERROR(EINVAL);
+    const int R = avcodec_receive_frame(FCodecCtx, pInFrame);
+    if (R == AVERROR_EOF)
+        avcodec_flush_buffers(FCodecCtx);
+    if (R < 0)
+        return R;
+    got_frame = 1;
+    TakeReceived(got_frame);
+    return 0;
 }
 
 int32_t TktFFmpegStreamCodec::DecodeSubtitlePacket(const AVPacket* Packet, AVSubtitle* sub,

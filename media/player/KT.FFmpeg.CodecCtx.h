@@ -58,6 +58,9 @@ public:
     // Answers the packet's size or a negative FFmpeg code; got_frame 1 when pOutFrame holds a
     // picture.
     int32_t DecodePacket(const AVPacket* Packet, int32_t& got_frame);
+    // Only takes a picture still waiting in the decoder (no packet sent): 0 with got_frame 1, or a
+    // negative FFmpeg code (AVERROR(EAGAIN) when the decoder wants a packet).
+    int32_t ReceiveFrame(int32_t& got_frame);
     int32_t DecodeSubtitlePacket(const AVPacket* Packet, AVSubtitle* sub, int32_t& got_sub);
     int32_t GetCodecID() const noexcept;
     void CloseCodec();
@@ -77,6 +80,8 @@ private:
                    std::vector<uint8_t> Extradata, bool AllowHW);
     bool PrepareContext(const AVCodec* Decoder);
     void InitHWDevice(const AVCodec* Decoder);
+    // pOutFrame := the received picture, copied to system memory when it is a hardware one.
+    void TakeReceived(int32_t& got_frame);
     static int GetHWFormatCallback(AVCodecContext* Ctx, const int* Formats);
 
     AVCodecContext* FCodecCtx = nullptr;

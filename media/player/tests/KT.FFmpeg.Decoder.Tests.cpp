@@ -30,14 +30,17 @@ int DecodeAllPictures(TktFFmpegFileStreamDecoder& D, TktFFmpegStreamCodec& Codec
             int32_t Got = 0;
             Codec.DecodePacket(P, Got);
             Pictures += Got;
-            while (Got && Codec.DecodePacket(P, Got) == 0 && Got)
+            while (Got && Codec.ReceiveFrame(Got) == 0)
                 ++Pictures; // a picture still waiting in the decoder
         }
         av_packet_unref(P);
     }
     int32_t Got = 0;
-    while (Codec.DecodePacket(nullptr, Got) >= 0 && Got)
+    Codec.DecodePacket(nullptr, Got); // drains
+    while (Got) {
         ++Pictures;
+        Codec.ReceiveFrame(Got);
+    }
     av_packet_free(&P);
     return Pictures;
 }

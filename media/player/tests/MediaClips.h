@@ -43,6 +43,14 @@ private:
                                "libvpx-vp9 -pix_fmt yuva420p -auto-alt-ref 0"},
             {"mpeg2_interlaced.mpg", "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v mpeg2video "
                                      "-flags +ilme+ildct -top 1"},
+            {"black_then_picture.mp4",
+             "-f lavfi -i color=black:size=160x120:rate=25:duration=1.5 -f lavfi -i "
+             "testsrc=size=160x120:rate=25:duration=1 -filter_complex '[0:v][1:v]concat=n=2:v=1[v]' -map "
+             "'[v]' "
+             "-c:v libx264 -g 10 -pix_fmt yuv420p"},
+            {"cover_art.mp3", "-f lavfi -i sine=frequency=440:duration=1 -f lavfi -i "
+                              "testsrc=size=64x48:duration=0.04 -map 0:a -map 1:v -c:v mjpeg -frames:v 1 "
+                              "-disposition:v attached_pic -c:a libmp3lame"},
             {"anim.gif", "-f lavfi -i testsrc=size=64x48:rate=10:duration=1"},
         };
         auto Recipe = Recipes.find(Name);
