@@ -99,7 +99,8 @@ presentation/elements    base/settings data/models richtext/model richtext/build
 presentation/show        presentation/elements richtext/builder presentation/tokens graphics/context graphics/bitmap richtext/decl data/ids graphics/svg base/core base/undo
 presentation/alerts      presentation/show
 render/core              presentation/show
-media/player             graphics/media base/profile
+media/audio              base/threading
+media/player             media/audio graphics/media base/profile
 TABLE
 
 # Qt modules whose headers only some folders may include (each folder with everything below it).
