@@ -48,7 +48,12 @@ bool TktAudioContext::InitFormat(TktAudioContextFormat& Format) {
 }
 
 void TktAudioContext::SetPlaying(bool Value) {
-    if (!FOutput || FPlaying.load() == Value)
+    if (FPlaying.load() != Value)
+        DoSetPlaying(Value);
+}
+
+void TktAudioContext::DoSetPlaying(bool Value) {
+    if (!FOutput)
         return;
     FPlaying.store(Value);
     if (Value) {
@@ -65,7 +70,13 @@ void TktAudioContext::SetPlaying(bool Value) {
 }
 
 void TktAudioContext::SetVolume(int32_t Value) {
-    if (FVolume.exchange(Value) != Value && FOutput)
+    if (FVolume.load() != Value)
+        DoSetVolume(Value);
+}
+
+void TktAudioContext::DoSetVolume(int32_t Value) {
+    FVolume.store(Value);
+    if (FOutput)
         FOutput->SetVolume(Value);
 }
 

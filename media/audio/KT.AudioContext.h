@@ -63,6 +63,10 @@ public:
     // One chunk, on the output's thread: the input renders into Chunk, silence fills the rest.
     void ChunkStep(TktAudioContextData& Chunk);
 
+protected:
+    virtual void DoSetPlaying(bool Playing);
+    virtual void DoSetVolume(int32_t Volume);
+
 private:
     std::shared_ptr<IktEventObj> FAbortEvent;
     std::atomic<bool> FPlaying{false};

@@ -48,26 +48,27 @@ bool ReadExifOrientation(std::u16string_view FileName, int32_t& Angle, bool& Fli
     ExifEntry* E = exif_data_get_entry(Data.get(), EXIF_TAG_ORIENTATION);
     if (!E || E->format != EXIF_FORMAT_SHORT || E->components < 1)
         return false;
-    switch (exif_get_short(E->data, exif_data_get_byte_order(Data.get()))) {
-    case 2:
+    using enum TTiffOrientation;
+    switch (static_cast<TTiffOrientation>(exif_get_short(E->data, exif_data_get_byte_order(Data.get())))) {
+    case toTopRight:
         Flip = true;
         return true;
-    case 3:
+    case toBottomRight:
         Angle = 180;
         return true;
-    case 4:
+    case toBottomLeft:
         Angle = 180, Flip = true;
         return true;
-    case 5:
+    case toLeftTop:
         Angle = 90, Flip = true;
         return true;
-    case 6:
+    case toRightTop:
         Angle = 90;
         return true;
-    case 7:
+    case toRightBottom:
         Angle = -90, Flip = true;
         return true;
-    case 8:
+    case toLeftBottom:
         Angle = -90;
         return true;
     default:

@@ -7,6 +7,19 @@
 #include <cstdint>
 #include <string_view>
 
+// The EXIF orientation tag's values.
+enum class TTiffOrientation : uint16_t {
+    toUndefined,
+    toTopLeft,
+    toTopRight,
+    toBottomRight,
+    toBottomLeft,
+    toLeftTop,
+    toRightTop,
+    toRightBottom,
+    toLeftBottom
+};
+
 // Max sizes of 0 take the 1920 x 1080 cap; StartPos in 100-ns units, -1 automatic.
 void BitmapFromMediaFile(std::u16string_view FileName, TktBitmap& Bitmap, int32_t MaxWidth, int32_t MaxHeight,
                          TktVideoAlphaChannelMode AlphaChannelMode, int64_t StartPos,

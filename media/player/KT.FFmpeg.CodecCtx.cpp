@@ -168,15 +168,14 @@ void TktFFmpegStreamCodec::InitHWDevice(const AVCodec* Decoder) {
         FhwFormat = Config->pix_fmt;
         FCodecCtx->opaque = this;
         FCodecCtx->get_format = [](AVCodecContext* Ctx, const AVPixelFormat* Formats) {
-            return static_cast<AVPixelFormat>(
-                GetHWFormatCallback(Ctx, reinterpret_cast<const int*>(Formats)));
+            return static_cast<AVPixelFormat>(GetHWFormat(Ctx, reinterpret_cast<const int*>(Formats)));
         };
         FCodecCtx->hw_device_ctx = av_buffer_ref(Device);
         return;
     }
 }
 
-int TktFFmpegStreamCodec::GetHWFormatCallback(AVCodecContext* Ctx, const int* Formats) {
+int TktFFmpegStreamCodec::GetHWFormat(AVCodecContext* Ctx, const int* Formats) {
     auto* Self = static_cast<TktFFmpegStreamCodec*>(Ctx->opaque);
     for (const int* F = Formats; *F != -1; ++F)
         if (*F == Self->FhwFormat)

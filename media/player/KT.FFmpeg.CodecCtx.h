@@ -82,7 +82,7 @@ private:
     void InitHWDevice(const AVCodec* Decoder);
     // pOutFrame := the received picture, copied to system memory when it is a hardware one.
     void TakeReceived(int32_t& got_frame);
-    static int GetHWFormatCallback(AVCodecContext* Ctx, const int* Formats);
+    static int GetHWFormat(AVCodecContext* Ctx, const int* Formats);
 
     AVCodecContext* FCodecCtx = nullptr;
     AVBufferRef* FhwCtx = nullptr;
