@@ -1,5 +1,6 @@
 #include "media/player/KT.FFmpeg.CodecCtx.h"
 #include "media/player/KT.FFmpeg.Decoder.FileStream.h"
+#include "media/player/KT.FFmpeg.Dependecies.h"
 #include "media/player/tests/MediaClips.h"
 
 #include "base/core/KT.Utf8.h"
@@ -226,4 +227,10 @@ TEST(TInitContextProps, EmptyAndCopy) {
     EXPECT_TRUE(TInitContextProps::Create(320, 240, -1).EqualsContext(Ctx));
     EXPECT_FALSE(TInitContextProps::Create(321, 240, -1).EqualsContext(Ctx));
     avcodec_free_context(&Ctx);
+}
+
+TEST(TktFFmpegDependecies, NamesTheLinkedVersions) {
+    const std::string Text = KTStr::ToUTF8(TktFFmpegDependecies::VersionText());
+    EXPECT_EQ(Text.rfind("FFmpeg libraries: avutil ", 0), 0u) << Text;
+    EXPECT_NE(Text.find("avcodec "), std::string::npos);
 }
