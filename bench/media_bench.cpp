@@ -1,13 +1,30 @@
 // Conversion of a decoded 1080p YUV 4:2:0 frame into a premultiplied-free BGRA bitmap through
 // FrameToBitmap, against raw sws_scale with one reused context into a preallocated buffer.
+// Decoding a generated 10 s 1080p30 H.264 clip through the media decoder and stream codec,
+// against a raw libavformat/libavcodec loop at the same thread count; and the audio path
+// (1024 samples of 44.1 kHz S16 stereo to 48 kHz float stereo) through the resampler against raw
+// swr_convert.
 #include "graphics/media/KT.MediaFrames.h"
+#include "media/audio/KT.FFmpegswr.h"
+#include "media/player/KT.FFmpeg.CodecCtx.h"
+#include "media/player/KT.FFmpeg.Decoder.FileStream.h"
+
+#include "base/core/KT.Utf8.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -54,6 +71,118 @@ void BM_RawSwsScale(benchmark::State& State) {
     sws_freeContext(Context);
 }
 BENCHMARK(BM_RawSwsScale)->Unit(benchmark::kMillisecond);
+
+// The clip, made once per run in the temporary folder.
+const std::string& Clip() {
+    static const std::string Path = [] {
+        const std::string P =
+            (std::filesystem::temp_directory_path() / "cr-media-bench-1080p30.mp4").string();
+        if (!std::filesystem::exists(P))
+            std::system(
+                ("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=1920x1080:rate=30:duration=10 "
+                 "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" +
+                 P + "'")
+                    .c_str());
+        return P;
+    }();
+    return Path;
+}
+
+void BM_DecodeThroughCodec(benchmark::State& State) {
+    Clip(); // made before the timing
+    int64_t Pictures = 0;
+    for (auto _ : State) {
+        auto D = TktFFmpegFileStreamDecoder::Open(KTStr::FromUTF8(Clip()));
+        std::unique_ptr<TktFFmpegStreamCodec> C(
+            TktFFmpegStreamCodec::OpenStreamCodec(D->ActiveVideoStream()));
+        AVPacket* P = av_packet_alloc();
+        int32_t Got = 0;
+        while (D->ReadFrame(P) >= 0) {
+            C->DecodePacket(P, Got);
+            while (Got) {
+                ++Pictures;
+                C->ReceiveFrame(Got);
+            }
+            av_packet_unref(P);
+        }
+        C->DecodePacket(nullptr, Got);
+        while (Got) {
+            ++Pictures;
+            C->ReceiveFrame(Got);
+        }
+        av_packet_free(&P);
+    }
+    State.counters["pictures"] = static_cast<double>(Pictures) / static_cast<double>(State.iterations());
+}
+BENCHMARK(BM_DecodeThroughCodec)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RawDecode(benchmark::State& State) {
+    Clip();
+    int64_t Pictures = 0;
+    for (auto _ : State) {
+        AVFormatContext* F = nullptr;
+        avformat_open_input(&F, Clip().c_str(), nullptr, nullptr);
+        avformat_find_stream_info(F, nullptr);
+        const int V = av_find_best_stream(F, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        const AVCodec* Dec = avcodec_find_decoder(F->streams[V]->codecpar->codec_id);
+        AVCodecContext* C = avcodec_alloc_context3(Dec);
+        avcodec_parameters_to_context(C, F->streams[V]->codecpar);
+        AVDictionary* O = nullptr;
+        av_dict_set(&O, "threads", "auto", 0);
+        avcodec_open2(C, Dec, &O);
+        av_dict_free(&O);
+        AVPacket* P = av_packet_alloc();
+        AVFrame* Fr = av_frame_alloc();
+        while (av_read_frame(F, P) >= 0) {
+            if (P->stream_index == V && avcodec_send_packet(C, P) >= 0)
+                while (avcodec_receive_frame(C, Fr) == 0)
+                    ++Pictures;
+            av_packet_unref(P);
+        }
+        avcodec_send_packet(C, nullptr);
+        while (avcodec_receive_frame(C, Fr) == 0)
+            ++Pictures;
+        av_frame_free(&Fr);
+        av_packet_free(&P);
+        avcodec_free_context(&C);
+        avformat_close_input(&F);
+    }
+    State.counters["pictures"] = static_cast<double>(Pictures) / static_cast<double>(State.iterations());
+}
+BENCHMARK(BM_RawDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScaleAudio(benchmark::State& State) {
+    TktFFmpegswr Swr(TktAudioContextFormat::Create(AV_SAMPLE_FMT_FLT, 48000, 2));
+    auto In = TktAudioContextData::Create(TktAudioContextFormat::Create(AV_SAMPLE_FMT_S16, 44100, 2));
+    In->AllocSamples(1024);
+    In->GenerateTestTone(0, 1024);
+    for (auto _ : State)
+        benchmark::DoNotOptimize(Swr.ScaleAudio(In, 1024));
+}
+BENCHMARK(BM_ScaleAudio);
+
+void BM_RawSwrConvert(benchmark::State& State) {
+    SwrContext* Swr = nullptr;
+    AVChannelLayout Stereo = AV_CHANNEL_LAYOUT_STEREO;
+    swr_alloc_set_opts2(&Swr, &Stereo, AV_SAMPLE_FMT_FLT, 48000, &Stereo, AV_SAMPLE_FMT_S16, 44100, 0,
+                        nullptr);
+    swr_init(Swr);
+    std::vector<int16_t> In(2048);
+    for (auto _ : State) {
+        // Allocated per block, as a block handed on to the output must own its samples.
+        const int N =
+            static_cast<int>(av_rescale_rnd(swr_get_delay(Swr, 44100) + 1024, 48000, 44100, AV_ROUND_UP));
+        uint8_t** Out = nullptr;
+        int Line = 0;
+        av_samples_alloc_array_and_samples(&Out, &Line, 2, N, AV_SAMPLE_FMT_FLT, 1);
+        const uint8_t* Src[1] = {reinterpret_cast<const uint8_t*>(In.data())};
+        benchmark::DoNotOptimize(swr_convert(Swr, Out, N, Src, 1024));
+        av_freep(&Out[0]);
+        av_freep(&Out);
+    }
+    swr_free(&Swr);
+}
+BENCHMARK(BM_RawSwrConvert);
 
 } // namespace
 

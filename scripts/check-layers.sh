@@ -95,7 +95,7 @@ richtext/song            richtext/rtf base/ui
 app                      base/system app/startup
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show richtext/render richtext/song base/ui
 app/startup/tests        app/startup richtext/test
-bench                    shapes/drawingml base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render
+bench                    shapes/drawingml base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render media/player
 fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives shapes/drawingml
 richtext/decl
 presentation/tokens      data/profiles richtext/rtf base/containers
@@ -108,6 +108,8 @@ render/core              presentation/show richtext/render
 render/core/tests        render/core graphics/context/tests graphics/gl/tests
 shapes/core              base/formats graphics/geometry
 shapes/drawingml         shapes/core
+media/audio              base/threading
+media/player             media/audio graphics/media base/profile
 TABLE
 
 # Qt modules whose headers only some folders may include (each folder with everything below it).

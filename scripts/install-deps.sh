@@ -43,6 +43,12 @@ PACKAGES=(
   libavformat-dev
   libavutil-dev
   libswscale-dev
+  libavfilter-dev
+  libswresample-dev
+  libsdl2-dev
+  libsoundtouch-dev
+  libexif-dev
+  ffmpeg
   libzip-dev
   libopengl-dev
   libegl-dev

@@ -1,0 +1,59 @@
+#pragma once
+// The bounded queue of audio blocks in front of an audio output: producers (the media player's
+// audio renderer, live devices) queue copies of their blocks; the output thread pulls one chunk
+// at a time and gets the queued samples with silence after them.
+//
+// Nothing waits without limit: a full queue gives up its oldest block, and a producer that still
+// finds no room waits for the output at most its time-out, then drops its block and marks the
+// output as stalled (a dead device must not hang the decoder). Every dropped block is counted and
+// logged.
+#include "base/synchronization/KT.EventObj.h"
+#include "media/audio/KT.AudioContext.Data.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+struct TktDSQueueItem {
+    IktAudioContextData Data; // the item's own copy
+    uint64_t TimeStamp = 0;   // milliseconds since system start when queued
+
+    static std::shared_ptr<TktDSQueueItem> CreateNewItem(const IktAudioContextData& Data, uint64_t TimeStamp);
+};
+
+class TktAudioContextQueue {
+public:
+    static constexpr int32_t DefaultCapacity = 12;
+    // Far above a chunk's time at any rate the output runs at.
+    static constexpr int32_t QueueTimeoutMS = 1000;
+
+    explicit TktAudioContextQueue(int32_t Capacity = DefaultCapacity);
+
+    // False when the block was dropped (aborted, or no room within TimeoutMS).
+    bool QueueAudio(const IktAudioContextData& Data, int32_t TimeoutMS = QueueTimeoutMS);
+    // On the output thread: the chunk gets queued samples from its start and silence after.
+    void RenderAudio(TktAudioContextData& Chunk, uint64_t& TimeStamp);
+    // With the output stopped (it drops the item the output thread plays).
+    void FlushAudioQueue();
+
+    const std::shared_ptr<IktEventObj>& AbortEvent() const { return FAbortEvent; }
+    void SetAbortEvent(std::shared_ptr<IktEventObj> Event) { FAbortEvent = std::move(Event); }
+    int32_t Count();
+    int64_t Dropped() const noexcept { return FDropped.load(); }
+    // Set when a producer timed out waiting for the output; cleared when the output takes again.
+    bool DeviceStalled() const noexcept { return FDeviceStalled.load(); }
+
+private:
+    void CountDrop(const char16_t* Why);
+
+    const size_t FCapacity;
+    std::mutex FLock;
+    std::deque<std::shared_ptr<TktDSQueueItem>> FAudioQueue; // guarded by FLock
+    std::shared_ptr<TktDSQueueItem> FDSQueueItem;            // output thread only
+    uint32_t FAudioBufferOffset = 0;                         // output thread only
+    std::shared_ptr<IktEventObj> FDequeueEvent;
+    std::shared_ptr<IktEventObj> FAbortEvent;
+    std::atomic<int64_t> FDropped{0};
+    std::atomic<bool> FDeviceStalled{false};
+};

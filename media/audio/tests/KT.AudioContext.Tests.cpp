@@ -1,0 +1,72 @@
+#include "media/audio/KT.AudioContext.h"
+#include "media/audio/KT.AudioContextQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+extern "C" {
+#include <libavutil/samplefmt.h>
+}
+
+namespace {
+// Counts the chunks it is asked for and signals the first.
+class TCountingInput : public IktAudioInput {
+public:
+    void RenderAudio(TktAudioContextData& Data, uint64_t&) override {
+        Data.GenerateTestTone(0, Data.SampleCapacity());
+        Data.SetRenderedSamples(Data.SampleCapacity());
+        if (++Chunks == 1)
+            First->SetEvent();
+    }
+    void PlayingChanged(bool Playing) override { LastPlaying = Playing; }
+    std::atomic<int> Chunks{0};
+    std::atomic<bool> LastPlaying{false};
+    std::shared_ptr<IktEventObj> First = TktEventObj::Create(false);
+};
+} // namespace
+
+TEST(TktAudioContext, VolumeInHundredthsOfADecibel) {
+    const struct {
+        int32_t Volume, Level;
+    } Cases[] = {{0, -10000}, {100, 0}, {50, -2000}, {1, -3960}, {-5, -10000}};
+    for (const auto& C : Cases)
+        EXPECT_EQ(VolumeToHundredthsDB(C.Volume), C.Level) << C.Volume;
+    EXPECT_FLOAT_EQ(GainOfHundredthsDB(0), 1.0f);
+    EXPECT_FLOAT_EQ(GainOfHundredthsDB(-10000), 0.0f);
+    EXPECT_NEAR(GainOfHundredthsDB(-2000), 0.1f, 1e-6);
+}
+
+TEST(TktAudioContext, WithoutAnOutputNothingPlays) {
+    TktAudioContext Context(nullptr);
+    EXPECT_FALSE(Context.Valid());
+    TktAudioContextFormat F = TktAudioContextFormat::Create(AV_SAMPLE_FMT_FLTP, 48000, 2);
+    EXPECT_FALSE(Context.InitFormat(F));
+    Context.Play();
+    EXPECT_FALSE(Context.Playing());
+    // Without input a chunk is silence, fully rendered.
+    auto Chunk = TktAudioContextData::Create(F);
+    ASSERT_TRUE(Chunk->AllocSamples(16));
+    Context.ChunkStep(*Chunk);
+    EXPECT_EQ(Chunk->RenderedSamples(), 16u);
+}
+
+TEST(TktAudioContext, PlaysQueuedAudioThroughSDLsDummyDevice) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto Owned = TktAudioContext::CreateSDL();
+    TktAudioContext& Context = *Owned;
+    ASSERT_TRUE(Context.Valid());
+    TktAudioContextFormat F = TktAudioContextFormat::Create(AV_SAMPLE_FMT_FLTP, 48000, 2);
+    ASSERT_TRUE(Context.InitFormat(F));
+    EXPECT_EQ(F.Format, AV_SAMPLE_FMT_FLT);
+    auto Input = std::make_shared<TCountingInput>();
+    Context.SetInput(Input);
+    Context.SetVolume(50);
+    Context.Play();
+    EXPECT_TRUE(Input->LastPlaying);
+    EXPECT_TRUE(Input->First->WaitForSet(10000));
+    Context.Pause();
+    EXPECT_FALSE(Input->LastPlaying);
+    const int After = Input->Chunks;
+    EXPECT_GE(After, 1);
+}
