@@ -87,6 +87,7 @@ richtext/fuzz            richtext/rtf
 richtext/fonts           base/profile
 richtext/html            richtext/layout richtext/fonts
 richtext/format          richtext/layout richtext/glyphs richtext/builder richtext/fonts
+richtext/input           richtext/format richtext/rtf base/undo base/settings
 app                      base/system app/startup
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core
 app/startup/tests        app/startup richtext/test

@@ -1,0 +1,1286 @@
+#include "richtext/input/KT.AdvEditInputManager.h"
+
+#include "base/core/KT.Exceptions.h"
+#include "base/core/KT.GUID.h"
+#include "base/core/KT.Utf8.h"
+#include "base/settings/KT.PropertySet.h"
+#include "richtext/rtf/KT.AdvEditRTF.Writer.h"
+#include "richtext/rtf/KT.AdvEditRTF.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+[[noreturn]] void RaiseIncorrectUndoObject() {
+    throw TraceRaise(EKTException(u"Incorrect undo object"));
+}
+
+int64_t NewSourceID() {
+    const TGUID g = NewGUID();
+    int64_t id = 0;
+    static_assert(sizeof(TGUID) >= sizeof(id));
+    std::memcpy(&id, &g, sizeof(id));
+    return id;
+}
+
+} // namespace
+
+// Opens an undo sequence for a scope; closed also when the command fails.
+class TaeInputManager::TSequence {
+public:
+    TSequence(TaeInputManager& M, bool Extend, const std::u16string& Name, const std::u16string& Caption)
+        : FManager(M) {
+        FManager.BeginUndoSequence(Extend, Name, Caption);
+    }
+    ~TSequence() { FManager.EndUndoSequence(); }
+    TSequence(const TSequence&) = delete;
+    TSequence& operator=(const TSequence&) = delete;
+
+private:
+    TaeInputManager& FManager;
+};
+
+TaeInputManager::TaeInputManager(PktDPIHelper DPIHelper)
+    : FSourceID(NewSourceID()), FCaretTextAttributes(std::make_unique<TaeTextAttributes>()),
+      FCaretParaAttributes(std::make_unique<TaeParagraphAttributes>()), FDPIHelper(std::move(DPIHelper)) {}
+
+TaeInputManager::~TaeInputManager() {
+    Detach();
+}
+
+// ---- lifecycle
+
+void TaeInputManager::Attach(TaeTextData* TextData, TaeTextFormatterWin* TextFormatter,
+                             bool KeepCaretAttributes) {
+    const bool had = FTextFormatter != nullptr;
+    TaeSelectionPos caret, anchor;
+    if (had) {
+        caret = FTextFormatter->GetSelectionPosFromSelectionPoint(FSelectionInfo.CaretPos);
+        anchor = FTextFormatter->GetSelectionPosFromSelectionPoint(FSelectionInfo.SelectAnchor);
+        FTextFormatter->OnInvalidateSelectionPoints = nullptr;
+        FTextFormatter->OnBeforeReformatWidth = nullptr;
+        FTextFormatter->OnAfterReformatWidth = nullptr;
+    }
+    FTextData = TextData;
+    FTextFormatter = TextFormatter;
+    FTextFormatter->OnInvalidateSelectionPoints = [this](TaeTextFormatterBase&) {
+        InvalidateSelectionPoints();
+    };
+    FHardSelectionSaveForWidthChange = !FTextFormatter->GetItemsSurviveReformatWidth();
+    FReformattingWidthSelectionPosValid = false;
+    if (had) {
+        FSelectionInfo.CaretPos = FTextFormatter->GetSelectionPointFromSelectionPos(caret);
+        FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos(anchor);
+        CaretMoved(KeepCaretAttributes);
+        SelectionChanged();
+    } else {
+        FNavigatingX = -1.0f;
+        FMouseDoing = TaeMouseDoing::mdNothing;
+        ResetCaret();
+        ClearDropPoint();
+    }
+}
+
+void TaeInputManager::Detach() {
+    ClearDropPoint();
+    FTextData = nullptr;
+    if (FTextFormatter) {
+        FTextFormatter->OnInvalidateSelectionPoints = nullptr;
+        FTextFormatter->OnBeforeReformatWidth = nullptr;
+        FTextFormatter->OnAfterReformatWidth = nullptr;
+        FTextFormatter->ClearSelectionInfoForRenderer();
+        FTextFormatter = nullptr;
+    }
+    ResetCaret();
+}
+
+void TaeInputManager::SetUndoStack(std::shared_ptr<IktUndoStack> UndoStack, const TGUID& UndoAwareObjectID) {
+    FUndoStack = std::move(UndoStack);
+    FUndoObjectID = UndoAwareObjectID;
+}
+
+// ---- reformatting
+
+void TaeInputManager::ResetCaret() {
+    FSelectionInfo.CaretPos = {};
+    FSelectionInfo.Deselect();
+}
+
+void TaeInputManager::InvalidateSelectionPoints() {
+    ResetCaret();
+    ClearDropPoint();
+}
+
+void TaeInputManager::ClearDropPoint() {
+    if (!FDragDroppingSelectionPoint.Item)
+        return;
+    FDragDroppingSelectionPoint = {};
+    if (OnDropPointMove)
+        OnDropPointMove(*this);
+}
+
+void TaeInputManager::CheckParagraph(bool OnlyIfUnformatted) {
+    FReformattingWidthSelectionPosValid = false;
+    if (FTextData->AddWYSIWYGParagraphIfNeeded()) {
+        if (IktUndoActionPropSet* a =
+                LogUndoAction(u"im-added-end-paragraph", u"added missing end paragraph (CheckParagraph)"))
+            KTImUndo::SetInt(*a, u"paragraph-index", FTextData->ParagraphCount() - 1);
+        OnlyIfUnformatted = false;
+    }
+    if (OnlyIfUnformatted && !FTextFormatter->Formatted())
+        OnlyIfUnformatted = false;
+    if (!OnlyIfUnformatted)
+        FTextFormatter->ReformatText(*FTextData);
+}
+
+void TaeInputManager::DoReformatExt(bool KeepCaretAttributes) {
+    if (!FTextData || !FTextFormatter)
+        return;
+    ClearDropPoint();
+    FNavigatingX = -1.0f;
+    FMouseDoing = TaeMouseDoing::mdNothing;
+    const bool valid = CaretValid();
+    const TaeSelectionPos caret = valid ? CaretTextPos() : TaeSelectionPos{};
+    CheckParagraph(false);
+    if (valid) {
+        PlaceCaretAt(caret);
+        CaretMoved(KeepCaretAttributes);
+    }
+}
+
+void TaeInputManager::DoReformatKeepSelectionExt() {
+    if (!SelectionExists())
+        return DoReformatExt(true);
+    ClearDropPoint();
+    FNavigatingX = -1.0f;
+    FMouseDoing = TaeMouseDoing::mdNothing;
+    TaeSavedSelectionPos saved;
+    SaveSelectionPos(saved);
+    CheckParagraph(false);
+    LoadSelectionPos(saved);
+    CaretMoved(false);
+    SelectionChanged();
+}
+
+void TaeInputManager::ReformatNowLow() {
+    FReformattingWidthSelectionPosValid = false;
+    FTextFormatter->ReformatText(*FTextData);
+}
+
+void TaeInputManager::ReformatKeepCaret(bool Quiet) {
+    TaeSavedSelectionPos saved;
+    SaveSelectionPos(saved);
+    saved.Selecting = false;
+    CheckParagraph(false);
+    LoadSelectionPos(saved);
+    if (!Quiet)
+        TextChanged();
+    CaretMoved(true);
+    if (!Quiet)
+        SelectionChanged();
+}
+
+void TaeInputManager::ReformatKeepSelection(bool Quiet) {
+    TaeSavedSelectionPos saved;
+    SaveSelectionPos(saved);
+    CheckParagraph(false);
+    LoadSelectionPos(saved);
+    if (!Quiet)
+        TextChanged();
+    CaretMoved(true);
+    if (!Quiet)
+        SelectionChanged();
+}
+
+void TaeInputManager::UpdateTextFormatterParaIndex() {
+    if (!FTextFormatter)
+        return;
+    FTextFormatter->SetActiveParaIndex(!CaretValid() || SelectionExists() ? -1 : CaretParagraphIndex());
+}
+
+void TaeInputManager::SaveSelectionPos(TaeSavedSelectionPos& Dest) const {
+    if (!CaretValid()) {
+        Dest = {{1, false}, {1, false}, false, false};
+        return;
+    }
+    Dest.Valid = true;
+    Dest.Selecting = SelectionExists();
+    Dest.Caret = CaretTextPos();
+    Dest.Anchor = Dest.Selecting ? SelectionAnchorPos() : Dest.Caret;
+}
+
+void TaeInputManager::LoadSelectionPos(const TaeSavedSelectionPos& Source) {
+    if (!FTextFormatter)
+        return;
+    if (Source.Selecting) {
+        FSelectionInfo.CaretPos = FTextFormatter->GetSelectionPointFromSelectionPos(Source.Caret);
+        FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos(Source.Anchor);
+        FTextFormatter->SetSelectionInfoForRenderer(FSelectionInfo);
+        UpdateTextFormatterParaIndex();
+    } else {
+        PlaceCaretAt(Source.Caret);
+    }
+}
+
+void TaeInputManager::UpdateCaretAttributes(bool OnlyUpdateScale) {
+    if (!CaretValid())
+        return;
+    const TaeSelectionPoint& s = FSelectionInfo.FirstPoint();
+    PaeFormattedItem source = s.Item;
+    if (!SelectionExists() && s.AfterCharPos == 0) {
+        if (PaeFormattedItem prev = s.Item->GetPrevVisibleItem(); prev && !prev->GetIsLineBreak())
+            source = prev;
+    } else if (SelectionExists() && s.AfterCharPos >= static_cast<int32_t>(s.Item->GetText().size())) {
+        if (PaeFormattedItem next = s.Item->GetNextVisibleItem(); next && !next->GetIsLineBreak())
+            source = next;
+    }
+    const TaeTextAttributes* attrs = source->GetAttributes();
+    const TaeParagraphAttributes* para = source->GetParagraphAttributes();
+    if (OnlyUpdateScale) {
+        if (attrs)
+            FCaretTextAttributes->SetScaleFactor(attrs->GetScaleFactor());
+        if (para)
+            FCaretParaAttributes->SetScaleFactor(para->GetScaleFactor());
+    } else {
+        if (attrs)
+            FCaretTextAttributes = attrs->Clone();
+        if (para)
+            FCaretParaAttributes = para->Clone();
+        if (FCaretTextAttributes->GetMisspelled() >= 0)
+            FCaretTextAttributes->SetMisspelled(-1);
+    }
+    FCaretDims.Height = 0;
+    UpdateTextFormatterParaIndex();
+}
+
+void TaeInputManager::UpdateCaretDims() {
+    if (!CaretValid())
+        return;
+    const int32_t p = CaretParagraphIndex();
+    FCaretDims = FTextFormatter->GetCaretDimsForAttributes(
+        *FCaretTextAttributes,
+        p >= 0 && p < FTextData->ParagraphCount() ? &FTextData->Paragraph(p) : nullptr);
+}
+
+bool TaeInputManager::PositionIsEditable(int32_t TextPos) const {
+    if (!FTextData)
+        return false;
+    int32_t p = -1, r = -1;
+    const PaeTextRunAttributes run = FTextData->GetRunAtPos2(TextPos, p, r);
+    if (!run || run->ImmutableType != TaeTextRunImmutableType::itNone)
+        return false;
+    if (FTextFormatter && FTextFormatter->FormatMode() == TaeFormatMode::fmWYSIWYG && p >= 0 &&
+        p < FTextData->ParagraphCount())
+        return !FTextData->Paragraph(p).WYSIWYGHidden();
+    return true;
+}
+
+bool TaeInputManager::PositionIsSuperSubNumber(int32_t TextPos) const {
+    if (!FTextData)
+        return false;
+    int32_t p = -1, r = -1;
+    const PaeTextRunAttributes run = FTextData->GetRunAtPos2(TextPos, p, r);
+    if (!run)
+        return false;
+    const TaeTextAttributes* a = FTextData->GetAttributesAtPos(TextPos);
+    if (!a || !(a->IsSuperscript() || a->IsSubscript()))
+        return false;
+    const char16_t c = FTextData->GetCharAtIndex(TextPos);
+    return c >= u'0' && c <= u'9';
+}
+
+// ---- events
+
+void TaeInputManager::CaretMoved(bool KeepCaretAttributes) {
+    UpdateCaretAttributes(KeepCaretAttributes);
+    if (ProcessingUndoAction())
+        return;
+    if (OnCaretMove)
+        OnCaretMove(*this);
+}
+
+void TaeInputManager::SelectionChanged() {
+    if (FTextFormatter)
+        FTextFormatter->SetSelectionInfoForRenderer(FSelectionInfo);
+    UpdateTextFormatterParaIndex();
+    if (ProcessingUndoAction())
+        return;
+    if (OnSelChange)
+        OnSelChange(*this);
+}
+
+void TaeInputManager::TextChanged() {
+    if (ProcessingUndoAction())
+        return;
+    if (OnTextChange)
+        OnTextChange(*this);
+}
+
+void TaeInputManager::SetOverwriteMode(bool V) {
+    if (V == FOverwriteMode)
+        return;
+    FOverwriteMode = V;
+    if (CaretValid())
+        CaretMoved(true);
+}
+
+// ---- caret and selection
+
+bool TaeInputManager::CaretValid() const {
+    return FTextFormatter && FTextFormatter->Formatted() && FSelectionInfo.CaretPos.Item;
+}
+
+bool TaeInputManager::SelectionExists() const {
+    return CaretValid() && !FSelectionInfo.SelectAnchor.Equivalent(FSelectionInfo.CaretPos) &&
+           !FSelectionInfo.CaretPos.Equivalent(FSelectionInfo.SelectAnchor);
+}
+
+bool TaeInputManager::IsAllSelected() const {
+    if (!SelectionExists())
+        return false;
+    int32_t first = 0, last = 0;
+    bool reversed = false;
+    if (!FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
+        return false;
+    const TaeSelectionPos start =
+        FTextFormatter->GetSelectionPosFromSelectionPoint(FTextFormatter->GetFirstSelectionPoint());
+    const TaeSelectionPos end =
+        FTextFormatter->GetSelectionPosFromSelectionPoint(FTextFormatter->GetLastSelectionPoint());
+    return first <= start.TextDataCharIndex() && last >= end.TextDataCharIndex() - 1;
+}
+
+TaeSelectionPos TaeInputManager::CaretTextPos() const {
+    return FTextFormatter ? FTextFormatter->GetSelectionPosFromSelectionPoint(FSelectionInfo.CaretPos)
+                          : TaeSelectionPos{};
+}
+
+void TaeInputManager::SetCaretTextPos(const TaeSelectionPos& Pos) {
+    PlaceCaretAt(Pos);
+}
+
+TaeSelectionPos TaeInputManager::SelectionAnchorPos() const {
+    return FTextFormatter ? FTextFormatter->GetSelectionPosFromSelectionPoint(FSelectionInfo.SelectAnchor)
+                          : TaeSelectionPos{};
+}
+
+int32_t TaeInputManager::CaretParagraphIndex() const {
+    return FSelectionInfo.CaretPos.Item ? FSelectionInfo.CaretPos.Item->GetParagraphIndex() : -1;
+}
+
+bool TaeInputManager::CaretAtBeginningOfParagraph() const {
+    const TaeSelectionPoint& c = FSelectionInfo.CaretPos;
+    return c.Item && (c.Item->GetEmptyParagraph() || (c.Item->GetFirstInParagraph() && c.AfterCharPos == 0));
+}
+
+bool TaeInputManager::CaretAtEndingOfParagraph() const {
+    const TaeSelectionPoint& c = FSelectionInfo.CaretPos;
+    return c.Item && c.Item->GetLastInParagraph() &&
+           (c.Item->GetEmptyParagraph() || c.AfterCharPos >= static_cast<int32_t>(c.Item->GetText().size()));
+}
+
+TPointF TaeInputManager::CaretScreenPos() const {
+    if (!CaretValid())
+        return {};
+    const TaeSelectionPoint& c = FSelectionInfo.CaretPos;
+    TPointF p = FTextFormatter->GetXYFromSelectionPoint(c);
+    if (FCaretDims.Height == 0)
+        p.Y = c.Item->GetTop();
+    else
+        p.Y = c.Item->GetLineTop() + c.Item->GetLineBaseline() + FCaretDims.Offset -
+              std::min(c.Item->GetLinePixelHeight(), FCaretDims.Height);
+    return p;
+}
+
+float TaeInputManager::CaretScreenHeight() const {
+    if (!CaretValid())
+        return 10.0f;
+    const PaeFormattedItem& item = FSelectionInfo.CaretPos.Item;
+    return FCaretDims.Height == 0 ? item->GetHeight()
+                                  : std::min(item->GetLinePixelHeight(), FCaretDims.Height);
+}
+
+void TaeInputManager::PlaceCaretAt(const TaeSelectionPos& Pos) {
+    FSelectionInfo.CaretPos = FTextFormatter->GetSelectionPointFromSelectionPos(Pos);
+    NormalizeCaretPoint(FSelectionInfo.CaretPos, true, false);
+    FSelectionInfo.Deselect();
+    FTextFormatter->SetSelectionInfoForRenderer(FSelectionInfo);
+    UpdateTextFormatterParaIndex();
+}
+
+void TaeInputManager::EnsureCaret() {
+    if (CaretValid())
+        return;
+    CheckParagraph(true);
+    FSelectionInfo.CaretPos = FTextFormatter->GetLastSelectionPoint();
+    FSelectionInfo.Deselect();
+    UpdateCaretAttributes(false);
+}
+
+void TaeInputManager::NormalizeCaretPoint(TaeSelectionPoint& Point, bool FixLineBreak,
+                                          bool PreferNext) const {
+    if (!Point.Item)
+        return;
+    if (FixLineBreak && Point.Item->GetIsLineBreak() && Point.AfterCharPos == 1) {
+        if (PreferNext)
+            if (PaeFormattedItem next = Point.Item->GetNextVisibleItem())
+                Point.Item = next;
+        Point.AfterCharPos = 0;
+    }
+    if (Point.AfterCharPos == 0)
+        if (PaeFormattedItem prev = Point.Item->GetPrevVisibleItem();
+            prev && prev->GetLineIndex() == Point.Item->GetLineIndex() && !prev->GetIsLineBreak()) {
+            Point.Item = prev;
+            Point.AfterCharPos = static_cast<int32_t>(prev->GetText().size());
+        }
+}
+
+void TaeInputManager::MoveCaretTo(const TaeSelectionPoint& Point, bool Selecting) {
+    FTypingWord = false;
+    if (!FTextFormatter || !FTextFormatter->Formatted())
+        return;
+    TSequence seq(*this, true, Selecting ? u"im-caret-wsel" : u"ua-generic-selection",
+                  Selecting ? u"Selection" : u"Move Cursor");
+    LogCaret(false);
+    const bool hadSelection = SelectionExists();
+    const TaeSelectionPoint oldAnchor = FSelectionInfo.SelectAnchor, oldCaret = FSelectionInfo.CaretPos;
+    FSelectionInfo.CaretPos = Point;
+    NormalizeCaretPoint(FSelectionInfo.CaretPos, !Selecting || Point.Equivalent(oldAnchor), false);
+    if (!Selecting || !oldAnchor.Item)
+        FSelectionInfo.Deselect();
+    LogCaret(false);
+    SelectionChanged();
+    if (!(FSelectionInfo.CaretPos == oldCaret) || hadSelection != SelectionExists())
+        CaretMoved(false);
+}
+
+void TaeInputManager::NavAdvance(bool Selecting, bool WordBreak) {
+    if (!CaretValid())
+        return;
+    FTypingWord = false;
+    FNavigatingX = -1.0f;
+    const bool collapsing = SelectionExists() && !Selecting;
+    MoveCaretTo(FTextFormatter->SelectionPointAdvance(FSelectionInfo, WordBreak, true, Selecting), Selecting);
+    if (collapsing)
+        CaretMoved(false);
+}
+
+void TaeInputManager::NavRetire(bool Selecting, bool WordBreak) {
+    if (!CaretValid())
+        return;
+    FTypingWord = false;
+    FNavigatingX = -1.0f;
+    const bool collapsing = SelectionExists() && !Selecting;
+    MoveCaretTo(FTextFormatter->SelectionPointRetire(FSelectionInfo, WordBreak, Selecting), Selecting);
+    if (collapsing)
+        CaretMoved(false);
+}
+
+void TaeInputManager::NavUp(bool Selecting, float) {
+    if (!CaretValid())
+        return;
+    float x = FNavigatingX;
+    if (FNavigatingX <= -1.0f) {
+        FNavigatingX = CaretScreenPos().X;
+        x = -1.0f;
+    }
+    MoveCaretTo(FTextFormatter->SelectionPointUp(FSelectionInfo, Selecting, x), Selecting);
+}
+
+void TaeInputManager::NavDown(bool Selecting, float) {
+    if (!CaretValid())
+        return;
+    float x = FNavigatingX;
+    if (FNavigatingX <= -1.0f) {
+        FNavigatingX = CaretScreenPos().X;
+        x = -1.0f;
+    }
+    MoveCaretTo(FTextFormatter->SelectionPointDown(FSelectionInfo, Selecting, x), Selecting);
+}
+
+void TaeInputManager::NavPage(bool Selecting, bool Down) {
+    if (!CaretValid() || !OnGetPageHeight)
+        return;
+    float height = 0;
+    OnGetPageHeight(*this, height);
+    if (height <= 0)
+        return;
+    // Line by line until the caret has travelled a page or stops; bounded by the line count.
+    const float startY = CaretScreenPos().Y;
+    const size_t limit = FTextFormatter->Lines().size() + 1;
+    for (size_t i = 0; i < limit; ++i) {
+        const TaeSelectionPoint before = FSelectionInfo.CaretPos;
+        Down ? NavDown(Selecting, height) : NavUp(Selecting, height);
+        if (FSelectionInfo.CaretPos == before || std::abs(CaretScreenPos().Y - startY) >= height)
+            break;
+    }
+}
+
+void TaeInputManager::NavLineStart(bool Selecting) {
+    if (!CaretValid())
+        return;
+    FNavigatingX = -1.0f;
+    MoveCaretTo(FTextFormatter->SelectionPointVisualLineStart(FSelectionInfo.CaretPos), Selecting);
+}
+
+void TaeInputManager::NavLineEnd(bool Selecting) {
+    if (!CaretValid())
+        return;
+    FNavigatingX = -1.0f;
+    MoveCaretTo(FTextFormatter->SelectionPointVisualLineEnd(FSelectionInfo.CaretPos), Selecting);
+}
+
+void TaeInputManager::NavParaStart(bool Selecting) {
+    if (!CaretValid())
+        return;
+    FNavigatingX = -1.0f;
+    MoveCaretTo(FTextFormatter->SelectionPointParaStart(FSelectionInfo.CaretPos, true), Selecting);
+}
+
+void TaeInputManager::NavParaEnd(bool Selecting) {
+    if (!CaretValid())
+        return;
+    FNavigatingX = -1.0f;
+    MoveCaretTo(FTextFormatter->SelectionPointParaEnd(FSelectionInfo.CaretPos, true), Selecting);
+}
+
+void TaeInputManager::NavParaPrev(bool Selecting) {
+    if (!CaretValid())
+        return;
+    FNavigatingX = -1.0f;
+    MoveCaretTo(FTextFormatter->SelectionPointParaPrev(FSelectionInfo.CaretPos), Selecting);
+}
+
+void TaeInputManager::NavParaNext(bool Selecting) {
+    if (!CaretValid())
+        return;
+    FNavigatingX = -1.0f;
+    MoveCaretTo(FTextFormatter->SelectionPointParaNext(FSelectionInfo.CaretPos), Selecting);
+}
+
+void TaeInputManager::NavTextStart(bool Selecting) {
+    if (!FTextFormatter || !FTextFormatter->Formatted())
+        return;
+    FNavigatingX = -1.0f;
+    MoveCaretTo(FTextFormatter->GetFirstSelectionPoint(), Selecting);
+}
+
+void TaeInputManager::NavTextEnd(bool Selecting) {
+    if (!FTextFormatter || !FTextFormatter->Formatted())
+        return;
+    FNavigatingX = -1.0f;
+    MoveCaretTo(FTextFormatter->GetLastSelectionPoint(), Selecting);
+}
+
+void TaeInputManager::CaretMoveToStart() {
+    if (!FTextData || !FTextFormatter)
+        return;
+    CheckParagraph(true);
+    NavTextStart(false);
+}
+
+void TaeInputManager::CaretMoveToEnd() {
+    if (!FTextData || !FTextFormatter)
+        return;
+    CheckParagraph(true);
+    NavTextEnd(false);
+}
+
+void TaeInputManager::CaretMoveToParagraph(int32_t ParagraphIndex) {
+    if (!FTextData || !FTextFormatter)
+        return;
+    CheckParagraph(true);
+    FNavigatingX = -1.0f;
+    const TaeSelectionPoint p = FTextFormatter->GetSelectionPointForParagraph(ParagraphIndex);
+    if (p.Item)
+        MoveCaretTo(p, false);
+}
+
+void TaeInputManager::SelectAll() {
+    if (!FTextData || !FTextFormatter)
+        return;
+    CheckParagraph(true);
+    FNavigatingX = -1.0f;
+    NavTextStart(false);
+    NavTextEnd(true);
+}
+
+void TaeInputManager::DeSelect() {
+    if (!SelectionExists())
+        return;
+    FSelectionInfo.Deselect();
+    SelectionChanged();
+    CaretMoved(false);
+}
+
+void TaeInputManager::SetSelection(int32_t StartCharPos, int32_t Length) {
+    if (!FTextData || !FTextFormatter)
+        return;
+    CheckParagraph(true);
+    FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos({StartCharPos, false});
+    FSelectionInfo.CaretPos =
+        Length > 0 ? FTextFormatter->GetSelectionPointFromSelectionPos({StartCharPos + Length - 1, true})
+                   : FSelectionInfo.SelectAnchor;
+    SelectionChanged();
+    CaretMoved(false);
+}
+
+void TaeInputManager::GetSelection(int32_t& StartCharPos, int32_t& Length) const {
+    StartCharPos = Length = 0;
+    if (!CaretValid())
+        return;
+    int32_t first = 0, last = 0;
+    bool reversed = false;
+    if (SelectionExists() &&
+        FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed)) {
+        StartCharPos = first;
+        Length = last - first + 1;
+    } else {
+        StartCharPos = CaretTextPos().TextDataCharIndex();
+    }
+}
+
+// ---- undo logging
+
+bool TaeInputManager::CanLogUndo() const {
+    return FProcessingUndoAction == 0 && FDisableLog <= 0 && FUndoStack && FUndoStack->CanAdd() &&
+           FUndoObjectID != TGUID{};
+}
+
+bool TaeInputManager::CanExtendLastSequence(const std::u16string& Name, bool DeleteRedoSignal,
+                                            bool& SignalDeleted) {
+    SignalDeleted = false;
+    TktUndoSequenceInfo info;
+    if (!FUndoStack || !FUndoStack->GetUndoSeqInfo(info) || !info.CanExtend)
+        return false;
+    const bool mine = info.BeginSeqObjectID == FUndoObjectID && info.Tag == Name;
+    const bool caretMoves = Name == u"ua-generic-selection" && info.Tag == u"ua-generic-selection";
+    if (!mine && !caretMoves)
+        return false;
+    if (DeleteRedoSignal && info.LastInSequence && info.LastInSequence->GetUndoObjectID() == FUndoObjectID) {
+        IktUndoActionPropSet& last = InputManagerActionOf(info.LastInSequence);
+        if (KTImUndo::Str(last, u"im-signal-type") != u"redo")
+            return false;
+        FUndoStack->DeleteLastAction();
+        SignalDeleted = true;
+    }
+    return true;
+}
+
+bool TaeInputManager::BeginUndoSequence(bool Extend, const std::u16string& Name,
+                                        const std::u16string& Caption) {
+    ++FLoggingUndoAction;
+    if (!CanLogUndo())
+        return false;
+    bool signalDeleted = false;
+    if (Extend && CanExtendLastSequence(Name, true, signalDeleted))
+        FUndoStack->ExtendLastEventSequence();
+    else
+        FUndoStack->BeginEventSequence(FUndoObjectID, Caption, Name);
+    if (!signalDeleted && FLoggingUndoAction == 1)
+        if (IktUndoActionPropSet* a = LogUndoAction(u"im-signal", u"(im notify on undo)"))
+            KTImUndo::SetStr(*a, u"im-signal-type", u"undo");
+    return true;
+}
+
+void TaeInputManager::EndUndoSequence() {
+    if (CanLogUndo()) {
+        if (FLoggingUndoAction == 1)
+            if (IktUndoActionPropSet* a = LogUndoAction(u"im-signal", u"(im notify on redo)"))
+                KTImUndo::SetStr(*a, u"im-signal-type", u"redo");
+        FUndoStack->EndEventSequence();
+    }
+    --FLoggingUndoAction;
+}
+
+IktUndoActionPropSet* TaeInputManager::LogUndoAction(const std::u16string& Name,
+                                                     const std::u16string& Caption) {
+    if (FLoggingUndoAction == 0 || !CanLogUndo())
+        return nullptr;
+    if (!FTextDataInputChangeUndoFlag) {
+        FTextDataInputChangeUndoFlag = true;
+        auto changed = NewInputManagerUndoAction(FUndoObjectID, u"input manager changed textdata flag");
+        KTImUndo::SetStr(*changed, u"im-undo-action", u"im-td-changed");
+        KTImUndo::SetBool(*changed, u"set-value", true);
+        FUndoStack->Push(changed);
+    }
+    auto action = NewInputManagerUndoAction(FUndoObjectID, Caption);
+    FUndoStack->Push(action);
+    KTImUndo::SetStr(*action, u"im-undo-action", Name);
+    return action.get();
+}
+
+void TaeInputManager::LogCaret(bool WithAttributes, IktUndoActionPropSet* Action) {
+    if (!Action)
+        Action = LogUndoAction(u"im-caret-log", u"Caret/Selection");
+    if (!Action)
+        return;
+    TaeSavedSelectionPos saved;
+    SaveSelectionPos(saved);
+    WriteSavedSelectionPos(saved, *Action->GetPropSet(), u"sel");
+    if (WithAttributes) {
+        KTImUndo::PutObject(*Action, u"caret-attributes-txt-object", FCaretTextAttributes->Clone());
+        KTImUndo::PutObject(*Action, u"caret-attributes-par-object", FCaretParaAttributes->Clone());
+    }
+}
+
+void TaeInputManager::LogDeleteSelection(int32_t First, int32_t Last, int32_t Len, bool KeepEndOfParagraph) {
+    IktUndoActionPropSet* a = LogUndoAction(u"im-deleteselection", u"Delete Selection");
+    if (!a)
+        return;
+    KTImUndo::PutObject(*a, u"textdata-object", FTextData->NewTextDataFromSection(First, Last, false));
+    KTImUndo::SetInt(*a, u"pos", First);
+    KTImUndo::SetInt(*a, u"len", Len);
+    KTImUndo::SetBool(*a, u"keep-end-par", KeepEndOfParagraph);
+}
+
+void TaeInputManager::LogAttributeFormat() {
+    LogUndoAction(u"im-attribute-format", u"attributeformat");
+}
+
+void TaeInputManager::ResetTextDataInputChangeUndoFlag() {
+    if (!FTextDataInputChangeUndoFlag)
+        return;
+    ++FLoggingUndoAction;
+    if (IktUndoActionPropSet* a = LogUndoAction(u"im-td-changed", u"input manager changed textdata flag"))
+        KTImUndo::SetBool(*a, u"set-value", false);
+    --FLoggingUndoAction;
+    FTextDataInputChangeUndoFlag = false;
+}
+
+// ---- editing
+
+void TaeInputManager::DeleteRangeLow(int32_t First, int32_t Last) {
+    const int32_t len = Last - First + 1;
+    LogDeleteSelection(First, Last, len, false);
+    FTextData->DeleteText(First, len, false);
+    ReformatNowLow();
+    PlaceCaretAt({First, false});
+}
+
+bool TaeInputManager::DeleteSelectionLow() {
+    int32_t first = 0, last = 0;
+    bool reversed = false;
+    if (!SelectionExists() ||
+        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
+        return false;
+    DeleteRangeLow(first, last);
+    return true;
+}
+
+void TaeInputManager::InsertText(const std::u16string& Text, bool UserTyped, bool WantSelection) {
+    if (!FTextData || !FTextFormatter || FDisallowUserEdit || Text.empty())
+        return;
+    EnsureCaret();
+    TSequence seq(*this, UserTyped, u"im-typing", u"Typing");
+    LogCaret(true);
+    DeleteSelectionLow();
+    int32_t pos = CaretTextPos().TextDataCharIndex();
+    // Overwrite replaces the next characters of the paragraph, never its separator.
+    if (FOverwriteMode && !WantSelection) {
+        int32_t n = 0;
+        while (n < static_cast<int32_t>(Text.size()) && pos + n <= FTextData->TextLength() &&
+               FTextData->GetCharAtIndex(pos + n) != u'\u2029' && PositionIsEditable(pos + n))
+            ++n;
+        if (n > 0)
+            DeleteRangeLow(pos, pos + n - 1);
+    }
+    const auto len = static_cast<int32_t>(Text.size());
+    FTextData->InsertText(Text, pos, true, FCaretTextAttributes.get());
+    if (IktUndoActionPropSet* a = LogUndoAction(u"im-typing", u"Typing")) {
+        KTImUndo::SetStr(*a, u"text", Text);
+        KTImUndo::SetBool(*a, u"user-typed", UserTyped);
+        KTImUndo::SetBool(*a, u"want-selection", WantSelection);
+        KTImUndo::SetInt(*a, u"pos", pos);
+        KTImUndo::SetInt(*a, u"len", len);
+    }
+    ReformatNowLow();
+    PlaceCaretAt({pos + len - 1, true});
+    if (WantSelection)
+        FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos({pos, false});
+    FTypingWord = UserTyped;
+    LogCaret(false);
+    TextChanged();
+    CaretMoved(true);
+    SelectionChanged();
+}
+
+void TaeInputManager::InsertTextData(const TaeTextData& Source, bool WantSelection) {
+    if (!FTextData || !FTextFormatter || Source.ParagraphCount() == 0)
+        return;
+    EnsureCaret();
+    FNavigatingX = -1.0f;
+    TSequence seq(*this, false, u"im-inserttextdata", u"Insert Text Data (low)");
+    LogCaret(false);
+    DeleteSelectionLow();
+    const int32_t pos = CaretTextPos().TextDataCharIndex();
+    const int32_t before = FTextData->TextLength();
+    FTextData->InsertTextData(Source, pos, false, false, FCaretTextAttributes.get(), true);
+    const int32_t len = FTextData->TextLength() - before;
+    if (IktUndoActionPropSet* a = LogUndoAction(u"im-inserttextdata", u"Insert Text Data (low)")) {
+        KTImUndo::PutObject(*a, u"textdata-object", Source.Clone());
+        KTImUndo::SetInt(*a, u"pos", pos);
+        KTImUndo::SetInt(*a, u"len", len);
+        KTImUndo::SetBool(*a, u"want-selection", WantSelection);
+    }
+    ReformatNowLow();
+    PlaceCaretAt({pos + len - 1, true});
+    if (WantSelection)
+        FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos({pos, false});
+    LogCaret(false);
+    TextChanged();
+    CaretMoved(false);
+    SelectionChanged();
+}
+
+void TaeInputManager::InsertNewline(bool Shift) {
+    if (!FTextData || !FTextFormatter || FDisallowUserEdit)
+        return;
+    EnsureCaret();
+    FNavigatingX = -1.0f;
+    TSequence seq(*this, false, u"im-typing", u"Typing");
+    LogCaret(true);
+    DeleteSelectionLow();
+    const int32_t pos = CaretTextPos().TextDataCharIndex();
+    const int32_t para = std::max(0, FTextData->ParagraphAtCharIndex(pos));
+    const int32_t next = FTextData->SplitParagraphAtCharIndex(pos, Shift);
+    if (IktUndoActionPropSet* a = LogUndoAction(u"im-split-par", u"New Paragraph")) {
+        KTImUndo::SetInt(*a, u"charpos", pos);
+        KTImUndo::SetInt(*a, u"par-index", para);
+        KTImUndo::SetBool(*a, u"shift", Shift);
+    }
+    ReformatNowLow();
+    PlaceCaretAt({next, false});
+    LogCaret(false);
+    TextChanged();
+    CaretMoved(false);
+    SelectionChanged();
+}
+
+void TaeInputManager::BackspaceWholeCharacter() {
+    if (!FTextData || !FTextFormatter || FDisallowUserEdit || !CaretValid())
+        return;
+    if (SelectionExists()) {
+        TSequence seq(*this, true, u"im-deleteselection", u"Delete Selection");
+        LogCaret(false);
+        DeleteSelectionLow();
+        LogCaret(false);
+    } else {
+        const int32_t pos = CaretTextPos().TextDataCharIndex();
+        if (pos <= 1)
+            return;
+        int32_t first = pos - 1;
+        // A tag goes as one unit.
+        int32_t p = -1, r = -1;
+        if (const PaeTextRunAttributes run = FTextData->GetRunAtPos2(first, p, r);
+            run && run->ImmutableType != TaeTextRunImmutableType::itNone)
+            while (first > 1) {
+                int32_t p2 = -1, r2 = -1;
+                if (FTextData->GetRunAtPos2(first - 1, p2, r2) != run)
+                    break;
+                --first;
+            }
+        TSequence seq(*this, true, u"im-delete", u"Delete Text");
+        LogCaret(false);
+        DeleteRangeLow(first, pos - 1);
+        LogCaret(false);
+    }
+    TextChanged();
+    CaretMoved(false);
+    SelectionChanged();
+}
+
+void TaeInputManager::Delete() {
+    if (!FTextData || !FTextFormatter || FDisallowUserEdit || !CaretValid())
+        return;
+    if (SelectionExists()) {
+        TSequence seq(*this, true, u"im-deleteselection", u"Delete Selection");
+        LogCaret(false);
+        DeleteSelectionLow();
+        LogCaret(false);
+    } else {
+        const int32_t pos = CaretTextPos().TextDataCharIndex();
+        // The separator of the last paragraph stays.
+        if (pos >= FTextData->TextLength())
+            return;
+        int32_t last = pos;
+        int32_t p = -1, r = -1;
+        if (const PaeTextRunAttributes run = FTextData->GetRunAtPos2(pos, p, r);
+            run && run->ImmutableType != TaeTextRunImmutableType::itNone)
+            while (last < FTextData->TextLength()) {
+                int32_t p2 = -1, r2 = -1;
+                if (FTextData->GetRunAtPos2(last + 1, p2, r2) != run)
+                    break;
+                ++last;
+            }
+        TSequence seq(*this, true, u"im-delete", u"Delete Text");
+        LogCaret(false);
+        DeleteRangeLow(pos, last);
+        LogCaret(false);
+    }
+    TextChanged();
+    CaretMoved(false);
+    SelectionChanged();
+}
+
+// ---- attributes
+
+void TaeInputManager::SetTextAttribute(const std::u16string& Caption,
+                                       const std::function<void(TaeTextAttributes&)>& Change) {
+    if (!FTextData || !FTextFormatter)
+        return;
+    int32_t first = 0, last = 0;
+    bool reversed = false;
+    if (!SelectionExists() ||
+        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed)) {
+        Change(*FCaretTextAttributes);
+        FCaretDims.Height = 0;
+        if (OnCaretMove)
+            OnCaretMove(*this);
+        return;
+    }
+    {
+        TSequence seq(*this, false, u"im-attribute", Caption);
+        LogCaret(false);
+        LogAttributeFormat();
+        for (const TaeTextDataRunDetail& run :
+             FTextData->DetailedModificationRunArray(first, last - first + 1)) {
+            std::unique_ptr<TaeTextAttributes> before = run.RunAttribPtr->Attributes->Clone();
+            Change(*run.RunAttribPtr->Attributes);
+            if (before->EqualTo(*run.RunAttribPtr->Attributes))
+                continue;
+            if (IktUndoActionPropSet* a = LogUndoAction(u"im-attribute-text", u"Text Attribute")) {
+                KTImUndo::SetInt(*a, u"textattributes-pos", run.OffsetInTextData);
+                KTImUndo::SetInt(*a, u"textattributes-len", run.RunTextLength);
+                KTImUndo::PutObject(*a, u"textattributes-object-after",
+                                    run.RunAttribPtr->Attributes->Clone());
+                KTImUndo::PutObject(*a, u"textattributes-object-before", std::move(before));
+            }
+        }
+        LogAttributeFormat();
+        FTextData->CombineIdenticalAttribRuns();
+        ReformatKeepSelection(true);
+        LogCaret(false);
+    }
+    TextChanged();
+    SelectionChanged();
+}
+
+void TaeInputManager::SetBold(bool V) {
+    SetTextAttribute(u"Bold", [V](TaeTextAttributes& A) { A.SetBold(V); });
+}
+void TaeInputManager::SetItalic(bool V) {
+    SetTextAttribute(u"Italics", [V](TaeTextAttributes& A) { A.SetItalic(V); });
+}
+void TaeInputManager::SetUnderline(bool V) {
+    SetTextAttribute(u"Underline", [V](TaeTextAttributes& A) { A.SetUnderline(V); });
+}
+
+// ---- undo and redo
+
+IktUndoActionPropSet&
+TaeInputManager::InputManagerActionOf(const std::shared_ptr<IktUndoAction>& UndoAction) const {
+    auto a = std::dynamic_pointer_cast<IktUndoActionPropSet>(UndoAction);
+    if (!a || UndoAction->GetUndoObjectID() != FUndoObjectID || !IsInputManagerUndoAction(a))
+        RaiseIncorrectUndoObject();
+    return *a;
+}
+
+bool TaeInputManager::Undo(const std::shared_ptr<IktUndoAction>& UndoAction) {
+    IktUndoActionPropSet& a = InputManagerActionOf(UndoAction);
+    if (FLoggingUndoAction > 0)
+        throw TraceRaise(EKTException(u"Can't process an undo action while we are logging a sequence"));
+    ++FProcessingUndoAction;
+    struct TEnd {
+        int32_t& Count;
+        ~TEnd() { --Count; }
+    } end{FProcessingUndoAction};
+    return ApplyUndoAction(a, false);
+}
+
+bool TaeInputManager::Redo(const std::shared_ptr<IktUndoAction>& UndoAction) {
+    IktUndoActionPropSet& a = InputManagerActionOf(UndoAction);
+    if (FLoggingUndoAction > 0)
+        throw TraceRaise(EKTException(u"Can't process an undo action while we are logging a sequence"));
+    ++FProcessingUndoAction;
+    struct TEnd {
+        int32_t& Count;
+        ~TEnd() { --Count; }
+    } end{FProcessingUndoAction};
+    return ApplyUndoAction(a, true);
+}
+
+// Positions recorded under another state of the document are refused before anything is written.
+void TaeInputManager::CheckRange(int32_t Pos, int32_t Len) const {
+    if (!FTextData || Pos < 1 || Len < 0 || static_cast<int64_t>(Pos) + Len - 1 > FTextData->TextLength())
+        RaiseIncorrectUndoObject();
+}
+
+void TaeInputManager::CheckParagraphIndex(int32_t Index, bool AllowEnd) const {
+    if (!FTextData || Index < 0 || Index > FTextData->ParagraphCount() - (AllowEnd ? 0 : 1))
+        RaiseIncorrectUndoObject();
+}
+
+bool TaeInputManager::ApplyUndoAction(IktUndoActionPropSet& A, bool Redo) {
+    using namespace KTImUndo;
+    const std::u16string name = Str(A, u"im-undo-action");
+    auto reformat = [this] {
+        if (FTextFormatter && FTextData)
+            FTextFormatter->ReformatText(*FTextData);
+    };
+    if (name == u"im-caret-log")
+        return RestoreSelectionFromUndoAction(A);
+    if (name == u"im-signal") {
+        if (!Has(A, u"im-signal-type"))
+            return false;
+        if (Str(A, u"im-signal-type") == (Redo ? u"redo" : u"undo"))
+            UndoSequenceComplete();
+        return true;
+    }
+    if (name == u"im-td-changed") {
+        if (!Has(A, u"set-value"))
+            return false;
+        FTextDataInputChangeUndoFlag = Redo ? Bool(A, u"set-value", true) : !Bool(A, u"set-value", true);
+        return true;
+    }
+    if (name == u"im-added-end-paragraph") {
+        if (!Has(A, u"paragraph-index"))
+            return false;
+        const int32_t index = Int(A, u"paragraph-index");
+        if (!Redo) {
+            CheckParagraphIndex(index, false);
+            PutObject(A, u"paragraph-redo-object", FTextData->Paragraph(index).Clone());
+            FTextData->DeleteParagraph(index);
+        } else {
+            if (!GetObject<TaeRawParagraph>(A, u"paragraph-redo-object"))
+                return false;
+            CheckParagraphIndex(index, true);
+            FTextData->InsertParagraph(index, ExtractObject<TaeRawParagraph>(A, u"paragraph-redo-object"));
+        }
+        reformat();
+        return true;
+    }
+    if (name == u"im-typing") {
+        if (!Redo) {
+            if (!Has(A, u"pos"))
+                return false;
+            CheckRange(Int(A, u"pos"), Int(A, u"len"));
+            FTextData->DeleteText(Int(A, u"pos"), Int(A, u"len"), true);
+            reformat();
+        } else {
+            if (!Has(A, u"text"))
+                return false;
+            if (!CaretValid())
+                RaiseIncorrectUndoObject();
+            InsertText(Str(A, u"text"), Bool(A, u"user-typed"), Bool(A, u"want-selection"));
+        }
+        return true;
+    }
+    if (name == u"im-inserttextdata") {
+        if (!Redo) {
+            if (!Has(A, u"pos"))
+                return false;
+            CheckRange(Int(A, u"pos"), Int(A, u"len"));
+            FTextData->DeleteText(Int(A, u"pos"), Int(A, u"len"), true);
+        } else {
+            const TaeTextData* source = GetObject<TaeTextData>(A, u"textdata-object");
+            if (!source)
+                return false;
+            CheckRange(Int(A, u"pos"), 0);
+            FTextData->InsertTextData(*source, Int(A, u"pos"), false, false, nullptr, true);
+        }
+        reformat();
+        return true;
+    }
+    if (name == u"im-deleteselection") {
+        const TaeTextData* source = GetObject<TaeTextData>(A, u"textdata-object");
+        if (!source)
+            return false;
+        if (!Redo) {
+            CheckRange(Int(A, u"pos"), 0);
+            FTextData->InsertTextData(*source, Int(A, u"pos"), false, false, nullptr, true);
+        } else {
+            CheckRange(Int(A, u"pos"), Int(A, u"len"));
+            FTextData->DeleteText(Int(A, u"pos"), Int(A, u"len"), Bool(A, u"keep-end-par"));
+        }
+        reformat();
+        return true;
+    }
+    if (name == u"im-split-par") {
+        if (!Redo) {
+            if (!Has(A, u"par-index"))
+                return false;
+            const int32_t index = Int(A, u"par-index");
+            CheckParagraphIndex(index + 1, false);
+            FTextData->ConcatenateFollowingParagraph(index, false);
+        } else {
+            if (!Has(A, u"charpos"))
+                return false;
+            CheckRange(Int(A, u"charpos"), 0);
+            FTextData->SplitParagraphAtCharIndex(Int(A, u"charpos"), Bool(A, u"shift"));
+        }
+        reformat();
+        return true;
+    }
+    if (name == u"im-attribute-text") {
+        const TaeTextAttributes* attrs = GetObject<TaeTextAttributes>(
+            A, Redo ? u"textattributes-object-after" : u"textattributes-object-before");
+        if (!attrs)
+            return false;
+        const int32_t pos = Int(A, u"textattributes-pos"), len = Int(A, u"textattributes-len");
+        CheckRange(pos, len);
+        const auto runs = FTextData->AttributeModificationRunArray(pos, len);
+        for (TaeTextAttributes* run : runs)
+            run->Assign(*attrs);
+        return !runs.empty();
+    }
+    if (name == u"im-attribute-format") {
+        FTextData->CombineIdenticalAttribRuns();
+        reformat();
+        return true;
+    }
+    return false;
+}
+
+void TaeInputManager::UndoSequenceComplete() {
+    // Events are quiet while an action is applied; the sequence's end is announced once.
+    const int32_t processing = FProcessingUndoAction;
+    FProcessingUndoAction = 0;
+    TextChanged();
+    CaretMoved(true);
+    SelectionChanged();
+    FProcessingUndoAction = processing;
+    if (OnAfterUndoSeqComplete)
+        OnAfterUndoSeqComplete(*this);
+}
+
+bool TaeInputManager::RestoreSelectionFromUndoAction(IktUndoActionPropSet& UndoAction) {
+    TaeSavedSelectionPos saved;
+    if (!ReadSavedSelectionPos(saved, *UndoAction.GetPropSet(), u"sel"))
+        return false;
+    if (!FTextData || !FTextFormatter)
+        RaiseIncorrectUndoObject();
+    if (saved.Valid) {
+        const int32_t end = FTextData->TextLength();
+        for (const TaeSelectionPos& p : {saved.Caret, saved.Anchor})
+            if (p.TextPos < 1 || p.TextPos > std::max(end, 1))
+                RaiseIncorrectUndoObject();
+    }
+    if (!FTextFormatter->Formatted())
+        FTextFormatter->ReformatText(*FTextData);
+    if (!saved.Valid) {
+        ResetCaret();
+        return true;
+    }
+    LoadSelectionPos(saved);
+    const auto* txt = KTImUndo::GetObject<TaeTextAttributes>(UndoAction, u"caret-attributes-txt-object");
+    const auto* par = KTImUndo::GetObject<TaeParagraphAttributes>(UndoAction, u"caret-attributes-par-object");
+    if (txt && par) {
+        FCaretTextAttributes->Assign(*txt);
+        FCaretParaAttributes->Assign(*par);
+    } else {
+        UpdateCaretAttributes(false);
+    }
+    return true;
+}
+
+// ---- clipboard
+
+std::u16string TaeInputManager::SelectedRTF() const {
+    int32_t first = 0, last = 0;
+    bool reversed = false;
+    if (!SelectionExists() ||
+        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
+        return {};
+    TaeRTFWriter writer;
+    writer.AddTextData(*FTextData, first, last, false);
+    return writer.RTF();
+}
+
+std::u16string TaeInputManager::SelectedText() const {
+    int32_t first = 0, last = 0;
+    bool reversed = false;
+    if (!SelectionExists() ||
+        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
+        return {};
+    return FTextData->TextSpan(first, last, false);
+}
+
+std::u16string TaeInputManager::SelectedTextPlain() const {
+    int32_t first = 0, last = 0;
+    bool reversed = false;
+    if (!SelectionExists() ||
+        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
+        return {};
+    return FTextData->TextSpanPlain(first, last, false);
+}
+
+bool TaeInputManager::CanPaste() const {
+    return FClipboard && !FReadOnly &&
+           (FClipboard->HasFormat(CF_RTF) || FClipboard->HasFormat(CF_PLAIN_TEXT_UTF8));
+}
+
+void TaeInputManager::Copy() {
+    if (!FClipboard || !CanCopy())
+        return;
+    FClipboard->SetFormats({{std::string(CF_RTF), KTStr::ToUTF8(SelectedRTF())},
+                            {std::string(CF_PLAIN_TEXT_UTF8), KTStr::ToUTF8(SelectedTextPlain())}});
+}
+
+void TaeInputManager::Cut() {
+    if (!FClipboard || !CanCut())
+        return;
+    Copy();
+    {
+        TSequence seq(*this, false, u"im-clipboard-seq-begin", u"Cut");
+        LogCaret(false);
+        DeleteSelectionLow();
+        LogCaret(false);
+    }
+    TextChanged();
+    CaretMoved(false);
+    SelectionChanged();
+}
+
+bool TaeInputManager::Paste() {
+    if (!CanPaste())
+        return false;
+    std::string data;
+    if (FClipboard->GetFormat(CF_RTF, data)) {
+        if (data.size() > MaxPasteRTFLength)
+            return false;
+        return PasteRTF(KTStr::FromUTF8OrWindows1252(data), TaePasteFlag::pfNone, false);
+    }
+    if (FClipboard->GetFormat(CF_PLAIN_TEXT_UTF8, data))
+        return PasteText(false, KTStr::FromUTF8(data), false);
+    return false;
+}
+
+bool TaeInputManager::PasteRTF(const std::u16string& RTF, TaePasteFlag, bool WantSelection) {
+    if (!FTextData || !FTextFormatter || FReadOnly || RTF.size() > MaxPasteRTFLength)
+        return false;
+    // Read into a document of its own first: a failure leaves the text and the undo stack alone.
+    auto source = std::make_unique<TaeTextData>();
+    try {
+        TaeRTFParser parser;
+        if (!parser.RTFToTextData(RTF, source.get(), FCaretTextAttributes.get(), FCaretParaAttributes.get()))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (source->ParagraphCount() == 0 || source->TextLength() == 0)
+        return false;
+    {
+        TSequence seq(*this, false, u"im-clipboard-seq-begin", u"Paste");
+        InsertTextData(*source, WantSelection);
+    }
+    return true;
+}
+
+bool TaeInputManager::PasteText(bool UserTyped, const std::u16string& Text, bool WantSelection) {
+    if (!FTextData || !FTextFormatter || FReadOnly || Text.empty())
+        return false;
+    TSequence seq(*this, false, u"im-clipboard-seq-begin", u"Paste");
+    InsertText(Text, UserTyped, WantSelection);
+    return true;
+}
