@@ -741,10 +741,17 @@ void TaeInputManager::LogAttributeFormat() {
 void TaeInputManager::ResetTextDataInputChangeUndoFlag() {
     if (!FTextDataInputChangeUndoFlag)
         return;
-    ++FLoggingUndoAction;
-    if (IktUndoActionPropSet* a = LogUndoAction(u"im-td-changed", u"input manager changed textdata flag"))
-        KTImUndo::SetBool(*a, u"set-value", false);
-    --FLoggingUndoAction;
+    // The reset joins the last sequence, so that undoing across it marks the text changed again;
+    // without a sequence to join there is nothing to undo across.
+    TktUndoSequenceInfo info;
+    if (CanLogUndo() && FUndoStack->GetUndoSeqInfo(info) && info.CanExtend) {
+        FUndoStack->ExtendLastEventSequence();
+        ++FLoggingUndoAction;
+        if (IktUndoActionPropSet* a = LogUndoAction(u"im-td-changed", u"input manager changed textdata flag"))
+            KTImUndo::SetBool(*a, u"set-value", false);
+        --FLoggingUndoAction;
+        FUndoStack->EndEventSequence();
+    }
     FTextDataInputChangeUndoFlag = false;
 }
 
@@ -756,6 +763,8 @@ void TaeInputManager::DeleteRangeLow(int32_t First, int32_t Last) {
     FTextData->DeleteText(First, len, false);
     ReformatNowLow();
     PlaceCaretAt({First, false});
+    // A redo of what follows starts from here.
+    LogCaret(false);
 }
 
 bool TaeInputManager::DeleteSelectionLow() {
