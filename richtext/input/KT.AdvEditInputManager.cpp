@@ -1277,7 +1277,9 @@ bool TaeInputManager::PasteRTF(const std::u16string& RTF, TaePasteFlag, bool Wan
     } catch (const std::exception&) {
         return false;
     }
-    if (source->ParagraphCount() == 0 || source->TextLength() == 0)
+    const std::u16string text = source->Text();
+    if (std::all_of(text.begin(), text.end(),
+                    [](char16_t c) { return c == u'\u2029' || c == u'\r' || c == u'\n'; }))
         return false;
     {
         TSequence seq(*this, false, u"im-clipboard-seq-begin", u"Paste");

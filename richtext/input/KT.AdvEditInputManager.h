@@ -35,7 +35,7 @@ using TaeInputNotifyEvent = std::function<void(TaeInputManager& Sender)>;
 using TaeGetPageHeightEvent = std::function<void(TaeInputManager& Sender, float& PageHeight)>;
 
 // Pasted RTF longer than this is refused before it is read.
-inline constexpr size_t MaxPasteRTFLength = 64u << 20;
+inline constexpr size_t MaxPasteRTFLength = 16u << 20;
 
 class TaeInputManager {
 public:
