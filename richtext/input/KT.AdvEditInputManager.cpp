@@ -4,6 +4,7 @@
 #include "base/core/KT.GUID.h"
 #include "base/core/KT.Utf8.h"
 #include "base/settings/KT.PropertySet.h"
+#include "richtext/input/KT.AdvEditKeyBindings.h"
 #include "richtext/rtf/KT.AdvEditRTF.Writer.h"
 #include "richtext/rtf/KT.AdvEditRTF.h"
 
@@ -14,6 +15,13 @@ namespace {
 
 [[noreturn]] void RaiseIncorrectUndoObject() {
     throw TraceRaise(EKTException(u"Incorrect undo object"));
+}
+
+bool IsHighSurrogate(char16_t C) {
+    return C >= 0xD800 && C <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t C) {
+    return C >= 0xDC00 && C <= 0xDFFF;
 }
 
 int64_t NewSourceID() {
@@ -879,6 +887,10 @@ void TaeInputManager::BackspaceWholeCharacter() {
         if (pos <= 1)
             return;
         int32_t first = pos - 1;
+        // never half of a surrogate pair
+        if (first > 1 && IsLowSurrogate(FTextData->GetCharAtIndex(first)) &&
+            IsHighSurrogate(FTextData->GetCharAtIndex(first - 1)))
+            --first;
         // A tag goes as one unit.
         int32_t p = -1, r = -1;
         if (const PaeTextRunAttributes run = FTextData->GetRunAtPos2(first, p, r);
@@ -913,6 +925,9 @@ void TaeInputManager::Delete() {
         if (pos >= FTextData->TextLength())
             return;
         int32_t last = pos;
+        if (last < FTextData->TextLength() && IsHighSurrogate(FTextData->GetCharAtIndex(last)) &&
+            IsLowSurrogate(FTextData->GetCharAtIndex(last + 1)))
+            ++last;
         int32_t p = -1, r = -1;
         if (const PaeTextRunAttributes run = FTextData->GetRunAtPos2(pos, p, r);
             run && run->ImmutableType != TaeTextRunImmutableType::itNone)
@@ -930,6 +945,65 @@ void TaeInputManager::Delete() {
     TextChanged();
     CaretMoved(false);
     SelectionChanged();
+}
+
+void TaeInputManager::DeleteToPoint(const TaeSelectionPoint& Point, const std::u16string& Name,
+                                    const std::u16string& Caption) {
+    if (!FTextData || !FTextFormatter || FDisallowUserEdit || !CaretValid() || !Point.Item)
+        return;
+    FNavigatingX = -1.0f;
+    if (SelectionExists()) {
+        TSequence seq(*this, false, Name, Caption);
+        LogCaret(false);
+        DeleteSelectionLow();
+    } else {
+        const int32_t a = CaretTextPos().TextDataCharIndex();
+        const int32_t b = FTextFormatter->GetSelectionPosFromSelectionPoint(Point).TextDataCharIndex();
+        if (a == b)
+            return;
+        TSequence seq(*this, false, Name, Caption);
+        LogCaret(false);
+        DeleteRangeLow(std::min(a, b), std::max(a, b) - 1);
+    }
+    TextChanged();
+    CaretMoved(false);
+    SelectionChanged();
+}
+
+void TaeInputManager::DeleteToBeginningOfLine() {
+    if (CaretValid())
+        DeleteToPoint(FTextFormatter->SelectionPointVisualLineStart(FSelectionInfo.CaretPos),
+                      u"del-to-beginning-of-line", u"Delete to Beginning of Line");
+}
+
+void TaeInputManager::DeleteToEndOfParagraph() {
+    if (!CaretValid())
+        return;
+    // The paragraph's own separator stays.
+    TaeSelectionPoint end = FTextFormatter->SelectionPointParaEnd(FSelectionInfo.CaretPos, false);
+    DeleteToPoint(end, u"del-to-end-of-paragraph", u"Delete to End of Paragraph");
+}
+
+void TaeInputManager::DeleteWordBackward() {
+    if (CaretValid())
+        DeleteToPoint(FTextFormatter->SelectionPointRetire(FSelectionInfo, true, false), u"del-word",
+                      u"Delete Word");
+}
+
+void TaeInputManager::DeleteWordForward() {
+    if (CaretValid())
+        DeleteToPoint(FTextFormatter->SelectionPointAdvance(FSelectionInfo, true, true, false), u"del-word",
+                      u"Delete Word");
+}
+
+// One code point at a time; the whole-character form does the same until clusters are known here.
+void TaeInputManager::BackspaceByDecomposing() {
+    BackspaceWholeCharacter();
+}
+
+void TaeInputManager::KeyDown(uint16_t& Key, TShiftState Shift) {
+    if (ProcessKeyBinding(*this, Key, Shift))
+        Key = 0;
 }
 
 // ---- attributes
@@ -1251,7 +1325,7 @@ void TaeInputManager::Cut() {
     SelectionChanged();
 }
 
-bool TaeInputManager::Paste() {
+bool TaeInputManager::PasteFromClipboard() {
     if (!CanPaste())
         return false;
     std::string data;

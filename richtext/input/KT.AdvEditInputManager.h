@@ -12,6 +12,8 @@
 #include "richtext/format/KT.AdvEditFormatterWin.h"
 #include "richtext/input/KT.AdvEditClipboardIntf.h"
 #include "richtext/input/KT.AdvEditInputManagerUndo.h"
+#include "richtext/input/KT.AdvEditKeyBindingResponderIntf.h"
+#include "richtext/input/KT.VirtualKeys.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,10 +39,10 @@ using TaeGetPageHeightEvent = std::function<void(TaeInputManager& Sender, float&
 // Pasted RTF longer than this is refused before it is read.
 inline constexpr size_t MaxPasteRTFLength = 16u << 20;
 
-class TaeInputManager {
+class TaeInputManager : public IaeKeyBindingResponder {
 public:
     explicit TaeInputManager(PktDPIHelper DPIHelper = nullptr);
-    ~TaeInputManager();
+    ~TaeInputManager() override;
     TaeInputManager(const TaeInputManager&) = delete;
     TaeInputManager& operator=(const TaeInputManager&) = delete;
 
@@ -107,55 +109,55 @@ public:
     void NavTextStart(bool Selecting);
     void NavTextEnd(bool Selecting);
 
-    void MoveForward() { NavAdvance(false, false); }
-    void MoveRight() { NavAdvance(false, false); }
-    void MoveForwardAndModifySelection() { NavAdvance(true, false); }
-    void MoveRightAndModifySelection() { NavAdvance(true, false); }
-    void MoveBackward() { NavRetire(false, false); }
-    void MoveLeft() { NavRetire(false, false); }
-    void MoveBackwardAndModifySelection() { NavRetire(true, false); }
-    void MoveLeftAndModifySelection() { NavRetire(true, false); }
-    void MoveWordForward() { NavAdvance(false, true); }
-    void MoveWordRight() { NavAdvance(false, true); }
-    void MoveWordForwardAndModifySelection() { NavAdvance(true, true); }
-    void MoveWordRightAndModifySelection() { NavAdvance(true, true); }
-    void MoveWordBackward() { NavRetire(false, true); }
-    void MoveWordLeft() { NavRetire(false, true); }
-    void MoveWordBackwardAndModifySelection() { NavRetire(true, true); }
-    void MoveWordLeftAndModifySelection() { NavRetire(true, true); }
-    void MoveUp() { NavUp(false, -1.0f); }
-    void MoveUpAndModifySelection() { NavUp(true, -1.0f); }
-    void MoveDown() { NavDown(false, -1.0f); }
-    void MoveDownAndModifySelection() { NavDown(true, -1.0f); }
-    void MoveToBeginningOfLine() { NavLineStart(false); }
-    void MoveToBeginningOfLineAndModifySelection() { NavLineStart(true); }
-    void MoveToLeftEndOfLine() { NavLineStart(false); }
-    void MoveToLeftEndOfLineAndModifySelection() { NavLineStart(true); }
-    void MoveToEndOfLine() { NavLineEnd(false); }
-    void MoveToEndOfLineAndModifySelection() { NavLineEnd(true); }
-    void MoveToRightEndOfLine() { NavLineEnd(false); }
-    void MoveToRightEndOfLineAndModifySelection() { NavLineEnd(true); }
-    void MoveToBeginningOfParagraph() { NavParaStart(false); }
-    void MoveToBeginningOfParagraphAndModifySelection() { NavParaStart(true); }
-    void MoveToEndOfParagraph() { NavParaEnd(false); }
-    void MoveToEndOfParagraphAndModifySelection() { NavParaEnd(true); }
-    void MoveParagraphBackward() { NavParaPrev(false); }
-    void MoveParagraphBackwardAndModifySelection() { NavParaPrev(true); }
-    void MoveParagraphForward() { NavParaNext(false); }
-    void MoveParagraphForwardAndModifySelection() { NavParaNext(true); }
-    void MoveToBeginningOfDocument() { NavTextStart(false); }
-    void MoveToBeginningOfDocumentAndModifySelection() { NavTextStart(true); }
-    void MoveToEndOfDocument() { NavTextEnd(false); }
-    void MoveToEndOfDocumentAndModifySelection() { NavTextEnd(true); }
-    void PageUp() { NavPage(false, false); }
-    void PageUpAndModifySelection() { NavPage(true, false); }
-    void PageDown() { NavPage(false, true); }
-    void PageDownAndModifySelection() { NavPage(true, true); }
+    void MoveForward() override { NavAdvance(false, false); }
+    void MoveRight() override { NavAdvance(false, false); }
+    void MoveForwardAndModifySelection() override { NavAdvance(true, false); }
+    void MoveRightAndModifySelection() override { NavAdvance(true, false); }
+    void MoveBackward() override { NavRetire(false, false); }
+    void MoveLeft() override { NavRetire(false, false); }
+    void MoveBackwardAndModifySelection() override { NavRetire(true, false); }
+    void MoveLeftAndModifySelection() override { NavRetire(true, false); }
+    void MoveWordForward() override { NavAdvance(false, true); }
+    void MoveWordRight() override { NavAdvance(false, true); }
+    void MoveWordForwardAndModifySelection() override { NavAdvance(true, true); }
+    void MoveWordRightAndModifySelection() override { NavAdvance(true, true); }
+    void MoveWordBackward() override { NavRetire(false, true); }
+    void MoveWordLeft() override { NavRetire(false, true); }
+    void MoveWordBackwardAndModifySelection() override { NavRetire(true, true); }
+    void MoveWordLeftAndModifySelection() override { NavRetire(true, true); }
+    void MoveUp() override { NavUp(false, -1.0f); }
+    void MoveUpAndModifySelection() override { NavUp(true, -1.0f); }
+    void MoveDown() override { NavDown(false, -1.0f); }
+    void MoveDownAndModifySelection() override { NavDown(true, -1.0f); }
+    void MoveToBeginningOfLine() override { NavLineStart(false); }
+    void MoveToBeginningOfLineAndModifySelection() override { NavLineStart(true); }
+    void MoveToLeftEndOfLine() override { NavLineStart(false); }
+    void MoveToLeftEndOfLineAndModifySelection() override { NavLineStart(true); }
+    void MoveToEndOfLine() override { NavLineEnd(false); }
+    void MoveToEndOfLineAndModifySelection() override { NavLineEnd(true); }
+    void MoveToRightEndOfLine() override { NavLineEnd(false); }
+    void MoveToRightEndOfLineAndModifySelection() override { NavLineEnd(true); }
+    void MoveToBeginningOfParagraph() override { NavParaStart(false); }
+    void MoveToBeginningOfParagraphAndModifySelection() override { NavParaStart(true); }
+    void MoveToEndOfParagraph() override { NavParaEnd(false); }
+    void MoveToEndOfParagraphAndModifySelection() override { NavParaEnd(true); }
+    void MoveParagraphBackward() override { NavParaPrev(false); }
+    void MoveParagraphBackwardAndModifySelection() override { NavParaPrev(true); }
+    void MoveParagraphForward() override { NavParaNext(false); }
+    void MoveParagraphForwardAndModifySelection() override { NavParaNext(true); }
+    void MoveToBeginningOfDocument() override { NavTextStart(false); }
+    void MoveToBeginningOfDocumentAndModifySelection() override { NavTextStart(true); }
+    void MoveToEndOfDocument() override { NavTextEnd(false); }
+    void MoveToEndOfDocumentAndModifySelection() override { NavTextEnd(true); }
+    void PageUp() override { NavPage(false, false); }
+    void PageUpAndModifySelection() override { NavPage(true, false); }
+    void PageDown() override { NavPage(false, true); }
+    void PageDownAndModifySelection() override { NavPage(true, true); }
 
     void CaretMoveToStart();
     void CaretMoveToEnd();
     void CaretMoveToParagraph(int32_t ParagraphIndex);
-    void SelectAll();
+    void SelectAll() override;
     void DeSelect();
     void SetSelection(int32_t StartCharPos, int32_t Length);
     void GetSelection(int32_t& StartCharPos, int32_t& Length) const;
@@ -164,10 +166,26 @@ public:
     void InsertText(const std::u16string& Text, bool UserTyped = true, bool WantSelection = false);
     void InsertTextData(const TaeTextData& Source, bool WantSelection);
     void InsertNewline(bool Shift = false);
-    void InsertLineBreak() { InsertNewline(true); }
-    void BackspaceWholeCharacter();
-    void Delete();
-    void ToggleOverwriteMode() {
+    void InsertNewline() override { InsertNewline(false); }
+    void InsertLineBreak() override { InsertNewline(true); }
+    void InsertTab() override { InsertText(u"\t"); }
+    // Without list levels to step back, a back tab has nothing to do.
+    void InsertBacktab() override {}
+    void BackspaceByDecomposing() override;
+    void DeleteToBeginningOfLine() override;
+    void DeleteToEndOfParagraph() override;
+    void DeleteWordBackward() override;
+    void DeleteWordForward() override;
+    void CenterCaretLine() {
+        if (OnShouldCenterCaretLine)
+            OnShouldCenterCaretLine(*this);
+    }
+    void CenterSelectionInVisibleArea() override { CenterCaretLine(); }
+    // The key table: a bound key is consumed (Key := 0).
+    void KeyDown(uint16_t& Key, TShiftState Shift);
+    void BackspaceWholeCharacter() override;
+    void Delete() override;
+    void ToggleOverwriteMode() override {
         if (FToggleOverwriteOnInsertKey)
             SetOverwriteMode(!FOverwriteMode);
     }
@@ -198,10 +216,11 @@ public:
     std::u16string SelectedRTF() const;
     std::u16string SelectedText() const;
     std::u16string SelectedTextPlain() const;
-    void Copy();
-    void Cut();
+    void Copy() override;
+    void Cut() override;
     // False when nothing was pasted; a failure leaves document and undo stack as they were.
-    bool Paste();
+    void Paste() override { PasteFromClipboard(); }
+    bool PasteFromClipboard();
     bool PasteRTF(const std::u16string& RTF, TaePasteFlag PasteFlag, bool WantSelection);
     bool PasteText(bool UserTyped, const std::u16string& Text, bool WantSelection);
 
@@ -251,6 +270,9 @@ private:
     // Deletes the selection, logged; False when there was none.
     bool DeleteSelectionLow();
     void DeleteRangeLow(int32_t First, int32_t Last);
+    // Deletes from the caret to Point (either side) as one entry of its own.
+    void DeleteToPoint(const TaeSelectionPoint& Point, const std::u16string& Name,
+                       const std::u16string& Caption);
     bool CanExtendLastSequence(const std::u16string& Name, bool DeleteRedoSignal, bool& SignalDeleted);
     IktUndoActionPropSet& InputManagerActionOf(const std::shared_ptr<IktUndoAction>& UndoAction) const;
     bool ApplyUndoAction(IktUndoActionPropSet& A, bool Redo);

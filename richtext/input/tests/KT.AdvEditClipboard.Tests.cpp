@@ -35,7 +35,7 @@ TEST(InputManagerClipboard, RichTextRoundTripsThroughTheClipboard) {
     target.Load(u"");
     target.Manager.CaretMoveToStart();
     target.Manager.SetClipboard(source.Clipboard);
-    ASSERT_TRUE(target.Manager.Paste());
+    ASSERT_TRUE(target.Manager.PasteFromClipboard());
     EXPECT_EQ(U8(target.RTF()), U8(source.RTF()));
     EXPECT_EQ(target.Stack->UndoCaption(), u"Paste");
 }
@@ -69,14 +69,14 @@ TEST(InputManagerClipboard, RefusedRtfPastesNothingAndLogsNothing) {
     huge.append(MaxPasteRTFLength, 'a');
     huge += "}x}";
     h.Clipboard->SetFormats({{std::string(CF_RTF), huge}});
-    EXPECT_FALSE(h.Manager.Paste());
+    EXPECT_FALSE(h.Manager.PasteFromClipboard());
     EXPECT_EQ(U8(h.RTF()), U8(before));
     EXPECT_EQ(h.Stack->ActionCount(), actions);
     EXPECT_TRUE(h.Manager.SelectionExists());
 
     // nothing readable: the same
     h.Clipboard->SetFormats({{std::string(CF_RTF), "{\\rtf1{\\*\\skipped only}}"}});
-    EXPECT_FALSE(h.Manager.Paste());
+    EXPECT_FALSE(h.Manager.PasteFromClipboard());
     EXPECT_EQ(U8(h.RTF()), U8(before));
     EXPECT_EQ(h.Stack->ActionCount(), actions);
 }
@@ -91,7 +91,7 @@ TEST(InputManagerClipboard, DeeplyNestedRtfPastesItsText) {
     deep.append(100000, '}');
     deep += "}";
     h.Clipboard->SetFormats({{std::string(CF_RTF), deep}});
-    EXPECT_TRUE(h.Manager.Paste());
+    EXPECT_TRUE(h.Manager.PasteFromClipboard());
     EXPECT_NE(U8(h.Doc.Text()).find("deep"), std::string::npos);
 }
 
@@ -100,7 +100,7 @@ TEST(InputManagerClipboard, PlainTextPastesWhenNoRtfIsOffered) {
     h.Load(u"ab");
     h.Manager.CaretMoveToEnd();
     h.Clipboard->SetFormats({{std::string(CF_PLAIN_TEXT_UTF8), "xy\xC3\xA9"}});
-    EXPECT_TRUE(h.Manager.Paste());
+    EXPECT_TRUE(h.Manager.PasteFromClipboard());
     EXPECT_EQ(U8(h.Doc.Text()).substr(0, 6), "abxy\xC3\xA9");
 }
 

@@ -2,6 +2,7 @@
 // Test support: an input manager attached to a formatted document in the pinned fonts, an undo
 // stack whose owner hands the input manager's actions back to it, and a clipboard fake.
 #include "base/core/KT.Services.h"
+#include "base/core/KT.Utf8.h"
 #include "base/undo/KT.UndoStack.h"
 #include "richtext/fonts/KT.AdvEditFontFallback.h"
 #include "richtext/format/KT.AdvEditScript.h"
