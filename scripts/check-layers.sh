@@ -72,6 +72,7 @@ data/support             data/access data/scripture data/blobs base/profile
 data/support/tests       data/support data/sqlite
 data/test                data/core base/test
 ui/test                  base/test
+ui/richedit              richtext/input
 graphics/context         graphics/geometry graphics/bitmap graphics/media base/threading
 graphics/gl              graphics/context graphics/helpers
 data/profiles            data/access data/archives base/profile

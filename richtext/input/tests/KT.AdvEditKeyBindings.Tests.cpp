@@ -18,7 +18,8 @@ public:
         Calls.push_back(#N);                                                                                 \
     }
     CMD(Cut)
-    CMD(Copy) CMD(Paste) CMD(SelectAll) CMD(ToggleOverwriteMode) CMD(BackspaceWholeCharacter) CMD(
+    CMD(Copy)
+    CMD(Paste) CMD(SelectAll) CMD(ToggleOverwriteMode) CMD(BackspaceWholeCharacter) CMD(
         BackspaceByDecomposing) CMD(Delete) CMD(CenterSelectionInVisibleArea) CMD(DeleteToBeginningOfLine)
         CMD(DeleteToEndOfParagraph) CMD(DeleteWordBackward) CMD(DeleteWordForward) CMD(InsertLineBreak) CMD(
             InsertNewline) CMD(InsertBacktab) CMD(InsertTab) CMD(MoveDown) CMD(MoveDownAndModifySelection)

@@ -1,0 +1,43 @@
+#include "ui/richedit/KT.QtClipboard.h"
+#include "ui/richedit/KT.QtKeys.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(QtClipboard, FormatsRoundTripThroughTheSystemClipboard) {
+    TktQtClipboard clipboard;
+    const std::string rtf = "{\\rtf1 a\\b b\\b0}";
+    const std::string text("caf\xC3\xA9\0x", 6); // NUL survives
+    clipboard.SetFormats({{std::string(CF_RTF), rtf}, {std::string(CF_PLAIN_TEXT_UTF8), text}});
+    ASSERT_TRUE(clipboard.HasFormat(CF_RTF));
+    std::string read;
+    ASSERT_TRUE(clipboard.GetFormat(CF_RTF, read));
+    EXPECT_EQ(read, rtf);
+    ASSERT_TRUE(clipboard.GetFormat(CF_PLAIN_TEXT_UTF8, read));
+    EXPECT_EQ(read, text);
+    EXPECT_FALSE(clipboard.HasFormat(CF_URI_LIST));
+    EXPECT_FALSE(clipboard.GetFormat(CF_URI_LIST, read));
+}
+
+TEST(QtKeys, KeysAndModifiersMapToVirtualKeys) {
+    const std::pair<int, int> keys[] = {
+        {Qt::Key_Left, 37},   {Qt::Key_Backspace, 8}, {Qt::Key_Return, 13}, {Qt::Key_Enter, 13},
+        {Qt::Key_Insert, 45}, {Qt::Key_Delete, 46},   {Qt::Key_A, 65},      {Qt::Key_V, 86},
+        {Qt::Key_5, 53},      {Qt::Key_F1, 112},      {Qt::Key_F12, 123},   {Qt::Key_PageUp, 33},
+        {Qt::Key_Eacute, 0},  {Qt::Key_unknown, 0},
+    };
+    for (const auto& [qt, vk] : keys)
+        EXPECT_EQ(VirtualKeyFromQtKey(qt), vk) << qt;
+    const TShiftState s = ShiftStateFromQt(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier);
+    EXPECT_TRUE(s.Contains(TShiftStateFlag::ssCtrl));
+    EXPECT_TRUE(s.Contains(TShiftStateFlag::ssShift));
+    EXPECT_FALSE(s.Contains(TShiftStateFlag::ssAlt));
+    EXPECT_TRUE(ShiftStateFromQt(Qt::AltModifier).Contains(TShiftStateFlag::ssAlt));
+}
+
+} // namespace
