@@ -34,21 +34,6 @@ int64_t NewSourceID() {
 
 } // namespace
 
-// Opens an undo sequence for a scope; closed also when the command fails.
-class TaeInputManager::TSequence {
-public:
-    TSequence(TaeInputManager& M, bool Extend, const std::u16string& Name, const std::u16string& Caption)
-        : FManager(M) {
-        FManager.BeginUndoSequence(Extend, Name, Caption);
-    }
-    ~TSequence() { FManager.EndUndoSequence(); }
-    TSequence(const TSequence&) = delete;
-    TSequence& operator=(const TSequence&) = delete;
-
-private:
-    TaeInputManager& FManager;
-};
-
 TaeInputManager::TaeInputManager(PktDPIHelper DPIHelper)
     : FSourceID(NewSourceID()), FCaretTextAttributes(std::make_unique<TaeTextAttributes>()),
       FCaretParaAttributes(std::make_unique<TaeParagraphAttributes>()), FDPIHelper(std::move(DPIHelper)) {}

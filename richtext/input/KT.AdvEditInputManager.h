@@ -11,8 +11,10 @@
 #include "base/undo/KT.UndoStack.h"
 #include "richtext/format/KT.AdvEditFormatterWin.h"
 #include "richtext/input/KT.AdvEditClipboardIntf.h"
+#include "richtext/input/KT.AdvEditDragDropIntf.h"
 #include "richtext/input/KT.AdvEditInputManagerUndo.h"
 #include "richtext/input/KT.AdvEditKeyBindingResponderIntf.h"
+#include "richtext/input/KT.AdvEditSpellIntf.h"
 #include "richtext/input/KT.VirtualKeys.h"
 
 #include <cstdint>
@@ -31,6 +33,17 @@ enum class TaeMouseDoing : uint8_t {
     mdDropping
 };
 enum class TaePasteFlag : uint8_t { pfNone, pfInternal, pfPlain, pfSource };
+struct TaeSize {
+    int32_t cx = 0;
+    int32_t cy = 0;
+};
+
+enum class TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+// Platform cursor numbers handed back to the host.
+using TCursor = int16_t;
+inline constexpr TCursor crArrow = -2;
+inline constexpr TCursor crIBeam = -4;
+
 enum class TaeSetAttributesScope : uint8_t { sasSelected, sasAll };
 
 using TaeInputNotifyEvent = std::function<void(TaeInputManager& Sender)>;
@@ -200,6 +213,43 @@ public:
     void SetItalic(bool V);
     void SetUnderline(bool V);
 
+    // ---- mouse, drop point and word lookup
+    void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, TCursor& Cursor);
+    void MouseMove(TShiftState Shift, float X, float Y, TCursor& Cursor);
+    void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, TCursor& Cursor);
+    void SelectWordAtSelPoint(const TaeSelectionPoint& SelectionPoint);
+    bool PointInSelection(const TPointF& P) const;
+    bool XYInSelection(float X, float Y) const { return PointInSelection({X, Y}); }
+    bool OutsideDragThreshold(float X, float Y) const;
+    void DoDrag();
+    void UpdateDropPoint(const TPointF& DropPoint);
+    const TaeSelectionPoint& DropPoint() const { return FDragDroppingSelectionPoint; }
+    bool DropPointValid() const {
+        return FTextFormatter && FTextFormatter->Formatted() && FDragDroppingSelectionPoint.Item;
+    }
+    void DropData(const std::u16string& Data, bool IsRTF, bool WantSelection);
+    void MoveSelectionToDropPoint();
+    void GetWordAtCaret(std::u16string& Text, TPointF& BottomLeft) const;
+    void GetWordAtPoint(float X, float Y, bool RequireHit, std::u16string& Text, TPointF& BottomLeft,
+                        int32_t& MisspelledWordIndex) const;
+    bool UserIsTypingWordInPosition(int32_t StartPos, int32_t Len) const;
+    TaeMouseDoing MouseDoing() const { return FMouseDoing; }
+    void SetDragBeginner(PaeDragBeginner V) { FDragBeginner = std::move(V); }
+    TaeSize DragPixelThreshold() const { return FDragPixelThreshold; }
+    void SetDragPixelThreshold(TaeSize V) { FDragPixelThreshold = V; }
+
+    // ---- spelling
+    const PaeSpeller& LiveSpeller() const { return FLiveSpeller; }
+    void SetLiveSpeller(PaeSpeller V);
+    void DoLiveSpellcheck();
+    bool ClearLiveSpelling();
+    int32_t MisspelledWordCount() const { return static_cast<int32_t>(FMisspelledWords.size()); }
+    std::u16string GetMisspelledWord(int32_t WordIndex) const;
+    int32_t MisspelledWordIndexAtCaret() const;
+    void IgnoreMisspelledWordAll(const std::u16string& IgnoreWord);
+    bool SpellingIgnoredByPosition(int32_t CharPos) const;
+    bool SpellingIgnoredByWord(const std::u16string& Text) const;
+
     // ---- undo
     bool Undo(const std::shared_ptr<IktUndoAction>& UndoAction);
     bool Redo(const std::shared_ptr<IktUndoAction>& UndoAction);
@@ -244,6 +294,9 @@ public:
     TaeInputNotifyEvent OnTextChange;
     TaeInputNotifyEvent OnAfterUndoSeqComplete;
     TaeInputNotifyEvent OnShouldCenterCaretLine;
+    TaeInputNotifyEvent OnDragSelection;
+    TaeInputNotifyEvent OnForceInvalidate;
+    TaeInputNotifyEvent OnForceInvalidateSpelling;
     TaeGetPageHeightEvent OnGetPageHeight;
 
     // ---- undo logging (used by the commands)
@@ -257,7 +310,20 @@ public:
     void LogAttributeFormat();
 
 private:
-    class TSequence;
+    // Opens an undo sequence for a scope; closed also when the command fails.
+    class TSequence {
+    public:
+        TSequence(TaeInputManager& M, bool Extend, const std::u16string& Name, const std::u16string& Caption)
+            : FManager(M) {
+            FManager.BeginUndoSequence(Extend, Name, Caption);
+        }
+        ~TSequence() { FManager.EndUndoSequence(); }
+        TSequence(const TSequence&) = delete;
+        TSequence& operator=(const TSequence&) = delete;
+
+    private:
+        TaeInputManager& FManager;
+    };
     void CheckParagraph(bool OnlyIfUnformatted);
     void ResetCaret();
     void CaretMoved(bool KeepCaretAttributes);
@@ -279,6 +345,14 @@ private:
     void UndoSequenceComplete();
     void CheckRange(int32_t Pos, int32_t Len) const;
     void CheckParagraphIndex(int32_t Index, bool AllowEnd) const;
+    bool OnTag(float X, float Y) const;
+    TCursor HoverCursor(float X, float Y) const;
+    void MoveSelectionTo(const TaeSelectionPoint& Point);
+    bool ScanLiveSpelling();
+    void ForceInvalidateSpelling() {
+        if (OnForceInvalidateSpelling)
+            OnForceInvalidateSpelling(*this);
+    }
 
     std::shared_ptr<IktUndoStack> FUndoStack;
     TGUID FUndoObjectID{};
@@ -306,4 +380,9 @@ private:
     bool FDisallowUserEdit = false;
     PktDPIHelper FDPIHelper;
     PktClipboard FClipboard;
+    TaeSize FDragPixelThreshold{2, 2};
+    TPointF FLastDownClick;
+    PaeDragBeginner FDragBeginner;
+    PaeSpeller FLiveSpeller;
+    std::vector<std::pair<std::u16string, int32_t>> FMisspelledWords; // word, position
 };
