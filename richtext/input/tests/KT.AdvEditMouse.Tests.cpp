@@ -1,3 +1,4 @@
+#include "richtext/input/KT.AdvEditDragDrop.h"
 #include "richtext/input/KT.AdvEditInputManager.h"
 
 #include "richtext/input/tests/KT.InputTestSupport.h"
@@ -185,6 +186,48 @@ TEST(InputManagerSpelling, ASpellerThatNeverStopsCannotHoldTheEditor) {
     h.Manager.SetLiveSpeller(speller);
     h.Manager.DoLiveSpellcheck();
     EXPECT_LE(speller->Calls, h.Doc.TextLength() + 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(InputManagerDragDrop, OwnDataMovesOtherDataCopies) {
+    TInputHost h;
+    h.Load(u"one two three");
+    h.Manager.SetSelection(1, 4);
+    TaeDropHandler handler(h.Manager);
+    const TktDataObject own =
+        NewTextDragData(h.Manager.SelectedTextPlain(), h.Manager.SelectedRTF(), h.Manager.SourceID());
+    EXPECT_TRUE(own.IsMyData(h.Manager.SourceID()));
+    TDragOperation op = TDragOperation::None;
+    ASSERT_TRUE(handler.DragEnter(own, At(h, 9)));
+    ASSERT_TRUE(handler.DragOver(own, At(h, 9), op));
+    EXPECT_EQ(op, TDragOperation::Move);
+    ASSERT_TRUE(handler.DragDrop(own, {}));
+    EXPECT_EQ(Chars(h.Doc), "two one three\u2029");
+    EXPECT_FALSE(h.Manager.DropPointValid());
+
+    const TktDataObject other({{std::string(CF_PLAIN_TEXT_UTF8), "new "}});
+    ASSERT_TRUE(handler.DragOver(other, At(h, 1), op));
+    EXPECT_EQ(op, TDragOperation::Copy);
+    ASSERT_TRUE(handler.DragDrop(other, {}));
+    EXPECT_EQ(Chars(h.Doc), "new two one three\u2029");
+    EXPECT_EQ(KTStr::ToUTF8(h.Manager.SelectedTextPlain()), "new "); // dropped text is selected
+
+    h.Manager.SetReadOnly(true);
+    EXPECT_FALSE(handler.DragOver(other, At(h, 1), op));
+    EXPECT_EQ(op, TDragOperation::None);
+    EXPECT_FALSE(handler.DragDrop(other, {}));
+}
+
+TEST(InputManagerDragDrop, SourceIdsThatAreNotNumbersNeverMatch) {
+    for (const char* text : {"", "0", "12x", "99999999999999999999999", "-", " 5"}) {
+        const TktDataObject data({{std::string(CF_CANTORELLIA_SOURCE_ID), text}});
+        EXPECT_FALSE(data.IsMyData(0)) << text;
+        EXPECT_FALSE(data.IsMyData(5)) << text;
+    }
+    EXPECT_TRUE(TktDataObject({{std::string(CF_CANTORELLIA_SOURCE_ID), "-7"}}).IsMyData(-7));
 }
 
 } // namespace
