@@ -92,7 +92,7 @@ richtext/input           richtext/format richtext/rtf base/undo base/settings
 app                      base/system app/startup
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core
 app/startup/tests        app/startup richtext/test
-bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test
+bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test richtext/input
 fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives
 richtext/decl
 presentation/tokens      data/profiles richtext/rtf base/containers

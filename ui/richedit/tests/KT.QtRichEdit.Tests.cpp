@@ -1,9 +1,13 @@
 #include "ui/richedit/KT.QtClipboard.h"
+#include "ui/richedit/KT.QtDragDrop.h"
 #include "ui/richedit/KT.QtKeys.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QUrl>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,27 @@ TEST(QtKeys, KeysAndModifiersMapToVirtualKeys) {
     EXPECT_TRUE(s.Contains(TShiftStateFlag::ssShift));
     EXPECT_FALSE(s.Contains(TShiftStateFlag::ssAlt));
     EXPECT_TRUE(ShiftStateFromQt(Qt::AltModifier).Contains(TShiftStateFlag::ssAlt));
+}
+
+} // namespace
+
+namespace {
+
+TEST(QtDragDrop, MimeDataBecomesDragDataAndBack) {
+    const TktDataObject out = NewTextDragData(u"caf\u00E9", u"{\\rtf1 x}", 42);
+    std::unique_ptr<QMimeData> mime(NewMimeData(out.Formats()));
+    const TktDataObject in = DataObjectFromMime(*mime);
+    EXPECT_TRUE(in.IsMyData(42));
+    EXPECT_EQ(in.GetAsString(CF_PLAIN_TEXT_UTF8), "caf\xC3\xA9");
+    EXPECT_EQ(in.GetAsString(CF_RTF), "{\\rtf1 x}");
+
+    QMimeData foreign; // another program: plain text and files
+    foreign.setText(QStringLiteral("hello"));
+    foreign.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt"))});
+    const TktDataObject dropped = DataObjectFromMime(foreign);
+    EXPECT_EQ(dropped.GetAsString(CF_PLAIN_TEXT_UTF8), "hello");
+    EXPECT_NE(dropped.GetAsString(CF_URI_LIST).find("file:///tmp/a%20b.txt"), std::string::npos);
+    EXPECT_FALSE(dropped.IsMyData(42));
 }
 
 } // namespace
