@@ -365,3 +365,46 @@ bool TaeInputManager::SpellingIgnoredByPosition(int32_t CharPos) const {
 bool TaeInputManager::SpellingIgnoredByWord(const std::u16string& Text) const {
     return FTextData && FTextData->SpellIgnoreAllWords().count(Trimmed(Text)) > 0;
 }
+
+void TaeInputManager::IgnoreMisspelledWordOnce(int32_t WordIndex) {
+    if (WordIndex < 0)
+        throw TraceRaise(EKTException(u"WordIndex out of bounds on call to IgnoreMisspelledWordOnce"));
+    if (WordIndex >= MisspelledWordCount() || !FTextData)
+        return;
+    const auto& [word, start] = FMisspelledWords[static_cast<size_t>(WordIndex)];
+    const auto n = static_cast<int32_t>(word.size());
+    if (static_cast<int64_t>(start) + n - 1 > FTextData->TextLength())
+        return; // the text is shorter than when it was checked
+    for (TaeTextAttributes* a : FTextData->AttributeModificationRunArray(start, n))
+        a->SetMisspelled(-2);
+}
+
+void TaeInputManager::ReplaceMisspelledWord(int32_t WordIndex, const std::u16string& NewWord) {
+    if (WordIndex < 0 || WordIndex >= MisspelledWordCount())
+        throw TraceRaise(EKTException(u"WordIndex out of bounds on call to ReplaceMisspelledWord"));
+    const int32_t start = FMisspelledWords[static_cast<size_t>(WordIndex)].second;
+    const auto n = static_cast<int32_t>(FMisspelledWords[static_cast<size_t>(WordIndex)].first.size());
+    if (!FTextData || static_cast<int64_t>(start) + n > FTextData->TextLength() + 1)
+        return;
+    {
+        TSequence seq(*this, false, u"im-replaceword", u"Replace Word");
+        SetSelection(start, n);
+        InsertText(NewWord, false, false);
+    }
+    if (!NewWord.empty())
+        SetCaretTextPos({start + static_cast<int32_t>(NewWord.size()) - 1, true});
+}
+
+void TaeInputManager::IgnoreSpellingSelected(bool All) {
+    int32_t first = 0, last = 0;
+    bool reversed = false;
+    if (!SelectionExists() ||
+        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
+        return;
+    if (All) {
+        FTextData->SpellIgnoreAllWords().insert(Trimmed(SelectedText()));
+        return;
+    }
+    for (TaeTextAttributes* a : FTextData->AttributeModificationRunArray(first, last - first + 1))
+        a->SetMisspelled(-2);
+}

@@ -727,6 +727,32 @@ void TaeInputManager::LogDeleteSelection(int32_t First, int32_t Last, int32_t Le
     KTImUndo::SetBool(*a, u"keep-end-par", KeepEndOfParagraph);
 }
 
+void TaeInputManager::LogTextAttributes(std::unique_ptr<TaeTextAttributes> Before,
+                                        const TaeTextDataRunDetail& Run) {
+    const TaeTextAttributes& now = *Run.RunAttribPtr->Attributes;
+    if (FLoggingUndoAction == 0 || !CanLogUndo() || Before->EqualTo(now))
+        return;
+    if (IktUndoActionPropSet* a = LogUndoAction(u"im-attribute-text", u"Text Attribute")) {
+        KTImUndo::SetInt(*a, u"textattributes-pos", Run.OffsetInTextData);
+        KTImUndo::SetInt(*a, u"textattributes-len", Run.RunTextLength);
+        KTImUndo::PutObject(*a, u"textattributes-object-before", std::move(Before));
+        KTImUndo::PutObject(*a, u"textattributes-object-after", now.Clone());
+    }
+}
+
+void TaeInputManager::LogParagraphAttributes(std::unique_ptr<TaeParagraphAttributes> Before,
+                                             const TaeParagraphAttributes& After, int32_t Index, bool Force) {
+    if (FLoggingUndoAction == 0 || !CanLogUndo())
+        return;
+    if (!Force && Before->EqualTo(After))
+        return;
+    if (IktUndoActionPropSet* a = LogUndoAction(u"im-attribute-par", u"Paragraph Attribute")) {
+        KTImUndo::SetInt(*a, u"parattributes-idx", Index);
+        KTImUndo::PutObject(*a, u"parattributes-object-before", std::move(Before));
+        KTImUndo::PutObject(*a, u"parattributes-object-after", After.Clone());
+    }
+}
+
 void TaeInputManager::LogAttributeFormat() {
     LogUndoAction(u"im-attribute-format", u"attributeformat");
 }
@@ -1015,15 +1041,7 @@ void TaeInputManager::SetTextAttribute(const std::u16string& Caption,
              FTextData->DetailedModificationRunArray(first, last - first + 1)) {
             std::unique_ptr<TaeTextAttributes> before = run.RunAttribPtr->Attributes->Clone();
             Change(*run.RunAttribPtr->Attributes);
-            if (before->EqualTo(*run.RunAttribPtr->Attributes))
-                continue;
-            if (IktUndoActionPropSet* a = LogUndoAction(u"im-attribute-text", u"Text Attribute")) {
-                KTImUndo::SetInt(*a, u"textattributes-pos", run.OffsetInTextData);
-                KTImUndo::SetInt(*a, u"textattributes-len", run.RunTextLength);
-                KTImUndo::PutObject(*a, u"textattributes-object-after",
-                                    run.RunAttribPtr->Attributes->Clone());
-                KTImUndo::PutObject(*a, u"textattributes-object-before", std::move(before));
-            }
+            LogTextAttributes(std::move(before), run);
         }
         LogAttributeFormat();
         FTextData->CombineIdenticalAttribRuns();
@@ -1037,6 +1055,111 @@ void TaeInputManager::SetTextAttribute(const std::u16string& Caption,
 void TaeInputManager::SetBold(bool V) {
     SetTextAttribute(u"Bold", [V](TaeTextAttributes& A) { A.SetBold(V); });
 }
+void TaeInputManager::SetStrikeThrough(bool V) {
+    SetTextAttribute(u"Strikethrough", [V](TaeTextAttributes& A) { A.SetStrikeThrough(V); });
+}
+void TaeInputManager::SetSuperscript(bool V) {
+    SetTextAttribute(u"Superscript", [V](TaeTextAttributes& A) { A.SetSuperscript(V); });
+}
+void TaeInputManager::SetSubscript(bool V) {
+    SetTextAttribute(u"Subscript", [V](TaeTextAttributes& A) { A.SetSubscript(V); });
+}
+void TaeInputManager::SetFontName(const std::u16string& Name) {
+    SetTextAttribute(u"Font", [&Name](TaeTextAttributes& A) { A.SetFont(Name); });
+}
+void TaeInputManager::SetFontSize(float Size) {
+    SetTextAttribute(u"Text Size", [Size](TaeTextAttributes& A) { A.SetSize(Size); });
+}
+
+std::unique_ptr<TaeTextAttributes> TaeInputManager::GetSelectionTextAttributes() const {
+    int32_t first = 0, last = 0;
+    bool reversed = false;
+    if (SelectionExists() &&
+        FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
+        if (const TaeTextAttributes* a = FTextData->GetAttributesAtPos(first))
+            return a->Clone();
+    return FCaretTextAttributes->Clone();
+}
+
+std::unique_ptr<TaeParagraphAttributes> TaeInputManager::GetSelectionParaAttributes() const {
+    if (CaretValid()) {
+        const int32_t p = FSelectionInfo.FirstPoint().Item->GetParagraphIndex();
+        if (p >= 0 && p < FTextData->ParagraphCount())
+            return FTextData->Paragraph(p).ParagraphAttributes().Clone();
+    }
+    return FCaretParaAttributes->Clone();
+}
+
+// One point a step, as the size boxes of the editors count.
+void TaeInputManager::FontSizeInc() {
+    if (CanFontSizeInc())
+        SetTextAttribute(u"Text Size", [](TaeTextAttributes& A) { A.SetSize(A.GetSize() + 1); });
+}
+void TaeInputManager::FontSizeDec() {
+    if (CanFontSizeDec())
+        SetTextAttribute(u"Text Size",
+                         [](TaeTextAttributes& A) { A.SetSize(std::max(1.0f, A.GetSize() - 1)); });
+}
+
+void TaeInputManager::SetParagraphAttribute(const std::u16string& Caption,
+                                            const std::function<void(TaeParagraphAttributes&)>& Change) {
+    if (!FTextData || !FTextFormatter || !CaretValid())
+        return;
+    const int32_t first = FSelectionInfo.FirstPoint().Item->GetParagraphIndex();
+    const int32_t last = FSelectionInfo.LastPoint().Item->GetParagraphIndex();
+    {
+        TSequence seq(*this, false, u"im-attribute", Caption);
+        LogCaret(false);
+        LogAttributeFormat();
+        for (int32_t p = std::max(first, 0); p <= last && p < FTextData->ParagraphCount(); ++p) {
+            TaeParagraphAttributes& attrs = FTextData->Paragraph(p).ParagraphAttributes();
+            std::unique_ptr<TaeParagraphAttributes> before = attrs.Clone();
+            Change(attrs);
+            LogParagraphAttributes(std::move(before), attrs, p, false);
+        }
+        LogAttributeFormat();
+        ReformatKeepSelection(true);
+        LogCaret(false);
+    }
+    TextChanged();
+    SelectionChanged();
+}
+
+void TaeInputManager::SetParaAlignment(TaeParagraphAlignment Alignment) {
+    SetParagraphAttribute(u"Paragraph Alignment",
+                          [Alignment](TaeParagraphAttributes& A) { A.SetAlignment(Alignment); });
+}
+
+void TaeInputManager::InsertImmutable(TaeTextRunImmutableType ImmutableType, const std::u16string& Caption,
+                                      const std::u16string& TagGUID) {
+    if (!FTextData || !FTextFormatter || FDisallowUserEdit || Caption.empty())
+        return;
+    EnsureCaret();
+    FNavigatingX = -1.0f;
+    {
+        TSequence seq(*this, false, u"im-ins-immutable", u"Insert Tag");
+        LogCaret(false);
+        DeleteSelectionLow();
+        const int32_t pos = CaretTextPos().TextDataCharIndex();
+        int32_t len = 0;
+        FTextData->InsertImmutable(ImmutableType, Caption, TagGUID, pos, len, true,
+                                   FCaretTextAttributes.get());
+        if (IktUndoActionPropSet* a = LogUndoAction(u"im-ins-immutable", u"Insert Tag")) {
+            KTImUndo::SetInt(*a, u"pos", pos);
+            KTImUndo::SetInt(*a, u"len", len);
+            KTImUndo::SetStr(*a, u"caption", Caption);
+            KTImUndo::SetStr(*a, u"guid", TagGUID);
+            KTImUndo::SetInt(*a, u"type-ord", static_cast<int32_t>(ImmutableType));
+        }
+        ReformatNowLow();
+        PlaceCaretAt({pos + len - 1, true});
+        LogCaret(false);
+    }
+    TextChanged();
+    CaretMoved(false);
+    SelectionChanged();
+}
+
 void TaeInputManager::SetItalic(bool V) {
     SetTextAttribute(u"Italics", [V](TaeTextAttributes& A) { A.SetItalic(V); });
 }
@@ -1201,6 +1324,70 @@ bool TaeInputManager::ApplyUndoAction(IktUndoActionPropSet& A, bool Redo) {
         for (TaeTextAttributes* run : runs)
             run->Assign(*attrs);
         return !runs.empty();
+    }
+    if (name == u"im-attribute-par") {
+        if (!Has(A, u"parattributes-idx"))
+            return false;
+        const TaeParagraphAttributes* attrs = GetObject<TaeParagraphAttributes>(
+            A, Redo ? u"parattributes-object-after" : u"parattributes-object-before");
+        const int32_t index = Int(A, u"parattributes-idx");
+        if (!attrs || index < 0 || index >= FTextData->ParagraphCount())
+            return false;
+        FTextData->Paragraph(index).ParagraphAttributes().Assign(*attrs);
+        return true;
+    }
+    if (name == u"im-ins-immutable") {
+        if (!Redo) {
+            if (!Has(A, u"pos"))
+                return false;
+            CheckRange(Int(A, u"pos"), Int(A, u"len"));
+            FTextData->DeleteText(Int(A, u"pos"), Int(A, u"len"), true);
+            reformat();
+        } else {
+            if (!Has(A, u"caption"))
+                return false;
+            if (!CaretValid())
+                RaiseIncorrectUndoObject();
+            InsertImmutable(static_cast<TaeTextRunImmutableType>(std::clamp(Int(A, u"type-ord"), 0, 3)),
+                            Str(A, u"caption"), Str(A, u"guid"));
+        }
+        return true;
+    }
+    if (name == u"im-delete-par") {
+        if (!Redo) {
+            const TaeRawParagraph* paragraph = GetObject<TaeRawParagraph>(A, u"paragraph-object");
+            if (!paragraph)
+                return false;
+            CheckParagraphIndex(Int(A, u"paragraph-index"), true);
+            FTextData->InsertParagraph(Int(A, u"paragraph-index"), paragraph->Clone());
+        } else {
+            if (!Has(A, u"paragraph-index"))
+                return false;
+            CheckParagraphIndex(Int(A, u"paragraph-index"), false);
+            FTextData->DeleteParagraph(Int(A, u"paragraph-index"));
+        }
+        reformat();
+        return true;
+    }
+    if (name == u"im-combine-pars") {
+        if (!Redo) {
+            const TaeRawParagraph* par1 = GetObject<TaeRawParagraph>(A, u"par1-object");
+            const TaeRawParagraph* par2 = GetObject<TaeRawParagraph>(A, u"par2-object");
+            if (!par1 || !par2)
+                return false;
+            const int32_t index = Int(A, u"par1-index");
+            CheckParagraphIndex(index, false);
+            FTextData->DeleteParagraph(index);
+            FTextData->InsertParagraph(index, par2->Clone());
+            FTextData->InsertParagraph(index, par1->Clone());
+        } else {
+            if (!Has(A, u"par1-index"))
+                return false;
+            CheckParagraphIndex(Int(A, u"par1-index") + 1, false);
+            FTextData->ConcatenateFollowingParagraph(Int(A, u"par1-index"), false);
+        }
+        reformat();
+        return true;
     }
     if (name == u"im-attribute-format") {
         FTextData->CombineIdenticalAttribRuns();

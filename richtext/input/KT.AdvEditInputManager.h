@@ -212,6 +212,32 @@ public:
     void SetBold(bool V);
     void SetItalic(bool V);
     void SetUnderline(bool V);
+    void SetStrikeThrough(bool V);
+    void SetSuperscript(bool V);
+    void SetSubscript(bool V);
+    void SetFontName(const std::u16string& Name);
+    void SetFontSize(float Size);
+    void SetParaAlignment(TaeParagraphAlignment Alignment);
+    // Applies Change to the paragraphs the selection or the caret touches.
+    void SetParagraphAttribute(const std::u16string& Caption,
+                               const std::function<void(TaeParagraphAttributes&)>& Change);
+    // The attributes of the selection's first character, or the caret attributes.
+    std::unique_ptr<TaeTextAttributes> GetSelectionTextAttributes() const;
+    std::unique_ptr<TaeParagraphAttributes> GetSelectionParaAttributes() const;
+    bool CanFontSizeAdjust() const { return CaretValid(); }
+    bool CanFontSizeInc() const {
+        return CanFontSizeAdjust() && GetSelectionTextAttributes()->GetSize() < 1638;
+    }
+    bool CanFontSizeDec() const { return CanFontSizeAdjust() && GetSelectionTextAttributes()->GetSize() > 1; }
+    void FontSizeInc();
+    void FontSizeDec();
+
+    // ---- tags
+    void InsertImmutable(TaeTextRunImmutableType ImmutableType, const std::u16string& Caption,
+                         const std::u16string& TagGUID);
+    void InsertTag(const std::u16string& Caption, const std::u16string& TagGUID) {
+        InsertImmutable(TaeTextRunImmutableType::itTagText, Caption, TagGUID);
+    }
 
     // ---- mouse, drop point and word lookup
     void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, TCursor& Cursor);
@@ -249,6 +275,17 @@ public:
     void IgnoreMisspelledWordAll(const std::u16string& IgnoreWord);
     bool SpellingIgnoredByPosition(int32_t CharPos) const;
     bool SpellingIgnoredByWord(const std::u16string& Text) const;
+    void IgnoreMisspelledWordOnce(int32_t WordIndex);
+    void ReplaceMisspelledWord(int32_t WordIndex, const std::u16string& NewWord);
+    void IgnoreSpellingSelected(bool All);
+    void SpellDialogEnsureVisible() {
+        if (OnSpellDialogEnsureVisible)
+            OnSpellDialogEnsureVisible(*this);
+    }
+    void CenterCaretLineForSpellcheck() {
+        if (OnShouldCenterCaretLine && SelectionExists())
+            OnShouldCenterCaretLine(*this);
+    }
 
     // ---- undo
     bool Undo(const std::shared_ptr<IktUndoAction>& UndoAction);
@@ -297,6 +334,7 @@ public:
     TaeInputNotifyEvent OnDragSelection;
     TaeInputNotifyEvent OnForceInvalidate;
     TaeInputNotifyEvent OnForceInvalidateSpelling;
+    TaeInputNotifyEvent OnSpellDialogEnsureVisible;
     TaeGetPageHeightEvent OnGetPageHeight;
 
     // ---- undo logging (used by the commands)
@@ -308,6 +346,34 @@ public:
     void LogCaret(bool WithAttributes, IktUndoActionPropSet* Action = nullptr);
     void LogDeleteSelection(int32_t First, int32_t Last, int32_t Len, bool KeepEndOfParagraph);
     void LogAttributeFormat();
+    // Before is consumed: kept by the action when it differs from the run's attributes now.
+    void LogTextAttributes(std::unique_ptr<TaeTextAttributes> Before, const TaeTextDataRunDetail& Run);
+    void LogParagraphAttributes(std::unique_ptr<TaeParagraphAttributes> Before,
+                                const TaeParagraphAttributes& After, int32_t Index, bool Force);
+    bool BeginCaretUndoSequence(bool Selecting) {
+        return Selecting ? BeginUndoSequence(true, u"im-caret-wsel", u"Selection")
+                         : BeginUndoSequence(true, u"ua-generic-selection", u"Move Cursor");
+    }
+    bool BeginTypingUndoSequence(bool Extend) { return BeginUndoSequence(Extend, u"im-typing", u"Typing"); }
+    bool BeginDeleteUndoSequence() { return BeginUndoSequence(true, u"im-delete", u"Delete Text"); }
+    bool BeginDeleteSelectionUndoSequence() {
+        return BeginUndoSequence(true, u"im-deleteselection", u"Delete Selection");
+    }
+    bool BeginInsertTextDataUndoSequence() {
+        return BeginUndoSequence(false, u"im-inserttextdata", u"Insert Text Data (low)");
+    }
+    bool BeginInsertImmutableUndoSequence() {
+        return BeginUndoSequence(false, u"im-ins-immutable", u"Insert Tag");
+    }
+    bool BeginDropTextUndoSequence() { return BeginUndoSequence(false, u"im-droptext", u"Insert Text"); }
+    bool BeginMoveSelectionUndoSequence() {
+        return BeginUndoSequence(false, u"im-moveselection", u"Move Selection");
+    }
+    bool BeginCutUndoSequence() { return BeginUndoSequence(false, u"im-clipboard-seq-begin", u"Cut"); }
+    bool BeginPasteUndoSequence() { return BeginUndoSequence(false, u"im-clipboard-seq-begin", u"Paste"); }
+    bool BeginReplaceWordUndoSequence() {
+        return BeginUndoSequence(false, u"im-replaceword", u"Replace Word");
+    }
 
 private:
     // Opens an undo sequence for a scope; closed also when the command fails.

@@ -62,6 +62,13 @@ TEST(InputManagerUndo, UndoThenRedoGivesBackTheDocument) {
         {"delete a selection over paragraphs", 3, 4, [](TaeInputManager& m) { m.Delete(); }, "abf\u2029"},
         {"split", 3, 0, [](TaeInputManager& m) { m.InsertNewline(false); }, "ab\u2029cd\u2029ef\u2029"},
         {"bold", 2, 5, [](TaeInputManager& m) { m.SetBold(true); }, "abcd\u2029ef\u2029"},
+        {"italic", 1, 3, [](TaeInputManager& m) { m.SetItalic(true); }, "abcd\u2029ef\u2029"},
+        {"larger", 2, 2, [](TaeInputManager& m) { m.FontSizeInc(); }, "abcd\u2029ef\u2029"},
+        {"centred paragraphs", 2, 4,
+         [](TaeInputManager& m) { m.SetParaAlignment(TaeParagraphAlignment::aepaRight); },
+         "abcd\u2029ef\u2029"},
+        {"tag", 3, 0,
+         [](TaeInputManager& m) { m.InsertTag(u"T", u"{00000000-0000-0000-0000-000000000001}"); }, nullptr},
         {"paste", 2, 0, [](TaeInputManager& m) { m.PasteText(false, u"pp", false); }, "appbcd\u2029ef\u2029"},
     };
     for (const TEditCase& c : cases) {
@@ -79,7 +86,9 @@ void RunEditCase(const TEditCase& c) {
         const std::u16string before = h.RTF();
         const int32_t caretBefore = h.Caret();
         c.Act(h.Manager);
-        EXPECT_EQ(Chars(h.Doc), c.TextAfter);
+        if (c.TextAfter)
+            EXPECT_EQ(Chars(h.Doc), c.TextAfter);
+        EXPECT_NE(U8(h.RTF()), U8(before));
         const std::u16string after = h.RTF();
         ASSERT_TRUE(h.Stack->CanUndo());
         ASSERT_TRUE(h.Stack->Undo());
@@ -91,6 +100,22 @@ void RunEditCase(const TEditCase& c) {
         ASSERT_TRUE(h.Stack->Undo());
         EXPECT_EQ(U8(h.RTF()), U8(before));
     }
+}
+
+TEST(InputManagerUndo, BackspaceAndDeleteTakeATagWhole) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.SetCaretTextPos({2, false});
+    h.Manager.InsertTag(u"TAG", u"{00000000-0000-0000-0000-000000000001}");
+    const int32_t withTag = h.Doc.TextLength();
+    ASSERT_GT(withTag, 3);
+    h.Manager.BackspaceWholeCharacter();
+    EXPECT_EQ(Chars(h.Doc), "ab\u2029");
+    ASSERT_TRUE(h.Stack->Undo());
+    EXPECT_EQ(h.Doc.TextLength(), withTag);
+    h.Manager.SetCaretTextPos({2, false});
+    h.Manager.Delete();
+    EXPECT_EQ(Chars(h.Doc), "ab\u2029");
 }
 
 TEST(InputManagerUndo, TypedCharactersMergeIntoOneTypingEntry) {

@@ -178,6 +178,33 @@ TEST(InputManagerSpelling, SuspectWordsAreMarkedAndIgnoredWordsAreNot) {
     EXPECT_EQ(h.Doc.GetAttributesAtPos(6)->GetMisspelled(), -1);
 }
 
+TEST(InputManagerSpelling, IgnoringOnceAndReplacing) {
+    TInputHost h;
+    h.Load(u"bda good bda");
+    auto speller = std::make_shared<TFakeSpeller>();
+    speller->Words = {u"good", u"bad"};
+    h.Manager.SetLiveSpeller(speller);
+    h.Manager.DoLiveSpellcheck();
+    ASSERT_EQ(h.Manager.MisspelledWordCount(), 2);
+    h.Manager.IgnoreMisspelledWordOnce(0);
+    h.Manager.DoLiveSpellcheck();
+    ASSERT_EQ(h.Manager.MisspelledWordCount(), 1);
+    EXPECT_EQ(h.Manager.GetMisspelledWord(0), u"bda");
+    h.Stack->Clear();
+    h.Manager.ReplaceMisspelledWord(0, u"bad");
+    EXPECT_EQ(Chars(h.Doc), "bda good bad\u2029");
+    EXPECT_EQ(h.Caret(), 13);
+    EXPECT_FALSE(h.Manager.SelectionExists());
+    EXPECT_EQ(h.Stack->UndoCaption(), u"Replace Word");
+    ASSERT_TRUE(h.Stack->Undo());
+    EXPECT_EQ(Chars(h.Doc), "bda good bda\u2029");
+    h.Manager.DoLiveSpellcheck();
+    h.Doc.SetText(u"bd");
+    h.Formatter.ReformatText(h.Doc);
+    h.Manager.ReplaceMisspelledWord(0, u"xyz"); // the word no longer fits: nothing
+    EXPECT_EQ(Chars(h.Doc), "bd\u2029");
+}
+
 TEST(InputManagerSpelling, ASpellerThatNeverStopsCannotHoldTheEditor) {
     TInputHost h;
     h.Load(u"abc");
