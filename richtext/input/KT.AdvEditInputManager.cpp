@@ -633,6 +633,102 @@ void TaeInputManager::GetSelection(int32_t& StartCharPos, int32_t& Length) const
     }
 }
 
+TPointF TaeInputManager::GetScreenPoint(const TaeSelectionPoint& SelectionPoint) const {
+    if (!FTextFormatter || !FTextFormatter->Formatted() || !SelectionPoint.Item)
+        return {};
+    return FTextFormatter->GetXYFromSelectionPoint(SelectionPoint);
+}
+
+TPointF TaeInputManager::GetScreenPoint(const PaeFormattedItem& Item) const {
+    if (!FTextFormatter || !FTextFormatter->Formatted() || !Item)
+        return {};
+    return FTextFormatter->GetXYFromItem(Item, 0);
+}
+
+TPointF TaeInputManager::GetScreenPointAlignText(const PaeFormattedItem& Item) const {
+    if (!Item)
+        return {};
+    TPointF p = GetScreenPoint(Item);
+    float offset = 0, height = 0;
+    Item->GetCaretDims(offset, height);
+    p.Y += offset + height;
+    return p;
+}
+
+TPointF TaeInputManager::PointAlignSelection() const {
+    return CaretValid() ? GetScreenPointAlignText(FSelectionInfo.CaretPos.Item) : TPointF{};
+}
+
+TRectF TaeInputManager::GetSelectedItemsLayoutBounds() const {
+    if (SelectionExists())
+        return FTextFormatter->GetSelectedItemsBoundsForRenderer();
+    if (CaretValid())
+        return FSelectionInfo.CaretPos.Item->GetLayoutBounds();
+    return {};
+}
+
+void TaeInputManager::GetScreenEditorBoundingRect(TRectF& ScreenBounds) {
+    ScreenBounds = {-1, -1, -1, -1};
+    if (OnGetEditorScreenBounds)
+        OnGetEditorScreenBounds(*this, ScreenBounds);
+}
+
+void TaeInputManager::GetScreenSelectionRect(TRectF& ScreenBounds) {
+    ScreenBounds = {-1, -1, -1, -1};
+    if (!OnTranslateEditorPointToScreen)
+        return;
+    const TRectF r = GetSelectedItemsLayoutBounds();
+    TPointF topLeft{r.Left, r.Top}, bottomRight{r.Right, r.Bottom};
+    OnTranslateEditorPointToScreen(*this, topLeft);
+    OnTranslateEditorPointToScreen(*this, bottomRight);
+    ScreenBounds = {topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y};
+}
+
+bool TaeInputManager::CaretAtEndingOfParagraph2() const {
+    const TaeSelectionPoint& c = FSelectionInfo.CaretPos;
+    if (!c.Item ||
+        !(c.Item->GetEmptyParagraph() || c.AfterCharPos >= static_cast<int32_t>(c.Item->GetText().size())))
+        return false;
+    const PaeFormattedItem next = c.Item->GetNextRealItem();
+    return next && next->GetIsLineBreak();
+}
+
+bool TaeInputManager::SelectionContainsPoint(const TaeSelectionPoint& Point) const {
+    if (!SelectionExists() || !Point.Item)
+        return false;
+    const int32_t at = Point.TextOffset();
+    return at > FSelectionInfo.FirstPoint().TextOffset() && at < FSelectionInfo.LastPoint().TextOffset();
+}
+
+void TaeInputManager::SelectParagraphs(int32_t ParaStart, int32_t ParaEnd) {
+    if (!FTextData || !FTextFormatter)
+        return;
+    CheckParagraph(true);
+    FNavigatingX = -1.0f;
+    const TaeSelectionPoint start = FTextFormatter->GetSelectionPointForParagraph(ParaStart);
+    const TaeSelectionPoint end =
+        FTextFormatter->SelectionPointParaEnd(FTextFormatter->GetSelectionPointForParagraph(ParaEnd), false);
+    if (!start.Item || !end.Item)
+        return;
+    MoveCaretTo(start, false);
+    MoveCaretTo(end, true);
+}
+
+void TaeInputManager::TypeLinefeed() {
+    if (!FTextData || !FTextFormatter || FDisallowUserEdit)
+        return;
+    FNavigatingX = -1.0f;
+    InsertText(u"\u2028", false, false);
+}
+
+void TaeInputManager::DumpRTFSourceToClipboard() {
+    if (!FClipboard || !FTextData)
+        return;
+    TaeRTFWriter writer;
+    writer.AddTextData(*FTextData);
+    FClipboard->SetFormats({{std::string(CF_PLAIN_TEXT_UTF8), KTStr::ToUTF8(writer.RTF())}});
+}
+
 // ---- undo logging
 
 bool TaeInputManager::CanLogUndo() const {
@@ -1478,8 +1574,11 @@ bool TaeInputManager::CanPaste() const {
 void TaeInputManager::Copy() {
     if (!FClipboard || !CanCopy())
         return;
-    FClipboard->SetFormats({{std::string(CF_RTF), KTStr::ToUTF8(SelectedRTF())},
-                            {std::string(CF_PLAIN_TEXT_UTF8), KTStr::ToUTF8(SelectedTextPlain())}});
+    std::u16string rtf = SelectedRTF(), unicode = SelectedText(), plain = SelectedTextPlain();
+    if (OnGetSelectedTexts)
+        OnGetSelectedTexts(*this, rtf, unicode, plain, false);
+    FClipboard->SetFormats(
+        {{std::string(CF_RTF), KTStr::ToUTF8(rtf)}, {std::string(CF_PLAIN_TEXT_UTF8), KTStr::ToUTF8(plain)}});
 }
 
 void TaeInputManager::Cut() {
@@ -1511,9 +1610,13 @@ bool TaeInputManager::PasteFromClipboard() {
     return false;
 }
 
-bool TaeInputManager::PasteRTF(const std::u16string& RTF, TaePasteFlag, bool WantSelection) {
+bool TaeInputManager::PasteRTF(const std::u16string& RTF, TaePasteFlag PasteFlag, bool WantSelection) {
     if (!FTextData || !FTextFormatter || FReadOnly || RTF.size() > MaxPasteRTFLength)
         return false;
+    if (OnPasteRTF) {
+        OnPasteRTF(*this, RTF, PasteFlag, WantSelection);
+        return true;
+    }
     // Read into a document of its own first: a failure leaves the text and the undo stack alone.
     auto source = std::make_unique<TaeTextData>();
     try {
@@ -1537,6 +1640,10 @@ bool TaeInputManager::PasteRTF(const std::u16string& RTF, TaePasteFlag, bool Wan
 bool TaeInputManager::PasteText(bool UserTyped, const std::u16string& Text, bool WantSelection) {
     if (!FTextData || !FTextFormatter || FReadOnly || Text.empty())
         return false;
+    if (OnPasteText) {
+        OnPasteText(*this, UserTyped, Text, WantSelection);
+        return true;
+    }
     TSequence seq(*this, false, u"im-clipboard-seq-begin", u"Paste");
     InsertText(Text, UserTyped, WantSelection);
     return true;

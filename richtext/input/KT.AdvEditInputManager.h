@@ -48,6 +48,17 @@ enum class TaeSetAttributesScope : uint8_t { sasSelected, sasAll };
 
 using TaeInputNotifyEvent = std::function<void(TaeInputManager& Sender)>;
 using TaeGetPageHeightEvent = std::function<void(TaeInputManager& Sender, float& PageHeight)>;
+using TaeGetBoundsEvent = std::function<void(TaeInputManager& Sender, TRectF& R)>;
+using TaeGetPointEvent = std::function<void(TaeInputManager& Sender, TPointF& S)>;
+using TaeGetSelectedTextsEvent =
+    std::function<void(TaeInputManager& Sender, std::u16string& RTFText, std::u16string& Unicode,
+                       std::u16string& PlainText, bool ForDragDrop)>;
+using TaePasteRTFEvent = std::function<void(TaeInputManager& Sender, const std::u16string& RTF,
+                                            TaePasteFlag PasteFlag, bool WantSelection)>;
+using TaePasteTextEvent = std::function<void(TaeInputManager& Sender, bool UserTyped,
+                                             const std::u16string& Text, bool WantSelection)>;
+using TaeIsValidTemplateStyleMix = std::function<void(TaeInputManager& Sender, int32_t TargetTemplateStyle,
+                                                      int32_t SourceTemplateStyle, bool& ValidMix)>;
 
 // Pasted RTF longer than this is refused before it is read.
 inline constexpr size_t MaxPasteRTFLength = 16u << 20;
@@ -324,6 +335,49 @@ public:
     const TaeTextAttributes& CaretTextAttributes() const { return *FCaretTextAttributes; }
     const TaeParagraphAttributes& CaretParaAttributes() const { return *FCaretParaAttributes; }
     float NavigatingX() const { return FNavigatingX; }
+    bool ScrubExternalFonts() const { return FScrubExternalFonts; }
+    void SetScrubExternalFonts(bool V) { FScrubExternalFonts = V; }
+    bool ScrubExternalParagraphAttributes() const { return FScrubExternalParagraphAttributes; }
+    void SetScrubExternalParagraphAttributes(bool V) { FScrubExternalParagraphAttributes = V; }
+    bool ImmediateImmutableDrag() const { return FImmediateImmutableDrag; }
+    void SetImmediateImmutableDrag(bool V) { FImmediateImmutableDrag = V; }
+    bool ProcessClipboardShortcuts() const { return FProcessClipboardShortcuts; }
+    void SetProcessClipboardShortcuts(bool V) { FProcessClipboardShortcuts = V; }
+    const PktDPIHelper& DPIHelper() const { return FDPIHelper; }
+    void SetDPIHelper(PktDPIHelper V) { FDPIHelper = std::move(V); }
+
+    // ---- geometry for hosts (editor coordinates unless said otherwise)
+    TPointF GetScreenPoint(const TaeSelectionPoint& SelectionPoint) const;
+    TPointF GetScreenPoint(const PaeFormattedItem& Item) const;
+    TPointF GetScreenPointAlignText(const PaeFormattedItem& Item) const;
+    TPointF PointAlignSelection() const;
+    TRectF GetSelectedItemsLayoutBounds() const;
+    void GetScreenEditorBoundingRect(TRectF& ScreenBounds);
+    void GetScreenSelectionRect(TRectF& ScreenBounds);
+    TPointF DropPointScreenPos() const { return GetScreenPoint(FDragDroppingSelectionPoint); }
+    float DropPointScreenHeight() const { return FDragDroppingSelectionPoint.Item->GetHeight(); }
+    bool CaretAtEndingOfParagraph2() const;
+    bool SelectionContainsPoint(const TaeSelectionPoint& Point) const;
+    void CaretMoveToLineStart() {
+        if (FTextData && FTextFormatter) {
+            CheckParagraph(true);
+            NavLineStart(false);
+        }
+    }
+    void CaretMoveToLineEnd() {
+        if (FTextData && FTextFormatter) {
+            CheckParagraph(true);
+            NavLineEnd(false);
+        }
+    }
+    void SelectParagraphs(int32_t ParaStart, int32_t ParaEnd);
+    // A soft line break that never joins the typing entry before it.
+    void TypeLinefeed();
+    bool InsertRTF(const std::u16string& RTF, bool WantSelection) {
+        return PasteRTF(RTF, TaePasteFlag::pfNone, WantSelection);
+    }
+    // The whole document's RTF as plain text on the clipboard, for looking at it.
+    void DumpRTFSourceToClipboard();
 
     TaeInputNotifyEvent OnSelChange;
     TaeInputNotifyEvent OnCaretMove;
@@ -336,6 +390,13 @@ public:
     TaeInputNotifyEvent OnForceInvalidateSpelling;
     TaeInputNotifyEvent OnSpellDialogEnsureVisible;
     TaeGetPageHeightEvent OnGetPageHeight;
+    TaeGetBoundsEvent OnGetEditorScreenBounds;
+    TaeGetPointEvent OnTranslateEditorPointToScreen;
+    TaeGetSelectedTextsEvent OnGetSelectedTexts;
+    TaePasteRTFEvent OnPasteRTF;
+    TaePasteTextEvent OnPasteText;
+    TaeIsValidTemplateStyleMix OnIsValidTemplateStyleMix;
+    TaeInputNotifyEvent OnBeforeCompleteTextDataInsert;
 
     // ---- undo logging (used by the commands)
     bool CanLogUndo() const;
@@ -446,6 +507,10 @@ private:
     bool FDisallowUserEdit = false;
     PktDPIHelper FDPIHelper;
     PktClipboard FClipboard;
+    bool FScrubExternalFonts = true;
+    bool FScrubExternalParagraphAttributes = false;
+    bool FImmediateImmutableDrag = false;
+    bool FProcessClipboardShortcuts = true;
     TaeSize FDragPixelThreshold{2, 2};
     TPointF FLastDownClick;
     PaeDragBeginner FDragBeginner;

@@ -160,3 +160,41 @@ TEST(InputManager, CaretMovesMergeIntoOneEntry) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(InputManager, ParagraphSelectionAndScreenRectangles) {
+    TInputHost h;
+    h.Load(u"one\u2029two\u2029three");
+    h.Manager.SelectParagraphs(1, 2);
+    int32_t start = 0, len = 0;
+    h.Manager.GetSelection(start, len);
+    EXPECT_EQ(start, 5);
+    EXPECT_EQ(len, 10); // both paragraphs whole, separators included
+    TRectF screen;
+    h.Manager.GetScreenSelectionRect(screen);
+    EXPECT_EQ(screen.Left, -1); // no translation from the host
+    h.Manager.OnTranslateEditorPointToScreen = [](TaeInputManager&, TPointF& P) {
+        P.X += 100;
+        P.Y += 1000;
+    };
+    h.Manager.GetScreenSelectionRect(screen);
+    const TRectF layout = h.Manager.GetSelectedItemsLayoutBounds();
+    EXPECT_EQ(screen.Left, layout.Left + 100);
+    EXPECT_EQ(screen.Bottom, layout.Bottom + 1000);
+    EXPECT_GT(layout.Bottom, layout.Top);
+}
+
+TEST(InputManager, LinefeedIsItsOwnEntry) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.CaretMoveToEnd();
+    h.Stack->Clear();
+    h.Manager.InsertText(u"c");
+    h.Manager.TypeLinefeed();
+    EXPECT_EQ(h.Doc.GetCharAtIndex(4), u'\u2028');
+    ASSERT_TRUE(h.Stack->Undo());
+    EXPECT_EQ(h.Doc.TextLength(), 4); // "abc" and the separator: the typed entry stays
+}
+
+} // namespace
