@@ -428,6 +428,36 @@ void TaeInputManager::NormalizeCaretPoint(TaeSelectionPoint& Point, bool FixLine
         }
 }
 
+void TaeInputManager::SnapToImmutableEdge(TaeSelectionPoint& Point, TaeImmutableEdge Edge) const {
+    auto isTag = [](const PaeFormattedItem& I) {
+        return I && I->GetImmutableType() == TaeTextRunImmutableType::itTagText;
+    };
+    if (!isTag(Point.Item))
+        return;
+    auto edge = [&](bool End) {
+        TaeSelectionPoint p = Point;
+        // bounded by the layout's items: every step moves to another item
+        for (PaeFormattedItem next = End ? p.Item->GetNextVisibleItem() : p.Item->GetPrevVisibleItem();
+             next && isTag(next) && next->GetImmutableGUID() == p.Item->GetImmutableGUID();
+             next = End ? p.Item->GetNextVisibleItem() : p.Item->GetPrevVisibleItem())
+            p.Item = next;
+        p.AfterCharPos = End ? static_cast<int32_t>(p.Item->GetText().size()) : 0;
+        return p;
+    };
+    if (Edge == TaeImmutableEdge::ieStart) {
+        Point = edge(false);
+    } else if (Edge == TaeImmutableEdge::ieEnd) {
+        Point = edge(true);
+    } else {
+        const float x =
+            FNavigatingX != -1.0f ? FNavigatingX : FTextFormatter->GetXYFromSelectionPoint(Point).X;
+        const TaeSelectionPoint start = edge(false), end = edge(true);
+        const float xs = FTextFormatter->GetXYFromSelectionPoint(start).X;
+        const float xe = FTextFormatter->GetXYFromSelectionPoint(end).X;
+        Point = xe - x > x - xs ? start : end;
+    }
+}
+
 void TaeInputManager::MoveCaretTo(const TaeSelectionPoint& Point, bool Selecting) {
     FTypingWord = false;
     if (!FTextFormatter || !FTextFormatter->Formatted())
@@ -453,7 +483,11 @@ void TaeInputManager::NavAdvance(bool Selecting, bool WordBreak) {
     FTypingWord = false;
     FNavigatingX = -1.0f;
     const bool collapsing = SelectionExists() && !Selecting;
-    MoveCaretTo(FTextFormatter->SelectionPointAdvance(FSelectionInfo, WordBreak, true, Selecting), Selecting);
+    TaeSelectionPoint point =
+        FTextFormatter->SelectionPointAdvance(FSelectionInfo, WordBreak, true, Selecting);
+    if (point.Item && !point.IsAtBeginningOfParagraph() && !point.Item->GetIsLineBreak())
+        SnapToImmutableEdge(point, TaeImmutableEdge::ieEnd);
+    MoveCaretTo(point, Selecting);
     if (collapsing)
         CaretMoved(false);
 }
@@ -464,7 +498,10 @@ void TaeInputManager::NavRetire(bool Selecting, bool WordBreak) {
     FTypingWord = false;
     FNavigatingX = -1.0f;
     const bool collapsing = SelectionExists() && !Selecting;
-    MoveCaretTo(FTextFormatter->SelectionPointRetire(FSelectionInfo, WordBreak, Selecting), Selecting);
+    TaeSelectionPoint point = FTextFormatter->SelectionPointRetire(FSelectionInfo, WordBreak, Selecting);
+    if (point.Item && !point.IsAtBeginningOfParagraph() && !point.Item->GetIsLineBreak())
+        SnapToImmutableEdge(point, TaeImmutableEdge::ieStart);
+    MoveCaretTo(point, Selecting);
     if (collapsing)
         CaretMoved(false);
 }
@@ -477,7 +514,9 @@ void TaeInputManager::NavUp(bool Selecting, float) {
         FNavigatingX = CaretScreenPos().X;
         x = -1.0f;
     }
-    MoveCaretTo(FTextFormatter->SelectionPointUp(FSelectionInfo, Selecting, x), Selecting);
+    TaeSelectionPoint point = FTextFormatter->SelectionPointUp(FSelectionInfo, Selecting, x);
+    SnapToImmutableEdge(point, TaeImmutableEdge::ieNearest);
+    MoveCaretTo(point, Selecting);
 }
 
 void TaeInputManager::NavDown(bool Selecting, float) {
@@ -488,7 +527,9 @@ void TaeInputManager::NavDown(bool Selecting, float) {
         FNavigatingX = CaretScreenPos().X;
         x = -1.0f;
     }
-    MoveCaretTo(FTextFormatter->SelectionPointDown(FSelectionInfo, Selecting, x), Selecting);
+    TaeSelectionPoint point = FTextFormatter->SelectionPointDown(FSelectionInfo, Selecting, x);
+    SnapToImmutableEdge(point, TaeImmutableEdge::ieNearest);
+    MoveCaretTo(point, Selecting);
 }
 
 void TaeInputManager::NavPage(bool Selecting, bool Down) {

@@ -44,6 +44,8 @@ using TCursor = int16_t;
 inline constexpr TCursor crArrow = -2;
 inline constexpr TCursor crIBeam = -4;
 
+enum class TaeImmutableEdge : uint8_t { ieStart, ieEnd, ieNearest };
+
 enum class TaeSetAttributesScope : uint8_t { sasSelected, sasAll };
 
 using TaeInputNotifyEvent = std::function<void(TaeInputManager& Sender)>;
@@ -458,6 +460,8 @@ private:
     void TextChanged();
     void MoveCaretTo(const TaeSelectionPoint& Point, bool Selecting);
     void NormalizeCaretPoint(TaeSelectionPoint& Point, bool FixLineBreak, bool PreferNext) const;
+    // The caret never rests inside a tag: a point in one goes to its edge.
+    void SnapToImmutableEdge(TaeSelectionPoint& Point, TaeImmutableEdge Edge) const;
     void PlaceCaretAt(const TaeSelectionPos& Pos);
     void EnsureCaret();
     // Deletes the selection, logged; False when there was none.

@@ -198,3 +198,20 @@ TEST(InputManager, LinefeedIsItsOwnEntry) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(InputManager, ArrowsStepOverATagWhole) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.SetCaretTextPos({2, false});
+    h.Manager.InsertTag(u"LONG TAG", u"{00000000-0000-0000-0000-000000000002}");
+    const int32_t after = h.Caret();
+    h.Manager.SetCaretTextPos({2, false});
+    h.Manager.MoveRight();
+    EXPECT_EQ(h.Caret(), after);
+    h.Manager.MoveLeft();
+    EXPECT_EQ(h.Caret(), 2);
+}
+
+} // namespace
