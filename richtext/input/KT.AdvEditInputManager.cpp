@@ -982,6 +982,8 @@ void TaeInputManager::InsertTextData(const TaeTextData& Source, bool WantSelecti
     const int32_t before = FTextData->TextLength();
     FTextData->InsertTextData(Source, pos, false, false, FCaretTextAttributes.get(), true);
     const int32_t len = FTextData->TextLength() - before;
+    if (Source.ExternalFormattedTextSource() && len > 0)
+        ScrubExternalInsert(pos, len);
     if (IktUndoActionPropSet* a = LogUndoAction(u"im-inserttextdata", u"Insert Text Data (low)")) {
         KTImUndo::PutObject(*a, u"textdata-object", Source.Clone());
         KTImUndo::SetInt(*a, u"pos", pos);
@@ -996,6 +998,27 @@ void TaeInputManager::InsertTextData(const TaeTextData& Source, bool WantSelecti
     TextChanged();
     CaretMoved(false);
     SelectionChanged();
+}
+
+// Text from another program takes the caret's font, size and colour, and with the setting its
+// paragraphs take the attributes of the paragraph it went into.
+void TaeInputManager::ScrubExternalInsert(int32_t Pos, int32_t Len) {
+    if (FScrubExternalFonts)
+        for (TaeTextAttributes* r : FTextData->AttributeModificationRunArray(Pos, Len)) {
+            r->SetSizeDefault();
+            r->SetFontDefault();
+            r->SetColorDefault();
+            r->AssignForPaste(*FCaretTextAttributes);
+            r->FontSizeReset();
+        }
+    if (FScrubExternalParagraphAttributes) {
+        const int32_t p0 = FTextData->ParagraphAtCharIndex(Pos),
+                      p1 = FTextData->ParagraphAtCharIndex(Pos + Len);
+        for (int32_t p = p0 + 1; p0 >= 0 && p <= p1 && p < FTextData->ParagraphCount(); ++p)
+            FTextData->Paragraph(p).ParagraphAttributes().Assign(
+                FTextData->Paragraph(p0).ParagraphAttributes());
+    }
+    FTextData->CombineIdenticalAttribRuns();
 }
 
 void TaeInputManager::InsertNewline(bool Shift) {

@@ -467,6 +467,7 @@ private:
     // Deletes the selection, logged; False when there was none.
     bool DeleteSelectionLow();
     void DeleteRangeLow(int32_t First, int32_t Last);
+    void ScrubExternalInsert(int32_t Pos, int32_t Len);
     // Deletes from the caret to Point (either side) as one entry of its own.
     void DeleteToPoint(const TaeSelectionPoint& Point, const std::u16string& Name,
                        const std::u16string& Caption);

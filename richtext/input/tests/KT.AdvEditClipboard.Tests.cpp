@@ -40,6 +40,23 @@ TEST(InputManagerClipboard, RichTextRoundTripsThroughTheClipboard) {
     EXPECT_EQ(target.Stack->UndoCaption(), u"Paste");
 }
 
+TEST(InputManagerClipboard, RtfFromOtherProgramsTakesTheCaretFont) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.CaretMoveToEnd();
+    const char16_t* foreign = u"{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}\\f0\\fs72 big \\b bold\\b0\\par}";
+    ASSERT_TRUE(h.Manager.PasteRTF(foreign, TaePasteFlag::pfNone, false));
+    const TaeTextAttributes* pasted = h.Doc.GetAttributesAtPos(4);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(KTStr::ToUTF8(pasted->GetFont()), "DejaVu Sans");
+    EXPECT_EQ(pasted->GetSize(), 20);
+    EXPECT_TRUE(h.Doc.GetAttributesAtPos(8)->IsBold()); // emphasis stays
+    h.Manager.SetScrubExternalFonts(false);
+    h.Manager.CaretMoveToEnd();
+    ASSERT_TRUE(h.Manager.PasteRTF(foreign, TaePasteFlag::pfNone, false));
+    EXPECT_EQ(h.Doc.GetAttributesAtPos(h.Doc.TextLength() - 2)->GetSize(), 36);
+}
+
 TEST(InputManagerClipboard, CutRemovesTheSelectionAndUndoBringsItBack) {
     TInputHost h;
     h.Load(u"hello world");
