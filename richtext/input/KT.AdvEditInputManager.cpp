@@ -940,6 +940,7 @@ void TaeInputManager::InsertText(const std::u16string& Text, bool UserTyped, boo
     TSequence seq(*this, UserTyped, u"im-typing", u"Typing");
     LogCaret(true);
     DeleteSelectionLow();
+    ClearIgnoredSpellingAtCaret();
     int32_t pos = CaretTextPos().TextDataCharIndex();
     // Overwrite replaces the next characters of the paragraph, never its separator.
     if (FOverwriteMode && !WantSelection) {
@@ -998,6 +999,37 @@ void TaeInputManager::InsertTextData(const TaeTextData& Source, bool WantSelecti
     TextChanged();
     CaretMoved(false);
     SelectionChanged();
+}
+
+// Typing into a word whose spelling was ignored has it checked again; other ignored words keep
+// their mark.
+void TaeInputManager::ClearIgnoredSpellingAtCaret() {
+    const PaeFormattedItem& item = FSelectionInfo.CaretPos.Item;
+    if (!item || !item->GetAttributes() || item->GetAttributes()->GetMisspelled() != -2)
+        return;
+    FCaretTextAttributes->SetMisspelled(-1);
+    const int32_t at = CaretTextPos().TextDataCharIndex();
+    const int32_t paragraph = FTextData->ParagraphAtCharIndex(at);
+    TaeTextDataRunDetailArray runs;
+    FTextData->GetAllRunDetails(runs);
+    int32_t r = -1;
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (runs[i].ParagraphIndex == paragraph && runs[i].OffsetInTextData <= at)
+            r = static_cast<int32_t>(i);
+    if (r < 0)
+        return;
+    auto ignored = [&](int32_t i) {
+        return i >= 0 && i < static_cast<int32_t>(runs.size()) && runs[i].ParagraphIndex == paragraph &&
+               runs[i].RunAttribPtr->Attributes->GetMisspelled() == -2;
+    };
+    int32_t first = r, last = r;
+    while (ignored(first - 1))
+        --first;
+    while (ignored(last + 1))
+        ++last;
+    for (int32_t i = first; i <= last; ++i)
+        if (ignored(i))
+            runs[i].RunAttribPtr->Attributes->SetMisspelled(-1);
 }
 
 // Text from another program takes the caret's font, size and colour, and with the setting its

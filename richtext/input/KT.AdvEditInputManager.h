@@ -468,6 +468,7 @@ private:
     bool DeleteSelectionLow();
     void DeleteRangeLow(int32_t First, int32_t Last);
     void ScrubExternalInsert(int32_t Pos, int32_t Len);
+    void ClearIgnoredSpellingAtCaret();
     // Deletes from the caret to Point (either side) as one entry of its own.
     void DeleteToPoint(const TaeSelectionPoint& Point, const std::u16string& Name,
                        const std::u16string& Caption);

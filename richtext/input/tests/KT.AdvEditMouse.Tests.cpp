@@ -205,6 +205,27 @@ TEST(InputManagerSpelling, IgnoringOnceAndReplacing) {
     EXPECT_EQ(Chars(h.Doc), "bd\u2029");
 }
 
+TEST(InputManagerSpelling, TypingIntoAnIgnoredWordChecksItAgain) {
+    TInputHost h;
+    h.Load(u"bda good bda");
+    auto speller = std::make_shared<TFakeSpeller>();
+    speller->Words = {u"good"};
+    h.Manager.SetLiveSpeller(speller);
+    h.Manager.DoLiveSpellcheck();
+    h.Manager.IgnoreMisspelledWordOnce(0);
+    h.Manager.IgnoreMisspelledWordOnce(1);
+    h.Manager.DoLiveSpellcheck();
+    EXPECT_EQ(h.Manager.MisspelledWordCount(), 0);
+    h.Manager.SetCaretTextPos({2, false}); // inside the first word
+    EXPECT_EQ(h.Manager.MisspelledWordIndexAtCaret(), -2);
+    h.Manager.InsertText(u"x");
+    h.Manager.MoveToEndOfDocument(); // the word is no longer being typed
+    h.Manager.DoLiveSpellcheck();
+    ASSERT_EQ(h.Manager.MisspelledWordCount(), 1);
+    EXPECT_EQ(h.Manager.GetMisspelledWord(0), u"bxda");
+    EXPECT_TRUE(h.Manager.SpellingIgnoredByPosition(11)); // the other stays ignored
+}
+
 TEST(InputManagerSpelling, ASpellerThatNeverStopsCannotHoldTheEditor) {
     TInputHost h;
     h.Load(u"abc");
