@@ -9,6 +9,7 @@
 #include "richtext/rtf/KT.AdvEditRTF.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -744,15 +745,53 @@ bool TaeInputManager::SelectionContainsPoint(const TaeSelectionPoint& Point) con
 void TaeInputManager::SelectParagraphs(int32_t ParaStart, int32_t ParaEnd) {
     if (!FTextData || !FTextFormatter)
         return;
+    if (FTypingWord)
+        ForceInvalidateSpelling();
+    FTypingWord = false;
     CheckParagraph(true);
     FNavigatingX = -1.0f;
-    const TaeSelectionPoint start = FTextFormatter->GetSelectionPointForParagraph(ParaStart);
-    const TaeSelectionPoint end =
-        FTextFormatter->SelectionPointParaEnd(FTextFormatter->GetSelectionPointForParagraph(ParaEnd), false);
-    if (!start.Item || !end.Item)
+    auto start = [&](int32_t P) { return FTextFormatter->GetSelectionPointForParagraph(P); };
+    auto end = [&](int32_t P) { return FTextFormatter->SelectionPointParaEnd(start(P), false); };
+    const TaeSelectionPoint anchor = ParaStart <= ParaEnd ? start(ParaStart) : end(ParaStart);
+    const TaeSelectionPoint caret = ParaStart <= ParaEnd ? end(ParaEnd) : start(ParaEnd);
+    if (!anchor.Item || !caret.Item)
         return;
-    MoveCaretTo(start, false);
-    MoveCaretTo(end, true);
+    MoveCaretTo(anchor, false);
+    MoveCaretTo(caret, true);
+}
+
+bool TaeInputManager::CaretMoveToLine(int32_t Line, float Left) {
+    if (!FTextData || !FTextFormatter)
+        return false;
+    FNavigatingX = -1.0f;
+    CheckParagraph(true);
+    if (Line >= static_cast<int32_t>(FTextFormatter->Lines().size())) {
+        MoveToEndOfDocument();
+        return true;
+    }
+    if (Line == -1)
+        return false;
+    const auto& items = FTextFormatter->GetAllFormattedItems();
+    int32_t line = -1;
+    for (const PaeFormattedItem& item : items)
+        if (item->GetLineIndex() <= Line)
+            line = std::max(line, item->GetLineIndex());
+    PaeFormattedItem best;
+    for (const PaeFormattedItem& item : items)
+        if (item->GetLineIndex() == line && item->GetLeft() <= Left &&
+            (!best || item->GetLeft() > best->GetLeft()))
+            best = item;
+    if (!best)
+        return false;
+    const auto offset = static_cast<int32_t>(std::nearbyint(Left - best->GetLeft()));
+    MoveCaretTo({best, std::clamp(offset, 0, static_cast<int32_t>(best->GetText().size()))}, false);
+    return true;
+}
+
+int32_t TaeInputManager::CaretListIndex() const {
+    if (!CaretValid())
+        return 0;
+    return FTextFormatter->GetFormattingBullet(CaretParagraphIndex()).LevelIndex;
 }
 
 void TaeInputManager::TypeLinefeed() {
@@ -985,6 +1024,8 @@ void TaeInputManager::InsertTextData(const TaeTextData& Source, bool WantSelecti
     const int32_t len = FTextData->TextLength() - before;
     if (Source.ExternalFormattedTextSource() && len > 0)
         ScrubExternalInsert(pos, len);
+    if (OnBeforeCompleteTextDataInsert)
+        OnBeforeCompleteTextDataInsert(*this);
     if (IktUndoActionPropSet* a = LogUndoAction(u"im-inserttextdata", u"Insert Text Data (low)")) {
         KTImUndo::PutObject(*a, u"textdata-object", Source.Clone());
         KTImUndo::SetInt(*a, u"pos", pos);

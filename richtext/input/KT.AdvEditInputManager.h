@@ -373,6 +373,9 @@ public:
         }
     }
     void SelectParagraphs(int32_t ParaStart, int32_t ParaEnd);
+    // Line: a visual line; Left: the left edge of an item plus a character offset in it, as stored.
+    bool CaretMoveToLine(int32_t Line, float Left);
+    int32_t CaretListIndex() const;
     // A soft line break that never joins the typing entry before it.
     void TypeLinefeed();
     bool InsertRTF(const std::u16string& RTF, bool WantSelection) {

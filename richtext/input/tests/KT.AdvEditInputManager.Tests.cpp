@@ -215,3 +215,22 @@ TEST(InputManager, ArrowsStepOverATagWhole) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(InputManager, CaretGoesToAStoredLinePlace) {
+    TInputHost h;
+    h.Load(u"first\u2029second line");
+    EXPECT_FALSE(h.Manager.CaretMoveToLine(-1, 0));
+    ASSERT_TRUE(h.Manager.CaretMoveToLine(1, 3));
+    EXPECT_EQ(h.Manager.CaretParagraphIndex(), 1);
+    ASSERT_TRUE(h.Manager.CaretMoveToLine(99, 0));
+    EXPECT_EQ(h.Caret(), h.Doc.TextLength());
+    h.Manager.SelectParagraphs(1, 0); // backwards: the anchor at the end of the second
+    int32_t start = 0, len = 0;
+    h.Manager.GetSelection(start, len);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(h.Caret(), 1);
+}
+
+} // namespace
