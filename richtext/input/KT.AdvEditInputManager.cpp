@@ -1363,6 +1363,61 @@ void TaeInputManager::SetParaAlignment(TaeParagraphAlignment Alignment) {
                           [Alignment](TaeParagraphAttributes& A) { A.SetAlignment(Alignment); });
 }
 
+#define CR_TEXT_SETTER(Name, Caption, Call)                                                                  \
+    void TaeInputManager::Name() {                                                                           \
+        SetTextAttribute(u##Caption, [](TaeTextAttributes& A) { A.Call(); });                                \
+    }
+CR_TEXT_SETTER(SetBoldDefault, "Bold", SetBoldDefault)
+CR_TEXT_SETTER(SetItalicDefault, "Italics", SetItalicDefault)
+CR_TEXT_SETTER(SetUnderlineDefault, "Underline", SetUnderlineDefault)
+CR_TEXT_SETTER(SetStrikeThroughDefault, "Strikethrough", SetStrikeThroughDefault)
+CR_TEXT_SETTER(SetSuperscriptDefault, "Superscript", SetSuperscriptDefault)
+CR_TEXT_SETTER(SetSubscriptDefault, "Subscript", SetSubscriptDefault)
+CR_TEXT_SETTER(SetFontNameDefault, "Font", SetFontDefault)
+CR_TEXT_SETTER(SetFontSizeDefault, "Text Size", SetSizeDefault)
+CR_TEXT_SETTER(SetColorDefault, "Text Color", SetColorDefault)
+CR_TEXT_SETTER(SetBGColorDefault, "Text Background Color", SetBGColorDefault)
+CR_TEXT_SETTER(SetAlphaDefault, "Opacity", SetAlphaDefault)
+#undef CR_TEXT_SETTER
+
+void TaeInputManager::SetColor(TColor V) {
+    SetTextAttribute(u"Text Color", [V](TaeTextAttributes& A) { A.SetColor(V); });
+}
+void TaeInputManager::SetBGColor(TColor V) {
+    SetTextAttribute(u"Text Background Color", [V](TaeTextAttributes& A) { A.SetBGColor(V); });
+}
+void TaeInputManager::SetAlpha(uint8_t V) {
+    SetTextAttribute(u"Opacity", [V](TaeTextAttributes& A) { A.SetAlpha(V); });
+}
+
+#define CR_PARA_SETTER(Name, Caption, Call)                                                                  \
+    void TaeInputManager::Name(float V) {                                                                    \
+        SetParagraphAttribute(u##Caption, [V](TaeParagraphAttributes& A) { A.Call(V); });                    \
+    }                                                                                                        \
+    void TaeInputManager::Name##Default() {                                                                  \
+        SetParagraphAttribute(u##Caption, [](TaeParagraphAttributes& A) { A.Call##Default(); });             \
+    }
+CR_PARA_SETTER(SetParaMarginLeft, "Paragraph Margin", SetMarginLeft)
+CR_PARA_SETTER(SetParaMarginRight, "Paragraph Margin", SetMarginRight)
+CR_PARA_SETTER(SetParaMarginTop, "Paragraph Margin", SetMarginTop)
+CR_PARA_SETTER(SetParaMarginBottom, "Paragraph Margin", SetMarginBottom)
+#undef CR_PARA_SETTER
+
+void TaeInputManager::SetParaAlignmentDefault() {
+    SetParagraphAttribute(u"Paragraph Alignment", [](TaeParagraphAttributes& A) { A.SetAlignmentDefault(); });
+}
+
+void TaeInputManager::ListLevelInc() {
+    if (CanListLevelInc())
+        SetParagraphAttribute(u"List",
+                              [](TaeParagraphAttributes& A) { A.SetListLevel(A.GetListLevel() + 1); });
+}
+void TaeInputManager::ListLevelDec() {
+    if (CanListLevelDec())
+        SetParagraphAttribute(u"List",
+                              [](TaeParagraphAttributes& A) { A.SetListLevel(A.GetListLevel() - 1); });
+}
+
 void TaeInputManager::InsertImmutable(TaeTextRunImmutableType ImmutableType, const std::u16string& Caption,
                                       const std::u16string& TagGUID) {
     if (!FTextData || !FTextFormatter || FDisallowUserEdit || Caption.empty())

@@ -231,6 +231,39 @@ public:
     void SetFontName(const std::u16string& Name);
     void SetFontSize(float Size);
     void SetParaAlignment(TaeParagraphAlignment Alignment);
+    void SetColor(TColor V);
+    void SetBGColor(TColor V);
+    void SetAlpha(uint8_t V);
+    void SetBoldDefault();
+    void SetItalicDefault();
+    void SetUnderlineDefault();
+    void SetStrikeThroughDefault();
+    void SetSuperscriptDefault();
+    void SetSubscriptDefault();
+    void SetFontNameDefault();
+    void SetFontSizeDefault();
+    void SetColorDefault();
+    void SetBGColorDefault();
+    void SetAlphaDefault();
+    void SetParaAlignmentDefault();
+    void SetParaMarginLeft(float V);
+    void SetParaMarginLeftDefault();
+    void SetParaMarginRight(float V);
+    void SetParaMarginRightDefault();
+    void SetParaMarginTop(float V);
+    void SetParaMarginTopDefault();
+    void SetParaMarginBottom(float V);
+    void SetParaMarginBottomDefault();
+    bool CanListLevelAdjust() const { return CaretValid(); }
+    bool CanListLevelInc() const {
+        return CanListLevelAdjust() && GetSelectionParaAttributes()->GetListLevel() < 9;
+    }
+    bool CanListLevelDec() const {
+        return CanListLevelAdjust() && GetSelectionParaAttributes()->GetListLevel() > 0;
+    }
+    void ListLevelInc();
+    void ListLevelDec();
+
     // Applies Change to the paragraphs the selection or the caret touches.
     void SetParagraphAttribute(const std::u16string& Caption,
                                const std::function<void(TaeParagraphAttributes&)>& Change);
