@@ -105,7 +105,7 @@ void TaeInputManager::MouseMove(TShiftState, float X, float Y, TCursor& Cursor) 
     if (FMouseDoing == TaeMouseDoing::mdClicking && OutsideDragThreshold(X, Y)) {
         if (OnDragSelection && XYInSelection(X, Y)) {
             FMouseDoing = TaeMouseDoing::mdDragging;
-            OnDragSelection(*this);
+            StartDragSelection();
         } else {
             FMouseDoing = TaeMouseDoing::mdSelecting;
             const TaeSelectionPoint down =
@@ -141,7 +141,10 @@ void TaeInputManager::MouseUp(TMouseButton Button, TShiftState Shift, float X, f
 void TaeInputManager::DoDrag() {
     if (!FDragBeginner || !SelectionExists())
         return;
-    FDragBeginner->BeginAdvEditTextDrag(SelectedTextPlain(), SelectedRTF(), FSourceID);
+    std::u16string rtf = SelectedRTF(), unicode = SelectedText(), plain = SelectedTextPlain();
+    if (OnGetSelectedTexts)
+        OnGetSelectedTexts(*this, rtf, unicode, plain, true);
+    FDragBeginner->BeginAdvEditTextDrag(plain, rtf, FSourceID);
 }
 
 void TaeInputManager::UpdateDropPoint(const TPointF& DropPoint) {
@@ -152,8 +155,7 @@ void TaeInputManager::UpdateDropPoint(const TPointF& DropPoint) {
     NormalizeCaretPoint(FDragDroppingSelectionPoint, true, false);
     if (previous.Item != FDragDroppingSelectionPoint.Item ||
         previous.AfterCharPos != FDragDroppingSelectionPoint.AfterCharPos)
-        if (OnDropPointMove)
-            OnDropPointMove(*this);
+        DropPointMoved();
 }
 
 void TaeInputManager::DropData(const std::u16string& Data, bool IsRTF, bool WantSelection) {

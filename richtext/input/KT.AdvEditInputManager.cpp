@@ -106,12 +106,32 @@ void TaeInputManager::InvalidateSelectionPoints() {
     ClearDropPoint();
 }
 
+void TaeInputManager::BeforeReformatWidth() {
+    if (!FHardSelectionSaveForWidthChange || !CaretValid())
+        return;
+    SaveSelectionPos(FReformattingWidthSelectionPos);
+    FReformattingWidthSelectionPosValid = true;
+    ClearDropPoint();
+    FSelectionInfo.CaretPos = {};
+    FSelectionInfo.Deselect();
+}
+
+void TaeInputManager::AfterReformatWidth() {
+    if (!FHardSelectionSaveForWidthChange)
+        return;
+    if (!FReformattingWidthSelectionPosValid)
+        return ResetCaret();
+    LoadSelectionPos(FReformattingWidthSelectionPos);
+    FReformattingWidthSelectionPosValid = false;
+    CaretMoved(true);
+    SelectionChanged();
+}
+
 void TaeInputManager::ClearDropPoint() {
     if (!FDragDroppingSelectionPoint.Item)
         return;
     FDragDroppingSelectionPoint = {};
-    if (OnDropPointMove)
-        OnDropPointMove(*this);
+    DropPointMoved();
 }
 
 void TaeInputManager::CheckParagraph(bool OnlyIfUnformatted) {

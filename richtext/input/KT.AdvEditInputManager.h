@@ -91,6 +91,9 @@ public:
     void ReformatKeepSelection(bool Quiet);
     void UpdateTextFormatterParaIndex();
     void InvalidateSelectionPoints();
+    // Around a width-only reformat of a formatter that rebuilds its items then.
+    void BeforeReformatWidth();
+    void AfterReformatWidth();
     void SaveSelectionPos(TaeSavedSelectionPos& Dest) const;
     void LoadSelectionPos(const TaeSavedSelectionPos& Source);
     void UpdateCaretAttributes(bool OnlyUpdateScale);
@@ -515,6 +518,14 @@ private:
     void CheckRange(int32_t Pos, int32_t Len) const;
     void CheckParagraphIndex(int32_t Index, bool AllowEnd) const;
     bool OnTag(float X, float Y) const;
+    void StartDragSelection() {
+        if (OnDragSelection)
+            OnDragSelection(*this);
+    }
+    void DropPointMoved() {
+        if (OnDropPointMove)
+            OnDropPointMove(*this);
+    }
     TCursor HoverCursor(float X, float Y) const;
     void MoveSelectionTo(const TaeSelectionPoint& Point);
     bool ScanLiveSpelling();

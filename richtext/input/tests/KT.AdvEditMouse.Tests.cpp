@@ -279,3 +279,43 @@ TEST(InputManagerDragDrop, SourceIdsThatAreNotNumbersNeverMatch) {
 }
 
 } // namespace
+
+namespace {
+
+class TFakeDragBeginner : public IaeDragBeginner {
+public:
+    void BeginAdvEditTextDrag(const std::u16string& PlainText, const std::u16string& RTFText,
+                              int64_t InputManagerID) override {
+        Plain = PlainText;
+        RTF = RTFText;
+        ID = InputManagerID;
+    }
+    std::u16string Plain, RTF;
+    int64_t ID = 0;
+};
+
+TEST(InputManagerDragDrop, PressingInTheSelectionAndMovingStartsADrag) {
+    TInputHost h;
+    h.Load(u"one two three");
+    h.Manager.SetSelection(5, 3);
+    auto beginner = std::make_shared<TFakeDragBeginner>();
+    h.Manager.SetDragBeginner(beginner);
+    int drags = 0;
+    h.Manager.OnDragSelection = [&](TaeInputManager& M) {
+        ++drags;
+        M.DoDrag();
+    };
+    TCursor cursor = 0;
+    const TPointF p = At(h, 6);
+    h.Manager.MouseDown(TMouseButton::mbLeft, {}, p.X, p.Y, cursor);
+    EXPECT_EQ(cursor, crArrow);
+    EXPECT_TRUE(h.Manager.SelectionExists()); // the press kept the selection
+    h.Manager.MouseMove({}, p.X + 5, p.Y, cursor);
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(h.Manager.MouseDoing(), TaeMouseDoing::mdDragging);
+    EXPECT_EQ(KTStr::ToUTF8(beginner->Plain), "two");
+    EXPECT_EQ(beginner->ID, h.Manager.SourceID());
+    EXPECT_NE(beginner->RTF.find(u"two"), std::u16string::npos);
+}
+
+} // namespace
