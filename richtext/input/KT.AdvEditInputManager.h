@@ -7,7 +7,8 @@
 // Invariants: CaretValid() exactly when the formatter is formatted and the caret point has an
 // item. Selection points belong to the current layout; whenever the formatter drops its items it
 // calls InvalidateSelectionPoints, and positions that must survive are carried as text positions.
-// The input manager never owns the document or the formatter. Main thread only.
+// The input manager never owns the document or the formatter; it hooks the formatter's events, so
+// the host detaches it (or destroys it) before the formatter goes. Main thread only.
 #include "base/undo/KT.UndoStack.h"
 #include "richtext/format/KT.AdvEditFormatterWin.h"
 #include "richtext/input/KT.AdvEditClipboardIntf.h"
