@@ -1,5 +1,5 @@
 #pragma once
-// TaeInputManager: the editing controller of a piece of rich text. It holds no text: a host
+// TaeInputManager: the editing controller of an editable rich text. It holds no text: a host
 // attaches it to a document and the formatter that laid it out, and it keeps a caret and a
 // selection on that pair, turns commands into edits of the document, logs every edit and caret
 // move on the host's undo stack, and tells the host through events what changed.
