@@ -234,3 +234,18 @@ TEST(InputManager, CaretGoesToAStoredLinePlace) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(InputManager, TextTypedBesideATagIsPlainText) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.SetCaretTextPos({2, false});
+    h.Manager.InsertTag(u"TAG", u"{00000000-0000-0000-0000-000000000003}");
+    const int32_t after = h.Caret();
+    h.Manager.InsertText(u"x");
+    EXPECT_TRUE(h.Manager.PositionIsEditable(after));
+    EXPECT_EQ(h.Doc.GetCharAtIndex(after), u'x');
+}
+
+} // namespace
