@@ -17,6 +17,9 @@ public:
     TRatioReporter(std::string BaseRow, std::string Heading, bool RealTime)
         : FBaseRow(std::move(BaseRow)), FHeading(std::move(Heading)), FRealTime(RealTime) {}
 
+    // Cases whose rows are compared against another base row.
+    void SetCaseBase(const std::string& Case, const std::string& BaseRow) { FCaseBase[Case] = BaseRow; }
+
     void ReportRuns(const std::vector<Run>& Runs) override {
         ConsoleReporter::ReportRuns(Runs);
         for (const Run& run : Runs)
@@ -31,8 +34,10 @@ public:
             const size_t slash = name.rfind('/');
             const std::string kase = name.substr(0, slash);
             const std::string row = name.substr(slash + 1);
-            auto base = FTimes.find(kase + "/" + FBaseRow);
-            if (row != FBaseRow && base != FTimes.end())
+            const auto own = FCaseBase.find(kase);
+            const std::string& baseRow = own == FCaseBase.end() ? FBaseRow : own->second;
+            auto base = FTimes.find(kase + "/" + baseRow);
+            if (row != baseRow && base != FTimes.end())
                 std::printf("  %-28s %-11s %.3f\n", kase.c_str(), row.c_str(), time / base->second);
         }
     }
@@ -42,6 +47,7 @@ private:
     std::string FHeading;
     bool FRealTime;
     std::map<std::string, double> FTimes;
+    std::map<std::string, std::string> FCaseBase;
 };
 
 // Runs the registered benchmarks with their repetitions interleaved, so that a busy spell of the

@@ -7,6 +7,7 @@
 #include "richtext/fonts/KT.AdvEditFontFallback.h"
 #include "richtext/format/KT.AdvEditFormatterWin.h"
 #include "richtext/glyphs/KT.AdvEditGlyphPaths.h"
+#include "richtext/input/KT.AdvEditInputManager.h"
 #include "richtext/render/KT.AdvEditRenderAgg.h"
 #include "richtext/rtf/KT.AdvEditRTF.h"
 #include "richtext/test/KT.PinnedFonts.h"
@@ -20,6 +21,16 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -355,12 +366,163 @@ void RegisterRasterising() {
     add("ours-outline-shadow", BM_RasterOurs, false, true);
 }
 
+// ---- the input manager against QTextDocument: a 60-paragraph song of 3,000 words in two fonts,
+// centred, 1600 px wide. Typing one character includes the reformat and the caret placement.
+
+struct TSongText {
+    std::vector<std::pair<std::u16string, std::u16string>> Paragraphs; // text, family
+};
+
+TSongText LongSong() {
+    static const char16_t* syllables[] = {u"gra", u"ce", u"lo",   u"ri", u"an", u"te",  u"mor", u"ning",
+                                          u"sal", u"va", u"tion", u"ho", u"ly", u"pra", u"is",  u"ed"};
+    TSongText song;
+    uint32_t seed = 777;
+    for (int p = 0; p < 60; ++p) {
+        std::u16string text;
+        for (int w = 0; w < 50; ++w) {
+            for (int k = 0, n = 2 + static_cast<int>(seed % 3); k < n; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                text += syllables[(seed >> 16) % 16];
+            }
+            text += w == 49 ? u"" : u" ";
+        }
+        song.Paragraphs.push_back({text, p % 2 ? u"DejaVu Serif" : u"DejaVu Sans"});
+    }
+    return song;
+}
+
+std::unique_ptr<TaeTextData> SongDocument(const TSongText& Song) {
+    auto doc = std::make_unique<TaeTextData>();
+    for (size_t i = 0; i < Song.Paragraphs.size(); ++i) {
+        TaeTextAttributes a;
+        a.SetFont(Song.Paragraphs[i].second);
+        a.SetSize(40);
+        doc->AppendText(Song.Paragraphs[i].first + (i + 1 < Song.Paragraphs.size() ? u"\u2029" : u""), &a);
+    }
+    for (int32_t p = 0; p < doc->ParagraphCount(); ++p)
+        doc->Paragraph(p).ParagraphAttributes().SetAlignment(TaeParagraphAlignment::aepaCenter);
+    return doc;
+}
+
+void QtApplication() {
+    static std::unique_ptr<QGuiApplication> app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "richtext_bench";
+        static char* argv[] = {name, nullptr};
+        auto a = std::make_unique<QGuiApplication>(argc, argv);
+        for (const char* file : PinnedFontFiles)
+            QFontDatabase::addApplicationFont(QString::fromUtf8(file));
+        return a;
+    }();
+}
+
+std::unique_ptr<QTextDocument> QtSongDocument(const TSongText& Song) {
+    QtApplication();
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setTextWidth(1600);
+    QTextCursor c(doc.get());
+    for (size_t i = 0; i < Song.Paragraphs.size(); ++i) {
+        QTextBlockFormat block;
+        block.setAlignment(Qt::AlignHCenter);
+        QTextCharFormat chars;
+        chars.setFont(QFont(QString::fromStdU16String(Song.Paragraphs[i].second), 40));
+        if (i == 0)
+            c.setBlockFormat(block);
+        else
+            c.insertBlock(block);
+        c.insertText(QString::fromStdU16String(Song.Paragraphs[i].first), chars);
+    }
+    benchmark::DoNotOptimize(doc->documentLayout()->documentSize());
+    return doc;
+}
+
+struct TInputBench {
+    std::unique_ptr<TaeTextData> Doc;
+    TaeTextFormatterWin Formatter;
+    TaeInputManager Manager;
+
+    explicit TInputBench(const TSongText& Song) : Doc(SongDocument(Song)) {
+        Pinned();
+        Formatter.Format(*Doc, 1600.0f);
+        Manager.Attach(Doc.get(), &Formatter, false);
+    }
+};
+
+void BM_TypeOurs(benchmark::State& State) {
+    TInputBench b(LongSong());
+    b.Manager.CaretMoveToParagraph(30);
+    for (auto _ : State) {
+        b.Manager.InsertText(u"x");
+        State.PauseTiming();
+        b.Manager.BackspaceWholeCharacter();
+        State.ResumeTiming();
+    }
+}
+
+void BM_TypeQt(benchmark::State& State) {
+    auto doc = QtSongDocument(LongSong());
+    QTextCursor c(doc->findBlockByNumber(30));
+    for (auto _ : State) {
+        c.insertText(QStringLiteral("x"));
+        benchmark::DoNotOptimize(doc->documentLayout()->documentSize());
+        benchmark::DoNotOptimize(c.block().layout()->lineCount());
+        State.PauseTiming();
+        c.deletePreviousChar();
+        benchmark::DoNotOptimize(doc->documentLayout()->documentSize());
+        State.ResumeTiming();
+    }
+}
+
+void BM_BoldAllOurs(benchmark::State& State) {
+    TInputBench b(LongSong());
+    bool bold = true;
+    for (auto _ : State) {
+        b.Manager.SelectAll();
+        b.Manager.SetBold(bold);
+        bold = !bold;
+    }
+}
+
+void BM_BoldAllQt(benchmark::State& State) {
+    auto doc = QtSongDocument(LongSong());
+    bool bold = true;
+    for (auto _ : State) {
+        QTextCursor c(doc.get());
+        c.select(QTextCursor::Document);
+        QTextCharFormat f;
+        f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+        c.mergeCharFormat(f);
+        benchmark::DoNotOptimize(doc->documentLayout()->documentSize());
+        bold = !bold;
+    }
+}
+
+void RegisterInputManager(TRatioReporter& Reporter) {
+    auto add = [](const std::string& Name, void (*Fn)(benchmark::State&)) {
+        benchmark::RegisterBenchmark(Name.c_str(), Fn)
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(5)
+            ->ComputeStatistics("min", Least)
+            ->ReportAggregatesOnly(true);
+    };
+    add("input-type-char/qt", BM_TypeQt);
+    add("input-type-char/ours", BM_TypeOurs);
+    add("input-bold-all/qt", BM_BoldAllQt);
+    add("input-bold-all/ours", BM_BoldAllOurs);
+    Reporter.SetCaseBase("input-type-char", "qt");
+    Reporter.SetCaseBase("input-bold-all", "qt");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     RegisterFormatting("slide-paragraph", SlideParagraph());
     RegisterFormatting("song-verse", SongVerse());
     RegisterRasterising();
-    TRatioReporter reporter("pango", "least CPU time relative to Pango (goal for ours: at most 1.0)", false);
+    TRatioReporter reporter(
+        "pango", "least CPU time relative to Pango, input cases to Qt (goal for ours: at most 1.0)", false);
+    RegisterInputManager(reporter);
     return RunInterleaved(argc, argv, reporter);
 }

@@ -73,6 +73,7 @@ data/support             data/access data/scripture data/blobs base/profile
 data/support/tests       data/support data/sqlite
 data/test                data/core base/test
 ui/test                  base/test
+ui/richedit              richtext/input
 graphics/context         graphics/geometry graphics/bitmap graphics/media base/threading
 graphics/gl              graphics/context graphics/helpers
 graphics/context/tests   graphics/context
@@ -92,10 +93,11 @@ richtext/html            richtext/layout richtext/fonts
 richtext/format          richtext/layout richtext/glyphs richtext/builder richtext/fonts
 richtext/render          richtext/format richtext/effects graphics/canvas base/threading
 richtext/song            richtext/rtf base/ui
+richtext/input           richtext/format richtext/rtf base/undo base/settings
 app                      base/system app/startup
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show richtext/render richtext/song base/ui
 app/startup/tests        app/startup richtext/test
-bench                    shapes/drawingml base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render media/player
+bench                    shapes/drawingml base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render media/player richtext/input
 fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives shapes/drawingml
 richtext/decl
 presentation/tokens      data/profiles richtext/rtf base/containers

@@ -1,0 +1,1862 @@
+#include "richtext/input/KT.AdvEditInputManager.h"
+
+#include "base/core/KT.Exceptions.h"
+#include "base/core/KT.GUID.h"
+#include "base/core/KT.Utf8.h"
+#include "base/settings/KT.PropertySet.h"
+#include "richtext/input/KT.AdvEditKeyBindings.h"
+#include "richtext/rtf/KT.AdvEditRTF.Writer.h"
+#include "richtext/rtf/KT.AdvEditRTF.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+[[noreturn]] void RaiseIncorrectUndoObject() {
+    throw TraceRaise(EKTException(u"Incorrect undo object"));
+}
+
+bool IsHighSurrogate(char16_t C) {
+    return C >= 0xD800 && C <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t C) {
+    return C >= 0xDC00 && C <= 0xDFFF;
+}
+
+int64_t NewSourceID() {
+    const TGUID g = NewGUID();
+    int64_t id = 0;
+    static_assert(sizeof(TGUID) >= sizeof(id));
+    std::memcpy(&id, &g, sizeof(id));
+    return id;
+}
+
+} // namespace
+
+TaeInputManager::TaeInputManager(PktDPIHelper DPIHelper)
+    : FSourceID(NewSourceID()), FCaretTextAttributes(std::make_unique<TaeTextAttributes>()),
+      FCaretParaAttributes(std::make_unique<TaeParagraphAttributes>()), FDPIHelper(std::move(DPIHelper)) {}
+
+TaeInputManager::~TaeInputManager() {
+    Detach();
+}
+
+// ---- lifecycle
+
+void TaeInputManager::Attach(TaeTextData* TextData, TaeTextFormatterWin* TextFormatter,
+                             bool KeepCaretAttributes) {
+    const bool had = FTextFormatter != nullptr;
+    TaeSelectionPos caret, anchor;
+    if (had) {
+        caret = FTextFormatter->GetSelectionPosFromSelectionPoint(FSelectionInfo.CaretPos);
+        anchor = FTextFormatter->GetSelectionPosFromSelectionPoint(FSelectionInfo.SelectAnchor);
+        FTextFormatter->OnInvalidateSelectionPoints = nullptr;
+        FTextFormatter->OnBeforeReformatWidth = nullptr;
+        FTextFormatter->OnAfterReformatWidth = nullptr;
+    }
+    FTextData = TextData;
+    FTextFormatter = TextFormatter;
+    FTextFormatter->OnInvalidateSelectionPoints = [this](TaeTextFormatterBase&) {
+        InvalidateSelectionPoints();
+    };
+    FHardSelectionSaveForWidthChange = !FTextFormatter->GetItemsSurviveReformatWidth();
+    FReformattingWidthSelectionPosValid = false;
+    if (had) {
+        FSelectionInfo.CaretPos = FTextFormatter->GetSelectionPointFromSelectionPos(caret);
+        FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos(anchor);
+        CaretMoved(KeepCaretAttributes);
+        SelectionChanged();
+    } else {
+        FNavigatingX = -1.0f;
+        FMouseDoing = TaeMouseDoing::mdNothing;
+        ResetCaret();
+        ClearDropPoint();
+    }
+}
+
+void TaeInputManager::Detach() {
+    ClearDropPoint();
+    FTextData = nullptr;
+    if (FTextFormatter) {
+        FTextFormatter->OnInvalidateSelectionPoints = nullptr;
+        FTextFormatter->OnBeforeReformatWidth = nullptr;
+        FTextFormatter->OnAfterReformatWidth = nullptr;
+        FTextFormatter->ClearSelectionInfoForRenderer();
+        FTextFormatter = nullptr;
+    }
+    ResetCaret();
+}
+
+void TaeInputManager::SetUndoStack(std::shared_ptr<IktUndoStack> UndoStack, const TGUID& UndoAwareObjectID) {
+    FUndoStack = std::move(UndoStack);
+    FUndoObjectID = UndoAwareObjectID;
+}
+
+// ---- reformatting
+
+void TaeInputManager::ResetCaret() {
+    FSelectionInfo.CaretPos = {};
+    FSelectionInfo.Deselect();
+}
+
+void TaeInputManager::InvalidateSelectionPoints() {
+    ResetCaret();
+    ClearDropPoint();
+}
+
+void TaeInputManager::BeforeReformatWidth() {
+    if (!FHardSelectionSaveForWidthChange || !CaretValid())
+        return;
+    SaveSelectionPos(FReformattingWidthSelectionPos);
+    FReformattingWidthSelectionPosValid = true;
+    ClearDropPoint();
+    FSelectionInfo.CaretPos = {};
+    FSelectionInfo.Deselect();
+}
+
+void TaeInputManager::AfterReformatWidth() {
+    if (!FHardSelectionSaveForWidthChange)
+        return;
+    if (!FReformattingWidthSelectionPosValid)
+        return ResetCaret();
+    LoadSelectionPos(FReformattingWidthSelectionPos);
+    FReformattingWidthSelectionPosValid = false;
+    CaretMoved(true);
+    SelectionChanged();
+}
+
+void TaeInputManager::ClearDropPoint() {
+    if (!FDragDroppingSelectionPoint.Item)
+        return;
+    FDragDroppingSelectionPoint = {};
+    DropPointMoved();
+}
+
+void TaeInputManager::CheckParagraph(bool OnlyIfUnformatted) {
+    FReformattingWidthSelectionPosValid = false;
+    if (FTextData->AddWYSIWYGParagraphIfNeeded()) {
+        if (IktUndoActionPropSet* a =
+                LogUndoAction(u"im-added-end-paragraph", u"added missing end paragraph (CheckParagraph)"))
+            KTImUndo::SetInt(*a, u"paragraph-index", FTextData->ParagraphCount() - 1);
+        OnlyIfUnformatted = false;
+    }
+    if (OnlyIfUnformatted && !FTextFormatter->Formatted())
+        OnlyIfUnformatted = false;
+    if (!OnlyIfUnformatted)
+        FTextFormatter->ReformatText(*FTextData);
+}
+
+void TaeInputManager::DoReformatExt(bool KeepCaretAttributes) {
+    if (!FTextData || !FTextFormatter)
+        return;
+    ClearDropPoint();
+    FNavigatingX = -1.0f;
+    FMouseDoing = TaeMouseDoing::mdNothing;
+    const bool valid = CaretValid();
+    const TaeSelectionPos caret = valid ? CaretTextPos() : TaeSelectionPos{};
+    CheckParagraph(false);
+    if (valid) {
+        PlaceCaretAt(caret);
+        CaretMoved(KeepCaretAttributes);
+    }
+}
+
+void TaeInputManager::DoReformatKeepSelectionExt() {
+    if (!SelectionExists())
+        return DoReformatExt(true);
+    ClearDropPoint();
+    FNavigatingX = -1.0f;
+    FMouseDoing = TaeMouseDoing::mdNothing;
+    TaeSavedSelectionPos saved;
+    SaveSelectionPos(saved);
+    CheckParagraph(false);
+    LoadSelectionPos(saved);
+    CaretMoved(false);
+    SelectionChanged();
+}
+
+void TaeInputManager::ReformatNowLow() {
+    FReformattingWidthSelectionPosValid = false;
+    FTextFormatter->ReformatText(*FTextData);
+}
+
+void TaeInputManager::ReformatKeepCaret(bool Quiet) {
+    TaeSavedSelectionPos saved;
+    SaveSelectionPos(saved);
+    saved.Selecting = false;
+    CheckParagraph(false);
+    LoadSelectionPos(saved);
+    if (!Quiet)
+        TextChanged();
+    CaretMoved(true);
+    if (!Quiet)
+        SelectionChanged();
+}
+
+void TaeInputManager::ReformatKeepSelection(bool Quiet) {
+    TaeSavedSelectionPos saved;
+    SaveSelectionPos(saved);
+    CheckParagraph(false);
+    LoadSelectionPos(saved);
+    if (!Quiet)
+        TextChanged();
+    CaretMoved(true);
+    if (!Quiet)
+        SelectionChanged();
+}
+
+void TaeInputManager::UpdateTextFormatterParaIndex() {
+    if (!FTextFormatter)
+        return;
+    FTextFormatter->SetActiveParaIndex(!CaretValid() || SelectionExists() ? -1 : CaretParagraphIndex());
+}
+
+void TaeInputManager::SaveSelectionPos(TaeSavedSelectionPos& Dest) const {
+    if (!CaretValid()) {
+        Dest = {{1, false}, {1, false}, false, false};
+        return;
+    }
+    Dest.Valid = true;
+    Dest.Selecting = SelectionExists();
+    Dest.Caret = CaretTextPos();
+    Dest.Anchor = Dest.Selecting ? SelectionAnchorPos() : Dest.Caret;
+}
+
+void TaeInputManager::LoadSelectionPos(const TaeSavedSelectionPos& Source) {
+    if (!FTextFormatter)
+        return;
+    if (Source.Selecting) {
+        FSelectionInfo.CaretPos = FTextFormatter->GetSelectionPointFromSelectionPos(Source.Caret);
+        FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos(Source.Anchor);
+        FTextFormatter->SetSelectionInfoForRenderer(FSelectionInfo);
+        UpdateTextFormatterParaIndex();
+    } else {
+        PlaceCaretAt(Source.Caret);
+    }
+}
+
+void TaeInputManager::UpdateCaretAttributes(bool OnlyUpdateScale) {
+    if (!CaretValid())
+        return;
+    const TaeSelectionPoint& s = FSelectionInfo.FirstPoint();
+    PaeFormattedItem source = s.Item;
+    if (!SelectionExists() && s.AfterCharPos == 0) {
+        if (PaeFormattedItem prev = s.Item->GetPrevVisibleItem(); prev && !prev->GetIsLineBreak())
+            source = prev;
+    } else if (SelectionExists() && s.AfterCharPos >= static_cast<int32_t>(s.Item->GetText().size())) {
+        if (PaeFormattedItem next = s.Item->GetNextVisibleItem(); next && !next->GetIsLineBreak())
+            source = next;
+    }
+    const TaeTextAttributes* attrs = source->GetAttributes();
+    const TaeParagraphAttributes* para = source->GetParagraphAttributes();
+    if (OnlyUpdateScale) {
+        if (attrs)
+            FCaretTextAttributes->SetScaleFactor(attrs->GetScaleFactor());
+        if (para)
+            FCaretParaAttributes->SetScaleFactor(para->GetScaleFactor());
+    } else {
+        if (attrs)
+            FCaretTextAttributes = attrs->Clone();
+        if (para)
+            FCaretParaAttributes = para->Clone();
+        if (FCaretTextAttributes->GetMisspelled() >= 0)
+            FCaretTextAttributes->SetMisspelled(-1);
+    }
+    FCaretDims.Height = 0;
+    UpdateTextFormatterParaIndex();
+}
+
+void TaeInputManager::UpdateCaretDims() {
+    if (!CaretValid())
+        return;
+    const int32_t p = CaretParagraphIndex();
+    FCaretDims = FTextFormatter->GetCaretDimsForAttributes(
+        *FCaretTextAttributes,
+        p >= 0 && p < FTextData->ParagraphCount() ? &FTextData->Paragraph(p) : nullptr);
+}
+
+bool TaeInputManager::PositionIsEditable(int32_t TextPos) const {
+    if (!FTextData)
+        return false;
+    int32_t p = -1, r = -1;
+    const PaeTextRunAttributes run = FTextData->GetRunAtPos2(TextPos, p, r);
+    if (!run || run->ImmutableType != TaeTextRunImmutableType::itNone)
+        return false;
+    if (FTextFormatter && FTextFormatter->FormatMode() == TaeFormatMode::fmWYSIWYG && p >= 0 &&
+        p < FTextData->ParagraphCount())
+        return !FTextData->Paragraph(p).WYSIWYGHidden();
+    return true;
+}
+
+bool TaeInputManager::PositionIsSuperSubNumber(int32_t TextPos) const {
+    if (!FTextData)
+        return false;
+    int32_t p = -1, r = -1;
+    const PaeTextRunAttributes run = FTextData->GetRunAtPos2(TextPos, p, r);
+    if (!run)
+        return false;
+    const TaeTextAttributes* a = FTextData->GetAttributesAtPos(TextPos);
+    if (!a || !(a->IsSuperscript() || a->IsSubscript()))
+        return false;
+    const char16_t c = FTextData->GetCharAtIndex(TextPos);
+    return c >= u'0' && c <= u'9';
+}
+
+// ---- events
+
+void TaeInputManager::CaretMoved(bool KeepCaretAttributes) {
+    UpdateCaretAttributes(KeepCaretAttributes);
+    if (ProcessingUndoAction())
+        return;
+    if (OnCaretMove)
+        OnCaretMove(*this);
+}
+
+void TaeInputManager::SelectionChanged() {
+    if (FTextFormatter)
+        FTextFormatter->SetSelectionInfoForRenderer(FSelectionInfo);
+    UpdateTextFormatterParaIndex();
+    if (ProcessingUndoAction())
+        return;
+    if (OnSelChange)
+        OnSelChange(*this);
+}
+
+void TaeInputManager::TextChanged() {
+    if (ProcessingUndoAction())
+        return;
+    if (OnTextChange)
+        OnTextChange(*this);
+}
+
+void TaeInputManager::SetOverwriteMode(bool V) {
+    if (V == FOverwriteMode)
+        return;
+    FOverwriteMode = V;
+    if (CaretValid())
+        CaretMoved(true);
+}
+
+// ---- caret and selection
+
+bool TaeInputManager::CaretValid() const {
+    return FTextFormatter && FTextFormatter->Formatted() && FSelectionInfo.CaretPos.Item;
+}
+
+bool TaeInputManager::SelectionExists() const {
+    return CaretValid() && !FSelectionInfo.SelectAnchor.Equivalent(FSelectionInfo.CaretPos) &&
+           !FSelectionInfo.CaretPos.Equivalent(FSelectionInfo.SelectAnchor);
+}
+
+bool TaeInputManager::IsAllSelected() const {
+    if (!SelectionExists())
+        return false;
+    int32_t first = 0, last = 0;
+    bool reversed = false;
+    if (!FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
+        return false;
+    const TaeSelectionPos start =
+        FTextFormatter->GetSelectionPosFromSelectionPoint(FTextFormatter->GetFirstSelectionPoint());
+    const TaeSelectionPos end =
+        FTextFormatter->GetSelectionPosFromSelectionPoint(FTextFormatter->GetLastSelectionPoint());
+    return first <= start.TextDataCharIndex() && last >= end.TextDataCharIndex() - 1;
+}
+
+TaeSelectionPos TaeInputManager::CaretTextPos() const {
+    return FTextFormatter ? FTextFormatter->GetSelectionPosFromSelectionPoint(FSelectionInfo.CaretPos)
+                          : TaeSelectionPos{};
+}
+
+void TaeInputManager::SetCaretTextPos(const TaeSelectionPos& Pos) {
+    PlaceCaretAt(Pos);
+}
+
+TaeSelectionPos TaeInputManager::SelectionAnchorPos() const {
+    return FTextFormatter ? FTextFormatter->GetSelectionPosFromSelectionPoint(FSelectionInfo.SelectAnchor)
+                          : TaeSelectionPos{};
+}
+
+int32_t TaeInputManager::CaretParagraphIndex() const {
+    return FSelectionInfo.CaretPos.Item ? FSelectionInfo.CaretPos.Item->GetParagraphIndex() : -1;
+}
+
+bool TaeInputManager::CaretAtBeginningOfParagraph() const {
+    const TaeSelectionPoint& c = FSelectionInfo.CaretPos;
+    return c.Item && (c.Item->GetEmptyParagraph() || (c.Item->GetFirstInParagraph() && c.AfterCharPos == 0));
+}
+
+bool TaeInputManager::CaretAtEndingOfParagraph() const {
+    const TaeSelectionPoint& c = FSelectionInfo.CaretPos;
+    return c.Item && c.Item->GetLastInParagraph() &&
+           (c.Item->GetEmptyParagraph() || c.AfterCharPos >= static_cast<int32_t>(c.Item->GetText().size()));
+}
+
+TPointF TaeInputManager::CaretScreenPos() const {
+    if (!CaretValid())
+        return {};
+    const TaeSelectionPoint& c = FSelectionInfo.CaretPos;
+    TPointF p = FTextFormatter->GetXYFromSelectionPoint(c);
+    if (FCaretDims.Height == 0)
+        p.Y = c.Item->GetTop();
+    else
+        p.Y = c.Item->GetLineTop() + c.Item->GetLineBaseline() + FCaretDims.Offset -
+              std::min(c.Item->GetLinePixelHeight(), FCaretDims.Height);
+    return p;
+}
+
+float TaeInputManager::CaretScreenHeight() const {
+    if (!CaretValid())
+        return 10.0f;
+    const PaeFormattedItem& item = FSelectionInfo.CaretPos.Item;
+    return FCaretDims.Height == 0 ? item->GetHeight()
+                                  : std::min(item->GetLinePixelHeight(), FCaretDims.Height);
+}
+
+void TaeInputManager::PlaceCaretAt(const TaeSelectionPos& Pos) {
+    FSelectionInfo.CaretPos = FTextFormatter->GetSelectionPointFromSelectionPos(Pos);
+    NormalizeCaretPoint(FSelectionInfo.CaretPos, true, false);
+    FSelectionInfo.Deselect();
+    FTextFormatter->SetSelectionInfoForRenderer(FSelectionInfo);
+    UpdateTextFormatterParaIndex();
+}
+
+void TaeInputManager::EnsureCaret() {
+    if (CaretValid())
+        return;
+    CheckParagraph(true);
+    FSelectionInfo.CaretPos = FTextFormatter->GetLastSelectionPoint();
+    FSelectionInfo.Deselect();
+    UpdateCaretAttributes(false);
+}
+
+void TaeInputManager::NormalizeCaretPoint(TaeSelectionPoint& Point, bool FixLineBreak,
+                                          bool PreferNext) const {
+    if (!Point.Item)
+        return;
+    if (FixLineBreak && Point.Item->GetIsLineBreak() && Point.AfterCharPos == 1) {
+        if (PreferNext)
+            if (PaeFormattedItem next = Point.Item->GetNextVisibleItem())
+                Point.Item = next;
+        Point.AfterCharPos = 0;
+    }
+    if (Point.AfterCharPos == 0)
+        if (PaeFormattedItem prev = Point.Item->GetPrevVisibleItem();
+            prev && prev->GetLineIndex() == Point.Item->GetLineIndex() && !prev->GetIsLineBreak()) {
+            Point.Item = prev;
+            Point.AfterCharPos = static_cast<int32_t>(prev->GetText().size());
+        }
+}
+
+void TaeInputManager::SnapToImmutableEdge(TaeSelectionPoint& Point, TaeImmutableEdge Edge) const {
+    auto isTag = [](const PaeFormattedItem& I) {
+        return I && I->GetImmutableType() == TaeTextRunImmutableType::itTagText;
+    };
+    if (!isTag(Point.Item))
+        return;
+    auto edge = [&](bool End) {
+        TaeSelectionPoint p = Point;
+        // bounded by the layout's items: every step moves to another item
+        for (PaeFormattedItem next = End ? p.Item->GetNextVisibleItem() : p.Item->GetPrevVisibleItem();
+             next && isTag(next) && next->GetImmutableGUID() == p.Item->GetImmutableGUID();
+             next = End ? p.Item->GetNextVisibleItem() : p.Item->GetPrevVisibleItem())
+            p.Item = next;
+        p.AfterCharPos = End ? static_cast<int32_t>(p.Item->GetText().size()) : 0;
+        return p;
+    };
+    if (Edge == TaeImmutableEdge::ieStart) {
+        Point = edge(false);
+    } else if (Edge == TaeImmutableEdge::ieEnd) {
+        Point = edge(true);
+    } else {
+        const float x =
+            FNavigatingX != -1.0f ? FNavigatingX : FTextFormatter->GetXYFromSelectionPoint(Point).X;
+        const TaeSelectionPoint start = edge(false), end = edge(true);
+        const float xs = FTextFormatter->GetXYFromSelectionPoint(start).X;
+        const float xe = FTextFormatter->GetXYFromSelectionPoint(end).X;
+        Point = xe - x > x - xs ? start : end;
+    }
+}
+
+void TaeInputManager::MoveCaretTo(const TaeSelectionPoint& Point, bool Selecting) {
+    FTypingWord = false;
+    if (!FTextFormatter || !FTextFormatter->Formatted())
+        return;
+    TSequence seq(*this, true, Selecting ? u"im-caret-wsel" : u"ua-generic-selection",
+                  Selecting ? u"Selection" : u"Move Cursor");
+    LogCaret(false);
+    const bool hadSelection = SelectionExists();
+    const TaeSelectionPoint oldAnchor = FSelectionInfo.SelectAnchor, oldCaret = FSelectionInfo.CaretPos;
+    FSelectionInfo.CaretPos = Point;
+    NormalizeCaretPoint(FSelectionInfo.CaretPos, !Selecting || Point.Equivalent(oldAnchor), false);
+    if (!Selecting || !oldAnchor.Item)
+        FSelectionInfo.Deselect();
+    LogCaret(false);
+    SelectionChanged();
+    if (!(FSelectionInfo.CaretPos == oldCaret) || hadSelection != SelectionExists())
+        CaretMoved(false);
+}
+
+void TaeInputManager::NavAdvance(bool Selecting, bool WordBreak) {
+    if (!CaretValid())
+        return;
+    FTypingWord = false;
+    FNavigatingX = -1.0f;
+    const bool collapsing = SelectionExists() && !Selecting;
+    TaeSelectionPoint point =
+        FTextFormatter->SelectionPointAdvance(FSelectionInfo, WordBreak, true, Selecting);
+    if (point.Item && !point.IsAtBeginningOfParagraph() && !point.Item->GetIsLineBreak())
+        SnapToImmutableEdge(point, TaeImmutableEdge::ieEnd);
+    MoveCaretTo(point, Selecting);
+    if (collapsing)
+        CaretMoved(false);
+}
+
+void TaeInputManager::NavRetire(bool Selecting, bool WordBreak) {
+    if (!CaretValid())
+        return;
+    FTypingWord = false;
+    FNavigatingX = -1.0f;
+    const bool collapsing = SelectionExists() && !Selecting;
+    TaeSelectionPoint point = FTextFormatter->SelectionPointRetire(FSelectionInfo, WordBreak, Selecting);
+    if (point.Item && !point.IsAtBeginningOfParagraph() && !point.Item->GetIsLineBreak())
+        SnapToImmutableEdge(point, TaeImmutableEdge::ieStart);
+    MoveCaretTo(point, Selecting);
+    if (collapsing)
+        CaretMoved(false);
+}
+
+void TaeInputManager::NavUp(bool Selecting, float) {
+    if (!CaretValid())
+        return;
+    float x = FNavigatingX;
+    if (FNavigatingX <= -1.0f) {
+        FNavigatingX = CaretScreenPos().X;
+        x = -1.0f;
+    }
+    TaeSelectionPoint point = FTextFormatter->SelectionPointUp(FSelectionInfo, Selecting, x);
+    SnapToImmutableEdge(point, TaeImmutableEdge::ieNearest);
+    MoveCaretTo(point, Selecting);
+}
+
+void TaeInputManager::NavDown(bool Selecting, float) {
+    if (!CaretValid())
+        return;
+    float x = FNavigatingX;
+    if (FNavigatingX <= -1.0f) {
+        FNavigatingX = CaretScreenPos().X;
+        x = -1.0f;
+    }
+    TaeSelectionPoint point = FTextFormatter->SelectionPointDown(FSelectionInfo, Selecting, x);
+    SnapToImmutableEdge(point, TaeImmutableEdge::ieNearest);
+    MoveCaretTo(point, Selecting);
+}
+
+void TaeInputManager::NavPage(bool Selecting, bool Down) {
+    if (!CaretValid() || !OnGetPageHeight)
+        return;
+    float height = 0;
+    OnGetPageHeight(*this, height);
+    if (height <= 0)
+        return;
+    // Line by line until the caret has travelled a page or stops; bounded by the line count.
+    const float startY = CaretScreenPos().Y;
+    const size_t limit = FTextFormatter->Lines().size() + 1;
+    for (size_t i = 0; i < limit; ++i) {
+        const TaeSelectionPoint before = FSelectionInfo.CaretPos;
+        Down ? NavDown(Selecting, height) : NavUp(Selecting, height);
+        if (FSelectionInfo.CaretPos == before || std::abs(CaretScreenPos().Y - startY) >= height)
+            break;
+    }
+}
+
+void TaeInputManager::NavLineStart(bool Selecting) {
+    if (!CaretValid())
+        return;
+    FNavigatingX = -1.0f;
+    MoveCaretTo(FTextFormatter->SelectionPointVisualLineStart(FSelectionInfo.CaretPos), Selecting);
+}
+
+void TaeInputManager::NavLineEnd(bool Selecting) {
+    if (!CaretValid())
+        return;
+    FNavigatingX = -1.0f;
+    MoveCaretTo(FTextFormatter->SelectionPointVisualLineEnd(FSelectionInfo.CaretPos), Selecting);
+}
+
+void TaeInputManager::NavParaStart(bool Selecting) {
+    if (!CaretValid())
+        return;
+    FNavigatingX = -1.0f;
+    MoveCaretTo(FTextFormatter->SelectionPointParaStart(FSelectionInfo.CaretPos, true), Selecting);
+}
+
+void TaeInputManager::NavParaEnd(bool Selecting) {
+    if (!CaretValid())
+        return;
+    FNavigatingX = -1.0f;
+    MoveCaretTo(FTextFormatter->SelectionPointParaEnd(FSelectionInfo.CaretPos, true), Selecting);
+}
+
+void TaeInputManager::NavParaPrev(bool Selecting) {
+    if (!CaretValid())
+        return;
+    FNavigatingX = -1.0f;
+    MoveCaretTo(FTextFormatter->SelectionPointParaPrev(FSelectionInfo.CaretPos), Selecting);
+}
+
+void TaeInputManager::NavParaNext(bool Selecting) {
+    if (!CaretValid())
+        return;
+    FNavigatingX = -1.0f;
+    MoveCaretTo(FTextFormatter->SelectionPointParaNext(FSelectionInfo.CaretPos), Selecting);
+}
+
+void TaeInputManager::NavTextStart(bool Selecting) {
+    if (!FTextFormatter || !FTextFormatter->Formatted())
+        return;
+    FNavigatingX = -1.0f;
+    MoveCaretTo(FTextFormatter->GetFirstSelectionPoint(), Selecting);
+}
+
+void TaeInputManager::NavTextEnd(bool Selecting) {
+    if (!FTextFormatter || !FTextFormatter->Formatted())
+        return;
+    FNavigatingX = -1.0f;
+    MoveCaretTo(FTextFormatter->GetLastSelectionPoint(), Selecting);
+}
+
+void TaeInputManager::CaretMoveToStart() {
+    if (!FTextData || !FTextFormatter)
+        return;
+    CheckParagraph(true);
+    NavTextStart(false);
+}
+
+void TaeInputManager::CaretMoveToEnd() {
+    if (!FTextData || !FTextFormatter)
+        return;
+    CheckParagraph(true);
+    NavTextEnd(false);
+}
+
+void TaeInputManager::CaretMoveToParagraph(int32_t ParagraphIndex) {
+    if (!FTextData || !FTextFormatter)
+        return;
+    CheckParagraph(true);
+    FNavigatingX = -1.0f;
+    const TaeSelectionPoint p = FTextFormatter->GetSelectionPointForParagraph(ParagraphIndex);
+    if (p.Item)
+        MoveCaretTo(p, false);
+}
+
+void TaeInputManager::SelectAll() {
+    if (!FTextData || !FTextFormatter)
+        return;
+    CheckParagraph(true);
+    FNavigatingX = -1.0f;
+    NavTextStart(false);
+    NavTextEnd(true);
+}
+
+void TaeInputManager::DeSelect() {
+    if (!SelectionExists())
+        return;
+    FSelectionInfo.Deselect();
+    SelectionChanged();
+    CaretMoved(false);
+}
+
+void TaeInputManager::SetSelection(int32_t StartCharPos, int32_t Length) {
+    if (!FTextData || !FTextFormatter)
+        return;
+    CheckParagraph(true);
+    FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos({StartCharPos, false});
+    FSelectionInfo.CaretPos =
+        Length > 0 ? FTextFormatter->GetSelectionPointFromSelectionPos({StartCharPos + Length - 1, true})
+                   : FSelectionInfo.SelectAnchor;
+    SelectionChanged();
+    CaretMoved(false);
+}
+
+void TaeInputManager::GetSelection(int32_t& StartCharPos, int32_t& Length) const {
+    StartCharPos = Length = 0;
+    if (!CaretValid())
+        return;
+    int32_t first = 0, last = 0;
+    bool reversed = false;
+    if (SelectionExists() &&
+        FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed)) {
+        StartCharPos = first;
+        Length = last - first + 1;
+    } else {
+        StartCharPos = CaretTextPos().TextDataCharIndex();
+    }
+}
+
+TPointF TaeInputManager::GetScreenPoint(const TaeSelectionPoint& SelectionPoint) const {
+    if (!FTextFormatter || !FTextFormatter->Formatted() || !SelectionPoint.Item)
+        return {};
+    return FTextFormatter->GetXYFromSelectionPoint(SelectionPoint);
+}
+
+TPointF TaeInputManager::GetScreenPoint(const PaeFormattedItem& Item) const {
+    if (!FTextFormatter || !FTextFormatter->Formatted() || !Item)
+        return {};
+    return FTextFormatter->GetXYFromItem(Item, 0);
+}
+
+TPointF TaeInputManager::GetScreenPointAlignText(const PaeFormattedItem& Item) const {
+    if (!Item)
+        return {};
+    TPointF p = GetScreenPoint(Item);
+    float offset = 0, height = 0;
+    Item->GetCaretDims(offset, height);
+    p.Y += offset + height;
+    return p;
+}
+
+TPointF TaeInputManager::PointAlignSelection() const {
+    return CaretValid() ? GetScreenPointAlignText(FSelectionInfo.CaretPos.Item) : TPointF{};
+}
+
+TRectF TaeInputManager::GetSelectedItemsLayoutBounds() const {
+    if (SelectionExists())
+        return FTextFormatter->GetSelectedItemsBoundsForRenderer();
+    if (CaretValid())
+        return FSelectionInfo.CaretPos.Item->GetLayoutBounds();
+    return {};
+}
+
+void TaeInputManager::GetScreenEditorBoundingRect(TRectF& ScreenBounds) {
+    ScreenBounds = {-1, -1, -1, -1};
+    if (OnGetEditorScreenBounds)
+        OnGetEditorScreenBounds(*this, ScreenBounds);
+}
+
+void TaeInputManager::GetScreenSelectionRect(TRectF& ScreenBounds) {
+    ScreenBounds = {-1, -1, -1, -1};
+    if (!OnTranslateEditorPointToScreen)
+        return;
+    const TRectF r = GetSelectedItemsLayoutBounds();
+    TPointF topLeft{r.Left, r.Top}, bottomRight{r.Right, r.Bottom};
+    OnTranslateEditorPointToScreen(*this, topLeft);
+    OnTranslateEditorPointToScreen(*this, bottomRight);
+    ScreenBounds = {topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y};
+}
+
+bool TaeInputManager::CaretAtEndingOfParagraph2() const {
+    const TaeSelectionPoint& c = FSelectionInfo.CaretPos;
+    if (!c.Item ||
+        !(c.Item->GetEmptyParagraph() || c.AfterCharPos >= static_cast<int32_t>(c.Item->GetText().size())))
+        return false;
+    const PaeFormattedItem next = c.Item->GetNextRealItem();
+    return next && next->GetIsLineBreak();
+}
+
+bool TaeInputManager::SelectionContainsPoint(const TaeSelectionPoint& Point) const {
+    if (!SelectionExists() || !Point.Item)
+        return false;
+    const int32_t at = Point.TextOffset();
+    return at > FSelectionInfo.FirstPoint().TextOffset() && at < FSelectionInfo.LastPoint().TextOffset();
+}
+
+void TaeInputManager::SelectParagraphs(int32_t ParaStart, int32_t ParaEnd) {
+    if (!FTextData || !FTextFormatter)
+        return;
+    if (FTypingWord)
+        ForceInvalidateSpelling();
+    FTypingWord = false;
+    CheckParagraph(true);
+    FNavigatingX = -1.0f;
+    auto start = [&](int32_t P) { return FTextFormatter->GetSelectionPointForParagraph(P); };
+    auto end = [&](int32_t P) { return FTextFormatter->SelectionPointParaEnd(start(P), false); };
+    const TaeSelectionPoint anchor = ParaStart <= ParaEnd ? start(ParaStart) : end(ParaStart);
+    const TaeSelectionPoint caret = ParaStart <= ParaEnd ? end(ParaEnd) : start(ParaEnd);
+    if (!anchor.Item || !caret.Item)
+        return;
+    MoveCaretTo(anchor, false);
+    MoveCaretTo(caret, true);
+}
+
+bool TaeInputManager::CaretMoveToLine(int32_t Line, float Left) {
+    if (!FTextData || !FTextFormatter)
+        return false;
+    FNavigatingX = -1.0f;
+    CheckParagraph(true);
+    if (Line >= static_cast<int32_t>(FTextFormatter->Lines().size())) {
+        MoveToEndOfDocument();
+        return true;
+    }
+    if (Line == -1)
+        return false;
+    const auto& items = FTextFormatter->GetAllFormattedItems();
+    int32_t line = -1;
+    for (const PaeFormattedItem& item : items)
+        if (item->GetLineIndex() <= Line)
+            line = std::max(line, item->GetLineIndex());
+    PaeFormattedItem best;
+    for (const PaeFormattedItem& item : items)
+        if (item->GetLineIndex() == line && item->GetLeft() <= Left &&
+            (!best || item->GetLeft() > best->GetLeft()))
+            best = item;
+    if (!best)
+        return false;
+    const auto offset = static_cast<int32_t>(std::nearbyint(Left - best->GetLeft()));
+    MoveCaretTo({best, std::clamp(offset, 0, static_cast<int32_t>(best->GetText().size()))}, false);
+    return true;
+}
+
+int32_t TaeInputManager::CaretListIndex() const {
+    if (!CaretValid())
+        return 0;
+    return FTextFormatter->GetFormattingBullet(CaretParagraphIndex()).LevelIndex;
+}
+
+void TaeInputManager::TypeLinefeed() {
+    if (!FTextData || !FTextFormatter || FDisallowUserEdit)
+        return;
+    FNavigatingX = -1.0f;
+    InsertText(u"\u2028", false, false);
+}
+
+void TaeInputManager::DumpRTFSourceToClipboard() {
+    if (!FClipboard || !FTextData)
+        return;
+    TaeRTFWriter writer;
+    writer.AddTextData(*FTextData);
+    FClipboard->SetFormats({{std::string(CF_PLAIN_TEXT_UTF8), KTStr::ToUTF8(writer.RTF())}});
+}
+
+// ---- undo logging
+
+bool TaeInputManager::CanLogUndo() const {
+    return FProcessingUndoAction == 0 && FDisableLog <= 0 && FUndoStack && FUndoStack->CanAdd() &&
+           FUndoObjectID != TGUID{};
+}
+
+bool TaeInputManager::CanExtendLastSequence(const std::u16string& Name, bool DeleteRedoSignal,
+                                            bool& SignalDeleted) {
+    SignalDeleted = false;
+    TktUndoSequenceInfo info;
+    if (!FUndoStack || !FUndoStack->GetUndoSeqInfo(info) || !info.CanExtend)
+        return false;
+    const bool mine = info.BeginSeqObjectID == FUndoObjectID && info.Tag == Name;
+    const bool caretMoves = Name == u"ua-generic-selection" && info.Tag == u"ua-generic-selection";
+    if (!mine && !caretMoves)
+        return false;
+    if (DeleteRedoSignal && info.LastInSequence && info.LastInSequence->GetUndoObjectID() == FUndoObjectID) {
+        IktUndoActionPropSet& last = InputManagerActionOf(info.LastInSequence);
+        if (KTImUndo::Str(last, u"im-signal-type") != u"redo")
+            return false;
+        FUndoStack->DeleteLastAction();
+        SignalDeleted = true;
+    }
+    return true;
+}
+
+bool TaeInputManager::BeginUndoSequence(bool Extend, const std::u16string& Name,
+                                        const std::u16string& Caption) {
+    ++FLoggingUndoAction;
+    if (!CanLogUndo())
+        return false;
+    bool signalDeleted = false;
+    if (Extend && CanExtendLastSequence(Name, true, signalDeleted))
+        FUndoStack->ExtendLastEventSequence();
+    else
+        FUndoStack->BeginEventSequence(FUndoObjectID, Caption, Name);
+    if (!signalDeleted && FLoggingUndoAction == 1)
+        if (IktUndoActionPropSet* a = LogUndoAction(u"im-signal", u"(im notify on undo)"))
+            KTImUndo::SetStr(*a, u"im-signal-type", u"undo");
+    return true;
+}
+
+void TaeInputManager::EndUndoSequence() {
+    if (CanLogUndo()) {
+        if (FLoggingUndoAction == 1)
+            if (IktUndoActionPropSet* a = LogUndoAction(u"im-signal", u"(im notify on redo)"))
+                KTImUndo::SetStr(*a, u"im-signal-type", u"redo");
+        FUndoStack->EndEventSequence();
+    }
+    --FLoggingUndoAction;
+}
+
+IktUndoActionPropSet* TaeInputManager::LogUndoAction(const std::u16string& Name,
+                                                     const std::u16string& Caption) {
+    if (FLoggingUndoAction == 0 || !CanLogUndo())
+        return nullptr;
+    if (!FTextDataInputChangeUndoFlag) {
+        FTextDataInputChangeUndoFlag = true;
+        auto changed = NewInputManagerUndoAction(FUndoObjectID, u"input manager changed textdata flag");
+        KTImUndo::SetStr(*changed, u"im-undo-action", u"im-td-changed");
+        KTImUndo::SetBool(*changed, u"set-value", true);
+        FUndoStack->Push(changed);
+    }
+    auto action = NewInputManagerUndoAction(FUndoObjectID, Caption);
+    FUndoStack->Push(action);
+    KTImUndo::SetStr(*action, u"im-undo-action", Name);
+    return action.get();
+}
+
+void TaeInputManager::LogCaret(bool WithAttributes, IktUndoActionPropSet* Action) {
+    if (!Action)
+        Action = LogUndoAction(u"im-caret-log", u"Caret/Selection");
+    if (!Action)
+        return;
+    TaeSavedSelectionPos saved;
+    SaveSelectionPos(saved);
+    WriteSavedSelectionPos(saved, *Action->GetPropSet(), u"sel");
+    if (WithAttributes) {
+        KTImUndo::PutObject(*Action, u"caret-attributes-txt-object", FCaretTextAttributes->Clone());
+        KTImUndo::PutObject(*Action, u"caret-attributes-par-object", FCaretParaAttributes->Clone());
+    }
+}
+
+void TaeInputManager::LogDeleteSelection(int32_t First, int32_t Last, int32_t Len, bool KeepEndOfParagraph) {
+    IktUndoActionPropSet* a = LogUndoAction(u"im-deleteselection", u"Delete Selection");
+    if (!a)
+        return;
+    KTImUndo::PutObject(*a, u"textdata-object", FTextData->NewTextDataFromSection(First, Last, false));
+    KTImUndo::SetInt(*a, u"pos", First);
+    KTImUndo::SetInt(*a, u"len", Len);
+    KTImUndo::SetBool(*a, u"keep-end-par", KeepEndOfParagraph);
+}
+
+void TaeInputManager::LogTextAttributes(std::unique_ptr<TaeTextAttributes> Before,
+                                        const TaeTextDataRunDetail& Run) {
+    const TaeTextAttributes& now = *Run.RunAttribPtr->Attributes;
+    if (FLoggingUndoAction == 0 || !CanLogUndo() || Before->EqualTo(now))
+        return;
+    if (IktUndoActionPropSet* a = LogUndoAction(u"im-attribute-text", u"Text Attribute")) {
+        KTImUndo::SetInt(*a, u"textattributes-pos", Run.OffsetInTextData);
+        KTImUndo::SetInt(*a, u"textattributes-len", Run.RunTextLength);
+        KTImUndo::PutObject(*a, u"textattributes-object-before", std::move(Before));
+        KTImUndo::PutObject(*a, u"textattributes-object-after", now.Clone());
+    }
+}
+
+void TaeInputManager::LogParagraphAttributes(std::unique_ptr<TaeParagraphAttributes> Before,
+                                             const TaeParagraphAttributes& After, int32_t Index, bool Force) {
+    if (FLoggingUndoAction == 0 || !CanLogUndo())
+        return;
+    if (!Force && Before->EqualTo(After))
+        return;
+    if (IktUndoActionPropSet* a = LogUndoAction(u"im-attribute-par", u"Paragraph Attribute")) {
+        KTImUndo::SetInt(*a, u"parattributes-idx", Index);
+        KTImUndo::PutObject(*a, u"parattributes-object-before", std::move(Before));
+        KTImUndo::PutObject(*a, u"parattributes-object-after", After.Clone());
+    }
+}
+
+void TaeInputManager::LogAttributeFormat() {
+    LogUndoAction(u"im-attribute-format", u"attributeformat");
+}
+
+void TaeInputManager::ResetTextDataInputChangeUndoFlag() {
+    if (!FTextDataInputChangeUndoFlag)
+        return;
+    // The reset joins the last sequence, so that undoing across it marks the text changed again;
+    // without a sequence to join there is nothing to undo across.
+    TktUndoSequenceInfo info;
+    if (CanLogUndo() && FUndoStack->GetUndoSeqInfo(info) && info.CanExtend) {
+        FUndoStack->ExtendLastEventSequence();
+        ++FLoggingUndoAction;
+        if (IktUndoActionPropSet* a = LogUndoAction(u"im-td-changed", u"input manager changed textdata flag"))
+            KTImUndo::SetBool(*a, u"set-value", false);
+        --FLoggingUndoAction;
+        FUndoStack->EndEventSequence();
+    }
+    FTextDataInputChangeUndoFlag = false;
+}
+
+// ---- editing
+
+void TaeInputManager::DeleteRangeLow(int32_t First, int32_t Last) {
+    const int32_t len = Last - First + 1;
+    LogDeleteSelection(First, Last, len, false);
+    FTextData->DeleteText(First, len, false);
+    ReformatNowLow();
+    PlaceCaretAt({First, false});
+    // A redo of what follows starts from here.
+    LogCaret(false);
+}
+
+bool TaeInputManager::DeleteSelectionLow() {
+    int32_t first = 0, last = 0;
+    bool reversed = false;
+    if (!SelectionExists() ||
+        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
+        return false;
+    DeleteRangeLow(first, last);
+    return true;
+}
+
+void TaeInputManager::InsertText(const std::u16string& Text, bool UserTyped, bool WantSelection) {
+    if (!FTextData || !FTextFormatter || FDisallowUserEdit || Text.empty())
+        return;
+    EnsureCaret();
+    TSequence seq(*this, UserTyped, u"im-typing", u"Typing");
+    LogCaret(true);
+    DeleteSelectionLow();
+    ClearIgnoredSpellingAtCaret();
+    int32_t pos = CaretTextPos().TextDataCharIndex();
+    // Overwrite replaces the next characters of the paragraph, never its separator.
+    if (FOverwriteMode && !WantSelection) {
+        int32_t n = 0;
+        while (n < static_cast<int32_t>(Text.size()) && pos + n <= FTextData->TextLength() &&
+               FTextData->GetCharAtIndex(pos + n) != u'\u2029' && PositionIsEditable(pos + n))
+            ++n;
+        if (n > 0)
+            DeleteRangeLow(pos, pos + n - 1);
+    }
+    const auto len = static_cast<int32_t>(Text.size());
+    FTextData->InsertText(Text, pos, true, FCaretTextAttributes.get());
+    if (IktUndoActionPropSet* a = LogUndoAction(u"im-typing", u"Typing")) {
+        KTImUndo::SetStr(*a, u"text", Text);
+        KTImUndo::SetBool(*a, u"user-typed", UserTyped);
+        KTImUndo::SetBool(*a, u"want-selection", WantSelection);
+        KTImUndo::SetInt(*a, u"pos", pos);
+        KTImUndo::SetInt(*a, u"len", len);
+    }
+    ReformatNowLow();
+    PlaceCaretAt({pos + len - 1, true});
+    if (WantSelection)
+        FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos({pos, false});
+    FTypingWord = UserTyped;
+    LogCaret(false);
+    TextChanged();
+    CaretMoved(true);
+    SelectionChanged();
+}
+
+void TaeInputManager::InsertTextData(const TaeTextData& Source, bool WantSelection) {
+    if (!FTextData || !FTextFormatter || Source.ParagraphCount() == 0)
+        return;
+    EnsureCaret();
+    FNavigatingX = -1.0f;
+    TSequence seq(*this, false, u"im-inserttextdata", u"Insert Text Data (low)");
+    LogCaret(false);
+    DeleteSelectionLow();
+    const int32_t pos = CaretTextPos().TextDataCharIndex();
+    const int32_t before = FTextData->TextLength();
+    FTextData->InsertTextData(Source, pos, false, false, FCaretTextAttributes.get(), true);
+    const int32_t len = FTextData->TextLength() - before;
+    if (Source.ExternalFormattedTextSource() && len > 0)
+        ScrubExternalInsert(pos, len);
+    if (OnBeforeCompleteTextDataInsert)
+        OnBeforeCompleteTextDataInsert(*this);
+    if (IktUndoActionPropSet* a = LogUndoAction(u"im-inserttextdata", u"Insert Text Data (low)")) {
+        KTImUndo::PutObject(*a, u"textdata-object", Source.Clone());
+        KTImUndo::SetInt(*a, u"pos", pos);
+        KTImUndo::SetInt(*a, u"len", len);
+        KTImUndo::SetBool(*a, u"want-selection", WantSelection);
+    }
+    ReformatNowLow();
+    PlaceCaretAt({pos + len - 1, true});
+    if (WantSelection)
+        FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos({pos, false});
+    LogCaret(false);
+    TextChanged();
+    CaretMoved(false);
+    SelectionChanged();
+}
+
+// Typing into a word whose spelling was ignored has it checked again; other ignored words keep
+// their mark.
+void TaeInputManager::ClearIgnoredSpellingAtCaret() {
+    const PaeFormattedItem& item = FSelectionInfo.CaretPos.Item;
+    if (!item || !item->GetAttributes() || item->GetAttributes()->GetMisspelled() != -2)
+        return;
+    FCaretTextAttributes->SetMisspelled(-1);
+    const int32_t at = CaretTextPos().TextDataCharIndex();
+    const int32_t paragraph = FTextData->ParagraphAtCharIndex(at);
+    TaeTextDataRunDetailArray runs;
+    FTextData->GetAllRunDetails(runs);
+    int32_t r = -1;
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (runs[i].ParagraphIndex == paragraph && runs[i].OffsetInTextData <= at)
+            r = static_cast<int32_t>(i);
+    if (r < 0)
+        return;
+    auto ignored = [&](int32_t i) {
+        return i >= 0 && i < static_cast<int32_t>(runs.size()) && runs[i].ParagraphIndex == paragraph &&
+               runs[i].RunAttribPtr->Attributes->GetMisspelled() == -2;
+    };
+    int32_t first = r, last = r;
+    while (ignored(first - 1))
+        --first;
+    while (ignored(last + 1))
+        ++last;
+    for (int32_t i = first; i <= last; ++i)
+        if (ignored(i))
+            runs[i].RunAttribPtr->Attributes->SetMisspelled(-1);
+}
+
+// Text from another program takes the caret's font, size and colour, and with the setting its
+// paragraphs take the attributes of the paragraph it went into.
+void TaeInputManager::ScrubExternalInsert(int32_t Pos, int32_t Len) {
+    if (FScrubExternalFonts)
+        for (TaeTextAttributes* r : FTextData->AttributeModificationRunArray(Pos, Len)) {
+            r->SetSizeDefault();
+            r->SetFontDefault();
+            r->SetColorDefault();
+            r->AssignForPaste(*FCaretTextAttributes);
+            r->FontSizeReset();
+        }
+    if (FScrubExternalParagraphAttributes) {
+        const int32_t p0 = FTextData->ParagraphAtCharIndex(Pos),
+                      p1 = FTextData->ParagraphAtCharIndex(Pos + Len);
+        for (int32_t p = p0 + 1; p0 >= 0 && p <= p1 && p < FTextData->ParagraphCount(); ++p)
+            FTextData->Paragraph(p).ParagraphAttributes().Assign(
+                FTextData->Paragraph(p0).ParagraphAttributes());
+    }
+    FTextData->CombineIdenticalAttribRuns();
+}
+
+void TaeInputManager::InsertNewline(bool Shift) {
+    if (!FTextData || !FTextFormatter || FDisallowUserEdit)
+        return;
+    EnsureCaret();
+    FNavigatingX = -1.0f;
+    TSequence seq(*this, false, u"im-typing", u"Typing");
+    LogCaret(true);
+    DeleteSelectionLow();
+    const int32_t pos = CaretTextPos().TextDataCharIndex();
+    const int32_t para = std::max(0, FTextData->ParagraphAtCharIndex(pos));
+    const int32_t next = FTextData->SplitParagraphAtCharIndex(pos, Shift);
+    if (IktUndoActionPropSet* a = LogUndoAction(u"im-split-par", u"New Paragraph")) {
+        KTImUndo::SetInt(*a, u"charpos", pos);
+        KTImUndo::SetInt(*a, u"par-index", para);
+        KTImUndo::SetBool(*a, u"shift", Shift);
+    }
+    ReformatNowLow();
+    PlaceCaretAt({next, false});
+    LogCaret(false);
+    TextChanged();
+    CaretMoved(false);
+    SelectionChanged();
+}
+
+void TaeInputManager::BackspaceWholeCharacter() {
+    if (!FTextData || !FTextFormatter || FDisallowUserEdit || !CaretValid())
+        return;
+    if (SelectionExists()) {
+        TSequence seq(*this, true, u"im-deleteselection", u"Delete Selection");
+        LogCaret(false);
+        DeleteSelectionLow();
+        LogCaret(false);
+    } else {
+        const int32_t pos = CaretTextPos().TextDataCharIndex();
+        if (pos <= 1)
+            return;
+        int32_t first = pos - 1;
+        // never half of a surrogate pair
+        if (first > 1 && IsLowSurrogate(FTextData->GetCharAtIndex(first)) &&
+            IsHighSurrogate(FTextData->GetCharAtIndex(first - 1)))
+            --first;
+        // A tag goes as one unit.
+        int32_t p = -1, r = -1;
+        if (const PaeTextRunAttributes run = FTextData->GetRunAtPos2(first, p, r);
+            run && run->ImmutableType != TaeTextRunImmutableType::itNone)
+            while (first > 1) {
+                int32_t p2 = -1, r2 = -1;
+                if (FTextData->GetRunAtPos2(first - 1, p2, r2) != run)
+                    break;
+                --first;
+            }
+        TSequence seq(*this, true, u"im-delete", u"Delete Text");
+        LogCaret(false);
+        DeleteRangeLow(first, pos - 1);
+        LogCaret(false);
+    }
+    TextChanged();
+    CaretMoved(false);
+    SelectionChanged();
+}
+
+void TaeInputManager::Delete() {
+    if (!FTextData || !FTextFormatter || FDisallowUserEdit || !CaretValid())
+        return;
+    if (SelectionExists()) {
+        TSequence seq(*this, true, u"im-deleteselection", u"Delete Selection");
+        LogCaret(false);
+        DeleteSelectionLow();
+        LogCaret(false);
+    } else {
+        const int32_t pos = CaretTextPos().TextDataCharIndex();
+        // The separator of the last paragraph stays.
+        if (pos >= FTextData->TextLength())
+            return;
+        int32_t last = pos;
+        if (last < FTextData->TextLength() && IsHighSurrogate(FTextData->GetCharAtIndex(last)) &&
+            IsLowSurrogate(FTextData->GetCharAtIndex(last + 1)))
+            ++last;
+        int32_t p = -1, r = -1;
+        if (const PaeTextRunAttributes run = FTextData->GetRunAtPos2(pos, p, r);
+            run && run->ImmutableType != TaeTextRunImmutableType::itNone)
+            while (last < FTextData->TextLength()) {
+                int32_t p2 = -1, r2 = -1;
+                if (FTextData->GetRunAtPos2(last + 1, p2, r2) != run)
+                    break;
+                ++last;
+            }
+        TSequence seq(*this, true, u"im-delete", u"Delete Text");
+        LogCaret(false);
+        DeleteRangeLow(pos, last);
+        LogCaret(false);
+    }
+    TextChanged();
+    CaretMoved(false);
+    SelectionChanged();
+}
+
+void TaeInputManager::DeleteToPoint(const TaeSelectionPoint& Point, const std::u16string& Name,
+                                    const std::u16string& Caption) {
+    if (!FTextData || !FTextFormatter || FDisallowUserEdit || !CaretValid() || !Point.Item)
+        return;
+    FNavigatingX = -1.0f;
+    if (SelectionExists()) {
+        TSequence seq(*this, false, Name, Caption);
+        LogCaret(false);
+        DeleteSelectionLow();
+    } else {
+        const int32_t a = CaretTextPos().TextDataCharIndex();
+        const int32_t b = FTextFormatter->GetSelectionPosFromSelectionPoint(Point).TextDataCharIndex();
+        if (a == b)
+            return;
+        TSequence seq(*this, false, Name, Caption);
+        LogCaret(false);
+        DeleteRangeLow(std::min(a, b), std::max(a, b) - 1);
+    }
+    TextChanged();
+    CaretMoved(false);
+    SelectionChanged();
+}
+
+void TaeInputManager::DeleteToBeginningOfLine() {
+    if (CaretValid())
+        DeleteToPoint(FTextFormatter->SelectionPointVisualLineStart(FSelectionInfo.CaretPos),
+                      u"del-to-beginning-of-line", u"Delete to Beginning of Line");
+}
+
+void TaeInputManager::DeleteToEndOfParagraph() {
+    if (!CaretValid())
+        return;
+    // The paragraph's own separator stays.
+    TaeSelectionPoint end = FTextFormatter->SelectionPointParaEnd(FSelectionInfo.CaretPos, false);
+    DeleteToPoint(end, u"del-to-end-of-paragraph", u"Delete to End of Paragraph");
+}
+
+void TaeInputManager::DeleteWordBackward() {
+    if (CaretValid())
+        DeleteToPoint(FTextFormatter->SelectionPointRetire(FSelectionInfo, true, false), u"del-word",
+                      u"Delete Word");
+}
+
+void TaeInputManager::DeleteWordForward() {
+    if (CaretValid())
+        DeleteToPoint(FTextFormatter->SelectionPointAdvance(FSelectionInfo, true, true, false), u"del-word",
+                      u"Delete Word");
+}
+
+// One code point at a time; the whole-character form does the same until clusters are known here.
+void TaeInputManager::BackspaceByDecomposing() {
+    BackspaceWholeCharacter();
+}
+
+void TaeInputManager::KeyDown(uint16_t& Key, TShiftState Shift) {
+    if (ProcessKeyBinding(*this, Key, Shift))
+        Key = 0;
+}
+
+// ---- attributes
+
+void TaeInputManager::SetTextAttribute(const std::u16string& Caption,
+                                       const std::function<void(TaeTextAttributes&)>& Change) {
+    if (!FTextData || !FTextFormatter)
+        return;
+    int32_t first = 0, last = 0;
+    bool reversed = false;
+    if (!SelectionExists() ||
+        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed)) {
+        Change(*FCaretTextAttributes);
+        FCaretDims.Height = 0;
+        if (OnCaretMove)
+            OnCaretMove(*this);
+        return;
+    }
+    {
+        TSequence seq(*this, false, u"im-attribute", Caption);
+        LogCaret(false);
+        LogAttributeFormat();
+        for (const TaeTextDataRunDetail& run :
+             FTextData->DetailedModificationRunArray(first, last - first + 1)) {
+            std::unique_ptr<TaeTextAttributes> before = run.RunAttribPtr->Attributes->Clone();
+            Change(*run.RunAttribPtr->Attributes);
+            LogTextAttributes(std::move(before), run);
+        }
+        LogAttributeFormat();
+        FTextData->CombineIdenticalAttribRuns();
+        ReformatKeepSelection(true);
+        LogCaret(false);
+    }
+    TextChanged();
+    SelectionChanged();
+}
+
+void TaeInputManager::SetBold(bool V) {
+    SetTextAttribute(u"Bold", [V](TaeTextAttributes& A) { A.SetBold(V); });
+}
+void TaeInputManager::SetStrikeThrough(bool V) {
+    SetTextAttribute(u"Strikethrough", [V](TaeTextAttributes& A) { A.SetStrikeThrough(V); });
+}
+void TaeInputManager::SetSuperscript(bool V) {
+    SetTextAttribute(u"Superscript", [V](TaeTextAttributes& A) { A.SetSuperscript(V); });
+}
+void TaeInputManager::SetSubscript(bool V) {
+    SetTextAttribute(u"Subscript", [V](TaeTextAttributes& A) { A.SetSubscript(V); });
+}
+void TaeInputManager::SetFontName(const std::u16string& Name) {
+    SetTextAttribute(u"Font", [&Name](TaeTextAttributes& A) { A.SetFont(Name); });
+}
+void TaeInputManager::SetFontSize(float Size) {
+    SetTextAttribute(u"Text Size", [Size](TaeTextAttributes& A) { A.SetSize(Size); });
+}
+
+std::unique_ptr<TaeTextAttributes> TaeInputManager::GetSelectionTextAttributes() const {
+    int32_t first = 0, last = 0;
+    bool reversed = false;
+    if (SelectionExists() &&
+        FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
+        if (const TaeTextAttributes* a = FTextData->GetAttributesAtPos(first))
+            return a->Clone();
+    return FCaretTextAttributes->Clone();
+}
+
+std::unique_ptr<TaeParagraphAttributes> TaeInputManager::GetSelectionParaAttributes() const {
+    if (CaretValid()) {
+        const int32_t p = FSelectionInfo.FirstPoint().Item->GetParagraphIndex();
+        if (p >= 0 && p < FTextData->ParagraphCount())
+            return FTextData->Paragraph(p).ParagraphAttributes().Clone();
+    }
+    return FCaretParaAttributes->Clone();
+}
+
+// One point a step, as the size boxes of the editors count.
+void TaeInputManager::FontSizeInc() {
+    if (CanFontSizeInc())
+        SetTextAttribute(u"Text Size", [](TaeTextAttributes& A) { A.SetSize(A.GetSize() + 1); });
+}
+void TaeInputManager::FontSizeDec() {
+    if (CanFontSizeDec())
+        SetTextAttribute(u"Text Size",
+                         [](TaeTextAttributes& A) { A.SetSize(std::max(1.0f, A.GetSize() - 1)); });
+}
+
+void TaeInputManager::SetParagraphAttribute(const std::u16string& Caption,
+                                            const std::function<void(TaeParagraphAttributes&)>& Change) {
+    if (!FTextData || !FTextFormatter || !CaretValid())
+        return;
+    const int32_t first = FSelectionInfo.FirstPoint().Item->GetParagraphIndex();
+    const int32_t last = FSelectionInfo.LastPoint().Item->GetParagraphIndex();
+    {
+        TSequence seq(*this, false, u"im-attribute", Caption);
+        LogCaret(false);
+        LogAttributeFormat();
+        for (int32_t p = std::max(first, 0); p <= last && p < FTextData->ParagraphCount(); ++p) {
+            TaeParagraphAttributes& attrs = FTextData->Paragraph(p).ParagraphAttributes();
+            std::unique_ptr<TaeParagraphAttributes> before = attrs.Clone();
+            Change(attrs);
+            LogParagraphAttributes(std::move(before), attrs, p, false);
+        }
+        LogAttributeFormat();
+        ReformatKeepSelection(true);
+        LogCaret(false);
+    }
+    TextChanged();
+    SelectionChanged();
+}
+
+void TaeInputManager::SetParaAlignment(TaeParagraphAlignment Alignment) {
+    SetParagraphAttribute(u"Paragraph Alignment",
+                          [Alignment](TaeParagraphAttributes& A) { A.SetAlignment(Alignment); });
+}
+
+#define CR_TEXT_SETTER(Name, Caption, Call)                                                                  \
+    void TaeInputManager::Name() {                                                                           \
+        SetTextAttribute(u##Caption, [](TaeTextAttributes& A) { A.Call(); });                                \
+    }
+CR_TEXT_SETTER(SetBoldDefault, "Bold", SetBoldDefault)
+CR_TEXT_SETTER(SetItalicDefault, "Italics", SetItalicDefault)
+CR_TEXT_SETTER(SetUnderlineDefault, "Underline", SetUnderlineDefault)
+CR_TEXT_SETTER(SetStrikeThroughDefault, "Strikethrough", SetStrikeThroughDefault)
+CR_TEXT_SETTER(SetSuperscriptDefault, "Superscript", SetSuperscriptDefault)
+CR_TEXT_SETTER(SetSubscriptDefault, "Subscript", SetSubscriptDefault)
+CR_TEXT_SETTER(SetFontNameDefault, "Font", SetFontDefault)
+CR_TEXT_SETTER(SetFontSizeDefault, "Text Size", SetSizeDefault)
+CR_TEXT_SETTER(SetColorDefault, "Text Color", SetColorDefault)
+CR_TEXT_SETTER(SetBGColorDefault, "Text Background Color", SetBGColorDefault)
+CR_TEXT_SETTER(SetAlphaDefault, "Opacity", SetAlphaDefault)
+#undef CR_TEXT_SETTER
+
+void TaeInputManager::SetColor(TColor V) {
+    SetTextAttribute(u"Text Color", [V](TaeTextAttributes& A) { A.SetColor(V); });
+}
+void TaeInputManager::SetBGColor(TColor V) {
+    SetTextAttribute(u"Text Background Color", [V](TaeTextAttributes& A) { A.SetBGColor(V); });
+}
+void TaeInputManager::SetAlpha(uint8_t V) {
+    SetTextAttribute(u"Opacity", [V](TaeTextAttributes& A) { A.SetAlpha(V); });
+}
+
+#define CR_PARA_SETTER(Name, Caption, Call)                                                                  \
+    void TaeInputManager::Name(float V) {                                                                    \
+        SetParagraphAttribute(u##Caption, [V](TaeParagraphAttributes& A) { A.Call(V); });                    \
+    }                                                                                                        \
+    void TaeInputManager::Name##Default() {                                                                  \
+        SetParagraphAttribute(u##Caption, [](TaeParagraphAttributes& A) { A.Call##Default(); });             \
+    }
+CR_PARA_SETTER(SetParaMarginLeft, "Paragraph Margin", SetMarginLeft)
+CR_PARA_SETTER(SetParaMarginRight, "Paragraph Margin", SetMarginRight)
+CR_PARA_SETTER(SetParaMarginTop, "Paragraph Margin", SetMarginTop)
+CR_PARA_SETTER(SetParaMarginBottom, "Paragraph Margin", SetMarginBottom)
+#undef CR_PARA_SETTER
+
+void TaeInputManager::SetParaAlignmentDefault() {
+    SetParagraphAttribute(u"Paragraph Alignment", [](TaeParagraphAttributes& A) { A.SetAlignmentDefault(); });
+}
+
+void TaeInputManager::ListLevelInc() {
+    if (CanListLevelInc())
+        SetParagraphAttribute(u"List",
+                              [](TaeParagraphAttributes& A) { A.SetListLevel(A.GetListLevel() + 1); });
+}
+void TaeInputManager::ListLevelDec() {
+    if (CanListLevelDec())
+        SetParagraphAttribute(u"List",
+                              [](TaeParagraphAttributes& A) { A.SetListLevel(A.GetListLevel() - 1); });
+}
+
+void TaeInputManager::InsertImmutable(TaeTextRunImmutableType ImmutableType, const std::u16string& Caption,
+                                      const std::u16string& TagGUID) {
+    if (!FTextData || !FTextFormatter || FDisallowUserEdit || Caption.empty())
+        return;
+    EnsureCaret();
+    FNavigatingX = -1.0f;
+    {
+        TSequence seq(*this, false, u"im-ins-immutable", u"Insert Tag");
+        LogCaret(false);
+        DeleteSelectionLow();
+        const int32_t pos = CaretTextPos().TextDataCharIndex();
+        int32_t len = 0;
+        FTextData->InsertImmutable(ImmutableType, Caption, TagGUID, pos, len, true,
+                                   FCaretTextAttributes.get());
+        if (IktUndoActionPropSet* a = LogUndoAction(u"im-ins-immutable", u"Insert Tag")) {
+            KTImUndo::SetInt(*a, u"pos", pos);
+            KTImUndo::SetInt(*a, u"len", len);
+            KTImUndo::SetStr(*a, u"caption", Caption);
+            KTImUndo::SetStr(*a, u"guid", TagGUID);
+            KTImUndo::SetInt(*a, u"type-ord", static_cast<int32_t>(ImmutableType));
+        }
+        ReformatNowLow();
+        PlaceCaretAt({pos + len - 1, true});
+        LogCaret(false);
+    }
+    TextChanged();
+    CaretMoved(false);
+    SelectionChanged();
+}
+
+void TaeInputManager::SetItalic(bool V) {
+    SetTextAttribute(u"Italics", [V](TaeTextAttributes& A) { A.SetItalic(V); });
+}
+void TaeInputManager::SetUnderline(bool V) {
+    SetTextAttribute(u"Underline", [V](TaeTextAttributes& A) { A.SetUnderline(V); });
+}
+
+// ---- undo and redo
+
+IktUndoActionPropSet&
+TaeInputManager::InputManagerActionOf(const std::shared_ptr<IktUndoAction>& UndoAction) const {
+    auto a = std::dynamic_pointer_cast<IktUndoActionPropSet>(UndoAction);
+    if (!a || UndoAction->GetUndoObjectID() != FUndoObjectID || !IsInputManagerUndoAction(a))
+        RaiseIncorrectUndoObject();
+    return *a;
+}
+
+bool TaeInputManager::Undo(const std::shared_ptr<IktUndoAction>& UndoAction) {
+    IktUndoActionPropSet& a = InputManagerActionOf(UndoAction);
+    if (FLoggingUndoAction > 0)
+        throw TraceRaise(EKTException(u"Can't process an undo action while we are logging a sequence"));
+    ++FProcessingUndoAction;
+    struct TEnd {
+        int32_t& Count;
+        ~TEnd() { --Count; }
+    } end{FProcessingUndoAction};
+    return ApplyUndoAction(a, false);
+}
+
+bool TaeInputManager::Redo(const std::shared_ptr<IktUndoAction>& UndoAction) {
+    IktUndoActionPropSet& a = InputManagerActionOf(UndoAction);
+    if (FLoggingUndoAction > 0)
+        throw TraceRaise(EKTException(u"Can't process an undo action while we are logging a sequence"));
+    ++FProcessingUndoAction;
+    struct TEnd {
+        int32_t& Count;
+        ~TEnd() { --Count; }
+    } end{FProcessingUndoAction};
+    return ApplyUndoAction(a, true);
+}
+
+// Positions recorded under another state of the document are refused before anything is written.
+void TaeInputManager::CheckRange(int32_t Pos, int32_t Len) const {
+    if (!FTextData || Pos < 1 || Len < 0 || static_cast<int64_t>(Pos) + Len - 1 > FTextData->TextLength())
+        RaiseIncorrectUndoObject();
+}
+
+void TaeInputManager::CheckParagraphIndex(int32_t Index, bool AllowEnd) const {
+    if (!FTextData || Index < 0 || Index > FTextData->ParagraphCount() - (AllowEnd ? 0 : 1))
+        RaiseIncorrectUndoObject();
+}
+
+bool TaeInputManager::ApplyUndoAction(IktUndoActionPropSet& A, bool Redo) {
+    using namespace KTImUndo;
+    const std::u16string name = Str(A, u"im-undo-action");
+    auto reformat = [this] {
+        if (FTextFormatter && FTextData)
+            FTextFormatter->ReformatText(*FTextData);
+    };
+    if (name == u"im-caret-log")
+        return RestoreSelectionFromUndoAction(A);
+    if (name == u"im-signal") {
+        if (!Has(A, u"im-signal-type"))
+            return false;
+        if (Str(A, u"im-signal-type") == (Redo ? u"redo" : u"undo"))
+            UndoSequenceComplete();
+        return true;
+    }
+    if (name == u"im-td-changed") {
+        if (!Has(A, u"set-value"))
+            return false;
+        FTextDataInputChangeUndoFlag = Redo ? Bool(A, u"set-value", true) : !Bool(A, u"set-value", true);
+        return true;
+    }
+    if (name == u"im-added-end-paragraph") {
+        if (!Has(A, u"paragraph-index"))
+            return false;
+        const int32_t index = Int(A, u"paragraph-index");
+        if (!Redo) {
+            CheckParagraphIndex(index, false);
+            PutObject(A, u"paragraph-redo-object", FTextData->Paragraph(index).Clone());
+            FTextData->DeleteParagraph(index);
+        } else {
+            if (!GetObject<TaeRawParagraph>(A, u"paragraph-redo-object"))
+                return false;
+            CheckParagraphIndex(index, true);
+            FTextData->InsertParagraph(index, ExtractObject<TaeRawParagraph>(A, u"paragraph-redo-object"));
+        }
+        reformat();
+        return true;
+    }
+    if (name == u"im-typing") {
+        if (!Redo) {
+            if (!Has(A, u"pos"))
+                return false;
+            CheckRange(Int(A, u"pos"), Int(A, u"len"));
+            FTextData->DeleteText(Int(A, u"pos"), Int(A, u"len"), true);
+            reformat();
+        } else {
+            if (!Has(A, u"text"))
+                return false;
+            if (!CaretValid())
+                RaiseIncorrectUndoObject();
+            InsertText(Str(A, u"text"), Bool(A, u"user-typed"), Bool(A, u"want-selection"));
+        }
+        return true;
+    }
+    if (name == u"im-inserttextdata") {
+        if (!Redo) {
+            if (!Has(A, u"pos"))
+                return false;
+            CheckRange(Int(A, u"pos"), Int(A, u"len"));
+            FTextData->DeleteText(Int(A, u"pos"), Int(A, u"len"), true);
+        } else {
+            const TaeTextData* source = GetObject<TaeTextData>(A, u"textdata-object");
+            if (!source)
+                return false;
+            CheckRange(Int(A, u"pos"), 0);
+            FTextData->InsertTextData(*source, Int(A, u"pos"), false, false, nullptr, true);
+        }
+        reformat();
+        return true;
+    }
+    if (name == u"im-deleteselection") {
+        const TaeTextData* source = GetObject<TaeTextData>(A, u"textdata-object");
+        if (!source)
+            return false;
+        if (!Redo) {
+            CheckRange(Int(A, u"pos"), 0);
+            FTextData->InsertTextData(*source, Int(A, u"pos"), false, false, nullptr, true);
+        } else {
+            CheckRange(Int(A, u"pos"), Int(A, u"len"));
+            FTextData->DeleteText(Int(A, u"pos"), Int(A, u"len"), Bool(A, u"keep-end-par"));
+        }
+        reformat();
+        return true;
+    }
+    if (name == u"im-split-par") {
+        if (!Redo) {
+            if (!Has(A, u"par-index"))
+                return false;
+            const int32_t index = Int(A, u"par-index");
+            CheckParagraphIndex(index + 1, false);
+            FTextData->ConcatenateFollowingParagraph(index, false);
+        } else {
+            if (!Has(A, u"charpos"))
+                return false;
+            CheckRange(Int(A, u"charpos"), 0);
+            FTextData->SplitParagraphAtCharIndex(Int(A, u"charpos"), Bool(A, u"shift"));
+        }
+        reformat();
+        return true;
+    }
+    if (name == u"im-attribute-text") {
+        const TaeTextAttributes* attrs = GetObject<TaeTextAttributes>(
+            A, Redo ? u"textattributes-object-after" : u"textattributes-object-before");
+        if (!attrs)
+            return false;
+        const int32_t pos = Int(A, u"textattributes-pos"), len = Int(A, u"textattributes-len");
+        CheckRange(pos, len);
+        const auto runs = FTextData->AttributeModificationRunArray(pos, len);
+        for (TaeTextAttributes* run : runs)
+            run->Assign(*attrs);
+        return !runs.empty();
+    }
+    if (name == u"im-attribute-par") {
+        if (!Has(A, u"parattributes-idx"))
+            return false;
+        const TaeParagraphAttributes* attrs = GetObject<TaeParagraphAttributes>(
+            A, Redo ? u"parattributes-object-after" : u"parattributes-object-before");
+        const int32_t index = Int(A, u"parattributes-idx");
+        if (!attrs || index < 0 || index >= FTextData->ParagraphCount())
+            return false;
+        FTextData->Paragraph(index).ParagraphAttributes().Assign(*attrs);
+        return true;
+    }
+    if (name == u"im-ins-immutable") {
+        if (!Redo) {
+            if (!Has(A, u"pos"))
+                return false;
+            CheckRange(Int(A, u"pos"), Int(A, u"len"));
+            FTextData->DeleteText(Int(A, u"pos"), Int(A, u"len"), true);
+            reformat();
+        } else {
+            if (!Has(A, u"caption"))
+                return false;
+            if (!CaretValid())
+                RaiseIncorrectUndoObject();
+            InsertImmutable(static_cast<TaeTextRunImmutableType>(std::clamp(Int(A, u"type-ord"), 0, 3)),
+                            Str(A, u"caption"), Str(A, u"guid"));
+        }
+        return true;
+    }
+    if (name == u"im-delete-par") {
+        if (!Redo) {
+            const TaeRawParagraph* paragraph = GetObject<TaeRawParagraph>(A, u"paragraph-object");
+            if (!paragraph)
+                return false;
+            CheckParagraphIndex(Int(A, u"paragraph-index"), true);
+            FTextData->InsertParagraph(Int(A, u"paragraph-index"), paragraph->Clone());
+        } else {
+            if (!Has(A, u"paragraph-index"))
+                return false;
+            CheckParagraphIndex(Int(A, u"paragraph-index"), false);
+            FTextData->DeleteParagraph(Int(A, u"paragraph-index"));
+        }
+        reformat();
+        return true;
+    }
+    if (name == u"im-combine-pars") {
+        if (!Redo) {
+            const TaeRawParagraph* par1 = GetObject<TaeRawParagraph>(A, u"par1-object");
+            const TaeRawParagraph* par2 = GetObject<TaeRawParagraph>(A, u"par2-object");
+            if (!par1 || !par2)
+                return false;
+            const int32_t index = Int(A, u"par1-index");
+            CheckParagraphIndex(index, false);
+            FTextData->DeleteParagraph(index);
+            FTextData->InsertParagraph(index, par2->Clone());
+            FTextData->InsertParagraph(index, par1->Clone());
+        } else {
+            if (!Has(A, u"par1-index"))
+                return false;
+            CheckParagraphIndex(Int(A, u"par1-index") + 1, false);
+            FTextData->ConcatenateFollowingParagraph(Int(A, u"par1-index"), false);
+        }
+        reformat();
+        return true;
+    }
+    if (name == u"im-attribute-format") {
+        FTextData->CombineIdenticalAttribRuns();
+        reformat();
+        return true;
+    }
+    return false;
+}
+
+void TaeInputManager::UndoSequenceComplete() {
+    // Events are quiet while an action is applied; the sequence's end is announced once.
+    const int32_t processing = FProcessingUndoAction;
+    FProcessingUndoAction = 0;
+    TextChanged();
+    CaretMoved(true);
+    SelectionChanged();
+    FProcessingUndoAction = processing;
+    if (OnAfterUndoSeqComplete)
+        OnAfterUndoSeqComplete(*this);
+}
+
+bool TaeInputManager::RestoreSelectionFromUndoAction(IktUndoActionPropSet& UndoAction) {
+    TaeSavedSelectionPos saved;
+    if (!ReadSavedSelectionPos(saved, *UndoAction.GetPropSet(), u"sel"))
+        return false;
+    if (!FTextData || !FTextFormatter)
+        RaiseIncorrectUndoObject();
+    if (saved.Valid) {
+        const int32_t end = FTextData->TextLength();
+        for (const TaeSelectionPos& p : {saved.Caret, saved.Anchor})
+            if (p.TextPos < 1 || p.TextPos > std::max(end, 1))
+                RaiseIncorrectUndoObject();
+    }
+    if (!FTextFormatter->Formatted())
+        FTextFormatter->ReformatText(*FTextData);
+    if (!saved.Valid) {
+        ResetCaret();
+        return true;
+    }
+    LoadSelectionPos(saved);
+    const auto* txt = KTImUndo::GetObject<TaeTextAttributes>(UndoAction, u"caret-attributes-txt-object");
+    const auto* par = KTImUndo::GetObject<TaeParagraphAttributes>(UndoAction, u"caret-attributes-par-object");
+    if (txt && par) {
+        FCaretTextAttributes->Assign(*txt);
+        FCaretParaAttributes->Assign(*par);
+    } else {
+        UpdateCaretAttributes(false);
+    }
+    return true;
+}
+
+// ---- clipboard
+
+std::u16string TaeInputManager::SelectedRTF() const {
+    int32_t first = 0, last = 0;
+    bool reversed = false;
+    if (!SelectionExists() ||
+        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
+        return {};
+    TaeRTFWriter writer;
+    writer.AddTextData(*FTextData, first, last, false);
+    return writer.RTF();
+}
+
+std::u16string TaeInputManager::SelectedText() const {
+    int32_t first = 0, last = 0;
+    bool reversed = false;
+    if (!SelectionExists() ||
+        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
+        return {};
+    return FTextData->TextSpan(first, last, false);
+}
+
+std::u16string TaeInputManager::SelectedTextPlain() const {
+    int32_t first = 0, last = 0;
+    bool reversed = false;
+    if (!SelectionExists() ||
+        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
+        return {};
+    return FTextData->TextSpanPlain(first, last, false);
+}
+
+bool TaeInputManager::CanPaste() const {
+    return FClipboard && !FReadOnly &&
+           (FClipboard->HasFormat(CF_RTF) || FClipboard->HasFormat(CF_PLAIN_TEXT_UTF8));
+}
+
+void TaeInputManager::Copy() {
+    if (!FClipboard || !CanCopy())
+        return;
+    std::u16string rtf = SelectedRTF(), unicode = SelectedText(), plain = SelectedTextPlain();
+    if (OnGetSelectedTexts)
+        OnGetSelectedTexts(*this, rtf, unicode, plain, false);
+    FClipboard->SetFormats(
+        {{std::string(CF_RTF), KTStr::ToUTF8(rtf)}, {std::string(CF_PLAIN_TEXT_UTF8), KTStr::ToUTF8(plain)}});
+}
+
+void TaeInputManager::Cut() {
+    if (!FClipboard || !CanCut())
+        return;
+    Copy();
+    {
+        TSequence seq(*this, false, u"im-clipboard-seq-begin", u"Cut");
+        LogCaret(false);
+        DeleteSelectionLow();
+        LogCaret(false);
+    }
+    TextChanged();
+    CaretMoved(false);
+    SelectionChanged();
+}
+
+bool TaeInputManager::PasteFromClipboard() {
+    if (!CanPaste())
+        return false;
+    std::string data;
+    if (FClipboard->GetFormat(CF_RTF, data)) {
+        if (data.size() > MaxPasteRTFLength)
+            return false;
+        return PasteRTF(KTStr::FromUTF8OrWindows1252(data), TaePasteFlag::pfNone, false);
+    }
+    if (FClipboard->GetFormat(CF_PLAIN_TEXT_UTF8, data))
+        return PasteText(false, KTStr::FromUTF8(data), false);
+    return false;
+}
+
+bool TaeInputManager::PasteRTF(const std::u16string& RTF, TaePasteFlag PasteFlag, bool WantSelection) {
+    if (!FTextData || !FTextFormatter || FReadOnly || RTF.size() > MaxPasteRTFLength)
+        return false;
+    if (OnPasteRTF) {
+        OnPasteRTF(*this, RTF, PasteFlag, WantSelection);
+        return true;
+    }
+    // Read into a document of its own first: a failure leaves the text and the undo stack alone.
+    auto source = std::make_unique<TaeTextData>();
+    try {
+        TaeRTFParser parser;
+        if (!parser.RTFToTextData(RTF, source.get(), FCaretTextAttributes.get(), FCaretParaAttributes.get()))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    const std::u16string text = source->Text();
+    if (std::all_of(text.begin(), text.end(),
+                    [](char16_t c) { return c == u'\u2029' || c == u'\r' || c == u'\n'; }))
+        return false;
+    {
+        TSequence seq(*this, false, u"im-clipboard-seq-begin", u"Paste");
+        InsertTextData(*source, WantSelection);
+    }
+    return true;
+}
+
+bool TaeInputManager::PasteText(bool UserTyped, const std::u16string& Text, bool WantSelection) {
+    if (!FTextData || !FTextFormatter || FReadOnly || Text.empty())
+        return false;
+    if (OnPasteText) {
+        OnPasteText(*this, UserTyped, Text, WantSelection);
+        return true;
+    }
+    TSequence seq(*this, false, u"im-clipboard-seq-begin", u"Paste");
+    InsertText(Text, UserTyped, WantSelection);
+    return true;
+}

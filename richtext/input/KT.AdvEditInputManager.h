@@ -1,0 +1,573 @@
+#pragma once
+// TaeInputManager: the editing controller of an editable rich text. It holds no text: a host
+// attaches it to a document and the formatter that laid it out, and it keeps a caret and a
+// selection on that pair, turns commands into edits of the document, logs every edit and caret
+// move on the host's undo stack, and tells the host through events what changed.
+//
+// Invariants: CaretValid() exactly when the formatter is formatted and the caret point has an
+// item. Selection points belong to the current layout; whenever the formatter drops its items it
+// calls InvalidateSelectionPoints, and positions that must survive are carried as text positions.
+// The input manager never owns the document or the formatter; it hooks the formatter's events, so
+// the host detaches it (or destroys it) before the formatter goes. Main thread only.
+#include "base/undo/KT.UndoStack.h"
+#include "richtext/format/KT.AdvEditFormatterWin.h"
+#include "richtext/input/KT.AdvEditClipboardIntf.h"
+#include "richtext/input/KT.AdvEditDragDropIntf.h"
+#include "richtext/input/KT.AdvEditInputManagerUndo.h"
+#include "richtext/input/KT.AdvEditKeyBindingResponderIntf.h"
+#include "richtext/input/KT.AdvEditSpellIntf.h"
+#include "richtext/input/KT.VirtualKeys.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TaeInputManager;
+
+enum class TaeMouseDoing : uint8_t {
+    mdNothing,
+    mdClicking,
+    mdSelecting,
+    mdDragging,
+    mdDraggingImmutable,
+    mdDropping
+};
+enum class TaePasteFlag : uint8_t { pfNone, pfInternal, pfPlain, pfSource };
+struct TaeSize {
+    int32_t cx = 0;
+    int32_t cy = 0;
+};
+
+enum class TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+// Platform cursor numbers handed back to the host.
+using TCursor = int16_t;
+inline constexpr TCursor crArrow = -2;
+inline constexpr TCursor crIBeam = -4;
+
+enum class TaeImmutableEdge : uint8_t { ieStart, ieEnd, ieNearest };
+
+enum class TaeSetAttributesScope : uint8_t { sasSelected, sasAll };
+
+using TaeInputNotifyEvent = std::function<void(TaeInputManager& Sender)>;
+using TaeGetPageHeightEvent = std::function<void(TaeInputManager& Sender, float& PageHeight)>;
+using TaeGetBoundsEvent = std::function<void(TaeInputManager& Sender, TRectF& R)>;
+using TaeGetPointEvent = std::function<void(TaeInputManager& Sender, TPointF& S)>;
+using TaeGetSelectedTextsEvent =
+    std::function<void(TaeInputManager& Sender, std::u16string& RTFText, std::u16string& Unicode,
+                       std::u16string& PlainText, bool ForDragDrop)>;
+using TaePasteRTFEvent = std::function<void(TaeInputManager& Sender, const std::u16string& RTF,
+                                            TaePasteFlag PasteFlag, bool WantSelection)>;
+using TaePasteTextEvent = std::function<void(TaeInputManager& Sender, bool UserTyped,
+                                             const std::u16string& Text, bool WantSelection)>;
+using TaeIsValidTemplateStyleMix = std::function<void(TaeInputManager& Sender, int32_t TargetTemplateStyle,
+                                                      int32_t SourceTemplateStyle, bool& ValidMix)>;
+
+// Pasted RTF longer than this is refused before it is read.
+inline constexpr size_t MaxPasteRTFLength = 16u << 20;
+
+class TaeInputManager : public IaeKeyBindingResponder {
+public:
+    explicit TaeInputManager(PktDPIHelper DPIHelper = nullptr);
+    ~TaeInputManager() override;
+    TaeInputManager(const TaeInputManager&) = delete;
+    TaeInputManager& operator=(const TaeInputManager&) = delete;
+
+    // ---- lifecycle and attachment
+    void Attach(TaeTextData* TextData, TaeTextFormatterWin* TextFormatter, bool KeepCaretAttributes);
+    void Detach();
+    void SetTextDataLow(TaeTextData* NewTextData) { FTextData = NewTextData; }
+    void SetUndoStack(std::shared_ptr<IktUndoStack> UndoStack, const TGUID& UndoAwareObjectID);
+    void DisableUndoLog() { ++FDisableLog; }
+    void EnableUndoLog() {
+        if (FDisableLog > 0)
+            --FDisableLog;
+    }
+
+    // ---- reformatting
+    void DoReformatExt(bool KeepCaretAttributes);
+    void DoReformatKeepSelectionExt();
+    void ReformatNowLow();
+    void ReformatKeepCaret(bool Quiet);
+    void ReformatKeepSelection(bool Quiet);
+    void UpdateTextFormatterParaIndex();
+    void InvalidateSelectionPoints();
+    // Around a width-only reformat of a formatter that rebuilds its items then.
+    void BeforeReformatWidth();
+    void AfterReformatWidth();
+    void SaveSelectionPos(TaeSavedSelectionPos& Dest) const;
+    void LoadSelectionPos(const TaeSavedSelectionPos& Source);
+    void UpdateCaretAttributes(bool OnlyUpdateScale);
+    void UpdateCaretDims();
+    void ClearDropPoint();
+
+    // ---- editability
+    static bool ItemIsEditable(const IaeFormattedItem& Item) {
+        return Item.GetImmutableType() == TaeTextRunImmutableType::itNone;
+    }
+    bool PositionIsEditable(int32_t TextPos) const;
+    bool PositionIsSuperSubNumber(int32_t TextPos) const;
+
+    // ---- caret and selection
+    bool CaretValid() const;
+    bool CaretValidEditPos() const { return CaretValid() && ItemIsEditable(*FSelectionInfo.CaretPos.Item); }
+    bool SelectionExists() const;
+    bool IsAllSelected() const;
+    TaeSelectionPos CaretTextPos() const;
+    void SetCaretTextPos(const TaeSelectionPos& Pos);
+    TaeSelectionPos SelectionAnchorPos() const;
+    int32_t CaretParagraphIndex() const;
+    void SetCaretParagraphIndex(int32_t Index) { CaretMoveToParagraph(Index); }
+    bool CaretAtBeginningOfParagraph() const;
+    bool CaretAtEndingOfParagraph() const;
+    TPointF CaretScreenPos() const;
+    float CaretScreenHeight() const;
+    TaeSelectionInfo* SelectionInfo() { return &FSelectionInfo; }
+
+    // ---- navigation
+    void NavAdvance(bool Selecting, bool WordBreak);
+    void NavRetire(bool Selecting, bool WordBreak);
+    void NavUp(bool Selecting, float PageHeight);
+    void NavDown(bool Selecting, float PageHeight);
+    void NavPage(bool Selecting, bool Down);
+    void NavLineStart(bool Selecting);
+    void NavLineEnd(bool Selecting);
+    void NavParaStart(bool Selecting);
+    void NavParaEnd(bool Selecting);
+    void NavParaPrev(bool Selecting);
+    void NavParaNext(bool Selecting);
+    void NavTextStart(bool Selecting);
+    void NavTextEnd(bool Selecting);
+
+    void MoveForward() override { NavAdvance(false, false); }
+    void MoveRight() override { NavAdvance(false, false); }
+    void MoveForwardAndModifySelection() override { NavAdvance(true, false); }
+    void MoveRightAndModifySelection() override { NavAdvance(true, false); }
+    void MoveBackward() override { NavRetire(false, false); }
+    void MoveLeft() override { NavRetire(false, false); }
+    void MoveBackwardAndModifySelection() override { NavRetire(true, false); }
+    void MoveLeftAndModifySelection() override { NavRetire(true, false); }
+    void MoveWordForward() override { NavAdvance(false, true); }
+    void MoveWordRight() override { NavAdvance(false, true); }
+    void MoveWordForwardAndModifySelection() override { NavAdvance(true, true); }
+    void MoveWordRightAndModifySelection() override { NavAdvance(true, true); }
+    void MoveWordBackward() override { NavRetire(false, true); }
+    void MoveWordLeft() override { NavRetire(false, true); }
+    void MoveWordBackwardAndModifySelection() override { NavRetire(true, true); }
+    void MoveWordLeftAndModifySelection() override { NavRetire(true, true); }
+    void MoveUp() override { NavUp(false, -1.0f); }
+    void MoveUpAndModifySelection() override { NavUp(true, -1.0f); }
+    void MoveDown() override { NavDown(false, -1.0f); }
+    void MoveDownAndModifySelection() override { NavDown(true, -1.0f); }
+    void MoveToBeginningOfLine() override { NavLineStart(false); }
+    void MoveToBeginningOfLineAndModifySelection() override { NavLineStart(true); }
+    void MoveToLeftEndOfLine() override { NavLineStart(false); }
+    void MoveToLeftEndOfLineAndModifySelection() override { NavLineStart(true); }
+    void MoveToEndOfLine() override { NavLineEnd(false); }
+    void MoveToEndOfLineAndModifySelection() override { NavLineEnd(true); }
+    void MoveToRightEndOfLine() override { NavLineEnd(false); }
+    void MoveToRightEndOfLineAndModifySelection() override { NavLineEnd(true); }
+    void MoveToBeginningOfParagraph() override { NavParaStart(false); }
+    void MoveToBeginningOfParagraphAndModifySelection() override { NavParaStart(true); }
+    void MoveToEndOfParagraph() override { NavParaEnd(false); }
+    void MoveToEndOfParagraphAndModifySelection() override { NavParaEnd(true); }
+    void MoveParagraphBackward() override { NavParaPrev(false); }
+    void MoveParagraphBackwardAndModifySelection() override { NavParaPrev(true); }
+    void MoveParagraphForward() override { NavParaNext(false); }
+    void MoveParagraphForwardAndModifySelection() override { NavParaNext(true); }
+    void MoveToBeginningOfDocument() override { NavTextStart(false); }
+    void MoveToBeginningOfDocumentAndModifySelection() override { NavTextStart(true); }
+    void MoveToEndOfDocument() override { NavTextEnd(false); }
+    void MoveToEndOfDocumentAndModifySelection() override { NavTextEnd(true); }
+    void PageUp() override { NavPage(false, false); }
+    void PageUpAndModifySelection() override { NavPage(true, false); }
+    void PageDown() override { NavPage(false, true); }
+    void PageDownAndModifySelection() override { NavPage(true, true); }
+
+    void CaretMoveToStart();
+    void CaretMoveToEnd();
+    void CaretMoveToParagraph(int32_t ParagraphIndex);
+    void SelectAll() override;
+    void DeSelect();
+    void SetSelection(int32_t StartCharPos, int32_t Length);
+    void GetSelection(int32_t& StartCharPos, int32_t& Length) const;
+
+    // ---- editing
+    void InsertText(const std::u16string& Text, bool UserTyped = true, bool WantSelection = false);
+    void InsertTextData(const TaeTextData& Source, bool WantSelection);
+    void InsertNewline(bool Shift = false);
+    void InsertNewline() override { InsertNewline(false); }
+    void InsertLineBreak() override { InsertNewline(true); }
+    void InsertTab() override { InsertText(u"\t"); }
+    // Without list levels to step back, a back tab has nothing to do.
+    void InsertBacktab() override {}
+    void BackspaceByDecomposing() override;
+    void DeleteToBeginningOfLine() override;
+    void DeleteToEndOfParagraph() override;
+    void DeleteWordBackward() override;
+    void DeleteWordForward() override;
+    void CenterCaretLine() {
+        if (OnShouldCenterCaretLine)
+            OnShouldCenterCaretLine(*this);
+    }
+    void CenterSelectionInVisibleArea() override { CenterCaretLine(); }
+    // The key table: a bound key is consumed (Key := 0).
+    void KeyDown(uint16_t& Key, TShiftState Shift);
+    void BackspaceWholeCharacter() override;
+    void Delete() override;
+    void ToggleOverwriteMode() override {
+        if (FToggleOverwriteOnInsertKey)
+            SetOverwriteMode(!FOverwriteMode);
+    }
+    bool OverwriteMode() const { return FOverwriteMode; }
+    void SetOverwriteMode(bool V);
+
+    // ---- attributes
+    // Applies Change to every run of the selection (or to the caret attributes without one).
+    void SetTextAttribute(const std::u16string& Caption,
+                          const std::function<void(TaeTextAttributes&)>& Change);
+    void SetBold(bool V);
+    void SetItalic(bool V);
+    void SetUnderline(bool V);
+    void SetStrikeThrough(bool V);
+    void SetSuperscript(bool V);
+    void SetSubscript(bool V);
+    void SetFontName(const std::u16string& Name);
+    void SetFontSize(float Size);
+    void SetParaAlignment(TaeParagraphAlignment Alignment);
+    void SetColor(TColor V);
+    void SetBGColor(TColor V);
+    void SetAlpha(uint8_t V);
+    void SetBoldDefault();
+    void SetItalicDefault();
+    void SetUnderlineDefault();
+    void SetStrikeThroughDefault();
+    void SetSuperscriptDefault();
+    void SetSubscriptDefault();
+    void SetFontNameDefault();
+    void SetFontSizeDefault();
+    void SetColorDefault();
+    void SetBGColorDefault();
+    void SetAlphaDefault();
+    void SetParaAlignmentDefault();
+    void SetParaMarginLeft(float V);
+    void SetParaMarginLeftDefault();
+    void SetParaMarginRight(float V);
+    void SetParaMarginRightDefault();
+    void SetParaMarginTop(float V);
+    void SetParaMarginTopDefault();
+    void SetParaMarginBottom(float V);
+    void SetParaMarginBottomDefault();
+    bool CanListLevelAdjust() const { return CaretValid(); }
+    bool CanListLevelInc() const {
+        return CanListLevelAdjust() && GetSelectionParaAttributes()->GetListLevel() < 9;
+    }
+    bool CanListLevelDec() const {
+        return CanListLevelAdjust() && GetSelectionParaAttributes()->GetListLevel() > 0;
+    }
+    void ListLevelInc();
+    void ListLevelDec();
+
+    // Applies Change to the paragraphs the selection or the caret touches.
+    void SetParagraphAttribute(const std::u16string& Caption,
+                               const std::function<void(TaeParagraphAttributes&)>& Change);
+    // The attributes of the selection's first character, or the caret attributes.
+    std::unique_ptr<TaeTextAttributes> GetSelectionTextAttributes() const;
+    std::unique_ptr<TaeParagraphAttributes> GetSelectionParaAttributes() const;
+    bool CanFontSizeAdjust() const { return CaretValid(); }
+    bool CanFontSizeInc() const {
+        return CanFontSizeAdjust() && GetSelectionTextAttributes()->GetSize() < 1638;
+    }
+    bool CanFontSizeDec() const { return CanFontSizeAdjust() && GetSelectionTextAttributes()->GetSize() > 1; }
+    void FontSizeInc();
+    void FontSizeDec();
+
+    // ---- tags
+    void InsertImmutable(TaeTextRunImmutableType ImmutableType, const std::u16string& Caption,
+                         const std::u16string& TagGUID);
+    void InsertTag(const std::u16string& Caption, const std::u16string& TagGUID) {
+        InsertImmutable(TaeTextRunImmutableType::itTagText, Caption, TagGUID);
+    }
+
+    // ---- mouse, drop point and word lookup
+    void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, TCursor& Cursor);
+    void MouseMove(TShiftState Shift, float X, float Y, TCursor& Cursor);
+    void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, TCursor& Cursor);
+    void SelectWordAtSelPoint(const TaeSelectionPoint& SelectionPoint);
+    bool PointInSelection(const TPointF& P) const;
+    bool XYInSelection(float X, float Y) const { return PointInSelection({X, Y}); }
+    bool OutsideDragThreshold(float X, float Y) const;
+    void DoDrag();
+    void UpdateDropPoint(const TPointF& DropPoint);
+    const TaeSelectionPoint& DropPoint() const { return FDragDroppingSelectionPoint; }
+    bool DropPointValid() const {
+        return FTextFormatter && FTextFormatter->Formatted() && FDragDroppingSelectionPoint.Item;
+    }
+    void DropData(const std::u16string& Data, bool IsRTF, bool WantSelection);
+    void MoveSelectionToDropPoint();
+    void GetWordAtCaret(std::u16string& Text, TPointF& BottomLeft) const;
+    void GetWordAtPoint(float X, float Y, bool RequireHit, std::u16string& Text, TPointF& BottomLeft,
+                        int32_t& MisspelledWordIndex) const;
+    bool UserIsTypingWordInPosition(int32_t StartPos, int32_t Len) const;
+    TaeMouseDoing MouseDoing() const { return FMouseDoing; }
+    void SetDragBeginner(PaeDragBeginner V) { FDragBeginner = std::move(V); }
+    TaeSize DragPixelThreshold() const { return FDragPixelThreshold; }
+    void SetDragPixelThreshold(TaeSize V) { FDragPixelThreshold = V; }
+
+    // ---- spelling
+    const PaeSpeller& LiveSpeller() const { return FLiveSpeller; }
+    void SetLiveSpeller(PaeSpeller V);
+    void DoLiveSpellcheck();
+    bool ClearLiveSpelling();
+    int32_t MisspelledWordCount() const { return static_cast<int32_t>(FMisspelledWords.size()); }
+    std::u16string GetMisspelledWord(int32_t WordIndex) const;
+    int32_t MisspelledWordIndexAtCaret() const;
+    void IgnoreMisspelledWordAll(const std::u16string& IgnoreWord);
+    bool SpellingIgnoredByPosition(int32_t CharPos) const;
+    bool SpellingIgnoredByWord(const std::u16string& Text) const;
+    void IgnoreMisspelledWordOnce(int32_t WordIndex);
+    void ReplaceMisspelledWord(int32_t WordIndex, const std::u16string& NewWord);
+    void IgnoreSpellingSelected(bool All);
+    void SpellDialogEnsureVisible() {
+        if (OnSpellDialogEnsureVisible)
+            OnSpellDialogEnsureVisible(*this);
+    }
+    void CenterCaretLineForSpellcheck() {
+        if (OnShouldCenterCaretLine && SelectionExists())
+            OnShouldCenterCaretLine(*this);
+    }
+
+    // ---- undo
+    bool Undo(const std::shared_ptr<IktUndoAction>& UndoAction);
+    bool Redo(const std::shared_ptr<IktUndoAction>& UndoAction);
+    bool RestoreSelectionFromUndoAction(IktUndoActionPropSet& UndoAction);
+    void SaveSelectionToUndoAction(IktUndoActionPropSet& UndoAction) { LogCaret(true, &UndoAction); }
+    void ResetTextDataInputChangeUndoFlag();
+    bool TextDataInputChangeUndoFlag() const { return FTextDataInputChangeUndoFlag; }
+
+    // ---- clipboard
+    void SetClipboard(PktClipboard Clipboard) { FClipboard = std::move(Clipboard); }
+    bool CanCopy() const { return SelectionExists(); }
+    bool CanCut() const { return SelectionExists() && !FReadOnly; }
+    bool CanPaste() const;
+    std::u16string SelectedRTF() const;
+    std::u16string SelectedText() const;
+    std::u16string SelectedTextPlain() const;
+    void Copy() override;
+    void Cut() override;
+    // False when nothing was pasted; a failure leaves document and undo stack as they were.
+    void Paste() override { PasteFromClipboard(); }
+    bool PasteFromClipboard();
+    bool PasteRTF(const std::u16string& RTF, TaePasteFlag PasteFlag, bool WantSelection);
+    bool PasteText(bool UserTyped, const std::u16string& Text, bool WantSelection);
+
+    // ---- properties
+    TaeTextData* TextData() const { return FTextData; }
+    TaeTextFormatterWin* TextFormatter() const { return FTextFormatter; }
+    int64_t SourceID() const { return FSourceID; }
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool V) { FReadOnly = V; }
+    bool DisallowUserEdit() const { return FDisallowUserEdit; }
+    void SetDisallowUserEdit(bool V) { FDisallowUserEdit = V; }
+    bool ToggleOverwriteOnInsertKey() const { return FToggleOverwriteOnInsertKey; }
+    void SetToggleOverwriteOnInsertKey(bool V) { FToggleOverwriteOnInsertKey = V; }
+    const TaeTextAttributes& CaretTextAttributes() const { return *FCaretTextAttributes; }
+    const TaeParagraphAttributes& CaretParaAttributes() const { return *FCaretParaAttributes; }
+    float NavigatingX() const { return FNavigatingX; }
+    bool ScrubExternalFonts() const { return FScrubExternalFonts; }
+    void SetScrubExternalFonts(bool V) { FScrubExternalFonts = V; }
+    bool ScrubExternalParagraphAttributes() const { return FScrubExternalParagraphAttributes; }
+    void SetScrubExternalParagraphAttributes(bool V) { FScrubExternalParagraphAttributes = V; }
+    bool ImmediateImmutableDrag() const { return FImmediateImmutableDrag; }
+    void SetImmediateImmutableDrag(bool V) { FImmediateImmutableDrag = V; }
+    bool ProcessClipboardShortcuts() const { return FProcessClipboardShortcuts; }
+    void SetProcessClipboardShortcuts(bool V) { FProcessClipboardShortcuts = V; }
+    const PktDPIHelper& DPIHelper() const { return FDPIHelper; }
+    void SetDPIHelper(PktDPIHelper V) { FDPIHelper = std::move(V); }
+
+    // ---- geometry for hosts (editor coordinates unless said otherwise)
+    TPointF GetScreenPoint(const TaeSelectionPoint& SelectionPoint) const;
+    TPointF GetScreenPoint(const PaeFormattedItem& Item) const;
+    TPointF GetScreenPointAlignText(const PaeFormattedItem& Item) const;
+    TPointF PointAlignSelection() const;
+    TRectF GetSelectedItemsLayoutBounds() const;
+    void GetScreenEditorBoundingRect(TRectF& ScreenBounds);
+    void GetScreenSelectionRect(TRectF& ScreenBounds);
+    TPointF DropPointScreenPos() const { return GetScreenPoint(FDragDroppingSelectionPoint); }
+    float DropPointScreenHeight() const { return FDragDroppingSelectionPoint.Item->GetHeight(); }
+    bool CaretAtEndingOfParagraph2() const;
+    bool SelectionContainsPoint(const TaeSelectionPoint& Point) const;
+    void CaretMoveToLineStart() {
+        if (FTextData && FTextFormatter) {
+            CheckParagraph(true);
+            NavLineStart(false);
+        }
+    }
+    void CaretMoveToLineEnd() {
+        if (FTextData && FTextFormatter) {
+            CheckParagraph(true);
+            NavLineEnd(false);
+        }
+    }
+    void SelectParagraphs(int32_t ParaStart, int32_t ParaEnd);
+    // Line: a visual line; Left: the left edge of an item plus a character offset in it, as stored.
+    bool CaretMoveToLine(int32_t Line, float Left);
+    int32_t CaretListIndex() const;
+    // A soft line break that never joins the typing entry before it.
+    void TypeLinefeed();
+    bool InsertRTF(const std::u16string& RTF, bool WantSelection) {
+        return PasteRTF(RTF, TaePasteFlag::pfNone, WantSelection);
+    }
+    // The whole document's RTF as plain text on the clipboard, for looking at it.
+    void DumpRTFSourceToClipboard();
+
+    TaeInputNotifyEvent OnSelChange;
+    TaeInputNotifyEvent OnCaretMove;
+    TaeInputNotifyEvent OnDropPointMove;
+    TaeInputNotifyEvent OnTextChange;
+    TaeInputNotifyEvent OnAfterUndoSeqComplete;
+    TaeInputNotifyEvent OnShouldCenterCaretLine;
+    TaeInputNotifyEvent OnDragSelection;
+    TaeInputNotifyEvent OnForceInvalidate;
+    TaeInputNotifyEvent OnForceInvalidateSpelling;
+    TaeInputNotifyEvent OnSpellDialogEnsureVisible;
+    TaeGetPageHeightEvent OnGetPageHeight;
+    TaeGetBoundsEvent OnGetEditorScreenBounds;
+    TaeGetPointEvent OnTranslateEditorPointToScreen;
+    TaeGetSelectedTextsEvent OnGetSelectedTexts;
+    TaePasteRTFEvent OnPasteRTF;
+    TaePasteTextEvent OnPasteText;
+    TaeIsValidTemplateStyleMix OnIsValidTemplateStyleMix;
+    TaeInputNotifyEvent OnBeforeCompleteTextDataInsert;
+
+    // ---- undo logging (used by the commands)
+    bool CanLogUndo() const;
+    bool ProcessingUndoAction() const { return FProcessingUndoAction > 0; }
+    bool BeginUndoSequence(bool Extend, const std::u16string& Name, const std::u16string& Caption);
+    void EndUndoSequence();
+    IktUndoActionPropSet* LogUndoAction(const std::u16string& Name, const std::u16string& Caption);
+    void LogCaret(bool WithAttributes, IktUndoActionPropSet* Action = nullptr);
+    void LogDeleteSelection(int32_t First, int32_t Last, int32_t Len, bool KeepEndOfParagraph);
+    void LogAttributeFormat();
+    // Before is consumed: kept by the action when it differs from the run's attributes now.
+    void LogTextAttributes(std::unique_ptr<TaeTextAttributes> Before, const TaeTextDataRunDetail& Run);
+    void LogParagraphAttributes(std::unique_ptr<TaeParagraphAttributes> Before,
+                                const TaeParagraphAttributes& After, int32_t Index, bool Force);
+    bool BeginCaretUndoSequence(bool Selecting) {
+        return Selecting ? BeginUndoSequence(true, u"im-caret-wsel", u"Selection")
+                         : BeginUndoSequence(true, u"ua-generic-selection", u"Move Cursor");
+    }
+    bool BeginTypingUndoSequence(bool Extend) { return BeginUndoSequence(Extend, u"im-typing", u"Typing"); }
+    bool BeginDeleteUndoSequence() { return BeginUndoSequence(true, u"im-delete", u"Delete Text"); }
+    bool BeginDeleteSelectionUndoSequence() {
+        return BeginUndoSequence(true, u"im-deleteselection", u"Delete Selection");
+    }
+    bool BeginInsertTextDataUndoSequence() {
+        return BeginUndoSequence(false, u"im-inserttextdata", u"Insert Text Data (low)");
+    }
+    bool BeginInsertImmutableUndoSequence() {
+        return BeginUndoSequence(false, u"im-ins-immutable", u"Insert Tag");
+    }
+    bool BeginDropTextUndoSequence() { return BeginUndoSequence(false, u"im-droptext", u"Insert Text"); }
+    bool BeginMoveSelectionUndoSequence() {
+        return BeginUndoSequence(false, u"im-moveselection", u"Move Selection");
+    }
+    bool BeginCutUndoSequence() { return BeginUndoSequence(false, u"im-clipboard-seq-begin", u"Cut"); }
+    bool BeginPasteUndoSequence() { return BeginUndoSequence(false, u"im-clipboard-seq-begin", u"Paste"); }
+    bool BeginReplaceWordUndoSequence() {
+        return BeginUndoSequence(false, u"im-replaceword", u"Replace Word");
+    }
+
+private:
+    // Opens an undo sequence for a scope; closed also when the command fails.
+    class TSequence {
+    public:
+        TSequence(TaeInputManager& M, bool Extend, const std::u16string& Name, const std::u16string& Caption)
+            : FManager(M) {
+            FManager.BeginUndoSequence(Extend, Name, Caption);
+        }
+        ~TSequence() { FManager.EndUndoSequence(); }
+        TSequence(const TSequence&) = delete;
+        TSequence& operator=(const TSequence&) = delete;
+
+    private:
+        TaeInputManager& FManager;
+    };
+    void CheckParagraph(bool OnlyIfUnformatted);
+    void ResetCaret();
+    void CaretMoved(bool KeepCaretAttributes);
+    void SelectionChanged();
+    void TextChanged();
+    void MoveCaretTo(const TaeSelectionPoint& Point, bool Selecting);
+    void NormalizeCaretPoint(TaeSelectionPoint& Point, bool FixLineBreak, bool PreferNext) const;
+    // The caret never rests inside a tag: a point in one goes to its edge.
+    void SnapToImmutableEdge(TaeSelectionPoint& Point, TaeImmutableEdge Edge) const;
+    void PlaceCaretAt(const TaeSelectionPos& Pos);
+    void EnsureCaret();
+    // Deletes the selection, logged; False when there was none.
+    bool DeleteSelectionLow();
+    void DeleteRangeLow(int32_t First, int32_t Last);
+    void ScrubExternalInsert(int32_t Pos, int32_t Len);
+    void ClearIgnoredSpellingAtCaret();
+    // Deletes from the caret to Point (either side) as one entry of its own.
+    void DeleteToPoint(const TaeSelectionPoint& Point, const std::u16string& Name,
+                       const std::u16string& Caption);
+    bool CanExtendLastSequence(const std::u16string& Name, bool DeleteRedoSignal, bool& SignalDeleted);
+    IktUndoActionPropSet& InputManagerActionOf(const std::shared_ptr<IktUndoAction>& UndoAction) const;
+    bool ApplyUndoAction(IktUndoActionPropSet& A, bool Redo);
+    void UndoSequenceComplete();
+    void CheckRange(int32_t Pos, int32_t Len) const;
+    void CheckParagraphIndex(int32_t Index, bool AllowEnd) const;
+    bool OnTag(float X, float Y) const;
+    void StartDragSelection() {
+        if (OnDragSelection)
+            OnDragSelection(*this);
+    }
+    void DropPointMoved() {
+        if (OnDropPointMove)
+            OnDropPointMove(*this);
+    }
+    TCursor HoverCursor(float X, float Y) const;
+    void MoveSelectionTo(const TaeSelectionPoint& Point);
+    bool ScanLiveSpelling();
+    void ForceInvalidateSpelling() {
+        if (OnForceInvalidateSpelling)
+            OnForceInvalidateSpelling(*this);
+    }
+
+    std::shared_ptr<IktUndoStack> FUndoStack;
+    TGUID FUndoObjectID{};
+    int32_t FProcessingUndoAction = 0;
+    int32_t FLoggingUndoAction = 0;
+    int32_t FDisableLog = 0;
+    bool FTextDataInputChangeUndoFlag = false;
+    int64_t FSourceID = 0;
+    bool FReadOnly = false;
+    TaeCaretDims FCaretDims;
+    TaeTextData* FTextData = nullptr;
+    TaeTextFormatterWin* FTextFormatter = nullptr;
+    bool FTypingWord = false;
+    bool FOverwriteMode = false;
+    bool FToggleOverwriteOnInsertKey = true;
+    TaeMouseDoing FMouseDoing = TaeMouseDoing::mdNothing;
+    std::unique_ptr<TaeTextAttributes> FCaretTextAttributes;
+    std::unique_ptr<TaeParagraphAttributes> FCaretParaAttributes;
+    bool FHardSelectionSaveForWidthChange = false;
+    TaeSelectionInfo FSelectionInfo;
+    TaeSavedSelectionPos FReformattingWidthSelectionPos;
+    bool FReformattingWidthSelectionPosValid = false;
+    TaeSelectionPoint FDragDroppingSelectionPoint;
+    float FNavigatingX = -1.0f;
+    bool FDisallowUserEdit = false;
+    PktDPIHelper FDPIHelper;
+    PktClipboard FClipboard;
+    bool FScrubExternalFonts = true;
+    bool FScrubExternalParagraphAttributes = false;
+    bool FImmediateImmutableDrag = false;
+    bool FProcessClipboardShortcuts = true;
+    TaeSize FDragPixelThreshold{2, 2};
+    TPointF FLastDownClick;
+    PaeDragBeginner FDragBeginner;
+    PaeSpeller FLiveSpeller;
+    std::vector<std::pair<std::u16string, int32_t>> FMisspelledWords; // word, position
+};

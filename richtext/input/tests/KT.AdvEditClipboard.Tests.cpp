@@ -1,0 +1,124 @@
+#include "richtext/input/KT.AdvEditInputManager.h"
+
+#include "base/core/KT.Utf8.h"
+#include "richtext/input/tests/KT.InputTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string U8(const std::u16string& S) {
+    return KTStr::ToUTF8(S);
+}
+
+const char16_t* const EveryAttribute =
+    u"{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}{\\f1 DejaVu Serif;}}"
+    u"{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+    u"\\f0\\fs40 plain \\b bold\\b0  \\i italic\\i0  \\ul under\\ul0  \\strike strike\\strike0  "
+    u"\\super sup\\nosupersub  \\sub sub\\nosupersub  \\cf1 red\\cf0  \\highlight2 bg\\highlight0  "
+    u"\\f1 serif\\f0  \\fs60 big\\fs40\\par \\qc centred\\par}";
+
+TEST(InputManagerClipboard, RichTextRoundTripsThroughTheClipboard) {
+    TInputHost source;
+    source.LoadRTF(EveryAttribute);
+    source.Manager.SelectAll();
+    ASSERT_TRUE(source.Manager.CanCopy());
+    source.Manager.Copy();
+    ASSERT_TRUE(source.Clipboard->HasFormat(CF_RTF));
+    ASSERT_TRUE(source.Clipboard->HasFormat(CF_PLAIN_TEXT_UTF8));
+    // 7-bit RTF, plain text with CR LF line ends
+    for (char c : source.Clipboard->Data[std::string(CF_RTF)])
+        ASSERT_LT(static_cast<unsigned char>(c), 0x80);
+    EXPECT_NE(source.Clipboard->Data[std::string(CF_PLAIN_TEXT_UTF8)].find("plain bold"), std::string::npos);
+
+    TInputHost target;
+    target.Load(u"");
+    target.Manager.CaretMoveToStart();
+    target.Manager.SetClipboard(source.Clipboard);
+    ASSERT_TRUE(target.Manager.PasteFromClipboard());
+    EXPECT_EQ(U8(target.RTF()), U8(source.RTF()));
+    EXPECT_EQ(target.Stack->UndoCaption(), u"Paste");
+}
+
+TEST(InputManagerClipboard, RtfFromOtherProgramsTakesTheCaretFont) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.CaretMoveToEnd();
+    const char16_t* foreign = u"{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}\\f0\\fs72 big \\b bold\\b0\\par}";
+    ASSERT_TRUE(h.Manager.PasteRTF(foreign, TaePasteFlag::pfNone, false));
+    const TaeTextAttributes* pasted = h.Doc.GetAttributesAtPos(4);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(KTStr::ToUTF8(pasted->GetFont()), "DejaVu Sans");
+    EXPECT_EQ(pasted->GetSize(), 20);
+    EXPECT_TRUE(h.Doc.GetAttributesAtPos(8)->IsBold()); // emphasis stays
+    h.Manager.SetScrubExternalFonts(false);
+    h.Manager.CaretMoveToEnd();
+    ASSERT_TRUE(h.Manager.PasteRTF(foreign, TaePasteFlag::pfNone, false));
+    EXPECT_EQ(h.Doc.GetAttributesAtPos(h.Doc.TextLength() - 2)->GetSize(), 36);
+}
+
+TEST(InputManagerClipboard, CutRemovesTheSelectionAndUndoBringsItBack) {
+    TInputHost h;
+    h.Load(u"hello world");
+    h.Manager.SetSelection(1, 6);
+    h.Stack->Clear();
+    const std::u16string before = h.RTF();
+    h.Manager.Cut();
+    EXPECT_EQ(h.Clipboard->Data[std::string(CF_PLAIN_TEXT_UTF8)], "hello ");
+    EXPECT_EQ(h.Stack->UndoCaption(), u"Cut");
+    ASSERT_TRUE(h.Stack->Undo());
+    EXPECT_EQ(U8(h.RTF()), U8(before));
+    h.Manager.SetReadOnly(true);
+    h.Manager.SetSelection(1, 6);
+    EXPECT_FALSE(h.Manager.CanCut());
+    EXPECT_FALSE(h.Manager.CanPaste());
+}
+
+// Pasted RTF is outside input: refused before the selection is deleted or anything logged.
+TEST(InputManagerClipboard, RefusedRtfPastesNothingAndLogsNothing) {
+    TInputHost h;
+    h.Load(u"keep this selection");
+    h.Manager.SetSelection(6, 4);
+    h.Stack->Clear();
+    const std::u16string before = h.RTF();
+    const int32_t actions = h.Stack->ActionCount();
+    std::string huge = "{\\rtf1{\\*\\skipped ";
+    huge.append(MaxPasteRTFLength, 'a');
+    huge += "}x}";
+    h.Clipboard->SetFormats({{std::string(CF_RTF), huge}});
+    EXPECT_FALSE(h.Manager.PasteFromClipboard());
+    EXPECT_EQ(U8(h.RTF()), U8(before));
+    EXPECT_EQ(h.Stack->ActionCount(), actions);
+    EXPECT_TRUE(h.Manager.SelectionExists());
+
+    // nothing readable: the same
+    h.Clipboard->SetFormats({{std::string(CF_RTF), "{\\rtf1{\\*\\skipped only}}"}});
+    EXPECT_FALSE(h.Manager.PasteFromClipboard());
+    EXPECT_EQ(U8(h.RTF()), U8(before));
+    EXPECT_EQ(h.Stack->ActionCount(), actions);
+}
+
+TEST(InputManagerClipboard, DeeplyNestedRtfPastesItsText) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.CaretMoveToEnd();
+    std::string deep = "{\\rtf1 ";
+    deep.append(100000, '{');
+    deep += "deep";
+    deep.append(100000, '}');
+    deep += "}";
+    h.Clipboard->SetFormats({{std::string(CF_RTF), deep}});
+    EXPECT_TRUE(h.Manager.PasteFromClipboard());
+    EXPECT_NE(U8(h.Doc.Text()).find("deep"), std::string::npos);
+}
+
+TEST(InputManagerClipboard, PlainTextPastesWhenNoRtfIsOffered) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.CaretMoveToEnd();
+    h.Clipboard->SetFormats({{std::string(CF_PLAIN_TEXT_UTF8), "xy\xC3\xA9"}});
+    EXPECT_TRUE(h.Manager.PasteFromClipboard());
+    EXPECT_EQ(U8(h.Doc.Text()).substr(0, 6), "abxy\xC3\xA9");
+}
+
+} // namespace

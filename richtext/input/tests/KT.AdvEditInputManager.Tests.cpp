@@ -1,0 +1,251 @@
+#include "richtext/input/KT.AdvEditInputManager.h"
+
+#include "base/core/KT.Utf8.h"
+#include "richtext/input/tests/KT.InputTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string U8(const std::u16string& S) {
+    return KTStr::ToUTF8(S);
+}
+
+TEST(InputManager, AttachedManagerHasNoCaretUntilPlaced) {
+    TInputHost h;
+    h.Load(u"hello world");
+    EXPECT_FALSE(h.Manager.CaretValid());
+    EXPECT_FALSE(h.Manager.SelectionExists());
+    h.Manager.MoveRight(); // needs a caret: nothing
+    EXPECT_FALSE(h.Manager.CaretValid());
+    h.Manager.CaretMoveToStart();
+    ASSERT_TRUE(h.Manager.CaretValid());
+    EXPECT_EQ(h.Caret(), 1);
+}
+
+TEST(InputManager, SourceIdsDifferAndEnableNeverGoesNegative) {
+    TaeInputManager a, b;
+    EXPECT_NE(a.SourceID(), b.SourceID());
+    TInputHost h;
+    h.Load(u"abc");
+    h.Manager.CaretMoveToStart();
+    h.Manager.DisableUndoLog();
+    h.Manager.EnableUndoLog();
+    h.Manager.EnableUndoLog();
+    const int32_t before = h.Stack->ActionCount();
+    h.Manager.InsertText(u"x");
+    EXPECT_GT(h.Stack->ActionCount(), before); // logging is on again
+}
+
+TEST(InputManager, SelectionSurvivesReattachAndKeepSelectionReformat) {
+    TInputHost h;
+    h.Load(u"abcdefghij");
+    h.Manager.SetSelection(3, 5);
+    int32_t start = 0, len = 0;
+    h.Manager.GetSelection(start, len);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(len, 5);
+    TaeTextFormatterWin other;
+    other.SetIgnoreAlignment(true);
+    other.Format(h.Doc, 1000.0f);
+    int caretMoves = 0, selChanges = 0;
+    h.Manager.OnCaretMove = [&](TaeInputManager&) { ++caretMoves; };
+    h.Manager.OnSelChange = [&](TaeInputManager&) { ++selChanges; };
+    h.Manager.Attach(&h.Doc, &other, false);
+    h.Manager.GetSelection(start, len);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(len, 5);
+    EXPECT_EQ(caretMoves, 1);
+    EXPECT_EQ(selChanges, 1);
+    h.Manager.DoReformatKeepSelectionExt();
+    h.Manager.GetSelection(start, len);
+    EXPECT_EQ(len, 5);
+    h.Manager.DoReformatExt(false);
+    EXPECT_FALSE(h.Manager.SelectionExists());
+    EXPECT_EQ(h.Caret(), 8);
+    h.Manager.Attach(&h.Doc, &h.Formatter, false);
+}
+
+TEST(InputManager, SaveSelectionWithoutCaretIsInvalid) {
+    TInputHost h;
+    h.Load(u"abc");
+    TaeSavedSelectionPos s;
+    h.Manager.SaveSelectionPos(s);
+    EXPECT_FALSE(s.Valid);
+    EXPECT_EQ(s.Caret.TextPos, 1);
+    EXPECT_FALSE(s.Caret.AfterChar);
+}
+
+TEST(InputManager, OverwriteModeRaisesCaretMoveOnlyOnChange) {
+    TInputHost h;
+    h.Load(u"abc");
+    h.Manager.CaretMoveToStart();
+    int moves = 0;
+    h.Manager.OnCaretMove = [&](TaeInputManager&) { ++moves; };
+    h.Manager.SetOverwriteMode(false);
+    EXPECT_EQ(moves, 0);
+    h.Manager.ToggleOverwriteMode();
+    EXPECT_EQ(moves, 1);
+    h.Manager.InsertText(u"XY");
+    EXPECT_EQ(U8(h.Doc.Text()).substr(0, 3), "XYc");
+}
+
+// ---- moves
+
+struct TMoveCase {
+    const char* Name;
+    void (TaeInputManager::*Move)();
+    int32_t From;
+    int32_t Caret;
+    int32_t SelLen;
+};
+
+TEST(InputManager, MovesLandWhereExpected) {
+    // "one two" U+2029 "three four" U+2029: paragraphs start at 1 and 9.
+    const TMoveCase cases[] = {
+        {"right", &TaeInputManager::MoveRight, 1, 2, 0},
+        {"forward", &TaeInputManager::MoveForward, 1, 2, 0},
+        {"left", &TaeInputManager::MoveLeft, 3, 2, 0},
+        {"backward", &TaeInputManager::MoveBackward, 3, 2, 0},
+        {"right selecting", &TaeInputManager::MoveRightAndModifySelection, 1, 2, 1},
+        {"left selecting", &TaeInputManager::MoveLeftAndModifySelection, 3, 2, 1},
+        {"document end", &TaeInputManager::MoveToEndOfDocument, 1, 19, 0},
+        {"document start", &TaeInputManager::MoveToBeginningOfDocument, 12, 1, 0},
+        {"document start selecting", &TaeInputManager::MoveToBeginningOfDocumentAndModifySelection, 4, 1, 3},
+        {"paragraph start", &TaeInputManager::MoveToBeginningOfParagraph, 12, 9, 0},
+        {"line start", &TaeInputManager::MoveToBeginningOfLine, 12, 9, 0},
+        {"line end", &TaeInputManager::MoveToEndOfLine, 2, 8, 0},
+        {"down", &TaeInputManager::MoveDown, 2, 10, 0},
+        {"up", &TaeInputManager::MoveUp, 10, 2, 0},
+    };
+    for (const TMoveCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInputHost h;
+        h.Load(u"one two\u2029three four");
+        h.Manager.CaretMoveToStart();
+        h.Manager.SetCaretTextPos({c.From, false});
+        (h.Manager.*c.Move)();
+        int32_t start = 0, len = 0;
+        h.Manager.GetSelection(start, len);
+        EXPECT_EQ(h.Caret(), c.Caret);
+        EXPECT_EQ(len, c.SelLen);
+    }
+}
+
+TEST(InputManager, VerticalMovesKeepTheGoalColumn) {
+    TInputHost h;
+    h.Load(u"abcdefgh\u2029ab\u2029abcdefgh");
+    h.Manager.CaretMoveToStart();
+    h.Manager.SetCaretTextPos({7, false});
+    h.Manager.MoveDown(); // short line: caret at its end
+    EXPECT_EQ(h.Manager.CaretParagraphIndex(), 1);
+    h.Manager.MoveDown(); // back to the goal column
+    EXPECT_EQ(h.Caret(), 19);
+    h.Manager.MoveLeft();
+    EXPECT_EQ(h.Manager.NavigatingX(), -1.0f);
+}
+
+TEST(InputManager, CaretMovesMergeIntoOneEntry) {
+    TInputHost h;
+    h.Load(u"abcdef");
+    h.Manager.CaretMoveToStart();
+    h.Stack->Clear();
+    h.Manager.MoveRight();
+    h.Manager.MoveRight();
+    h.Manager.MoveRight();
+    EXPECT_EQ(h.Stack->UndoCaption(), u"Move Cursor");
+    ASSERT_TRUE(h.Stack->Undo());
+    EXPECT_EQ(h.Caret(), 1);
+    EXPECT_FALSE(h.Stack->CanUndo());
+}
+
+} // namespace
+
+namespace {
+
+TEST(InputManager, ParagraphSelectionAndScreenRectangles) {
+    TInputHost h;
+    h.Load(u"one\u2029two\u2029three");
+    h.Manager.SelectParagraphs(1, 2);
+    int32_t start = 0, len = 0;
+    h.Manager.GetSelection(start, len);
+    EXPECT_EQ(start, 5);
+    EXPECT_EQ(len, 10); // both paragraphs whole, separators included
+    TRectF screen;
+    h.Manager.GetScreenSelectionRect(screen);
+    EXPECT_EQ(screen.Left, -1); // no translation from the host
+    h.Manager.OnTranslateEditorPointToScreen = [](TaeInputManager&, TPointF& P) {
+        P.X += 100;
+        P.Y += 1000;
+    };
+    h.Manager.GetScreenSelectionRect(screen);
+    const TRectF layout = h.Manager.GetSelectedItemsLayoutBounds();
+    EXPECT_EQ(screen.Left, layout.Left + 100);
+    EXPECT_EQ(screen.Bottom, layout.Bottom + 1000);
+    EXPECT_GT(layout.Bottom, layout.Top);
+}
+
+TEST(InputManager, LinefeedIsItsOwnEntry) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.CaretMoveToEnd();
+    h.Stack->Clear();
+    h.Manager.InsertText(u"c");
+    h.Manager.TypeLinefeed();
+    EXPECT_EQ(h.Doc.GetCharAtIndex(4), u'\u2028');
+    ASSERT_TRUE(h.Stack->Undo());
+    EXPECT_EQ(h.Doc.TextLength(), 4); // "abc" and the separator: the typed entry stays
+}
+
+} // namespace
+
+namespace {
+
+TEST(InputManager, ArrowsStepOverATagWhole) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.SetCaretTextPos({2, false});
+    h.Manager.InsertTag(u"LONG TAG", u"{00000000-0000-0000-0000-000000000002}");
+    const int32_t after = h.Caret();
+    h.Manager.SetCaretTextPos({2, false});
+    h.Manager.MoveRight();
+    EXPECT_EQ(h.Caret(), after);
+    h.Manager.MoveLeft();
+    EXPECT_EQ(h.Caret(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(InputManager, CaretGoesToAStoredLinePlace) {
+    TInputHost h;
+    h.Load(u"first\u2029second line");
+    EXPECT_FALSE(h.Manager.CaretMoveToLine(-1, 0));
+    ASSERT_TRUE(h.Manager.CaretMoveToLine(1, 3));
+    EXPECT_EQ(h.Manager.CaretParagraphIndex(), 1);
+    ASSERT_TRUE(h.Manager.CaretMoveToLine(99, 0));
+    EXPECT_EQ(h.Caret(), h.Doc.TextLength());
+    h.Manager.SelectParagraphs(1, 0); // backwards: the anchor at the end of the second
+    int32_t start = 0, len = 0;
+    h.Manager.GetSelection(start, len);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(h.Caret(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(InputManager, TextTypedBesideATagIsPlainText) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.SetCaretTextPos({2, false});
+    h.Manager.InsertTag(u"TAG", u"{00000000-0000-0000-0000-000000000003}");
+    const int32_t after = h.Caret();
+    h.Manager.InsertText(u"x");
+    EXPECT_TRUE(h.Manager.PositionIsEditable(after));
+    EXPECT_EQ(h.Doc.GetCharAtIndex(after), u'x');
+}
+
+} // namespace

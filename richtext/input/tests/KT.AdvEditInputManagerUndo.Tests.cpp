@@ -1,0 +1,261 @@
+#include "richtext/input/KT.AdvEditInputManager.h"
+
+#include "base/core/KT.Utf8.h"
+#include "base/settings/KT.PropertySet.h"
+#include "richtext/input/tests/KT.InputTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+std::string U8(const std::u16string& S) {
+    return KTStr::ToUTF8(S);
+}
+// The document's characters without the line ends Text() adds after each separator.
+std::string Chars(const TaeTextData& Doc) {
+    std::string s = U8(Doc.Text()), out;
+    for (char c : s)
+        if (c != '\r' && c != '\n')
+            out += c;
+    return out;
+}
+
+std::u16string MessageOf(const std::function<void()>& Call) {
+    try {
+        Call();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return u"(nothing raised)";
+}
+
+// Every logged edit: undone, the document is the one before byte for byte (as RTF), and the
+// caret is back; redone, the document is the one after.
+struct TEditCase {
+    const char* Name;
+    int32_t Caret;
+    int32_t SelLen;
+    std::function<void(TaeInputManager&)> Act;
+    const char* TextAfter;
+};
+
+void RunEditCase(const TEditCase& c);
+
+TEST(InputManagerUndo, UndoThenRedoGivesBackTheDocument) {
+    const TEditCase cases[] = {
+        {"typing", 3, 0, [](TaeInputManager& m) { m.InsertText(u"XY"); }, "abXYcd\u2029ef\u2029"},
+        {"typing over a selection", 2, 2, [](TaeInputManager& m) { m.InsertText(u"Z"); },
+         "aZd\u2029ef\u2029"},
+        {"overwrite", 2, 0,
+         [](TaeInputManager& m) {
+             m.SetOverwriteMode(true);
+             m.InsertText(u"QRS");
+         },
+         "aQRS\u2029ef\u2029"},
+        {"backspace", 3, 0, [](TaeInputManager& m) { m.BackspaceWholeCharacter(); }, "acd\u2029ef\u2029"},
+        {"backspace at a paragraph start", 6, 0, [](TaeInputManager& m) { m.BackspaceWholeCharacter(); },
+         "abcdef\u2029"},
+        {"delete", 1, 0, [](TaeInputManager& m) { m.Delete(); }, "bcd\u2029ef\u2029"},
+        {"delete at a paragraph end", 5, 0, [](TaeInputManager& m) { m.Delete(); }, "abcdef\u2029"},
+        {"delete a selection over paragraphs", 3, 4, [](TaeInputManager& m) { m.Delete(); }, "abf\u2029"},
+        {"split", 3, 0, [](TaeInputManager& m) { m.InsertNewline(false); }, "ab\u2029cd\u2029ef\u2029"},
+        {"bold", 2, 5, [](TaeInputManager& m) { m.SetBold(true); }, "abcd\u2029ef\u2029"},
+        {"italic", 1, 3, [](TaeInputManager& m) { m.SetItalic(true); }, "abcd\u2029ef\u2029"},
+        {"larger", 2, 2, [](TaeInputManager& m) { m.FontSizeInc(); }, "abcd\u2029ef\u2029"},
+        {"centred paragraphs", 2, 4,
+         [](TaeInputManager& m) { m.SetParaAlignment(TaeParagraphAlignment::aepaRight); },
+         "abcd\u2029ef\u2029"},
+        {"colour", 1, 2, [](TaeInputManager& m) { m.SetColor(0x0000FF); }, "abcd\u2029ef\u2029"},
+        {"list level", 2, 0, [](TaeInputManager& m) { m.ListLevelInc(); }, "abcd\u2029ef\u2029"},
+        {"left margin", 6, 0, [](TaeInputManager& m) { m.SetParaMarginLeft(30); }, "abcd\u2029ef\u2029"},
+        {"tag", 3, 0,
+         [](TaeInputManager& m) { m.InsertTag(u"T", u"{00000000-0000-0000-0000-000000000001}"); }, nullptr},
+        {"paste", 2, 0, [](TaeInputManager& m) { m.PasteText(false, u"pp", false); }, "appbcd\u2029ef\u2029"},
+    };
+    for (const TEditCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(MessageOf([&] { RunEditCase(c); }), u"(nothing raised)");
+    }
+}
+
+void RunEditCase(const TEditCase& c) {
+    {
+        TInputHost h;
+        h.Load(u"abcd\u2029ef");
+        h.Manager.SetSelection(c.Caret, c.SelLen);
+        h.Stack->Clear();
+        const std::u16string before = h.RTF();
+        const int32_t caretBefore = h.Caret();
+        c.Act(h.Manager);
+        if (c.TextAfter)
+            EXPECT_EQ(Chars(h.Doc), c.TextAfter);
+        EXPECT_NE(U8(h.RTF()), U8(before));
+        const std::u16string after = h.RTF();
+        ASSERT_TRUE(h.Stack->CanUndo());
+        ASSERT_TRUE(h.Stack->Undo());
+        EXPECT_FALSE(h.Stack->CanUndo()); // one entry
+        EXPECT_EQ(U8(h.RTF()), U8(before));
+        EXPECT_EQ(h.Caret(), caretBefore);
+        ASSERT_TRUE(h.Stack->Redo());
+        EXPECT_EQ(U8(h.RTF()), U8(after));
+        ASSERT_TRUE(h.Stack->Undo());
+        EXPECT_EQ(U8(h.RTF()), U8(before));
+    }
+}
+
+TEST(InputManagerUndo, BackspaceAndDeleteTakeATagWhole) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.SetCaretTextPos({2, false});
+    h.Manager.InsertTag(u"TAG", u"{00000000-0000-0000-0000-000000000001}");
+    const int32_t withTag = h.Doc.TextLength();
+    ASSERT_GT(withTag, 3);
+    h.Manager.BackspaceWholeCharacter();
+    EXPECT_EQ(Chars(h.Doc), "ab\u2029");
+    ASSERT_TRUE(h.Stack->Undo());
+    EXPECT_EQ(h.Doc.TextLength(), withTag);
+    h.Manager.SetCaretTextPos({2, false});
+    h.Manager.Delete();
+    EXPECT_EQ(Chars(h.Doc), "ab\u2029");
+}
+
+TEST(InputManagerUndo, TypedCharactersMergeIntoOneTypingEntry) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.CaretMoveToEnd();
+    h.Stack->Clear();
+    h.Manager.InsertText(u"x");
+    h.Manager.InsertText(u"y");
+    h.Manager.InsertText(u"z");
+    EXPECT_EQ(h.Stack->UndoCaption(), u"Typing");
+    ASSERT_TRUE(h.Stack->Undo());
+    EXPECT_FALSE(h.Stack->CanUndo());
+    EXPECT_EQ(Chars(h.Doc), "ab\u2029");
+    EXPECT_EQ(h.Caret(), 3);
+    ASSERT_TRUE(h.Stack->Redo());
+    EXPECT_EQ(Chars(h.Doc), "abxyz\u2029");
+    EXPECT_EQ(h.Caret(), 6);
+    // after an undo the next character starts a new entry
+    ASSERT_TRUE(h.Stack->Undo());
+    h.Manager.InsertText(u"q");
+    ASSERT_TRUE(h.Stack->Undo());
+    EXPECT_EQ(Chars(h.Doc), "ab\u2029");
+}
+
+TEST(InputManagerUndo, TypingNotByTheUserAndOtherCommandsStartNewEntries) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.CaretMoveToEnd();
+    h.Stack->Clear();
+    h.Manager.InsertText(u"x");
+    h.Manager.InsertText(u"y", false);
+    ASSERT_TRUE(h.Stack->Undo());
+    EXPECT_EQ(Chars(h.Doc), "abx\u2029");
+    EXPECT_TRUE(h.Stack->CanUndo());
+}
+
+TEST(InputManagerUndo, FirstSequenceSetsTheChangeFlagAndUndoClearsIt) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.CaretMoveToEnd();
+    h.Stack->Clear();
+    h.Manager.ResetTextDataInputChangeUndoFlag();
+    EXPECT_FALSE(h.Manager.TextDataInputChangeUndoFlag());
+    h.Manager.InsertText(u"x");
+    EXPECT_TRUE(h.Manager.TextDataInputChangeUndoFlag());
+    h.Manager.ResetTextDataInputChangeUndoFlag();
+    EXPECT_FALSE(h.Manager.TextDataInputChangeUndoFlag());
+}
+
+TEST(InputManagerUndo, DisabledLogChangesTextAndLogsNothing) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.CaretMoveToEnd();
+    h.Stack->Clear();
+    h.Manager.DisableUndoLog();
+    h.Manager.InsertText(u"x");
+    h.Manager.EnableUndoLog();
+    EXPECT_EQ(Chars(h.Doc), "abx\u2029");
+    EXPECT_FALSE(h.Stack->CanUndo());
+}
+
+TEST(InputManagerUndo, ActionsOfAnotherOwnerOrKindAreRefused) {
+    TInputHost h;
+    h.Load(u"ab");
+    auto foreign = NewInputManagerUndoAction(NewGUID(), u"x");
+    EXPECT_EQ(MessageOf([&] { h.Manager.Undo(foreign); }), u"Incorrect undo object");
+    auto plain = NewUndoActionPropSet(h.UndoObjectID(), u"x");
+    EXPECT_FALSE(IsInputManagerUndoAction(plain));
+    EXPECT_EQ(MessageOf([&] { h.Manager.Redo(plain); }), u"Incorrect undo object");
+    auto unknown = NewInputManagerUndoAction(h.UndoObjectID(), u"x");
+    EXPECT_FALSE(h.Manager.Undo(unknown));
+}
+
+TEST(InputManagerUndo, UndoWhileLoggingIsRefused) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.CaretMoveToEnd();
+    auto action = NewInputManagerUndoAction(h.UndoObjectID(), u"x");
+    std::u16string message;
+    h.Manager.OnTextChange = [&](TaeInputManager& m) {
+        h.Manager.BeginUndoSequence(false, u"t", u"t");
+        message = MessageOf([&] { m.Undo(action); });
+        h.Manager.EndUndoSequence();
+    };
+    h.Manager.InsertText(u"x");
+    EXPECT_EQ(message, u"Can't process an undo action while we are logging a sequence");
+}
+
+// An action whose positions the document no longer has (it was reloaded under the action) is
+// refused before anything is written.
+TEST(InputManagerUndo, StalePositionsRaiseIncorrectUndoObject) {
+    const std::function<void(TaeInputManager&)> edits[] = {
+        [](TaeInputManager& m) { m.InsertText(u"long typed text"); },
+        [](TaeInputManager& m) { m.InsertNewline(false); },
+        [](TaeInputManager& m) { m.BackspaceWholeCharacter(); },
+    };
+    for (const auto& edit : edits) {
+        TInputHost h;
+        h.Load(u"first paragraph\u2029second paragraph");
+        h.Manager.CaretMoveToEnd();
+        h.Stack->Clear();
+        edit(h.Manager);
+        h.Doc.SetText(u"x");
+        h.Formatter.ReformatText(h.Doc);
+        const std::u16string reloaded = h.RTF();
+        EXPECT_EQ(MessageOf([&] { h.Stack->Undo(); }), u"Incorrect undo object");
+        EXPECT_EQ(U8(h.RTF()), U8(reloaded));
+    }
+}
+
+TEST(InputManagerUndo, StaleRangeOfTheTypingActionItselfIsRefused) {
+    TInputHost h;
+    h.Load(u"abc");
+    h.Manager.CaretMoveToEnd();
+    auto typed = NewInputManagerUndoAction(h.UndoObjectID(), u"Typing");
+    KTImUndo::SetStr(*typed, u"im-undo-action", u"im-typing");
+    KTImUndo::SetInt(*typed, u"pos", 3);
+    KTImUndo::SetInt(*typed, u"len", 50);
+    EXPECT_EQ(MessageOf([&] { h.Manager.Undo(typed); }), u"Incorrect undo object");
+    EXPECT_EQ(Chars(h.Doc), "abc\u2029");
+}
+
+TEST(InputManagerUndo, SelectionKeysRoundTrip) {
+    TktPropertySet props;
+    const TaeSavedSelectionPos saved{{7, true}, {3, false}, true, true};
+    WriteSavedSelectionPos(saved, props, u"sel");
+    EXPECT_TRUE(props.Contains(u"sel-Caret-TextPos"));
+    EXPECT_TRUE(props.Contains(u"sel-Anchor-AfterChar"));
+    TaeSavedSelectionPos read;
+    ASSERT_TRUE(ReadSavedSelectionPos(read, props, u"sel"));
+    EXPECT_EQ(read.Caret.TextPos, 7);
+    EXPECT_TRUE(read.Caret.AfterChar);
+    EXPECT_EQ(read.Anchor.TextPos, 3);
+    EXPECT_TRUE(read.Selecting);
+    TktPropertySet empty;
+    EXPECT_FALSE(ReadSavedSelectionPos(read, empty, u"sel"));
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#include "ui/richedit/KT.QtClipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace {
+
+QString MimeName(std::string_view Format) {
+    return QString::fromUtf8(Format.data(), static_cast<qsizetype>(Format.size()));
+}
+
+const QMimeData* ClipboardData() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->mimeData() : nullptr;
+}
+
+} // namespace
+
+QMimeData* NewMimeData(const TktClipboardFormats& Formats) {
+    auto* data = new QMimeData;
+    for (const auto& [format, bytes] : Formats)
+        data->setData(MimeName(format), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return data;
+}
+
+void TktQtClipboard::SetFormats(const TktClipboardFormats& Formats) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setMimeData(NewMimeData(Formats)); // the clipboard takes it
+}
+
+bool TktQtClipboard::HasFormat(std::string_view Format) const {
+    const QMimeData* data = ClipboardData();
+    return data && data->hasFormat(MimeName(Format));
+}
+
+bool TktQtClipboard::GetFormat(std::string_view Format, std::string& Data) const {
+    const QMimeData* data = ClipboardData();
+    if (!data || !data->hasFormat(MimeName(Format)))
+        return false;
+    const QByteArray bytes = data->data(MimeName(Format));
+    Data.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+    return true;
+}
