@@ -268,14 +268,17 @@ bool TktPresentationsRenderer::TryLock() {
 void TktPresentationsRenderer::UnLock() {
     if (FMasterRenderer)
         return FMasterRenderer->UnLock();
-    if (FLockCount.fetch_sub(1) == 1 && !FDestroying) {
-        // The last unlock replays what was asked while the lock was held.
+    const bool last = FLockCount.fetch_sub(1) == 1;
+    FLock.Release();
+    // The last unlock replays what was asked while the lock was held, once the lock is free: a
+    // render thread woken while it was still held would find it taken and go back to sleep.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (last && !FDestroying) {
         if (FWantThreadPaint)
             PaintThread();
         else if (FWantPaint)
             Invalidate();
     }
-    FLock.Release();
 }
 
 bool TktPresentationsRenderer::LockShowController(TktShowController& ShowController) {
@@ -388,8 +391,12 @@ void TktPresentationsRenderer::Paint() {
         return;
     }
     if (!TryLock()) {
+        // Asked again after the request is marked: a holder that let go in between either left
+        // the lock free for this try or sees the mark when it replays.
         FWantPaint = true;
-        return;
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (!TryLock())
+            return;
     }
     if (FInPaintLow) {
         FWantPaint = true;
