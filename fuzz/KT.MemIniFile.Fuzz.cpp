@@ -3,6 +3,7 @@
 // are not refused read back whole after a save, and add no section but their own.
 #include "fuzz/KT.Fuzz.h"
 
+#include "base/formats/KT.IniText.h"
 #include "base/formats/KT.MemIniFile.h"
 #include "base/io/KT.Streams.h"
 
@@ -24,8 +25,11 @@ void ReadEverything(const TktMemIniFile& Ini) {
     for (const auto& section : sections) {
         std::vector<std::u16string> keys;
         Ini.ReadSection(section, keys);
-        for (const auto& key : keys)
+        for (const auto& key : keys) {
+            // A key read is one the writer takes: a file that was read can be saved again.
+            KT_FUZZ_CHECK(KTFuzz::Refusable([&] { KTIniText::CheckKey(key, false); }));
             ReadEntry(Ini, section, key);
+        }
     }
 }
 

@@ -398,7 +398,11 @@ bool MakeRelativePath(std::u16string_view Base, std::u16string_view Path, std::u
     const bool baseEndsWithDelim = d.IsDelim(base.back());
     if (!baseEndsWithDelim && !d.IsDelim(Path[base.size()]))
         return false; // the base ends inside a name of Path
-    Relative = Path.substr(base.size() + (baseEndsWithDelim ? 0 : 1));
+    // Delimiters doubled after the base belong to it: a relative path never starts rooted.
+    size_t start = base.size();
+    while (start < Path.size() && d.IsDelim(Path[start]))
+        ++start;
+    Relative = Path.substr(start);
     if (Relative.empty())
         Relative = u"."; // the base itself, written with its trailing delimiter
     return true;

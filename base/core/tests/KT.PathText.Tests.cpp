@@ -263,7 +263,13 @@ TEST(KTPathTextRelative, MakeRelativePathNeedsAWholeSegmentPrefix) {
                                       {u"\\", u"\\a\\b", HostPathFold, Windows, true, u"a\\b"},
                                       {u"\\", u"C:\\a", HostPathFold, Windows, false, u"C:\\a"},
                                       {u"C:\\", u"C:\\a\\b", HostPathFold, Windows, true, u"a\\b"},
-                                      {u"\\\\s\\sh\\", u"\\\\s\\sh\\x", HostPathFold, Windows, true, u"x"}}) {
+                                      {u"\\\\s\\sh\\", u"\\\\s\\sh\\x", HostPathFold, Windows, true, u"x"},
+                                      // Doubled delimiters after the base: the rest is never rooted.
+                                      {u"/x", u"/x//a", HostPathFold, Host, true, u"a"},
+                                      {u"/x/", u"/x//a", HostPathFold, Host, true, u"a"},
+                                      {u"/", u"//a", HostPathFold, Host, true, u"a"},
+                                      {u"/x", u"/x//", HostPathFold, Host, true, u"."},
+                                      {u"C:\\x", u"C:\\x\\/a", HostPathFold, Windows, true, u"a"}}) {
         std::u16string relative;
         EXPECT_EQ(MakeRelativePath(c.Base, c.Path, relative, c.Fold, c.Encoding), c.Inside) << U8(c.Path);
         EXPECT_EQ(relative, c.Relative) << U8(c.Path);
