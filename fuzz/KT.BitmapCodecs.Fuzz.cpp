@@ -1,6 +1,7 @@
-// PNG, JPEG and BMP files from outside bytes, through the decoder their first bytes name and
-// through every decoder. Decoders answer false for bad input and never fail otherwise; a
-// decoded image encodes, and a lossless encoding decodes to the same size.
+// Picture files from outside bytes (PNG, JPEG, BMP, GIF, TIFF, ICO), through every decoder.
+// Decoders answer false for bad input and never fail otherwise, within the memory and time
+// limits of every fuzz input whatever size a file declares; a decoded image encodes, and decodes
+// again to the same size (an icon at most 256 pixels a side).
 #include "fuzz/KT.Fuzz.h"
 
 #include "graphics/bitmap/KT.BitmapCodecs.h"
@@ -16,6 +17,8 @@ void CheckEncoding(TBitmapCodec Codec, const TBitmapSurface& Surface) {
     KT_FUZZ_CHECK(Encode(Codec, Surface, bytes));
     TBitmapSurface again;
     KT_FUZZ_CHECK(Decode(Codec, bytes, again));
+    if (Codec == TBitmapCodec::ICO && (Surface.Width() > 256 || Surface.Height() > 256))
+        return;
     KT_FUZZ_CHECK(again.Width() == Surface.Width() && again.Height() == Surface.Height());
 }
 
@@ -25,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     KTFuzz::StartLibrary();
     const std::span<const uint8_t> bytes(Data, Size);
     CodecOfExtension(GetImageType(bytes));
-    for (const TBitmapCodec codec : {TBitmapCodec::PNG, TBitmapCodec::JPEG, TBitmapCodec::BMP}) {
+    for (const TBitmapCodec codec : {TBitmapCodec::PNG, TBitmapCodec::JPEG, TBitmapCodec::BMP,
+                                     TBitmapCodec::GIF, TBitmapCodec::TIFF, TBitmapCodec::ICO}) {
         TBitmapSurface surface;
         if (Decode(codec, bytes, surface) && codec != TBitmapCodec::JPEG)
             CheckEncoding(codec, surface);

@@ -16,9 +16,14 @@ seconds=${2:-300}
 [ -d "fuzz/corpus/$target" ] || { echo "no seed corpus fuzz/corpus/$target" >&2; exit 2; }
 
 bash scripts/install-deps.sh --fuzz
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCR_SANITIZE=ON -DCR_FUZZ=ON \
-      -DCR_BUILD_TESTS=OFF -DCR_BUILD_BENCH=OFF
-cmake --build build/fuzz -j"${CR_FUZZ_JOBS:-4}" --target "fuzz_$target"
+# Several targets may be fuzzed at once: one builds at a time.
+mkdir -p build
+(
+  flock 9
+  cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCR_SANITIZE=ON -DCR_FUZZ=ON \
+        -DCR_BUILD_TESTS=OFF -DCR_BUILD_BENCH=OFF
+  cmake --build build/fuzz -j"${CR_FUZZ_JOBS:-4}" --target "fuzz_$target"
+) 9>build/fuzz.lock
 
 out="build/fuzz/out/$target"
 mkdir -p "$out" build/fuzz/tmp
