@@ -381,13 +381,14 @@ bool MakeRelativePath(std::u16string_view Base, std::u16string_view Path, std::u
     Relative = Path;
     if (base.empty()) {
         // The current folder: it holds every relative path and no rooted one.
+        if (Path.empty()) {
+            Relative = u".";
+            return true;
+        }
+        // Nor a text that is no relative path at all: blanks only, a name with a misplaced ":".
         std::u16string root, rest;
         SplitRoot(Path, root, rest, Encoding);
-        if (!root.empty())
-            return false;
-        if (Path.empty())
-            Relative = u".";
-        return true;
+        return root.empty() && IsRelativePath(Path, Encoding);
     }
     if (!KTStr::StartsWith(Path, base, Fold))
         return false;
