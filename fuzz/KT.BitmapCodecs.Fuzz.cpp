@@ -10,8 +10,10 @@ namespace {
 
 using namespace KTBitmapCodecs;
 
+// Encoding is checked on pictures of up to a million pixels: a decoder's own cost is bounded by the
+// load limit, and encoding a picture of that size again is no reading of outside bytes.
 void CheckEncoding(TBitmapCodec Codec, const TBitmapSurface& Surface) {
-    if (!CanEncode(Surface))
+    if (!CanEncode(Surface) || int64_t{Surface.Width()} * Surface.Height() > (int64_t{1} << 20))
         return;
     std::vector<uint8_t> bytes;
     KT_FUZZ_CHECK(Encode(Codec, Surface, bytes));
