@@ -91,7 +91,7 @@ app                      base/system app/startup
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core
 app/startup/tests        app/startup richtext/test
 bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test
-fuzz                     base/settings richtext/fuzz richtext/layout richtext/format richtext/html graphics/svg data/archives data/blobs base/profile base/libraries
+fuzz                     base/settings richtext/fuzz richtext/layout richtext/format richtext/html graphics/svg data/archives data/blobs data/support data/sqlite base/profile base/libraries
 richtext/decl
 presentation/tokens      base/synchronization
 presentation/elements    base/settings data/models richtext/model richtext/builder richtext/decl base/core
