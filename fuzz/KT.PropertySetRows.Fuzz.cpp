@@ -24,8 +24,8 @@ struct TDatabase {
     TDatabase() {
         KTServices::Exchange<IDataSourceIntrospection>(Engine);
         const TDataOpenSet opts = {TDataOpen::AllowCreate, TDataOpen::NoRefIntegrity};
-        DB = NewDataSource(Engine->NewContext(
-            Engine->NewConfig(TFilePath(KTFuzz::FreshTempPath("PresentationLayouts.db")), opts, TICULocaleID::Root())));
+        DB = NewDataSource(Engine->NewContext(Engine->NewConfig(
+            TFilePath(KTFuzz::FreshTempPath("PresentationLayouts.db")), opts, TICULocaleID::Root())));
         Engine->InitIfEmpty(DB, PresDocument_DDL());
     }
 };
