@@ -122,7 +122,7 @@ public:
             for (int Y = PassStart[Pass]; Y < FDesc.Height; Y += PassStep[Pass]) {
                 if (DGifGetLine(FGif, Scratch.data(), FDesc.Width) == GIF_ERROR)
                     return false;
-                if (Y < Kept)
+                if (Y < Kept && Visible > 0) // no line is held of a frame right of the screen
                     std::memcpy(Line(static_cast<size_t>(Y)), Scratch.data(), Visible);
             }
         for (int32_t Y = 0; Y < ScreenHeight; ++Y) {

@@ -296,6 +296,8 @@ TEST(BitmapDecodeCost, GifCostFollowsTheFrameNotTheDeclaredScreen) {
         {"a band of a tall screen", QuadrantGif(20, 20000, 0, 100, 20, 30, false), 30, 8, 8192},
         {"interlaced, a band of a tall screen", QuadrantGif(20, 20000, 0, 100, 20, 30, true), 15, 8, 8192},
         {"within the load limit", QuadrantGif(600, 5000, 10, 4000, 20, 30, true), 30, 600, 5000},
+        {"interlaced, right of a screen within the load limit", QuadrantGif(300, 40, 300, 0, 4, 8, true), 0,
+         300, 40},
     };
     for (const TCase& C : Cases) {
         TBitmapSurface Decoded;
