@@ -46,10 +46,14 @@ std::vector<std::u16string> SectionsOf(const TktMemIniFile& Ini) {
 }
 
 bool Writable(const KTFuzz::TIniEntry& E) {
-    // Names are trimmed, a key at its end and a value at its start, by design.
+    // Names and unquoted values are trimmed at both ends, by design (KT.IniText.h); a value with a
+    // line break is written quoted and keeps its end.
     auto blank = [](char16_t C) { return C <= u' '; };
     return !E.Key.empty() && (E.Section.empty() || (!blank(E.Section.front()) && !blank(E.Section.back()))) &&
-           !blank(E.Key.front()) && !blank(E.Key.back()) && (E.Value.empty() || !blank(E.Value.front()));
+           !blank(E.Key.front()) && !blank(E.Key.back()) &&
+           (E.Value.empty() ||
+            (!blank(E.Value.front()) &&
+             (!blank(E.Value.back()) || E.Value.find_first_of(u"\r\n") != std::u16string::npos)));
 }
 
 void CheckWrite(const std::u16string& FileName, const KTFuzz::TIniEntry& E) {
