@@ -137,8 +137,16 @@ struct TEndRgbaImage {
 
 // No compression a TIFF may use packs more than this many bytes of samples into one stored byte
 // (deflate about 1000, a blank fax row one bit, a run of zstd about 32768): a strip or tile
-// stored in fewer bytes holds too little to decode, and would be decoded as filler.
+// stored in fewer bytes holds too little to decode, and would be decoded as filler. WebP, LERC and
+// JPEG XL can store a plain picture of any size in a few bytes: their strips are not measured.
 constexpr uint64_t MaxCompressionRatio = uint64_t{1} << 16;
+
+bool HasBoundedRatio(TIFF* Tiff) {
+    uint16_t Compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(Tiff, TIFFTAG_COMPRESSION, &Compression);
+    return Compression != COMPRESSION_WEBP && Compression != COMPRESSION_LERC &&
+           Compression != COMPRESSION_JXL;
+}
 
 uint32_t StripRows(TIFF* Tiff) {
     uint32_t Rows = 0;
@@ -150,6 +158,8 @@ uint32_t StripRows(TIFF* Tiff) {
 
 // Whether every strip or tile is stored in enough bytes for the samples it declares.
 bool StripsCanHoldTheirPixels(TIFF* Tiff, uint32_t Height) {
+    if (!HasBoundedRatio(Tiff))
+        return true;
     const bool Tiled = TIFFIsTiled(Tiff);
     const uint32_t Count = Tiled ? TIFFNumberOfTiles(Tiff) : TIFFNumberOfStrips(Tiff);
     const uint32_t Rows = StripRows(Tiff);

@@ -65,7 +65,7 @@ bool DecodeGIF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
 bool DecodeGIF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface, TDecodeWork& Work);
 bool EncodeGIF(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
 // Both byte orders, the first directory; written as deflated 8-bit RGBA. A strip or tile whose
-// stored bytes are too few to hold its pixels under any compression is refused.
+// stored bytes are too few to hold its pixels under its compression is refused.
 bool DecodeTIFF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
 bool DecodeTIFF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface, TDecodeWork& Work);
 bool EncodeTIFF(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
