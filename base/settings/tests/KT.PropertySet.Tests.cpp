@@ -234,17 +234,22 @@ TEST_F(TktPropertySetFile, TextCannotInjectSectionsAndBadKeysFailTheWriteWithout
 }
 
 TEST_F(TktPropertySetFile, UnreadableTextsKeepTheCurrentValue) {
-    FFolder.Write("settings.ini", "[]\r\nB=True\r\nI=abc\r\nN=x1\r\nF=3,25\r\n");
+    FFolder.Write("settings.ini", "[]\r\nB=True\r\nI=abc\r\nN=x1\r\nF=3,25\r\nH=3E400\r\nL=-1e999\r\n");
     TktPropertySet set;
     set.Field(u"B", true, TFT::Boolean)->SetAsBoolean(true);
     set.Field(u"I", true, TFT::Int)->SetAsInteger(3);
     set.Field(u"N", true, TFT::Numeric)->SetAsDouble(1.5);
     set.Field(u"F", true, TFT::Numeric);
+    // A number beyond the double range would be read as infinity, written "INF" and not read again.
+    set.Field(u"H", true, TFT::Numeric)->SetAsDouble(2.5);
+    set.Field(u"L", true, TFT::Numeric);
     set.ReadFile(File());
     EXPECT_TRUE(set.Field(u"B")->AsBoolean());
     EXPECT_EQ(set.Field(u"I")->AsInteger(), 3);
     EXPECT_EQ(set.Field(u"N")->AsDouble(), 1.5);
     EXPECT_EQ(set.Field(u"F")->AsDouble(), 3.25); // "," is read as a last resort
+    EXPECT_EQ(set.Field(u"H")->AsDouble(), 2.5);
+    EXPECT_TRUE(set.Field(u"L")->IsNull());
 }
 
 TEST_F(TktPropertySetFile, DeepSetsComeBackOneLevelUp) {
