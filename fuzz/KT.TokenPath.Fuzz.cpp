@@ -1,6 +1,6 @@
 // Stored resource paths from outside text (UTF-16 units): the canonical form is stable and names
 // the same path; a stored path resolves inside the profile's resource folders or is no token path
-// at all, and a host path inside them is stored back as the same text.
+// at all, and a host path inside them is stored as a text that resolves to it again.
 #include "fuzz/KT.Fuzz.h"
 
 #include "base/profile/CR.TokenPath.h"
@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         std::u16string rest;
         if (TryStripResourceToken(expanded, kind, rest) && map->IsInResourceArea(host.Text())) {
             KT_FUZZ_CHECK(Inside(host));
-            if (!KTFuzz::HasLoneSurrogate(text))
-                KT_FUZZ_CHECK(SameTokenPath(map->ToTokenized(host.Text()), expanded));
+            const std::u16string stored = map->ToTokenized(host.Text());
+            KT_FUZZ_CHECK(map->FromTokenized(stored) == host);
         }
         map->ToTokenPath(text);
     });
