@@ -50,8 +50,12 @@ void CheckRows(const std::shared_ptr<IDataSource>& DB, TktPropertySet& Set, cons
         if (key.empty() || key[0] == u'$')
             continue;
         TktPropertyValue* again = read.Field(Group, key);
+        if (value->IsNull()) {
+            KT_FUZZ_CHECK(again == nullptr || again->IsNull());
+            continue;
+        }
         KT_FUZZ_CHECK(again != nullptr && again->FieldType() == value->FieldType());
-        KT_FUZZ_CHECK(again->IsNull() == value->IsNull());
+        KT_FUZZ_CHECK(!again->IsNull());
         KT_FUZZ_CHECK(again->AsString() == value->AsString());
     }
 }

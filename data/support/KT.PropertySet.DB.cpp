@@ -72,7 +72,8 @@ void SetDateTimeFromRow(TktPropertyValue& Value, std::u16string_view Text) {
 void AppendRows(int64_t GroupId, TktPropertySet& Group, TPropertyRows& Rows) {
     for (const std::u16string& key : KeysOf(Group)) {
         const TktPropertyValue* value = Group.Field(key);
-        if (!value || !IsWrittenKey(key))
+        // A null value is left out: read back, the reader's default still applies.
+        if (!value || value->IsNull() || !IsWrittenKey(key))
             continue;
         Rows.GroupIds.push_back(GroupId);
         Rows.Keys.push_back(key);

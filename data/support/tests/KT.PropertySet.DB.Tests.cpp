@@ -146,7 +146,8 @@ TEST_F(PropertySetRows, AStoredTypeThatIsNoFieldTypeRaisesNamingTableAndRow) {
 }
 
 // A date and time was written as its display text, which reading takes for integer ticks and
-// refused: rows keep the ticks now, and rows of the older form still read.
+// refused: rows keep the ticks now, and rows of the older form still read. A null value, written
+// as "0" or empty, read back as set: it is no row now.
 TEST_F(PropertySetRows, DateTimesReadBackAsWrittenAndOlderDisplayTextsStillRead) {
     TTimeZoneScope zone("Etc/GMT+5");
     const auto db = DocumentFor(TPropertyBagEntity::Slide);
@@ -155,6 +156,7 @@ TEST_F(PropertySetRows, DateTimesReadBackAsWrittenAndOlderDisplayTextsStillRead)
     TktPropertyValue* stored = Group(set, u"Show")->Field(u"At", true, TktFieldType::DateTime);
     stored->SetAsDateTime(when);
     Group(set, u"Show")->Field(u"Never", true, TktFieldType::DateTime);
+    Group(set, u"Show")->Field(u"Unset", true, TktFieldType::Int);
     WritePropertySetRows(db, TPropertyBagEntity::Slide, 1, set);
     // The older form, as the display text of the same value.
     db->Exec(
@@ -164,7 +166,8 @@ TEST_F(PropertySetRows, DateTimesReadBackAsWrittenAndOlderDisplayTextsStillRead)
     TktPropertySet read;
     ReadPropertySetRows(db, TPropertyBagEntity::Slide, 1, read, false);
     EXPECT_EQ(read.Field(u"Show", u"At")->AsInt64(), stored->AsInt64());
-    EXPECT_TRUE(read.Field(u"Show", u"Never")->IsNull());
+    EXPECT_FALSE(read.Contains(u"Show", u"Never")) << "a null value is no row";
+    EXPECT_FALSE(read.Contains(u"Show", u"Unset")) << "a null value is no row";
     EXPECT_NEAR(read.Field(u"Show", u"Old")->AsDateTime().Value, when.Value, 1e-8)
         << KTStr::ToUTF8(stored->AsString());
 }
