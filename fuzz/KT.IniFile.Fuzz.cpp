@@ -5,6 +5,7 @@
 
 #include "base/core/KT.Disposable.h"
 #include "base/formats/KT.IniFile.h"
+#include "base/formats/KT.IniText.h"
 
 #include <algorithm>
 
@@ -20,6 +21,8 @@ std::vector<std::u16string> RawLines(const TIniFile& Ini) {
 void ReadEverything(const TIniFile& Ini) {
     for (const auto& section : Ini.ReadSectionNames()) {
         for (const auto& key : Ini.ReadSection(section)->GetKeys()) {
+            // A key read is one the writer takes.
+            KT_FUZZ_CHECK(KTFuzz::Refusable([&] { KTIniText::CheckKey(key, true); }));
             Ini.ReadString(section, key, u"");
             Ini.ReadInteger(section, key, 0);
             Ini.ReadBool(section, key, false);

@@ -3,6 +3,7 @@
 // are not refused read back whole after a save, and add no section but their own.
 #include "fuzz/KT.Fuzz.h"
 
+#include "base/formats/KT.IniText.h"
 #include "base/formats/KT.MemIniFile.h"
 #include "base/io/KT.Streams.h"
 
@@ -24,8 +25,11 @@ void ReadEverything(const TktMemIniFile& Ini) {
     for (const auto& section : sections) {
         std::vector<std::u16string> keys;
         Ini.ReadSection(section, keys);
-        for (const auto& key : keys)
+        for (const auto& key : keys) {
+            // A key read is one the writer takes: a file that was read can be saved again.
+            KT_FUZZ_CHECK(KTFuzz::Refusable([&] { KTIniText::CheckKey(key, false); }));
             ReadEntry(Ini, section, key);
+        }
     }
 }
 
@@ -42,10 +46,14 @@ std::vector<std::u16string> SectionsOf(const TktMemIniFile& Ini) {
 }
 
 bool Writable(const KTFuzz::TIniEntry& E) {
-    // Names are trimmed, a key at its end and a value at its start, by design.
+    // Names and unquoted values are trimmed at both ends, by design (KT.IniText.h); a value with a
+    // line break is written quoted and keeps its end.
     auto blank = [](char16_t C) { return C <= u' '; };
     return !E.Key.empty() && (E.Section.empty() || (!blank(E.Section.front()) && !blank(E.Section.back()))) &&
-           !blank(E.Key.front()) && !blank(E.Key.back()) && (E.Value.empty() || !blank(E.Value.front()));
+           !blank(E.Key.front()) && !blank(E.Key.back()) &&
+           (E.Value.empty() ||
+            (!blank(E.Value.front()) &&
+             (!blank(E.Value.back()) || E.Value.find_first_of(u"\r\n") != std::u16string::npos)));
 }
 
 void CheckWrite(const std::u16string& FileName, const KTFuzz::TIniEntry& E) {

@@ -37,6 +37,7 @@ void CheckRelative(std::u16string_view Base, std::u16string_view Path, TPathEnco
         KT_FUZZ_CHECK(IsRelativePath(Path, Encoding) && relative == Path);
         return;
     }
+    KT_FUZZ_CHECK(!KTStr::IsEncodingDelim(relative[0], Encoding));
     const int32_t kept = TrimmedPathLength(Base, Encoding);
     KT_FUZZ_CHECK(SameDelims(Path.substr(0, kept), Encoding) == SameDelims(Base.substr(0, kept), Encoding));
     KT_FUZZ_CHECK(Path.ends_with(relative));

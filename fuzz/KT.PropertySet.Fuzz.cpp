@@ -1,7 +1,7 @@
 // Property-set files from outside bytes, read into a set that already holds a value of every
 // type (at the top and in a nested set), so that each type's reading is reached by its key.
-// What is read, written and read again into a like set gives the same values; the dump of a
-// set works on whatever was read.
+// What is read is always written again, and read again into a like set gives the same values (a
+// null value staying null); the dump of a set works on whatever was read.
 #include "fuzz/KT.Fuzz.h"
 
 #include "base/formats/KT.MemIniFile.h"
@@ -23,12 +23,13 @@ void Prepare(TktPropertySet& Set) {
     AddEveryType(*Set.Field(u"Nested", true, TktFieldType::PropSet)->GetPropSet());
 }
 
-// Every value of Read that holds something holds the same in Again (a null value may come back
-// as its type's zero).
+// Every value of Read holds the same in Again, a null value staying null.
 void CheckSame(TktPropertySet& Read, TktPropertySet& Again) {
     for (const auto& [key, value] : Read.Dictionary()) {
-        if (value->IsNull())
+        if (value->IsNull()) {
+            KT_FUZZ_CHECK(Again.Field(key) == nullptr || Again.Field(key)->IsNull());
             continue;
+        }
         TktPropertyValue* other = Again.Field(key);
         KT_FUZZ_CHECK(other != nullptr && !other->IsNull());
         KT_FUZZ_CHECK(other->FieldType() == value->FieldType());
@@ -39,10 +40,12 @@ void CheckSame(TktPropertySet& Read, TktPropertySet& Again) {
     }
 }
 
+// The file may be refused; once read, a set is always written again.
 void Exercise(const std::u16string& FileName) {
     TktPropertySet set;
     Prepare(set);
-    set.ReadFile(FileName);
+    if (!KTFuzz::Refusable([&] { set.ReadFile(FileName); }))
+        return;
     std::vector<std::u16string> dump;
     set.WriteToStringList(dump, 0);
     const std::u16string copyName = KTFuzz::FreshTempPath("copy.ini");
@@ -60,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     [[maybe_unused]] static const auto previous =
         KTMemIniFileDetail::SetRetryPolicy({0, 0, 1, [](int32_t) {}});
     const auto name = KTFuzz::WriteTempFile("set.ini", {Data, Size});
-    KTFuzz::Refusable([&] { Exercise(name); });
+    Exercise(name);
     return 0;
 }

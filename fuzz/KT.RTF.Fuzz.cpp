@@ -11,6 +11,7 @@
 #include "richtext/layout/KT.AdvEditFormatParagraphs.h"
 #include "richtext/rtf/KT.AdvEditRTF.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -82,6 +83,46 @@ void Lay(const TaeTextData& Text) {
     CheckLayout(formatter, Text);
 }
 
+// What is written reads back the same: every paragraph's text, each character's size and the
+// paragraph's auto-size factor.
+void CheckWriteRead(const TaeTextData& Text) {
+    TaeTextData again;
+    SetTextDataRTF(again, TextDataRTF(Text));
+    KT_FUZZ_CHECK(again.ParagraphCount() == Text.ParagraphCount());
+    for (int32_t p = 0; p < Text.ParagraphCount(); ++p) {
+        const TaeRawParagraph& a = Text.Paragraph(p);
+        const TaeRawParagraph& b = again.Paragraph(p);
+        KT_FUZZ_CHECK(b.Text() == a.Text());
+        KT_FUZZ_CHECK(b.ParagraphAttributes().GetAutoSizeFactor() ==
+                      a.ParagraphAttributes().GetAutoSizeFactor());
+        for (int32_t i = 1; i <= a.TextLength(); ++i)
+            KT_FUZZ_CHECK(b.GetRunAtPos(i)->Attributes->GetSize() == a.GetRunAtPos(i)->Attributes->GetSize());
+    }
+}
+
+// The text as plain text reads back line by line, whichever line breaks it has.
+void CheckPlainText(std::u16string_view Text) {
+    for (const char16_t c : Text)
+        if ((c < u' ' && c != u'\r' && c != u'\n' && c != u'\t') || c == u'\u2028' || c == u'\u2029' ||
+            c == u'\uFFFC' || (c >= 0xD800 && c <= 0xDFFF))
+            return;
+    TaeTextData read;
+    SetTextDataRTF(read, PlainTextToRTF(Text));
+    std::u16string lines;
+    for (int32_t p = 0; p < read.ParagraphCount(); ++p) {
+        std::u16string line = read.Paragraph(p).Text();
+        if (!line.empty() && line.back() == u'\u2029')
+            line.pop_back();
+        lines += (p > 0 ? u"\n" : u"") + line;
+    }
+    std::u16string expected(Text);
+    for (size_t i = 0; (i = expected.find(u"\r\n", i)) != std::u16string::npos;)
+        expected.erase(i, 1);
+    std::replace(expected.begin(), expected.end(), u'\r', u'\n');
+    std::replace(expected.begin(), expected.end(), u'\t', u' '); // the text model holds no tabs
+    KT_FUZZ_CHECK(lines == expected);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -96,5 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     SetTextDataRTF(text, rtf);
     TPreparation().Prepare(text);
     Lay(text);
+    CheckWriteRead(text);
+    CheckPlainText(rtf);
     return 0;
 }

@@ -98,7 +98,7 @@ app                      base/system app/startup
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show richtext/render richtext/song base/ui
 app/startup/tests        app/startup richtext/test
 bench                    shapes/drawingml base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render media/player richtext/input
-fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives shapes/drawingml
+fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives shapes/drawingml richtext/html graphics/svg data/blobs data/support data/sqlite base/profile base/libraries
 richtext/decl
 presentation/tokens      data/profiles richtext/rtf base/containers
 presentation/tokens/tests presentation/tokens data/sqlite

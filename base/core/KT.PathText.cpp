@@ -381,13 +381,14 @@ bool MakeRelativePath(std::u16string_view Base, std::u16string_view Path, std::u
     Relative = Path;
     if (base.empty()) {
         // The current folder: it holds every relative path and no rooted one.
+        if (Path.empty()) {
+            Relative = u".";
+            return true;
+        }
+        // Nor a text that is no relative path at all: blanks only, a name with a misplaced ":".
         std::u16string root, rest;
         SplitRoot(Path, root, rest, Encoding);
-        if (!root.empty())
-            return false;
-        if (Path.empty())
-            Relative = u".";
-        return true;
+        return root.empty() && IsRelativePath(Path, Encoding);
     }
     if (!KTStr::StartsWith(Path, base, Fold))
         return false;
@@ -398,7 +399,11 @@ bool MakeRelativePath(std::u16string_view Base, std::u16string_view Path, std::u
     const bool baseEndsWithDelim = d.IsDelim(base.back());
     if (!baseEndsWithDelim && !d.IsDelim(Path[base.size()]))
         return false; // the base ends inside a name of Path
-    Relative = Path.substr(base.size() + (baseEndsWithDelim ? 0 : 1));
+    // Delimiters doubled after the base belong to it: a relative path never starts rooted.
+    size_t start = base.size();
+    while (start < Path.size() && d.IsDelim(Path[start]))
+        ++start;
+    Relative = Path.substr(start);
     if (Relative.empty())
         Relative = u"."; // the base itself, written with its trailing delimiter
     return true;

@@ -80,9 +80,8 @@ void TIniReader::Classify(std::u16string_view Text, TIniLine& Line) {
         Line.Kind = TIniLineKind::Blank;
     } else if (trimmed.front() == u';' || trimmed.front() == u'#') {
         Line.Kind = TIniLineKind::Comment;
-    } else if (trimmed.size() >= 2 && trimmed.front() == u'[' && trimmed.back() == u']') {
+    } else if (KTIniText::IsSectionLine(trimmed, Line.Name)) {
         Line.Kind = TIniLineKind::Section;
-        Line.Name = Trim(trimmed.substr(1, trimmed.size() - 2));
     } else {
         Line.Kind = TIniLineKind::KeyValue;
         const size_t equals = trimmed.find(u'=');

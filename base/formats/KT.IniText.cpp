@@ -73,6 +73,16 @@ void CheckKey(std::u16string_view Key, bool HashStartsComment) {
         RaiseBadName(u"key", Key, Format(u"it starts with \"%s\"", {std::u16string(1, first)}));
 }
 
+bool IsSectionLine(std::u16string_view Trimmed, std::u16string& Name) {
+    if (!Trimmed.starts_with(u'['))
+        return false;
+    std::u16string_view inner = Trimmed.substr(1);
+    if (inner.ends_with(u']'))
+        inner.remove_suffix(1);
+    Name = Trim(inner);
+    return true;
+}
+
 std::u16string EncodeValue(std::u16string_view Value) {
     std::u16string ignored;
     if (!HasLineBreak(Value) && !TryDecodeQuoted(Trim(Value), ignored))

@@ -36,6 +36,11 @@ std::u16string_view Trim(std::u16string_view S);
 void CheckSectionName(std::u16string_view Name, bool EmptyNameHoldsKeys);
 void CheckKey(std::u16string_view Key, bool HashStartsComment);
 
+// Whether a trimmed line is a section line, with its name: every line starting with "[" is one,
+// its name running to a "]" that ends the line or to the end of the line ("[b" names "b"), so
+// that no line reads as a key the writer would refuse.
+bool IsSectionLine(std::u16string_view Trimmed, std::u16string& Name);
+
 // The value as it is written after "key=".
 std::u16string EncodeValue(std::u16string_view Value);
 // The value of the text after "key=" (trimmed), quoted values decoded.

@@ -294,8 +294,7 @@ TktMemIniFile::TContent TktMemIniFile::ParseText(std::u16string_view Text, TStrF
         const std::u16string_view line = Trim(raw);
         if (line.empty() || line.front() == u';')
             continue;
-        if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
-            std::u16string name(Trim(line.substr(1, line.size() - 2)));
+        if (std::u16string name; KTIniText::IsSectionLine(line, name)) {
             current = content.Find(name) != nullptr ? nullptr : &content.Add(std::move(name));
             continue;
         }

@@ -65,14 +65,28 @@ void AppendHex(std::u16string& Out, uint8_t B) {
     Out += digits[B & 15];
 }
 
-// Escapes made canonical: unreserved characters unescaped, other escapes in upper-case hex.
+bool IsHexDigit(char16_t C) {
+    return (C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F');
+}
+
+// Whether B written as itself after Out would complete a "%" kept as text into an escape, which
+// the next parse would decode: "%2" followed by "%65" must not become "%2e".
+bool WouldFormEscape(std::u16string_view Out, uint8_t B) {
+    if (!IsHexDigit(B))
+        return false;
+    const size_t n = Out.size();
+    return (n >= 1 && Out[n - 1] == u'%') || (n >= 2 && Out[n - 2] == u'%' && IsHexDigit(Out[n - 1]));
+}
+
+// Escapes made canonical: unreserved characters unescaped, other escapes in upper-case hex. The
+// result reads back as itself: an escape stays one where unescaping would make a new escape.
 std::u16string CanonicalEscapes(std::u16string_view Path) {
     std::u16string out;
     out.reserve(Path.size());
     for (size_t i = 0; i < Path.size(); ++i) {
         uint8_t b = 0;
         if (Path[i] == u'%' && i + 2 < Path.size() && TryHexPairToByte(Path[i + 1], Path[i + 2], b)) {
-            if (IsUnreserved(b))
+            if (IsUnreserved(b) && !WouldFormEscape(out, b))
                 out += static_cast<char16_t>(b);
             else
                 AppendHex(out, b);

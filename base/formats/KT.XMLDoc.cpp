@@ -491,6 +491,18 @@ private:
     bool FChanged = false;
 };
 
+// Bytes without a byte order mark are decoded in the encoding named by the first "encoding=" of
+// their declaration, even one that is part of another attribute's name: saved bytes that would
+// not read back as UTF-8 start with its byte order mark, which decides first.
+bool ReadsAsUtf8(std::string_view Bytes) {
+    const size_t end = Bytes.find("?>");
+    pugi::xml_document probe;
+    return probe
+               .load_buffer(Bytes.data(), end == std::string_view::npos ? Bytes.size() : end + 2,
+                            pugi::parse_minimal, pugi::encoding_auto)
+               .encoding == pugi::encoding_utf8;
+}
+
 std::string SavedUtf8(const TXMLDocumentCore& Core) {
     const pugi::xml_document& Doc = Core.Doc;
     const TUtf8DeclarationScope utf8(Doc);
@@ -524,7 +536,9 @@ std::u16string TXMLDocument::SaveToXML() const {
 }
 
 std::vector<uint8_t> TXMLDocument::SaveToBytes() const {
-    const std::string bytes = SavedUtf8(*FCore);
+    std::string bytes = SavedUtf8(*FCore);
+    if (!ReadsAsUtf8(bytes))
+        bytes.insert(0, "\xEF\xBB\xBF");
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 

@@ -734,8 +734,14 @@ bool TryTextToFloatWith(std::u16string_view Text, char16_t DecimalSeparator, dou
 }
 
 bool TrySettingsTextToFloat(std::u16string_view Text, double& Value) {
-    return TryTextToFloatWith(Text, u'.', Value) || TryTextToFloatWith(Text, UserDecimalSeparator(), Value) ||
-           TryTextToFloatWith(Text, u',', Value);
+    if (!TryTextToFloatWith(Text, u'.', Value) && !TryTextToFloatWith(Text, UserDecimalSeparator(), Value) &&
+        !TryTextToFloatWith(Text, u',', Value))
+        return false;
+    // Beyond the double range: infinity would be written as text that reads as no number.
+    if (std::isfinite(Value))
+        return true;
+    Value = 0;
+    return false;
 }
 
 std::vector<std::u16string> SplitDelimitedText(std::u16string_view Text, char16_t Delimiter) {

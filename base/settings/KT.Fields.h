@@ -12,7 +12,8 @@
 //     that does not parse, leaving the value and Modified as they were;
 //   - values are cut to the target's width, never range-checked;
 //   - numbers are written with "." as decimal separator and read with ".", then the user's
-//     separator, then "," (TrySettingsTextToFloat); integers read an optional sign and decimal
+//     separator, then "," (TrySettingsTextToFloat; a number beyond the double range is no
+//     number); integers read an optional sign and decimal
 //     digits, or "$" and hexadecimal digits;
 //   - DateTime values are UTC instants in ticks (100 ns since 1601-01-01); AsDateTime shows them
 //     in local time, AsDateTimeUTC as they are.

@@ -660,7 +660,8 @@ void TktPropertySet::WriteSection(TktMemIniFile& Ini, const std::u16string& Sect
         if (value.FieldType() == TFT::PropSet) {
             Ini.EraseSection(key);
             value.GetPropSet()->WriteSection(Ini, key);
-        } else {
+        } else if (!value.IsNull()) {
+            // A null value is left out: read back, the reader's default still applies.
             WriteValue(Ini, Section, key, value);
         }
     }

@@ -27,9 +27,11 @@ struct TcrVersion {
     explicit operator std::u16string() const { return FStr; }
 
     // Versions compare by their packed values alone: "8.1.0" equals "8.1.0.A", "8.1" lies below "8.1.0".
+    // The values compare unsigned: a first field past 32767 sets the sign bit and still orders as
+    // the larger number.
     friend bool operator==(const TcrVersion& A, const TcrVersion& B) noexcept { return A.FInt == B.FInt; }
     friend std::strong_ordering operator<=>(const TcrVersion& A, const TcrVersion& B) noexcept {
-        return A.FInt <=> B.FInt;
+        return static_cast<uint64_t>(A.FInt) <=> static_cast<uint64_t>(B.FInt);
     }
 
     static int64_t Pack(std::u16string_view Value);

@@ -1,7 +1,10 @@
 #include "data/support/KT.PropertySet.DB.h"
 
+#include "base/core/KT.DateTime.h"
 #include "base/core/KT.Exceptions.h"
+#include "base/types/KT.TypeEx.h"
 
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -37,14 +40,44 @@ struct TPropertyRows {
     TBytes Types;
 };
 
+// A date and time is kept as its ticks, which read back exactly and in any locale; other values
+// as their text.
+std::u16string RowText(const TktPropertyValue& Value) {
+    if (Value.FieldType() != TktFieldType::DateTime || Value.IsNull())
+        return Value.AsString();
+    const std::string digits = std::to_string(Value.AsInt64());
+    return std::u16string(digits.begin(), digits.end());
+}
+
+// Rows of older versions hold a date and time as its display text ("9:20:00 PM, 1/17/2024", the
+// time, then the short date, in the user's formats and local time).
+void SetDateTimeFromRow(TktPropertyValue& Value, std::u16string_view Text) {
+    if (Text.empty())
+        return; // null
+    int64_t ticks = 0;
+    if (KTType::TryStrToInt64(Text, ticks)) {
+        Value.SetAsSQLTime(ticks);
+        return;
+    }
+    const size_t comma = Text.rfind(u", ");
+    double local = 0;
+    if (comma == std::u16string_view::npos ||
+        !KTType::TryStrToTemporal(std::u16string(Text.substr(comma + 2)) + u" " +
+                                      std::u16string(Text.substr(0, comma)),
+                                  TTemporalType::ttDateTime, local))
+        RaiseConvertErrorFmt(u"'%s' is not a valid date and time", {Text});
+    Value.SetAsDateTime(TDateTime(local));
+}
+
 void AppendRows(int64_t GroupId, TktPropertySet& Group, TPropertyRows& Rows) {
     for (const std::u16string& key : KeysOf(Group)) {
         const TktPropertyValue* value = Group.Field(key);
-        if (!value || !IsWrittenKey(key))
+        // A null value is left out: read back, the reader's default still applies.
+        if (!value || value->IsNull() || !IsWrittenKey(key))
             continue;
         Rows.GroupIds.push_back(GroupId);
         Rows.Keys.push_back(key);
-        Rows.Values.push_back(value->AsString());
+        Rows.Values.push_back(RowText(*value));
         Rows.Types.push_back(static_cast<uint8_t>(value->FieldType()));
     }
 }
@@ -129,7 +162,10 @@ void ReadPropertySetRows(const std::shared_ptr<IDataSource>& DB, TPropertyBagEnt
             if (!IsReadKey(key, IncludeAt))
                 continue;
             auto value = std::make_unique<TktPropertyValue>(FieldTypeOf(Entity, row));
-            value->SetAsString(row->GetByIndex(2).GetAsString());
+            if (value->FieldType() == TktFieldType::DateTime)
+                SetDateTimeFromRow(*value, row->GetByIndex(2).GetAsString());
+            else
+                value->SetAsString(row->GetByIndex(2).GetAsString());
             nested->SetField(key, std::move(value));
         }
     }

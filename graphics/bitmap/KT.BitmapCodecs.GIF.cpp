@@ -70,13 +70,21 @@ int PassRows(int Height, int Pass) {
     return Height > PassStart[Pass] ? (Height - PassStart[Pass] + PassStep[Pass] - 1) / PassStep[Pass] : 0;
 }
 
-// The first frame, placed on the logical screen, handed out screen row by screen row.
+// Where screen rows go: Row(Y) gives the row to compose, Empty(Y) takes a row without a pixel of
+// the frame, which costs nothing to compose.
+struct TScreenRows {
+    std::function<uint8_t*(int32_t)> Row;
+    std::function<void(int32_t)> Empty;
+};
+
+// The first frame, placed on the logical screen, handed out screen row by screen row. The cost
+// follows the frame: only rows that hold some of it are composed.
 class TGifFrame {
 public:
-    TGifFrame(GifFileType* Gif, int Transparent)
+    TGifFrame(GifFileType* Gif, int Transparent, TDecodeWork& Work)
         : FGif(Gif), FDesc(Gif->Image),
           FMap(Gif->Image.ColorMap != nullptr ? Gif->Image.ColorMap : Gif->SColorMap),
-          FTransparent(Transparent) {}
+          FTransparent(Transparent), FWork(Work) {}
 
     bool Valid() const {
         return FMap != nullptr && FDesc.Width > 0 && FDesc.Height > 0 && FDesc.Left >= 0 && FDesc.Top >= 0 &&
@@ -85,21 +93,21 @@ public:
     bool Interlaced() const { return FDesc.Interlace; }
 
     // Screen rows in order; lines of a frame that is not interlaced are read as they are reached.
-    bool Sequential(int32_t ScreenHeight, const std::function<uint8_t*(int32_t)>& RowOut) {
+    bool Sequential(int32_t ScreenHeight, const TScreenRows& Out) {
         if (!Allocate(1))
             return false;
         for (int32_t Y = 0; Y < ScreenHeight; ++Y) {
             const bool InFrame = Y >= FDesc.Top && Y - FDesc.Top < FDesc.Height;
             if (InFrame && DGifGetLine(FGif, FLines.data(), FDesc.Width) == GIF_ERROR)
                 return false;
-            Compose(RowOut(Y), InFrame ? FLines.data() : nullptr);
+            Put(Out, Y, InFrame ? FLines.data() : nullptr);
         }
         return true;
     }
 
     // An interlaced frame within the load limit: the part of its lines on the screen is held,
     // then composed.
-    bool Whole(int32_t ScreenHeight, const std::function<uint8_t*(int32_t)>& RowOut) {
+    bool Whole(int32_t ScreenHeight, const TScreenRows& Out) {
         const int Kept = std::clamp(ScreenHeight - FDesc.Top, 0, FDesc.Height);
         const auto Visible = static_cast<size_t>(std::clamp(FScreenWidth - FDesc.Left, 0, FDesc.Width));
         std::vector<GifByteType> Scratch;
@@ -114,13 +122,12 @@ public:
             for (int Y = PassStart[Pass]; Y < FDesc.Height; Y += PassStep[Pass]) {
                 if (DGifGetLine(FGif, Scratch.data(), FDesc.Width) == GIF_ERROR)
                     return false;
-                if (Y < Kept)
+                if (Y < Kept && Visible > 0) // no line is held of a frame right of the screen
                     std::memcpy(Line(static_cast<size_t>(Y)), Scratch.data(), Visible);
             }
         for (int32_t Y = 0; Y < ScreenHeight; ++Y) {
             const int FrameRow = Y - FDesc.Top;
-            Compose(RowOut(Y),
-                    FrameRow >= 0 && FrameRow < Kept ? Line(static_cast<size_t>(FrameRow)) : nullptr);
+            Put(Out, Y, FrameRow >= 0 && FrameRow < Kept ? Line(static_cast<size_t>(FrameRow)) : nullptr);
         }
         return true;
     }
@@ -132,7 +139,7 @@ public:
         const int32_t First = (FDesc.Top + PassStart[KeptPass()]) % 2;
         return ScreenHeight > First ? (ScreenHeight - First + 1) / 2 : 0;
     }
-    bool LastPass(int32_t ScreenHeight, const std::function<uint8_t*(int32_t)>& RowOut) {
+    bool LastPass(int32_t ScreenHeight, const TScreenRows& Out) {
         if (!Allocate(1))
             return false;
         const int Kept = KeptPass();
@@ -141,12 +148,12 @@ public:
                 if (DGifGetLine(FGif, FLines.data(), FDesc.Width) == GIF_ERROR)
                     return false;
         const int32_t First = (FDesc.Top + PassStart[Kept]) % 2;
-        for (int32_t Y = First, Out = 0; Y < ScreenHeight; Y += 2, ++Out) {
+        for (int32_t Y = First, Row = 0; Y < ScreenHeight; Y += 2, ++Row) {
             const int FrameRow = Y - FDesc.Top;
             const bool InFrame = FrameRow >= 0 && FrameRow < FDesc.Height;
             if (InFrame && DGifGetLine(FGif, FLines.data(), FDesc.Width) == GIF_ERROR)
                 return false;
-            Compose(RowOut(Out), InFrame ? FLines.data() : nullptr);
+            Put(Out, Row, InFrame ? FLines.data() : nullptr);
         }
         return true;
     }
@@ -165,11 +172,19 @@ private:
     }
     GifByteType* Line(size_t I) { return FLines.data() + I * FLineWidth; }
 
+    // A screen row without a line of the frame, or with one wholly right of the screen, is empty.
+    void Put(const TScreenRows& Out, int32_t Y, const GifByteType* Line) {
+        if (Line == nullptr || FDesc.Left >= FScreenWidth) {
+            Out.Empty(Y);
+            return;
+        }
+        ++FWork.ComposedRows;
+        Compose(Out.Row(Y), Line);
+    }
+
     // One screen row of straight BGRA: the frame's colours, transparent elsewhere.
     void Compose(uint8_t* Out, const GifByteType* Line) const {
         std::memset(Out, 0, static_cast<size_t>(FScreenWidth) * 4);
-        if (Line == nullptr)
-            return;
         for (int X = 0; X < FDesc.Width && FDesc.Left + X < FScreenWidth; ++X) {
             const int I = Line[X];
             if (I == FTransparent || I >= FMap->ColorCount)
@@ -184,6 +199,7 @@ private:
     const GifImageDesc& FDesc;
     const ColorMapObject* FMap;
     int FTransparent;
+    TDecodeWork& FWork;
     int32_t FScreenWidth = 0;
     size_t FLineWidth = 0;
     std::vector<GifByteType> FLines;
@@ -194,8 +210,9 @@ bool DecodeFrame(TGifFrame& Frame, int32_t Width, int32_t Height, TBitmapSurface
     if (!IsAboveLoadLimit(static_cast<uint64_t>(Width), static_cast<uint64_t>(Height))) {
         if (!Result.TrySetSize(Width, Height, TPixelFormat::BGRA))
             return false;
-        const auto RowOut = [&Result](int32_t Y) { return Result.ScanLine(Y); };
-        return Frame.Interlaced() ? Frame.Whole(Height, RowOut) : Frame.Sequential(Height, RowOut);
+        // The surface starts transparent: an empty row is left as it is.
+        const TScreenRows Out{[&Result](int32_t Y) { return Result.ScanLine(Y); }, [](int32_t) {}};
+        return Frame.Interlaced() ? Frame.Whole(Height, Out) : Frame.Sequential(Height, Out);
     }
     int32_t W = 0, H = 0;
     LoadSize(static_cast<uint64_t>(Width), static_cast<uint64_t>(Height), W, H);
@@ -204,13 +221,19 @@ bool DecodeFrame(TGifFrame& Frame, int32_t Width, int32_t Height, TBitmapSurface
     if (!Scaler.Begin(static_cast<uint32_t>(Width), static_cast<uint32_t>(SourceRows), W, H, Result))
         return false;
     bool Pending = false; // a row handed out and not yet taken
-    const auto RowOut = [&Scaler, &Pending](int32_t) {
-        if (Pending)
-            Scaler.AddRow();
-        Pending = true;
-        return Scaler.Row();
-    };
-    if (!(Frame.Interlaced() ? Frame.LastPass(Height, RowOut) : Frame.Sequential(Height, RowOut)))
+    const TScreenRows Out{[&Scaler, &Pending](int32_t) {
+                              if (Pending)
+                                  Scaler.AddRow();
+                              Pending = true;
+                              return Scaler.Row();
+                          },
+                          [&Scaler, &Pending](int32_t) {
+                              if (Pending)
+                                  Scaler.AddRow();
+                              Pending = false;
+                              Scaler.AddEmptyRow();
+                          }};
+    if (!(Frame.Interlaced() ? Frame.LastPass(Height, Out) : Frame.Sequential(Height, Out)))
         return false;
     if (Pending)
         Scaler.AddRow();
@@ -220,6 +243,11 @@ bool DecodeFrame(TGifFrame& Frame, int32_t Width, int32_t Height, TBitmapSurface
 } // namespace
 
 bool DecodeGIF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface) {
+    TDecodeWork Work;
+    return DecodeGIF(Bytes, Surface, Work);
+}
+
+bool DecodeGIF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface, TDecodeWork& Work) {
     TMemoryReader Reader{Bytes};
     int Error = 0;
     TGifReader Gif(DGifOpen(&Reader, ReadMemory, &Error));
@@ -229,7 +257,7 @@ bool DecodeGIF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface) {
     int Transparent = -1;
     if (!SkipToImage(Gif.get(), Transparent) || DGifGetImageDesc(Gif.get()) == GIF_ERROR)
         return false;
-    TGifFrame Frame(Gif.get(), Transparent);
+    TGifFrame Frame(Gif.get(), Transparent, Work);
     TBitmapSurface Result;
     if (!Frame.Valid() || !DecodeFrame(Frame, Gif->SWidth, Gif->SHeight, Result))
         return false;

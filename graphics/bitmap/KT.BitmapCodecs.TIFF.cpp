@@ -135,19 +135,58 @@ struct TEndRgbaImage {
     void operator()(TIFFRGBAImage* Image) const noexcept { TIFFRGBAImageEnd(Image); }
 };
 
-// Rows read a band at a time, a strip or a tile high so each is decoded once, and at most
-// 64 MiB of pixels.
-uint32_t BandRows(TIFF* Tiff, uint32_t Width) {
+// No compression a TIFF may use packs more than this many bytes of samples into one stored byte
+// (deflate about 1000, a blank fax row one bit, a run of zstd about 32768): a strip or tile
+// stored in fewer bytes holds too little to decode, and would be decoded as filler. WebP, LERC and
+// JPEG XL can store a plain picture of any size in a few bytes: their strips are not measured.
+constexpr uint64_t MaxCompressionRatio = uint64_t{1} << 16;
+
+bool HasBoundedRatio(TIFF* Tiff) {
+    uint16_t Compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(Tiff, TIFFTAG_COMPRESSION, &Compression);
+    return Compression != COMPRESSION_WEBP && Compression != COMPRESSION_LERC &&
+           Compression != COMPRESSION_JXL;
+}
+
+uint32_t StripRows(TIFF* Tiff) {
     uint32_t Rows = 0;
     if (TIFFIsTiled(Tiff) ? !TIFFGetField(Tiff, TIFFTAG_TILELENGTH, &Rows)
                           : !TIFFGetFieldDefaulted(Tiff, TIFFTAG_ROWSPERSTRIP, &Rows))
         Rows = 1;
-    const uint32_t Budget = std::max<uint32_t>(1, (uint32_t{64} << 20) / (Width * 4));
-    return std::clamp<uint32_t>(Rows, 1, Budget);
+    return std::max<uint32_t>(Rows, 1);
+}
+
+// Whether every strip or tile is stored in enough bytes for the samples it declares.
+bool StripsCanHoldTheirPixels(TIFF* Tiff, uint32_t Height) {
+    if (!HasBoundedRatio(Tiff))
+        return true;
+    const bool Tiled = TIFFIsTiled(Tiff);
+    const uint32_t Count = Tiled ? TIFFNumberOfTiles(Tiff) : TIFFNumberOfStrips(Tiff);
+    const uint32_t Rows = StripRows(Tiff);
+    const uint32_t PerPlane = std::max<uint32_t>(1, (Height + Rows - 1) / Rows);
+    for (uint32_t I = 0; I < Count; ++I) {
+        const uint32_t First = (I % PerPlane) * Rows;
+        const uint64_t Samples =
+            Tiled ? TIFFTileSize64(Tiff)
+                  : TIFFVStripSize64(Tiff, std::min(Rows, Height - std::min(First, Height)));
+        if (TIFFGetStrileByteCount(Tiff, I) * MaxCompressionRatio < Samples)
+            return false;
+    }
+    return true;
+}
+
+// Rows read a band at a time: whole strips or tiles, so each is decoded once, as many as fit in
+// 64 MiB of pixels (a single one may take up to libtiff's own limit).
+uint32_t BandRows(TIFF* Tiff, uint32_t Width) {
+    const uint32_t Rows = StripRows(Tiff);
+    const uint64_t RowBytes = uint64_t{Width} * 4;
+    const uint64_t Budget = (uint64_t{64} << 20) / RowBytes;
+    const uint64_t Cap = std::max<uint64_t>(1, static_cast<uint64_t>(MaxLibtiffAlloc) / RowBytes);
+    return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(Budget / Rows, 1) * Rows, Cap));
 }
 
 // Pictures above the load limit go through the scaler band by band, never held whole.
-bool DecodeScaled(TIFF* Tiff, uint32_t Width, uint32_t Height, TBitmapSurface& Result) {
+bool DecodeScaled(TIFF* Tiff, uint32_t Width, uint32_t Height, TBitmapSurface& Result, TDecodeWork& Work) {
     char Message[1024] = {};
     TIFFRGBAImage Image{};
     if (!TIFFRGBAImageOK(Tiff, Message) || !TIFFRGBAImageBegin(&Image, Tiff, 1, Message))
@@ -170,6 +209,7 @@ bool DecodeScaled(TIFF* Tiff, uint32_t Width, uint32_t Height, TBitmapSurface& R
         const uint32_t Rows = std::min(Band, Height - Row);
         Image.row_offset = static_cast<int>(Row);
         Image.col_offset = 0;
+        ++Work.BandReads;
         if (!TIFFRGBAImageGet(&Image, Raster.data(), Width, Rows))
             return false;
         for (uint32_t Y = 0; Y < Rows; ++Y) {
@@ -185,17 +225,23 @@ bool DecodeScaled(TIFF* Tiff, uint32_t Width, uint32_t Height, TBitmapSurface& R
 } // namespace
 
 bool DecodeTIFF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface) {
+    TDecodeWork Work;
+    return DecodeTIFF(Bytes, Surface, Work);
+}
+
+bool DecodeTIFF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface, TDecodeWork& Work) {
     TTiffMemory M;
     M.In = Bytes;
     auto Tiff = OpenTiff(M, "rm");
     uint32_t Width = 0, Height = 0;
     if (!Tiff || !TIFFGetField(Tiff.get(), TIFFTAG_IMAGEWIDTH, &Width) ||
         !TIFFGetField(Tiff.get(), TIFFTAG_IMAGELENGTH, &Height) || Width == 0 || Height == 0 ||
-        Width > TBitmapSurface::MaxBitmapSize || Height > TBitmapSurface::MaxBitmapSize)
+        Width > TBitmapSurface::MaxBitmapSize || Height > TBitmapSurface::MaxBitmapSize ||
+        !StripsCanHoldTheirPixels(Tiff.get(), Height))
         return false;
     TBitmapSurface Result;
     const bool Large = IsAboveLoadLimit(Width, Height);
-    if (!(Large ? DecodeScaled(Tiff.get(), Width, Height, Result)
+    if (!(Large ? DecodeScaled(Tiff.get(), Width, Height, Result, Work)
                 : DecodeWhole(Tiff.get(), Width, Height, Result)))
         return false;
     Surface = std::move(Result);

@@ -32,6 +32,14 @@ inline bool CanEncode(const TBitmapSurface& Surface) {
 }
 
 bool Decode(TBitmapCodec Codec, std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
+
+// What a decode did, for the tests and benchmarks that pin that its cost follows the picture a
+// file holds, not the sizes it declares: the GIF screen rows composed (rows without a pixel of the
+// frame cost nothing), and the bands a scaled TIFF read (each strip or tile at most once).
+struct TDecodeWork {
+    uint64_t ComposedRows = 0;
+    uint64_t BandReads = 0;
+};
 // False when the surface cannot be encoded or encoding fails.
 bool Encode(TBitmapCodec Codec, const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
 
@@ -54,9 +62,12 @@ bool EncodeBMP(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
 // The first frame placed on the logical screen; written quantised to 255 colours, pixels with
 // alpha below 128 transparent.
 bool DecodeGIF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
+bool DecodeGIF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface, TDecodeWork& Work);
 bool EncodeGIF(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
-// Both byte orders, the first directory; written as deflated 8-bit RGBA.
+// Both byte orders, the first directory; written as deflated 8-bit RGBA. A strip or tile whose
+// stored bytes are too few to hold its pixels under its compression is refused.
 bool DecodeTIFF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface);
+bool DecodeTIFF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface, TDecodeWork& Work);
 bool EncodeTIFF(const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);
 // The largest entry (PNG, or a 24-bit or 32-bit DIB with its mask); written as one PNG entry of at
 // most 256 x 256.

@@ -48,6 +48,7 @@ bool TBitmapRowScaler::Begin(uint32_t SourceWidth, uint32_t SourceHeight, int32_
     FSourceRow = 0;
     FTargetRow = 0;
     FBandRows = 0;
+    FBandHasPixels = false;
     return true;
 }
 
@@ -63,16 +64,31 @@ void TBitmapRowScaler::AddRow() {
             Sum[3] += P[3];
         }
     }
+    FBandHasPixels = true;
+    EndRow();
+}
+
+void TBitmapRowScaler::AddEmptyRow() {
+    if (FSourceRow < FSourceHeight)
+        EndRow();
+}
+
+void TBitmapRowScaler::EndRow() {
     ++FBandRows;
     ++FSourceRow;
     bool Wrote = false;
+    // A band of empty rows leaves its target rows as Begin made them: transparent.
     while (FTargetRow < FResult->Height() && FRows[static_cast<size_t>(FTargetRow)].End == FSourceRow) {
-        WriteTargetRow(FTargetRow++, FBandRows);
+        if (FBandHasPixels)
+            WriteTargetRow(FTargetRow, FBandRows);
+        ++FTargetRow;
         Wrote = true;
     }
     if (Wrote) {
-        std::fill(FSums.begin(), FSums.end(), 0);
+        if (FBandHasPixels)
+            std::fill(FSums.begin(), FSums.end(), 0);
         FBandRows = 0;
+        FBandHasPixels = false;
     }
 }
 

@@ -25,6 +25,9 @@ public:
     uint8_t* Row() { return FRow.data(); }
     // Takes the next source row from Row(); rows past SourceHeight are ignored.
     void AddRow();
+    // Takes a wholly transparent source row without reading Row(): it lends no colour, and costs
+    // nothing per pixel.
+    void AddEmptyRow();
     // True once every target row has been written.
     bool Done() const;
 
@@ -34,12 +37,14 @@ private:
     };
     static std::vector<TSpan> Spans(uint32_t Source, int32_t Target);
     void WriteTargetRow(int32_t Y, uint32_t Rows);
+    void EndRow();
 
     TBitmapSurface* FResult = nullptr;
     uint32_t FSourceHeight = 0;
     uint32_t FSourceRow = 0;
     int32_t FTargetRow = 0;
     uint32_t FBandRows = 0;
+    bool FBandHasPixels = false; // a row of the band was added with AddRow
     std::vector<uint8_t> FRow;
     std::vector<uint64_t> FSums; // per target column: colour times alpha (3), alpha
     std::vector<TSpan> FColumns, FRows;

@@ -24,6 +24,25 @@ std::string RootSelector(const std::u16string& Id) {
     return Id.empty() ? std::string() : "#" + KTStr::ToUTF8(Id);
 }
 
+// Whether the text declares an entity, in 8-bit or in UTF-16 text. The XML parser under librsvg
+// keeps memory of every document with one, so that documents from outside could grow the
+// process: such a document is refused.
+bool DeclaresEntity(std::string_view Text) {
+    static const std::string forms[] = {"<!ENTITY", std::string("<\0!\0E\0N\0T\0I\0T\0Y\0", 16),
+                                        std::string("\0<\0!\0E\0N\0T\0I\0T\0Y", 16)};
+    return std::any_of(std::begin(forms), std::end(forms),
+                       [&](const std::string& Form) { return Text.find(Form) != std::string_view::npos; });
+}
+
+// A side from the document's extent, as a bitmap could have it: a document may declare any size.
+int32_t SideOf(float From, float To) {
+    const double side = std::nearbyint(To) - std::nearbyint(From);
+    if (!std::isfinite(side))
+        return 0;
+    return static_cast<int32_t>(
+        std::clamp(side, -double{TBitmapSurface::MaxBitmapSize}, double{TBitmapSurface::MaxBitmapSize}));
+}
+
 } // namespace
 
 TktSVGImage::TktSVGImage() = default;
@@ -89,6 +108,8 @@ void TktSVGImage::EnsureParsed() {
         return;
     FNeedsParsing = false;
     FHandle.reset();
+    if (DeclaresEntity(FText))
+        return;
     GError* Error = nullptr;
     // From memory, without a base file: references to other files or URLs cannot resolve.
     RsvgHandle* Handle =
@@ -136,12 +157,12 @@ TRectF TktSVGImage::ViewBox() {
 
 int32_t TktSVGImage::Width() {
     const TRectF B = ViewBox();
-    return static_cast<int32_t>(std::nearbyint(B.Right) - std::nearbyint(B.Left));
+    return SideOf(B.Left, B.Right);
 }
 
 int32_t TktSVGImage::Height() {
     const TRectF B = ViewBox();
-    return static_cast<int32_t>(std::nearbyint(B.Bottom) - std::nearbyint(B.Top));
+    return SideOf(B.Top, B.Bottom);
 }
 
 TPointF TktSVGImage::Size() {

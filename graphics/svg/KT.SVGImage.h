@@ -4,7 +4,9 @@
 // bitmaps at any size: centred keeping its ratio, or stretched.
 //
 // Documents are parsed from memory without a base file, so they cannot pull in other files or
-// URLs. A document the parser refuses is empty and is never queried or drawn.
+// URLs, and a document that declares an entity is refused. A document the parser refuses is empty
+// and is never queried or drawn. Width and Height lie within the bitmap size limits, whatever size
+// the document declares.
 #include "base/core/KT.Geometry.h"
 #include "base/io/KT.Streams.h"
 #include "graphics/bitmap/KT.Bitmap.h"

@@ -691,8 +691,18 @@ bool TaeRTFParser::RTFToTextData(std::u16string_view RTF, TaeTextData* TextData,
     return true;
 }
 
+// Each line of the text (ended by CR LF, CR or LF) a paragraph: escaped, a line break would read
+// back as a blank.
 std::u16string PlainTextToRTF(std::u16string_view Text) {
-    return u"{\\rtf\r\n" + RTFEscapeText(Text) + u"\\par\r\n}";
+    std::u16string rtf = u"{\\rtf\r\n";
+    for (;;) {
+        const size_t end = Text.find_first_of(u"\r\n");
+        rtf += RTFEscapeText(Text.substr(0, end)) + u"\\par\r\n";
+        if (end == std::u16string_view::npos)
+            break;
+        Text.remove_prefix(end + (Text.substr(end).starts_with(u"\r\n") ? 2 : 1));
+    }
+    return rtf + u"}";
 }
 
 bool RTFToStringList(std::u16string_view RTF, std::vector<std::u16string>& List) {

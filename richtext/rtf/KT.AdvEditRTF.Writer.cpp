@@ -107,6 +107,8 @@ void TaeRTFWriter::AddRange(const TaeRawParagraph& P, int32_t StartPos, int32_t 
     }
     if (StartPos >= 1 && StartPos <= P.TextLength() && Count > 0)
         WriteRuns(P, StartPos, std::min(Count, P.TextLength() - StartPos + 1), EndWithSpace);
+    // After the runs: the reader gives a factor to the paragraph and to all text after it.
+    WriteAutoSize(ParagraphAttributesOf(P));
     if (Close) {
         Literal(u"\\par}");
     } else if (FLastDelim) {
@@ -116,14 +118,16 @@ void TaeRTFWriter::AddRange(const TaeRawParagraph& P, int32_t StartPos, int32_t 
 
 // ---- paragraph properties -----------------------------------------------------------------------------
 
+const TaeParagraphAttributes& TaeRTFWriter::ParagraphAttributesOf(const TaeRawParagraph& P) {
+    if (!OnGetParagraphAttribtues)
+        return P.ParagraphAttributes();
+    FParagraphCopy = P.ParagraphAttributes().Clone();
+    OnGetParagraphAttribtues(this, P, *FParagraphCopy);
+    return *FParagraphCopy;
+}
+
 void TaeRTFWriter::WriteParagraphProperties(const TaeRawParagraph& P) {
-    std::unique_ptr<TaeParagraphAttributes> copy;
-    const TaeParagraphAttributes* a = &P.ParagraphAttributes();
-    if (OnGetParagraphAttribtues) {
-        copy = a->Clone();
-        OnGetParagraphAttribtues(this, P, *copy);
-        a = copy.get();
-    }
+    const TaeParagraphAttributes* a = &ParagraphAttributesOf(P);
     if (P.WYSIWYGHidden())
         Word("ktparawysiwghidden");
     const std::pair<bool, std::pair<const char*, float>> margins[] = {
@@ -151,7 +155,6 @@ void TaeRTFWriter::WriteParagraphProperties(const TaeRawParagraph& P) {
         WordN("ktcrparalistindexstart", a->GetListIndexOverride());
     if (a->GetTemplateStyle() != 0)
         WordN("ktcrparatemplatestyle", a->GetTemplateStyle());
-    WriteAutoSize(*a);
 }
 
 void TaeRTFWriter::WriteAutoSize(const TaeParagraphAttributes& A) {
@@ -171,12 +174,22 @@ void TaeRTFWriter::WriteAutoSize(const TaeParagraphAttributes& A) {
         FLastAutoSizeBaseLine = baseLine;
         FLastAutoSizeTextStyle = style;
     } else if (FLastAutoSizeInited) {
+        // Clearing keeps the reader's base line and text style.
         Destination("ktasfactor", u"0");
         FLastAutoSizeInited = false;
         FLastAutoSizeFactor = 1;
-        FLastAutoSizeBaseLine = 0;
-        FLastAutoSizeTextStyle = 0;
     }
+}
+
+// The factor of the text is the last one read before it: written where a run's differs.
+void TaeRTFWriter::WriteRunAutoSize(const TaeTextAttributes& A) {
+    const bool inited = A.AutoSizeInited();
+    const float factor = A.GetAutoSizeFactor();
+    if (inited == FLastAutoSizeInited && (!inited || factor == FLastAutoSizeFactor))
+        return;
+    Destination("ktasfactor", inited ? FormatGeneral(factor) : u"0");
+    FLastAutoSizeInited = inited;
+    FLastAutoSizeFactor = inited ? factor : 1;
 }
 
 // ---- runs ---------------------------------------------------------------------------------------------
@@ -240,6 +253,7 @@ void TaeRTFWriter::WriteCharacter(const TaeRawParagraph& P, int32_t Pos, char16_
         WriteAttributes(*a, withSize + TaeTextAttributeVars{TaeAttributeVar::avTemplateStyle});
     }
     Previous = a;
+    WriteRunAutoSize(*a);
     Text(C);
 }
 

@@ -34,6 +34,9 @@ private:
                   bool EndWithSpace);
     void WriteParagraphProperties(const TaeRawParagraph& P);
     void WriteAutoSize(const TaeParagraphAttributes& A);
+    void WriteRunAutoSize(const TaeTextAttributes& A);
+    // The attributes to write for P (a copy when OnGetParagraphAttribtues changes them).
+    const TaeParagraphAttributes& ParagraphAttributesOf(const TaeRawParagraph& P);
     void WriteRuns(const TaeRawParagraph& P, int32_t StartPos, int32_t Count, bool EndWithSpace);
     void WriteCharacter(const TaeRawParagraph& P, int32_t Pos, char16_t C, const TaeTextAttributes*& Previous,
                         std::vector<std::u16string>& Tags);
@@ -61,6 +64,7 @@ private:
     std::set<std::u16string> FSpellIgnoreAllWords;
     std::map<uint32_t, std::unique_ptr<TaeTextAttributes>> FAttributes;
     bool FLastDelim = false;
+    std::unique_ptr<TaeParagraphAttributes> FParagraphCopy;
     bool FLastAutoSizeInited = false;
     double FLastAutoSizeFactor = 1;
     double FLastAutoSizeBaseLine = 0;

@@ -240,30 +240,41 @@ TEST(KTPathTextRelative, MakeRelativePathNeedsAWholeSegmentPrefix) {
         bool Inside;
         std::u16string Relative;
     };
-    for (auto& c : std::vector<TCase>{{u"/a/", u"/a/b/c", HostPathFold, Host, true, u"b/c"},
-                                      {u"/a", u"/ab", HostPathFold, Host, false, u"/ab"},
-                                      {u"/a", u"/a", HostPathFold, Host, true, u"."},
-                                      {u"/a", u"/a/", HostPathFold, Host, true, u"."},
-                                      {u"/", u"/a/b", HostPathFold, Host, true, u"a/b"},
-                                      {u"/A", u"/a/b", HostPathFold, Host, false, u"/a/b"},
-                                      {u"/A", u"/a/b", TStrFold::Unicode, Host, true, u"b"},
-                                      {u"/a", u"/a\\b", HostPathFold, Host, false, u"/a\\b"},
-                                      {u"C:\\a\\", u"C:\\a\\b\\c", HostPathFold, Windows, true, u"b\\c"},
-                                      {u"C:\\a", u"C:\\ab", HostPathFold, Windows, false, u"C:\\ab"},
-                                      // A root base keeps its delimiter; an empty base holds only
-                                      // relative paths.
-                                      {u"", u"/a", HostPathFold, Host, false, u"/a"},
-                                      {u"", u"a/b", HostPathFold, Host, true, u"a/b"},
-                                      {u"", u"", HostPathFold, Host, true, u"."},
-                                      {u"/", u"", HostPathFold, Host, false, u""},
-                                      {u"/", u"a", HostPathFold, Host, false, u"a"},
-                                      {u"/", u"/", HostPathFold, Host, true, u"."},
-                                      {u"", u"\\a", HostPathFold, Windows, false, u"\\a"},
-                                      {u"", u"C:a", HostPathFold, Windows, false, u"C:a"},
-                                      {u"\\", u"\\a\\b", HostPathFold, Windows, true, u"a\\b"},
-                                      {u"\\", u"C:\\a", HostPathFold, Windows, false, u"C:\\a"},
-                                      {u"C:\\", u"C:\\a\\b", HostPathFold, Windows, true, u"a\\b"},
-                                      {u"\\\\s\\sh\\", u"\\\\s\\sh\\x", HostPathFold, Windows, true, u"x"}}) {
+    for (auto& c : std::vector<TCase>{
+             {u"/a/", u"/a/b/c", HostPathFold, Host, true, u"b/c"},
+             {u"/a", u"/ab", HostPathFold, Host, false, u"/ab"},
+             {u"/a", u"/a", HostPathFold, Host, true, u"."},
+             {u"/a", u"/a/", HostPathFold, Host, true, u"."},
+             {u"/", u"/a/b", HostPathFold, Host, true, u"a/b"},
+             {u"/A", u"/a/b", HostPathFold, Host, false, u"/a/b"},
+             {u"/A", u"/a/b", TStrFold::Unicode, Host, true, u"b"},
+             {u"/a", u"/a\\b", HostPathFold, Host, false, u"/a\\b"},
+             {u"C:\\a\\", u"C:\\a\\b\\c", HostPathFold, Windows, true, u"b\\c"},
+             {u"C:\\a", u"C:\\ab", HostPathFold, Windows, false, u"C:\\ab"},
+             // A root base keeps its delimiter; an empty base holds only
+             // relative paths.
+             {u"", u"/a", HostPathFold, Host, false, u"/a"},
+             {u"", u"a/b", HostPathFold, Host, true, u"a/b"},
+             {u"", u"", HostPathFold, Host, true, u"."},
+             {u"/", u"", HostPathFold, Host, false, u""},
+             {u"/", u"a", HostPathFold, Host, false, u"a"},
+             {u"/", u"/", HostPathFold, Host, true, u"."},
+             {u"", u"\\a", HostPathFold, Windows, false, u"\\a"},
+             {u"", u"C:a", HostPathFold, Windows, false, u"C:a"},
+             // Blanks only, or a ":" after the first name: no relative path.
+             {u"", std::u16string(1, u'\0'), HostPathFold, Host, false, std::u16string(1, u'\0')},
+             {u"", u" ", HostPathFold, Windows, false, u" "},
+             {u"", u"x :\\a", HostPathFold, Windows, false, u"x :\\a"},
+             {u"\\", u"\\a\\b", HostPathFold, Windows, true, u"a\\b"},
+             {u"\\", u"C:\\a", HostPathFold, Windows, false, u"C:\\a"},
+             {u"C:\\", u"C:\\a\\b", HostPathFold, Windows, true, u"a\\b"},
+             {u"\\\\s\\sh\\", u"\\\\s\\sh\\x", HostPathFold, Windows, true, u"x"},
+             // Doubled delimiters after the base: the rest is never rooted.
+             {u"/x", u"/x//a", HostPathFold, Host, true, u"a"},
+             {u"/x/", u"/x//a", HostPathFold, Host, true, u"a"},
+             {u"/", u"//a", HostPathFold, Host, true, u"a"},
+             {u"/x", u"/x//", HostPathFold, Host, true, u"."},
+             {u"C:\\x", u"C:\\x\\/a", HostPathFold, Windows, true, u"a"}}) {
         std::u16string relative;
         EXPECT_EQ(MakeRelativePath(c.Base, c.Path, relative, c.Fold, c.Encoding), c.Inside) << U8(c.Path);
         EXPECT_EQ(relative, c.Relative) << U8(c.Path);

@@ -60,7 +60,9 @@ TEST(KTIniReader, ClassifiesLines) {
         {u"[Main]", TIniLineKind::Section, u"Main", u"", u""},
         {u"  [ Main Part ]  ", TIniLineKind::Section, u"Main Part", u"", u""},
         {u"[]", TIniLineKind::Section, u"", u"", u""},
-        {u"[abc", TIniLineKind::KeyValue, u"", u"[abc", u""},
+        // Every line opening with "[" names a section: no key the writer would refuse is read.
+        {u"[abc", TIniLineKind::Section, u"abc", u"", u""},
+        {u"[a]=1", TIniLineKind::Section, u"a]=1", u"", u""},
         {u"Width = 800", TIniLineKind::KeyValue, u"", u"Width", u"800"},
         {u"a = b = c ", TIniLineKind::KeyValue, u"", u"a", u"b = c"},
         {u"=v", TIniLineKind::KeyValue, u"", u"", u"v"},

@@ -92,6 +92,20 @@ TEST_F(KTMemIniFile, LineRules) {
                                                       "[T]\r\ne=spaced value\r\n\r\n[]\r\nz=0\r\n\r\n");
 }
 
+// A key the writer refuses ("[b") is never read: a file that was read can always be saved.
+TEST_F(KTMemIniFile, ALineOpeningWithABracketIsASectionSoEveryFileReadSavesAgain) {
+    FTemp.Write("s.ini", "[S]\nk=1\n[b\nx=2\n[c]d\n");
+    TktMemIniFile ini(IniPath());
+    TStrings sections;
+    ini.ReadSections(sections);
+    EXPECT_EQ(sections, (TStrings{u"S", u"b", u"c]d"}));
+    EXPECT_EQ(ini.ReadString(u"b", u"x", u""), u"2");
+    TktMemIniFile again = Reloaded(ini);
+    again.ReadSections(sections);
+    EXPECT_EQ(sections, (TStrings{u"S", u"b", u"c]d"}));
+    EXPECT_EQ(again.ReadString(u"b", u"x", u""), u"2");
+}
+
 TEST_F(KTMemIniFile, PlainValuesAreWrittenUnchangedAndLoseOnlyTheirOuterBlanks) {
     TktMemIniFile ini(IniPath());
     ini.WriteString(u"S", u"blanks", u"  padded  ");

@@ -130,6 +130,23 @@ TEST(KTUrlParse, AuthorityWithAnEmptyHostReadsBackWithItsUserInfoAndPort) {
     }
 }
 
+// A "%" kept as text never joins an unescaped character into a new escape: each parse would
+// decode one more level, and an encoded dot segment would climb.
+TEST(KTUrlParse, WrittenTextParsesBackToTheSameUrl) {
+    const std::pair<const char16_t*, const char*> cases[] = {
+        {u"http://h/a/%2%65%2%65/b", "http://h/a/%2%65%2%65/b"},
+        {u"http://h/%%6565", "http://h/%%6565"},
+        {u"http://h/%4%31x", "http://h/%4%31x"},
+        {u"http://h/%%41%4g", "http://h/%%41%4g"},
+        {u"http://h/%2g%41%7e", "http://h/%2gA~"},
+    };
+    for (const auto& [input, text] : cases) {
+        const TUrl url = TUrl::From(input);
+        EXPECT_EQ(Text(url), text);
+        EXPECT_EQ(Text(TUrl::From(url.ToString())), text);
+    }
+}
+
 TEST(KTUrlParse, QuerySplitsDecodesAndRecomposes) {
     const TUrl url = TUrl::From(u"http://h/p?a=1&&b&c=x=y&q=a+b%20c%C3%BC&e=");
     ASSERT_EQ(url.Params().size(), 5u);

@@ -180,6 +180,26 @@ TEST(TXMLDocument, SavedBytesCarryADeclarationThatMatchesThem) {
     EXPECT_EQ(again.SaveToXML(), u"<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>");
 }
 
+// The encoding of bytes is taken from the first "encoding=" of the declaration, here part of
+// another attribute's name, which the save leaves as it is: the saved UTF-8 read back as Latin-1,
+// and every save and load changed the text again.
+TEST(TXMLDocument, SavedBytesReadBackAsUtf8WhateverElseTheDeclarationHolds) {
+    for (const std::string& latin1 :
+         {std::string("<?xml \xA8\xA8"
+                      "encoding=\"ISO-8859-1\"?><r>Gr\xFC\xDF</r>"),
+          std::string("<?xml x\xA8"
+                      "encoding=\"ISO-8859-1\" version=\"1.0\"?><r>Gr\xFC\xDF</r>")}) {
+        TXMLDocument doc;
+        doc.LoadFromBytes(latin1.data(), latin1.size());
+        ASSERT_EQ(doc.DocumentElement()->Text(), u"Grüß");
+        const std::vector<uint8_t> saved = doc.SaveToBytes();
+        TXMLDocument again;
+        again.LoadFromBytes(saved);
+        EXPECT_EQ(again.DocumentElement()->Text(), u"Grüß");
+        EXPECT_EQ(again.SaveToBytes(), saved);
+    }
+}
+
 // A CR from "&#13;" reads back as CR, not as the LF that a raw CR becomes.
 TEST(TXMLDocument, CarriageReturnsInTextAndAttributesSurviveASave) {
     TXMLDocument doc;

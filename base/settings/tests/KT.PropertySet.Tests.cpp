@@ -176,6 +176,42 @@ TEST_F(TktPropertySetFile, Int64ValuesReadWholeAndOlderTextsReadAsBefore) {
     }
 }
 
+// Written as "0" or empty, a null value would read back as set and the default would be lost.
+TEST_F(TktPropertySetFile, NullValuesStayNullThroughASaveAndALoad) {
+    const TFT types[] = {TFT::Int, TFT::Int64,   TFT::Byte,    TFT::Numeric,
+                         TFT::Str, TFT::Boolean, TFT::DateTime};
+    TktPropertySet source;
+    for (const TFT type : types) {
+        source.Field(FieldTypeName(static_cast<int32_t>(type)), true, type);
+        source.Field(u"Main", FieldTypeName(static_cast<int32_t>(type)), true, type);
+    }
+    source.Field(u"Set", true, TFT::Int)->SetAsInteger(3);
+    source.WriteFile(File());
+    EXPECT_EQ(Text(), "\xEF\xBB\xBF[]\r\nSet=3\r\n\r\n");
+
+    TktPropertySet target;
+    for (const TFT type : types)
+        target.Field(FieldTypeName(static_cast<int32_t>(type)), true, type);
+    target.ReadFile(File());
+    for (const TFT type : types)
+        EXPECT_TRUE(target.Field(FieldTypeName(static_cast<int32_t>(type)))->IsNull())
+            << KTStr::ToUTF8(FieldTypeName(static_cast<int32_t>(type)));
+    EXPECT_EQ(target.Field(u"Set")->AsString(), u"3");
+}
+
+// A line "[b" is a section: read as the key "[b", no save of the set could write it again.
+TEST_F(TktPropertySetFile, EveryFileReadCanBeWrittenAgain) {
+    FFolder.Write("settings.ini", "[S]\r\nk=1\r\n[b\r\nx=2\r\n");
+    TktPropertySet set;
+    set.ReadFile(File());
+    set.WriteFile(File());
+    TktPropertySet again;
+    again.ReadFile(File());
+    ASSERT_NE(again.Field(u"b", u"x"), nullptr);
+    EXPECT_EQ(again.Field(u"b", u"x")->AsString(), u"2");
+    EXPECT_EQ(again.Field(u"S", u"k")->AsString(), u"1");
+}
+
 TEST_F(TktPropertySetFile, TextCannotInjectSectionsAndBadKeysFailTheWriteWithoutTouchingTheFile) {
     TktPropertySet source;
     source.Field(u"User", true, TFT::Str)->SetAsString(u"bob\r\n[Admin]\r\nRole=root");
@@ -198,17 +234,22 @@ TEST_F(TktPropertySetFile, TextCannotInjectSectionsAndBadKeysFailTheWriteWithout
 }
 
 TEST_F(TktPropertySetFile, UnreadableTextsKeepTheCurrentValue) {
-    FFolder.Write("settings.ini", "[]\r\nB=True\r\nI=abc\r\nN=x1\r\nF=3,25\r\n");
+    FFolder.Write("settings.ini", "[]\r\nB=True\r\nI=abc\r\nN=x1\r\nF=3,25\r\nH=3E400\r\nL=-1e999\r\n");
     TktPropertySet set;
     set.Field(u"B", true, TFT::Boolean)->SetAsBoolean(true);
     set.Field(u"I", true, TFT::Int)->SetAsInteger(3);
     set.Field(u"N", true, TFT::Numeric)->SetAsDouble(1.5);
     set.Field(u"F", true, TFT::Numeric);
+    // A number beyond the double range would be read as infinity, written "INF" and not read again.
+    set.Field(u"H", true, TFT::Numeric)->SetAsDouble(2.5);
+    set.Field(u"L", true, TFT::Numeric);
     set.ReadFile(File());
     EXPECT_TRUE(set.Field(u"B")->AsBoolean());
     EXPECT_EQ(set.Field(u"I")->AsInteger(), 3);
     EXPECT_EQ(set.Field(u"N")->AsDouble(), 1.5);
     EXPECT_EQ(set.Field(u"F")->AsDouble(), 3.25); // "," is read as a last resort
+    EXPECT_EQ(set.Field(u"H")->AsDouble(), 2.5);
+    EXPECT_TRUE(set.Field(u"L")->IsNull());
 }
 
 TEST_F(TktPropertySetFile, DeepSetsComeBackOneLevelUp) {

@@ -73,8 +73,16 @@ TEST(VersionRecord, OrdersByThePackedValueAlone) {
     EXPECT_TRUE(TcrVersion(u"8.1.0") < TcrVersion(u"8.1.0.0"));
     EXPECT_TRUE(TcrVersion(u"b") == TcrVersion(u"B"));
     EXPECT_TRUE(TcrVersion(u"10.0") > TcrVersion(u"9.65533"));
-    // The top field reaches the sign bit: still ordered as signed values.
-    EXPECT_TRUE(TcrVersion(u"65533") < TcrVersion(u"0"));
+}
+
+// A first part from 32766 on packs into the sign bit; it still orders as the larger number.
+TEST(VersionRecord, PartsInRangeOrderAsNumbers) {
+    const std::u16string_view ascending[] = {u"A",     u"B",     u"0",     u"1",     u"32765",      u"32766",
+                                             u"32767", u"32768", u"65532", u"65533", u"65533.65533"};
+    for (size_t i = 1; i < std::size(ascending); ++i)
+        EXPECT_TRUE(TcrVersion(ascending[i - 1]) < TcrVersion(ascending[i]))
+            << KTStr::ToUTF8(ascending[i - 1]) << " < " << KTStr::ToUTF8(ascending[i]);
+    EXPECT_TRUE(In(TcrVersion(u"32766"), TcrVersionRange{u"40000", u"0"}));
 }
 
 TEST(VersionRecord, ARangeContainsBothOfItsBounds) {

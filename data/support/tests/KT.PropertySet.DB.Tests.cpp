@@ -2,7 +2,9 @@
 #include "data/support/KT.PropertySet.DB.h"
 #include "data/support/tests/KT.SupportTestSupport.h"
 
+#include "base/core/KT.DateTime.h"
 #include "base/core/KT.Utf8.h"
+#include "base/test/KT.TimeZoneScope.h"
 #include "data/schema/PresDocument_DDL.h"
 #include "data/schema/Transition_DDL.h"
 
@@ -141,4 +143,31 @@ TEST_F(PropertySetRows, AStoredTypeThatIsNoFieldTypeRaisesNamingTableAndRow) {
                           std::u16string(shown) + u", which is no field type (0 to 18).");
         }
     }
+}
+
+// A date and time was written as its display text, which reading takes for integer ticks and
+// refused: rows keep the ticks now, and rows of the older form still read. A null value, written
+// as "0" or empty, read back as set: it is no row now.
+TEST_F(PropertySetRows, DateTimesReadBackAsWrittenAndOlderDisplayTextsStillRead) {
+    TTimeZoneScope zone("Etc/GMT+5");
+    const auto db = DocumentFor(TPropertyBagEntity::Slide);
+    const TDateTime when{EncodeDate(2024, 1, 17).Value + EncodeTime(21, 20, 0, 0).Value};
+    TktPropertySet set;
+    TktPropertyValue* stored = Group(set, u"Show")->Field(u"At", true, TktFieldType::DateTime);
+    stored->SetAsDateTime(when);
+    Group(set, u"Show")->Field(u"Never", true, TktFieldType::DateTime);
+    Group(set, u"Show")->Field(u"Unset", true, TktFieldType::Int);
+    WritePropertySetRows(db, TPropertyBagEntity::Slide, 1, set);
+    // The older form, as the display text of the same value.
+    db->Exec(
+        RawWrite(u"insert into slide_property (group_id, key, value, value_type) select group_id, 'Old', '" +
+                 stored->AsString() + u"', value_type from slide_property where key = 'At'"));
+
+    TktPropertySet read;
+    ReadPropertySetRows(db, TPropertyBagEntity::Slide, 1, read, false);
+    EXPECT_EQ(read.Field(u"Show", u"At")->AsInt64(), stored->AsInt64());
+    EXPECT_FALSE(read.Contains(u"Show", u"Never")) << "a null value is no row";
+    EXPECT_FALSE(read.Contains(u"Show", u"Unset")) << "a null value is no row";
+    EXPECT_NEAR(read.Field(u"Show", u"Old")->AsDateTime().Value, when.Value, 1e-8)
+        << KTStr::ToUTF8(stored->AsString());
 }

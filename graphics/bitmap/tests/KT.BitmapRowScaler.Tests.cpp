@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdio>
+
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstdlib>
 #include <functional>
@@ -210,4 +214,151 @@ TEST(BitmapRowScaler, ALargeGifScreenLoadsScaledWithItsFrameInPlace) {
         EXPECT_EQ(PixelAt(Decoded, 4200, 3), Quadrant[0]) << Interlaced;
         EXPECT_EQ(PixelAt(Decoded, 8000, 16), Quadrant[3]) << Interlaced;
     }
+}
+
+namespace {
+
+// A little-endian TIFF of one 8-bit grey strip holding Strip, declaring Width x Height.
+TBytes GreyTiff(uint32_t Width, uint32_t Height, uint16_t Compression, const TBytes& Strip) {
+    const std::pair<uint16_t, uint32_t> Entries[] = {
+        {256, Width},       {257, Height}, {258, 8},
+        {259, Compression}, {262, 1},      {273, 122},
+        {277, 1},           {278, Height}, {279, static_cast<uint32_t>(Strip.size())}};
+    TBytes Out = {'I', 'I', 42, 0, 8, 0, 0, 0, std::size(Entries), 0};
+    const auto Put = [&Out](uint32_t Value, int Bytes) {
+        for (int I = 0; I < Bytes; ++I)
+            Out.push_back(static_cast<uint8_t>(Value >> (8 * I)));
+    };
+    for (const auto& [Tag, Value] : Entries) {
+        const bool Short = Tag == 258 || Tag == 259 || Tag == 262 || Tag == 277;
+        Put(Tag, 2);
+        Put(Short ? 3 : 4, 2);
+        Put(1, 4);
+        Put(Value, 4);
+    }
+    Put(0, 4);
+    Out.insert(Out.end(), Strip.begin(), Strip.end());
+    return Out;
+}
+
+// A whole JPEG of 16 x 16 grey whose frame header then declares Width x Height: its data runs out
+// long before, and the decoder fills the rest.
+TBytes StretchedJpeg(uint16_t Width, uint16_t Height) {
+    jpeg_compress_struct C{};
+    jpeg_error_mgr Errors{};
+    C.err = jpeg_std_error(&Errors);
+    jpeg_create_compress(&C);
+    unsigned char* Data = nullptr;
+    unsigned long Size = 0;
+    jpeg_mem_dest(&C, &Data, &Size);
+    C.image_width = 16;
+    C.image_height = 16;
+    C.input_components = 1;
+    C.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&C);
+    jpeg_start_compress(&C, TRUE);
+    std::vector<JSAMPLE> Row(16, 128);
+    for (int Y = 0; Y < 16; ++Y) {
+        JSAMPROW Rows[1] = {Row.data()};
+        jpeg_write_scanlines(&C, Rows, 1);
+    }
+    jpeg_finish_compress(&C);
+    jpeg_destroy_compress(&C);
+    TBytes Out(Data, Data + Size);
+    std::free(Data);
+    for (size_t I = 0; I + 8 < Out.size(); ++I)
+        if (Out[I] == 0xFF && Out[I + 1] == 0xC0) {
+            Out[I + 5] = static_cast<uint8_t>(Height >> 8), Out[I + 6] = static_cast<uint8_t>(Height);
+            Out[I + 7] = static_cast<uint8_t>(Width >> 8), Out[I + 8] = static_cast<uint8_t>(Width);
+            break;
+        }
+    return Out;
+}
+
+} // namespace
+
+// A frame off a huge screen: the screen's rows hold nothing of it and are never composed, where
+// every one of them was composed and scaled.
+TEST(BitmapDecodeCost, GifCostFollowsTheFrameNotTheDeclaredScreen) {
+    // 16384 x 16384, two colours, and a 1 x 1 frame at (30000, 30000).
+    const TBytes OffScreen = {'G', 'I', 'F', '8', '9',  'a',  0x00, 0x40, 0x00, 0x40, 0x80, 0,
+                              0,   0,   0,   0,   0xFF, 0xFF, 0xFF, 0x2C, 0x30, 0x75, 0x30, 0x75,
+                              1,   0,   1,   0,   0,    2,    2,    0x44, 0x01, 0,    0x3B};
+    struct TCase {
+        const char* Name;
+        TBytes Bytes;
+        uint64_t Rows;
+        int32_t Width, Height;
+    };
+    const TCase Cases[] = {
+        {"off the screen", OffScreen, 0, 8192, 8192},
+        {"right of the screen", QuadrantGif(9000, 40, 9000, 0, 4, 40, false), 0, 8192, 36},
+        {"a band of a tall screen", QuadrantGif(20, 20000, 0, 100, 20, 30, false), 30, 8, 8192},
+        {"interlaced, a band of a tall screen", QuadrantGif(20, 20000, 0, 100, 20, 30, true), 15, 8, 8192},
+        {"within the load limit", QuadrantGif(600, 5000, 10, 4000, 20, 30, true), 30, 600, 5000},
+        {"interlaced, right of a screen within the load limit", QuadrantGif(300, 40, 300, 0, 4, 8, true), 0,
+         300, 40},
+    };
+    for (const TCase& C : Cases) {
+        TBitmapSurface Decoded;
+        KTBitmapCodecs::TDecodeWork Work;
+        ASSERT_TRUE(KTBitmapCodecs::DecodeGIF(C.Bytes, Decoded, Work)) << C.Name;
+        EXPECT_EQ(Work.ComposedRows, C.Rows) << C.Name;
+        ASSERT_EQ(Decoded.Width(), C.Width) << C.Name;
+        ASSERT_EQ(Decoded.Height(), C.Height) << C.Name;
+    }
+    TBitmapSurface Decoded;
+    ASSERT_TRUE(KTBitmapCodecs::DecodeGIF(OffScreen, Decoded));
+    for (const auto& [X, Y] : {std::pair{0, 0}, {4096, 4096}, {8191, 8191}})
+        EXPECT_EQ(PixelAt(Decoded, X, Y), 0u);
+}
+
+// Transparent rows taken without their pixels scale as transparent rows handed over.
+TEST(BitmapRowScaler, EmptyRowsScaleAsTransparentRows) {
+    TBitmapSurface Added, Skipped;
+    KTBitmapCodecs::TBitmapRowScaler A, B;
+    ASSERT_TRUE(A.Begin(6, 9, 3, 4, Added));
+    ASSERT_TRUE(B.Begin(6, 9, 3, 4, Skipped));
+    for (uint32_t Y = 0; Y < 9; ++Y) {
+        const bool Empty = Y % 3 != 1;
+        std::fill(A.Row(), A.Row() + 24, Empty ? 0 : 0xFF);
+        A.AddRow();
+        if (Empty) {
+            B.AddEmptyRow();
+        } else {
+            std::fill(B.Row(), B.Row() + 24, 0xFF);
+            B.AddRow();
+        }
+    }
+    ASSERT_TRUE(A.Done() && B.Done());
+    for (int32_t Y = 0; Y < 4; ++Y)
+        for (int32_t X = 0; X < 3; ++X)
+            EXPECT_EQ(PixelAt(Skipped, X, Y), PixelAt(Added, X, Y)) << X << "," << Y;
+}
+
+// A strip of a few bytes declaring millions of pixels was decoded as filler, again for every band.
+TEST(BitmapDecodeCost, TiffStripsTooSmallForTheirPixelsAreRefused) {
+    TBitmapSurface Decoded;
+    const TBytes Jpeg = StretchedJpeg(21264, 4096);
+    EXPECT_FALSE(KTBitmapCodecs::DecodeTIFF(GreyTiff(21264, 4096, 7, Jpeg), Decoded)) << Jpeg.size();
+    EXPECT_FALSE(KTBitmapCodecs::DecodeTIFF(GreyTiff(20000, 20000, 8, TBytes(100, 0)), Decoded));
+    // The same strip, as the picture it holds, reads.
+    EXPECT_TRUE(KTBitmapCodecs::DecodeTIFF(GreyTiff(16, 16, 7, StretchedJpeg(16, 16)), Decoded));
+    EXPECT_EQ(Decoded.Width(), 16);
+}
+
+// A strip taller than the band that would fit the budget was decoded once for each band. (Packed:
+// libtiff cuts an uncompressed strip into many.)
+TEST(BitmapDecodeCost, TiffStripsAreDecodedOnceWhenScaled) {
+    const uint32_t Width = 16384, Height = 2048;
+    TBytes Strip;
+    for (uint32_t I = 0; I < Width / 128 * Height; ++I)
+        Strip.insert(Strip.end(), {0x81, 0x40}); // 128 bytes of 0x40
+    TBitmapSurface Decoded;
+    KTBitmapCodecs::TDecodeWork Work;
+    ASSERT_TRUE(KTBitmapCodecs::DecodeTIFF(GreyTiff(Width, Height, 32773, Strip), Decoded, Work));
+    EXPECT_EQ(Work.BandReads, 1u);
+    EXPECT_EQ(Decoded.Width(), 8192);
+    EXPECT_EQ(Decoded.Height(), 1024);
+    EXPECT_EQ(PixelAt(Decoded, 100, 100), 0xFF404040u);
 }

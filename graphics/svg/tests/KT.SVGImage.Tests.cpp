@@ -99,6 +99,38 @@ TEST(SVGImage, RefusedDocumentsAreEmptyAndDrawNothing) {
     }
 }
 
+// A size past the int range was converted as it was (undefined); it is held to the bitmap limit.
+TEST(SVGImage, DeclaredSizesAreHeldToTheBitmapLimits) {
+    const std::pair<std::string, std::pair<int32_t, int32_t>> cases[] = {
+        {R"(viewBox="0 0 3e9 10")", {TBitmapSurface::MaxBitmapSize, 10}},
+        {R"(viewBox="-3e9 0 1e30 1e30")", {TBitmapSurface::MaxBitmapSize, TBitmapSurface::MaxBitmapSize}},
+        {R"(width="1e30" height="40")", {TBitmapSurface::MaxBitmapSize, 40}},
+    };
+    for (const auto& [attributes, size] : cases) {
+        TktSVGImage Image;
+        Load(Image, R"(<svg xmlns="http://www.w3.org/2000/svg" )" + attributes +
+                        R"(><rect width="1" height="1"/></svg>)");
+        EXPECT_EQ(Image.Width(), size.first) << attributes;
+        EXPECT_EQ(Image.Height(), size.second) << attributes;
+    }
+}
+
+// The parser under librsvg kept memory of each document declaring an entity.
+TEST(SVGImage, DocumentsDeclaringEntitiesAreRefused) {
+    const std::string Declared =
+        R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY w "10">]>)"
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="&w;" height="10"><rect width="10" height="10"/></svg>)";
+    std::string Wide;
+    for (const char C : Declared)
+        Wide += std::string{C, '\0'};
+    for (const std::string& Text : {Declared, "\xFF\xFE" + Wide}) {
+        TktSVGImage Image;
+        Load(Image, Text);
+        EXPECT_TRUE(Image.Empty());
+        EXPECT_EQ(Image.Width(), 0);
+    }
+}
+
 TEST(SVGImage, DocumentsPullInNoOtherFile) {
     TTestTempFolder Folder;
     TktBitmap Red(4, 4);

@@ -397,3 +397,52 @@ TEST(RTFScanner, Tokens) {
 }
 
 } // namespace
+
+// A factor read after some text applies to the text after it alone: written where it was read,
+// every character keeps its size, and the paragraph its factor, through a save and a read.
+TEST(RTFRoundTrip, AutoSizeFactorsAreWrittenWhereTheyApply) {
+    for (const std::u16string_view rtf : std::initializer_list<std::u16string_view>{
+             u"{\\rtf1 abc{\\*\\ktasfactor 0.5}\\par}",
+             u"{\\rtf1 a{\\*\\ktasfactor 0.5}b{\\*\\ktasfactor 0}c\\par d\\par}",
+             u"{\\rtf1 {\\*\\ktasfactor 2}{\\*\\ktasbaseline 3}x\\par{\\*\\ktasfactor 0}y"
+             u"{\\*\\ktasfactor 2}\\par}"}) {
+        SCOPED_TRACE(N(rtf));
+        const auto first = Read(rtf);
+        const std::u16string written = TextDataRTF(*first);
+        const auto second = Read(written);
+        SCOPED_TRACE(N(written));
+        ASSERT_EQ(second->ParagraphCount(), first->ParagraphCount());
+        for (int32_t p = 0; p < first->ParagraphCount(); ++p) {
+            const TaeRawParagraph& a = first->Paragraph(p);
+            const TaeRawParagraph& b = second->Paragraph(p);
+            ASSERT_EQ(N(b.Text()), N(a.Text()));
+            EXPECT_EQ(b.ParagraphAttributes().GetAutoSizeFactor(),
+                      a.ParagraphAttributes().GetAutoSizeFactor())
+                << "paragraph " << p;
+            for (int32_t i = 1; i <= a.TextLength(); ++i)
+                EXPECT_EQ(b.GetRunAtPos(i)->Attributes->GetSize(), a.GetRunAtPos(i)->Attributes->GetSize())
+                    << "paragraph " << p << " character " << i;
+        }
+    }
+}
+
+// Line breaks were written as \u13? and \u10?, which read back as blanks.
+TEST(RTFWriter, PlainTextLinesBecomeParagraphs) {
+    const std::pair<std::u16string_view, std::vector<std::string>> cases[] = {
+        {u"one\r\ntwo", {"one", "two"}},
+        {u"a\rb\nc", {"a", "b", "c"}},
+        {u"x\n\ny", {"x", "", "y"}},
+        {u"single", {"single"}},
+    };
+    for (const auto& [text, lines] : cases) {
+        const auto doc = Read(PlainTextToRTF(text));
+        std::vector<std::string> read;
+        for (int32_t p = 0; p < doc->ParagraphCount(); ++p) {
+            std::u16string line = doc->Paragraph(p).Text();
+            if (!line.empty() && line.back() == u'\u2029')
+                line.pop_back();
+            read.push_back(N(line));
+        }
+        EXPECT_EQ(read, lines) << N(text);
+    }
+}
