@@ -1,7 +1,10 @@
 #include "ui/kit/KT.Forms.h"
 
 #include "base/core/KT.Services.h"
+#include "base/ui/KT.InterfaceColorType.h"
 #include "ui/kit/KT.ActivePopups.h"
+#include "ui/kit/KT.InterfaceColor.h"
+#include "ui/kit/KT.StyleResource.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -25,10 +28,27 @@ QPointer<TktForm>& CurrentFormSlot() {
 
 TktForm::TktForm(QWidget* Owner) : QWidget(Owner, Owner ? Qt::Window : Qt::WindowFlags()) {
     FMsgHandle = TktMsgHandler::CreateMsgHandle([this](TktMsgHandleMsg& Msg) { HandleMsg(Msg); });
+    FInterfaceColorChangedId = TktInterfaceColorChangedMessage::Subscribe([this] {
+        ApplyWindowColor();
+        InterfaceColorChanged();
+    });
+    ApplyWindowColor();
 }
 
 TktForm::~TktForm() {
+    TktInterfaceColorChangedMessage::Unsubscribe(FInterfaceColorChangedId);
     TktMsgHandler::RemoveHandle(FMsgHandle); // notices still queued for the form are dropped
+}
+
+// X11 has no caption colour of our own choosing: the window's background takes the colour.
+void TktForm::ApplyWindowColor() {
+    const auto state = KTServices::Find<TktInterfaceColorState>();
+    if (!state || !state->InterfaceColorChosen)
+        return;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window,
+                     QColor::fromRgba(TktStyleResource::GetColor(u"kt.window.bk2.clr", u"")));
+    setPalette(palette);
 }
 
 TktForm* TktForm::CurrentForm() {

@@ -57,6 +57,7 @@ public:
     static void FreeInThread(TktForm*& aForm);
 
 protected:
+    // After the window took the new background colour.
     virtual void InterfaceColorChanged() {}
     virtual void BeforeShown() {}
     virtual void DoInitialShow() {}
@@ -73,6 +74,7 @@ protected:
 
 private:
     void HandleMsg(TktMsgHandleMsg& Msg);
+    void ApplyWindowColor();
 
     bool FShown = false;
     bool FInitialState = false;
@@ -84,4 +86,5 @@ private:
     TModalResult FPendingModalResult = mrNone;
     TktPaintLock FPaintLock;
     std::shared_ptr<IktMsgHandle> FMsgHandle;
+    int32_t FInterfaceColorChangedId = 0;
 };

@@ -123,3 +123,61 @@ TEST(StyleBook, BuiltInDocumentsGiveTheWindowColoursOfBothInterfaceColours) {
 }
 
 } // namespace
+
+#include "ui/kit/KT.Forms.h"
+#include "ui/kit/KT.InterfaceColor.h"
+
+#include <QPalette>
+
+namespace {
+
+class InterfaceColorSelector : public testing::Test {
+protected:
+    void SetUp() override { FOld = KTServices::Exchange(std::make_shared<TktInterfaceColorState>()); }
+    void TearDown() override { KTServices::Exchange(FOld); }
+
+private:
+    std::shared_ptr<TktInterfaceColorState> FOld;
+};
+
+// A form that counts its colour notices.
+class TColorForm : public TktForm {
+public:
+    int Changes = 0;
+
+protected:
+    void InterfaceColorChanged() override { ++Changes; }
+};
+
+TEST_F(InterfaceColorSelector, SwitchAnnouncesOnceAndFormsTakeTheWindowColour) {
+    TColorForm form;
+    TktInterfaceColorSelector selector(&form);
+    std::u16string nameSeen;
+    const int id = TktInterfaceColorChangedMessage::Subscribe(
+        [&] { nameSeen = KTServices::Get<TktInterfaceColorState>()->InterfaceColorName; });
+    selector.SetActiveColor(TktInterfaceColorType::icLight); // the same: chosen, nothing sent
+    EXPECT_TRUE(KTServices::Get<TktInterfaceColorState>()->InterfaceColorChosen);
+    EXPECT_EQ(form.Changes, 0);
+    selector.SetActiveColor(TktInterfaceColorType::icDark);
+    EXPECT_EQ(form.Changes, 1);
+    EXPECT_EQ(nameSeen, u"light"); // the stored name follows after the announcement
+    EXPECT_EQ(KTServices::Get<TktInterfaceColorState>()->InterfaceColorName, u"dark");
+    EXPECT_EQ(form.palette().color(QPalette::Window).rgba(), 0xFF363636u);
+    TktInterfaceColorChangedMessage::Unsubscribe(id);
+}
+
+TEST_F(InterfaceColorSelector, WhileLoadingOnlyTheColourIsStored) {
+    int sent = 0;
+    const int id = TktInterfaceColorChangedMessage::Subscribe([&] { ++sent; });
+    TktInterfaceColorSelector selector;
+    selector.BeginLoading();
+    selector.SetActiveColor(TktInterfaceColorType::icDark);
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(selector.ActiveColor(), TktInterfaceColorType::icDark);
+    EXPECT_EQ(KTServices::Get<TktInterfaceColorState>()->InterfaceColorName, u"light");
+    selector.Loaded();
+    EXPECT_EQ(KTServices::Get<TktInterfaceColorState>()->InterfaceColorName, u"dark");
+    TktInterfaceColorChangedMessage::Unsubscribe(id);
+}
+
+} // namespace
