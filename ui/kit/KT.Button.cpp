@@ -127,6 +127,13 @@ void TktCustomButton::mouseReleaseEvent(QMouseEvent* Event) {
         OnSelect(*this);
 }
 
+// Text and picture with the margins paintEvent leaves, at least a message box button's size.
+QSize TktCustomButton::sizeHint() const {
+    const QSize text = fontMetrics().size(Qt::TextSingleLine, this->text());
+    const int picture = FPicture.isNull() ? 0 : iconSize().width() + 5;
+    return {std::max(80, text.width() + picture + 20), std::max(25, text.height() + 8)};
+}
+
 void TktCustomButton::paintEvent(QPaintEvent*) {
     const TktStyleState state = ButtonStyleState(States());
     FFill.SetStyleState(StyleStateNames[static_cast<int>(state)]);

@@ -38,6 +38,7 @@ public:
     TktButtonStates States() const;
     bool InGroup() const;
     void PressButton() { click(); }
+    QSize sizeHint() const override;
 
     static bool IsValidGroupName(const QString& Name);
 

@@ -75,6 +75,9 @@ TEST(Button, HoverGroupLightsUpTogether) {
     QCoreApplication::sendEvent(&a, &leave);
     EXPECT_FALSE(b.States().IsHot);
     EXPECT_EQ(b.focusPolicy(), Qt::NoFocus);
+    a.setText("a text wider than the least width of a button");
+    EXPECT_GT(a.sizeHint().width(), 80); // layouts give it room
+    EXPECT_GE(b.sizeHint().width(), 80);
 }
 
 TEST(Button, RepeatClickRepeatsWhileHeld) {
