@@ -73,7 +73,7 @@ data/support             data/access data/scripture data/blobs base/profile
 data/support/tests       data/support data/sqlite
 data/test                data/core base/test
 ui/test                  base/test
-ui/kit                   base/ui base/threading
+ui/kit                   base/ui base/threading graphics/svg
 graphics/context         graphics/geometry graphics/bitmap graphics/media base/threading
 graphics/gl              graphics/context graphics/helpers
 graphics/context/tests   graphics/context

@@ -55,6 +55,7 @@ PACKAGES=(
   glslang-dev
   libspirv-cross-c-shared-dev
   nlohmann-json3-dev
+  adwaita-icon-theme
 )
 
 # afl++: the fuzzing engine of the fuzz targets.
