@@ -12,14 +12,16 @@ namespace {
 
 // Acts on the box that is shown once it is up, from a timer (the modal loop runs meanwhile).
 void WhenShown(std::function<void(TForm_MessageDlg&)> Act) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [Act, poll] {
+    auto* poll = new QTimer(qApp); // freed once it has acted
+    QObject::connect(poll, &QTimer::timeout, [poll, Act] {
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* form = dynamic_cast<TForm_MessageDlg*>(widget); form && form->isVisible())
+            if (auto* form = dynamic_cast<TForm_MessageDlg*>(widget); form && form->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
                 return Act(*form);
-        QTimer::singleShot(5, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+            }
+    });
+    poll->start(5);
 }
 
 class MessageDlgForm : public testing::Test {
