@@ -4,6 +4,7 @@
 #include "base/ui/KT.InterfaceColorType.h"
 #include "ui/kit/KT.ActivePopups.h"
 #include "ui/kit/KT.InterfaceColor.h"
+#include "ui/kit/KT.Messages.h"
 #include "ui/kit/KT.StyleResource.h"
 
 #include <QCloseEvent>
@@ -142,6 +143,7 @@ void TktForm::showEvent(QShowEvent* Event) {
         BeforeShown();
     }
     FShown = true;
+    ScaleChanged(); // the first call always announces: the last scale starts at 0
     QWidget::showEvent(Event);
 }
 
@@ -157,8 +159,10 @@ void TktForm::paintEvent(QPaintEvent* Event) {
 void TktForm::moveEvent(QMoveEvent* Event) {
     ActivePopups().CloseActivePopups(nullptr, false, true);
     QWidget::moveEvent(Event);
-    if (OnFormMoved)
-        OnFormMoved(*this);
+    if (pos() != FLastPos) {
+        FLastPos = pos();
+        TktMessageChannel<TktFormMovedMessage>::Send({this});
+    }
 }
 
 void TktForm::resizeEvent(QResizeEvent* Event) {
@@ -177,4 +181,20 @@ void TktForm::keyPressEvent(QKeyEvent* Event) {
 
 void TktForm::closeEvent(QCloseEvent* Event) {
     QWidget::closeEvent(Event);
+    if (Event->isAccepted())
+        TktMessageChannel<TktAfterFormCloseMessage>::Send({this});
+}
+
+void TktForm::ScaleChanged() {
+    const auto scale = static_cast<float>(devicePixelRatioF());
+    if (scale == FLastScale)
+        return;
+    FLastScale = scale;
+    TktMessageChannel<TktScaleChangedMessage>::Send({this, scale});
+}
+
+void TktForm::changeEvent(QEvent* Event) {
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::ScreenChangeInternal)
+        ScaleChanged();
 }

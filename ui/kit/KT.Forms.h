@@ -27,8 +27,6 @@ public:
     ~TktForm() override;
 
     TktOnModalCallBackEvent OnModalCallBack;
-    // Called after the form moved (left or top changed).
-    std::function<void(TktForm&)> OnFormMoved;
 
     TModalResult ShowModal();
     TModalResult ktShowModal() { return ShowModal(); }
@@ -71,10 +69,13 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
     void HandleMsg(TktMsgHandleMsg& Msg);
     void ApplyWindowColor();
+    // Announces the window's scale when it differs from the last announced one.
+    void ScaleChanged();
 
     bool FShown = false;
     bool FInitialState = false;
@@ -87,4 +88,6 @@ private:
     TktPaintLock FPaintLock;
     std::shared_ptr<IktMsgHandle> FMsgHandle;
     int32_t FInterfaceColorChangedId = 0;
+    float FLastScale = 0;
+    QPoint FLastPos;
 };

@@ -5,6 +5,7 @@
 #include "ui/kit/KT.Forms.h"
 #include "ui/kit/KT.MainLoop.h"
 #include "ui/kit/KT.MessageHook.h"
+#include "ui/kit/KT.Messages.h"
 #include "ui/kit/KT.Popup.h"
 #include "ui/test/KT.ServeEvents.h"
 
@@ -124,6 +125,41 @@ TEST(Form, ShowModalReturnsTheResultSetWhileShownAndRestoresTheCurrentForm) {
     EXPECT_EQ(currentInside, &form);
     EXPECT_EQ(TktForm::CurrentForm(), &main);
     TktForm::SetCurrentForm(nullptr);
+}
+
+TEST(Form, MovesScaleAndClosingAreAnnounced) {
+    TktForm form;
+    form.setGeometry(10, 10, 100, 100);
+    std::vector<std::string> seen;
+    const int moved = TktMessageChannel<TktFormMovedMessage>::Subscribe([&](const auto& M) {
+        if (M.Form == &form)
+            seen.push_back("moved");
+    });
+    const int scale = TktMessageChannel<TktScaleChangedMessage>::Subscribe([&](const auto& M) {
+        if (M.Form == &form)
+            seen.push_back("scale " + std::to_string(int(M.Scale)));
+    });
+    const int closed = TktMessageChannel<TktAfterFormCloseMessage>::Subscribe([&](const auto& M) {
+        if (M.Form == &form)
+            seen.push_back("closed");
+    });
+    form.show();
+    seen.clear();          // placing the window may move it
+    form.resize(120, 120); // resizing alone is no move
+    form.move(31, 10);
+    form.hide();
+    form.show(); // the same scale: not announced again
+    form.close();
+    EXPECT_EQ(seen, (std::vector<std::string>{"moved", "closed"}));
+    TktMessageChannel<TktFormMovedMessage>::Unsubscribe(moved);
+    TktMessageChannel<TktScaleChangedMessage>::Unsubscribe(scale);
+    TktMessageChannel<TktAfterFormCloseMessage>::Unsubscribe(closed);
+    TktForm fresh;
+    int announced = 0;
+    const int id = TktMessageChannel<TktScaleChangedMessage>::Subscribe([&](const auto&) { ++announced; });
+    fresh.show();
+    EXPECT_EQ(announced, 1);
+    TktMessageChannel<TktScaleChangedMessage>::Unsubscribe(id);
 }
 
 TEST(Form, SafeSetFocusFocusesAfterTheCurrentEvent) {
