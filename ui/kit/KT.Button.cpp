@@ -22,6 +22,10 @@ void ForSiblings(TktCustomButton* Self, F&& Each) {
 } // namespace
 
 TktCustomButton::TktCustomButton(QWidget* Parent) : QAbstractButton(Parent) {
+    for (size_t i = 0; i < FFills.size(); ++i) {
+        FFills[i].SetStyleLookup(u"kt.button.fill.clr");
+        FFills[i].SetStyleState(StyleStateNames[i]);
+    }
     setAttribute(Qt::WA_Hover);
     connect(this, &QAbstractButton::pressed, [this] { update(); });
     connect(this, &QAbstractButton::released, [this] { update(); });
@@ -90,7 +94,8 @@ void TktCustomButton::SetRepeatClick(bool Value) {
 }
 
 void TktCustomButton::SetStyleLookupPrefix(const std::u16string& Prefix) {
-    FFill.SetStyleLookup(Prefix + u".fill.clr");
+    for (auto& fill : FFills)
+        fill.SetStyleLookup(Prefix + u".fill.clr");
     FBorder.SetStyleLookup(Prefix + u".border.clr");
     FText.SetStyleLookup(Prefix + u".text.clr");
 }
@@ -136,9 +141,7 @@ QSize TktCustomButton::sizeHint() const {
 
 void TktCustomButton::paintEvent(QPaintEvent*) {
     const TktStyleState state = ButtonStyleState(States());
-    FFill.SetStyleState(StyleStateNames[static_cast<int>(state)]);
-    // The state may change between paints: resolve the fill in the state of this paint.
-    const TAlphaColor fill = TktStyleResource::GetColor(FFill.StyleLookup(), state);
+    const TAlphaColor fill = FFills[static_cast<size_t>(state)].Color();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(ToQColor(FBorder.Color()));

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QIcon>
 
+#include <array>
 #include <functional>
 
 class TktCustomButton : public QAbstractButton {
@@ -58,7 +59,8 @@ private:
     QString FGroupName;
     QString FMouseGroup;
     QIcon FPicture;
-    TktStyleResource FFill{u"kt.button.fill.clr"};
+    // One resource per state, each keeping what it found.
+    std::array<TktStyleResource, 6> FFills;
     TktStyleResource FBorder{u"kt.button.border.clr"};
     TktStyleResource FText{u"kt.button.text.clr"};
 };
