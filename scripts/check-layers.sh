@@ -74,6 +74,7 @@ data/support/tests       data/support data/sqlite
 data/test                data/core base/test
 ui/test                  base/test
 ui/richedit              richtext/input
+ui/kit                   base/ui base/threading graphics/svg
 graphics/context         graphics/geometry graphics/bitmap graphics/media base/threading
 graphics/gl              graphics/context graphics/helpers
 graphics/context/tests   graphics/context
@@ -97,7 +98,7 @@ richtext/input           richtext/format richtext/rtf base/undo base/settings
 app                      base/system app/startup
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show richtext/render richtext/song base/ui
 app/startup/tests        app/startup richtext/test
-bench                    shapes/drawingml base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render media/player richtext/input
+bench                    shapes/drawingml base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render media/player richtext/input ui/kit
 fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives shapes/drawingml richtext/html graphics/svg data/blobs data/support data/sqlite base/profile base/libraries
 richtext/decl
 presentation/tokens      data/profiles richtext/rtf base/containers

@@ -61,6 +61,7 @@ PACKAGES=(
   glslang-dev
   libspirv-cross-c-shared-dev
   nlohmann-json3-dev
+  adwaita-icon-theme
 )
 
 # afl++: the fuzzing engine of the fuzz targets.

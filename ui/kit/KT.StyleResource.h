@@ -1,0 +1,100 @@
+#pragma once
+// Style resources: colours and pictures of the application style, found by dotted lookup name
+// ("kt.window.bk2.clr"), the interface colour and a style state. Free of the toolkit: widgets
+// read colours (ARGB) and picture names from here.
+//
+// A resource has one of three shapes, nested in either order: a plain object (a colour, a
+// picture name, or a forward to another lookup name), a layout whose children are named "light"
+// and "dark", and a layout whose children are named by style state. A missing state child falls
+// back: hotdown to hot, hotselected to selected to hot, everything to normal, and when normal is
+// missing too, to the layout itself. A lookup the style does not hold reads colour 0.
+//
+// The style book is a service loaded from one JSON document per interface colour; each loaded
+// document becomes the "light" or "dark" child of every name it holds.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TktStyleState : uint8_t { Normal, Hot, HotDown, HotSelected, Selected, Focused };
+using TktStyleStates = uint8_t; // one bit per state, 1 << ordinal
+
+inline constexpr const char16_t* StyleStateNames[] = {u"normal",      u"hot",      u"hotdown",
+                                                      u"hotselected", u"selected", u"focused"};
+
+using TAlphaColor = uint32_t;
+
+struct TktStyleObject {
+    enum class TKind : uint8_t { Layout, Brush, Forward, Picture };
+    TKind Kind = TKind::Layout;
+    std::u16string StyleName;
+    TAlphaColor Color = 0;      // Brush
+    std::u16string Lookup;      // Forward: the lookup it resolves in the state of its own name
+    std::u16string PictureName; // Picture: "collection/image"
+    std::vector<std::shared_ptr<TktStyleObject>> Children; // Layout, in order
+
+    const TktStyleObject* FindChild(std::u16string_view Name) const;
+};
+
+class TktStyleBook {
+public:
+    // Reads one interface colour's document ("light" or "dark"); raises EKTException naming the
+    // fault on a document that is not an object of resources. Bumps Revision.
+    void LoadFromJson(std::string_view Json, const std::u16string& InterfaceColorName);
+    const TktStyleObject* FindStyleResource(std::u16string_view Lookup) const;
+    // Changes whenever the book changes, so that resources drop what they found.
+    uint64_t Revision() const noexcept { return FRevision; }
+    void Clear();
+
+private:
+    std::map<std::u16string, std::shared_ptr<TktStyleObject>, std::less<>> FResources;
+    uint64_t FRevision = 1;
+};
+
+// The application's book: the installed service; made from the built-in light and dark
+// documents on first use.
+TktStyleBook& ApplicationStyleBook();
+
+class TktStyleResource {
+public:
+    TktStyleResource() = default;
+    explicit TktStyleResource(std::u16string Lookup, std::u16string State = {});
+
+    std::function<void(TktStyleResource&)> OnChanged;
+
+    const std::u16string& StyleLookup() const { return FStyleLookup; }
+    void SetStyleLookup(const std::u16string& Value);
+    const std::u16string& StyleState() const { return FStyleState; }
+    void SetStyleState(const std::u16string& Value) { FStyleState = Value; }
+
+    TAlphaColor Color();
+    // "collection/image" of a picture resource, empty when it names none.
+    std::u16string PictureName();
+    TktStyleStates ValidStates();
+    const TktStyleObject* StyleResourceItem();
+
+    // Resolves on every call: for occasional reads such as a form's background.
+    static TAlphaColor GetColor(std::u16string_view StyleLookup, std::u16string_view StyleState);
+    static TAlphaColor GetColor(std::u16string_view StyleLookup, TktStyleState StyleState);
+    static const TktStyleObject* FindInterfaceColorResource(std::u16string_view Lookup);
+    static const TktStyleObject* FindStyleObject(std::u16string_view Lookup, std::u16string_view State);
+
+protected:
+    virtual void DoChanged();
+
+private:
+    void UpdateStyleResourceItem();
+
+    const TktStyleObject* FItem = nullptr;
+    std::u16string FStyleLookup;
+    std::u16string FStyleState;
+    std::u16string FLastStyleLookup;
+    std::u16string FLastStyleStateLookup;
+    TktStyleStates FValidStates = 0;
+    // What the item was resolved under: the book's revision and the interface colour.
+    uint64_t FResolvedRevision = 0;
+    std::u16string FResolvedColor;
+};

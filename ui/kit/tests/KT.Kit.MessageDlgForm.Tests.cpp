@@ -1,0 +1,75 @@
+// The message box window: button groups, default and cancel buttons, icons and results.
+#include "ui/kit/KT.Button.h"
+#include "ui/kit/KT.MessageDlgForm.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Acts on the box that is shown once it is up, from a timer (the modal loop runs meanwhile).
+void WhenShown(std::function<void(TForm_MessageDlg&)> Act) {
+    auto* poll = new QTimer(qApp); // freed once it has acted
+    QObject::connect(poll, &QTimer::timeout, [poll, Act] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<TForm_MessageDlg*>(widget); form && form->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                return Act(*form);
+            }
+    });
+    poll->start(5);
+}
+
+class MessageDlgForm : public testing::Test {
+protected:
+    void SetUp() override { RegisterMessageDlgForm(); }
+    void TearDown() override { TktMessageDlg::RegisterDefaultCreateMethod(nullptr); }
+};
+
+TEST_F(MessageDlgForm, ShowMessageHasOneOkOnTheRightAndAnswersOk) {
+    size_t right = 99;
+    WhenShown([&](TForm_MessageDlg& Form) {
+        right = Form.RightButtons().size();
+        EXPECT_TRUE(Form.LeftButtons().empty());
+        EXPECT_EQ(Form.IconName(), "information");
+        QTest::keyClick(&Form, Qt::Key_Return);
+    });
+    TktMessageDlg::ktShowMessage(u"Saved.");
+    EXPECT_EQ(right, 1u);
+}
+
+TEST_F(MessageDlgForm, YesNoCancelAreEqualWidthWithDefaultAndCancelButtons) {
+    WhenShown([&](TForm_MessageDlg& Form) {
+        ASSERT_EQ(Form.RightButtons().size(), 3u);
+        EXPECT_EQ(Form.RightButtons()[0]->text(), "Yes");
+        EXPECT_EQ(Form.DefaultButton(), Form.RightButtons()[0]);
+        for (TktButton* button : Form.RightButtons())
+            EXPECT_EQ(button->width(), Form.RightButtons()[0]->width());
+        QTest::keyClick(&Form, Qt::Key_Escape);
+    });
+    EXPECT_EQ(
+        TktMessageDlg::ktMessageDlg(u"Keep?", TMsgDlgType::mtConfirmation, mbYes | mbNo | mbCancel, 0, mrYes),
+        mrCancel);
+    WhenShown([](TForm_MessageDlg& Form) { Form.RightButtons()[1]->click(); });
+    EXPECT_EQ(TktMessageDlg::ktMessageDlg(u"Keep?", TMsgDlgType::mtWarning, mbYes | mbNo, 0, mrYes), mrNo);
+}
+
+TEST_F(MessageDlgForm, DefaultResultWithoutItsButtonLeavesNoneDefaultAndLeftGroupsWork) {
+    TForm_MessageDlg form;
+    form.SetDefaultResult(mrRetry);
+    form.SetButtons({{u"Help me", 77}}, TktMessageDlg::ButtonsToVarArray(mbOK | mbHelp));
+    EXPECT_EQ(form.DefaultButton(), nullptr);
+    ASSERT_EQ(form.LeftButtons().size(), 1u);
+    EXPECT_EQ(form.RightButtons().size(), 1u);
+    form.SetMsgType(TMsgDlgType::mtError);
+    form.SetMsgType(TMsgDlgType::mtCustom);
+    EXPECT_EQ(form.IconName(), "error");
+    form.SetButtons({}, TktMessageDlg::ButtonsToVarArray(mbHelp));
+    EXPECT_TRUE(form.RightButtons().empty());
+}
+
+} // namespace
