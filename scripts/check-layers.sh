@@ -68,6 +68,8 @@ data/models/tests        data/sqlite data/access
 data/revisions/tests     data/revisions data/sqlite
 data/scripture           data/access
 data/scripture/tests     data/scripture data/sqlite
+data/search              data/access data/blobs
+data/search/tests        data/search data/sqlite
 data/support             data/access data/scripture data/blobs base/profile
 data/support/tests       data/support data/sqlite
 data/test                data/core base/test
