@@ -66,7 +66,7 @@ data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
 data/models/tests        data/sqlite data/access
 data/revisions/tests     data/revisions data/sqlite
-data/scripture           data/access
+data/scripture           data/access data/blobs
 data/scripture/tests     data/scripture data/sqlite
 data/search              data/access data/blobs
 data/search/tests        data/search data/sqlite
