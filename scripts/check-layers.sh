@@ -89,6 +89,8 @@ richtext/fuzz            richtext/rtf
 richtext/fonts           base/profile
 richtext/html            richtext/layout richtext/fonts
 richtext/format          richtext/layout richtext/glyphs richtext/builder richtext/fonts
+richtext/measure         richtext/format data/scripture
+richtext/measure/tests   richtext/measure richtext/test
 app                      base/system app/startup
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core
 app/startup/tests        app/startup richtext/test
