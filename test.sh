@@ -19,7 +19,7 @@ xvfb-run -a ctest --test-dir build/debug --output-on-failure -L '^graphics_gl_wi
 
 TSAN_TESTS=(base_core_tests base_synchronization_tests base_types_tests base_threading_tests base_containers_tests
             base_files_tests base_i18n_tests base_test_tests data_core_tests data_sqlite_tests data_ids_tests
-            data_profiles_tests graphics_bitmap_tests graphics_canvas_tests graphics_context_tests graphics_gl_tests
+            data_profiles_tests data_scripture_tests graphics_bitmap_tests graphics_canvas_tests graphics_context_tests graphics_gl_tests
             richtext_glyphs_tests presentation_tokens_tests presentation_show_tests presentation_alerts_tests
             ui_test_tests)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCR_TSAN=ON -DCR_BUILD_BENCH=OFF

@@ -66,12 +66,19 @@ bool ReadBibleHeader(IAppDataAccess& Data, const TFilePath& FileName, TInstalled
     }
 }
 
-class TBibleCatelog final : public IBibleCatalog, public std::enable_shared_from_this<TBibleCatelog> {
+class TBibleCatelog final : public IBibleCatalog {
 public:
     TBibleCatelog(std::shared_ptr<IAppDataAccess> Data, const TcrBibleDataRootPaths& Roots)
         : FData(std::move(Data)), FRoots(Roots), FSettingsFile(Roots[1]),
-          FOnChange(TSubjectNotifier<TBibleCatalogChange>::New(1024)) {}
+          FOnChange(TSubjectNotifier<TBibleCatalogChange>::New(1024)) {
+        FWatchGate->Catalog = this;
+    }
     ~TBibleCatelog() override {
+        {
+            // Waits for a rebuild the watcher started, and keeps later ones out.
+            std::lock_guard lock(FWatchGate->Mutex);
+            FWatchGate->Catalog = nullptr;
+        }
         FWatchSub.reset();
         FWatch.reset();
     }
@@ -81,11 +88,10 @@ public:
         const std::u16string folder = FRoots[0].Text();
         FWatch->AddPath(u"*.crb", folder, false, TFileEventSet{TFileEvent::FileList, TFileEvent::DirList});
         FWatch->AddPath(u"*.new", folder, false, TFileEventSet{TFileEvent::FileList, TFileEvent::DirList});
-        std::weak_ptr<TBibleCatelog> self = weak_from_this();
-        FWatch->Add(FWatchSub, [self](std::span<const TFileChangeNotice> Notices) {
-            if (const auto catalog = self.lock())
-                if (catalog->ChangeNeedsRefresh(Notices))
-                    catalog->Refresh();
+        FWatch->Add(FWatchSub, [gate = FWatchGate](std::span<const TFileChangeNotice> Notices) {
+            std::lock_guard lock(gate->Mutex);
+            if (gate->Catalog && gate->Catalog->ChangeNeedsRefresh(Notices))
+                gate->Catalog->Refresh();
         });
         FWatch->Start();
     }
@@ -274,6 +280,13 @@ private:
     std::mutex FSettingsLock;
     const TFilePath FSettingsFile;
     const std::shared_ptr<ISubjectNotifier<TBibleCatalogChange>> FOnChange;
+    // The watcher's callbacks reach the catalog only through this, so the catalog is never
+    // released on the watcher's side and never used once its destructor has begun.
+    struct TWatchGate {
+        std::mutex Mutex;
+        TBibleCatelog* Catalog = nullptr;
+    };
+    const std::shared_ptr<TWatchGate> FWatchGate = std::make_shared<TWatchGate>();
 };
 
 } // namespace
