@@ -51,6 +51,8 @@ PACKAGES=(
   libglx-mesa0
   xvfb
   xauth
+  bible-kjv-text
+  bible-kjv
 )
 
 # afl++: the fuzzing engine of the fuzz targets.
