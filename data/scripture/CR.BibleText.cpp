@@ -79,13 +79,7 @@ public:
                 FLastBook.resize(Ref.FTranslation + 1u);
             FLastBook[Ref.FTranslation] = {Ref.FBookNo, text};
         }
-        const auto offset = static_cast<size_t>(std::max(Ref.FOffset, 0));
-        if (offset >= text.size())
-            return {};
-        std::u16string verse = text.substr(offset, static_cast<size_t>(std::max(Ref.FVerseLength, 0)));
-        if (translation.FHeader.AbbrevName == u"KJV")
-            std::erase_if(verse, [](char16_t C) { return C == u'[' || C == u']'; });
-        return verse;
+        return BookVerseText(text, Ref, translation.FHeader.AbbrevName);
     }
 
     std::u16string GetBookName(const TScriptureRef& Ref, bool WantAbbrev) override {
@@ -280,6 +274,17 @@ public:
 
 int32_t VerseKey(TScriptureID ID) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ID.FValue) >> 32) & ~3u);
+}
+
+std::u16string BookVerseText(std::u16string_view BookText, const TScriptureRef& Ref,
+                             std::u16string_view Abbrev) {
+    const auto offset = static_cast<size_t>(std::max(Ref.FOffset, 0));
+    if (offset >= BookText.size())
+        return {};
+    std::u16string verse(BookText.substr(offset, static_cast<size_t>(std::max(Ref.FVerseLength, 0))));
+    if (Abbrev == u"KJV")
+        std::erase_if(verse, [](char16_t C) { return C == u'[' || C == u']'; });
+    return verse;
 }
 
 std::u16string DecodeBookStream(const TBytes& Stream) {

@@ -43,5 +43,8 @@ std::shared_ptr<IBibleText> NewBibleText(std::shared_ptr<IAppDataAccess> Data,
                                          std::shared_ptr<IBibleCatalog> Catalog,
                                          std::shared_ptr<IWordWrapBuilder> WrapBuilder);
 
+// The verse Ref locates in its book's text, clipped at the end; the brackets of the "KJV" text go.
+std::u16string BookVerseText(std::u16string_view BookText, const TScriptureRef& Ref,
+                             std::u16string_view Abbrev);
 // The text of a book from its "stream" value: packed or not, two leading bytes, then UTF-8.
 std::u16string DecodeBookStream(const TBytes& Stream);
