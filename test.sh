@@ -19,10 +19,10 @@ xvfb-run -a ctest --test-dir build/debug --output-on-failure -L '^graphics_gl_wi
 
 TSAN_TESTS=(base_core_tests base_synchronization_tests base_types_tests base_threading_tests base_containers_tests
             base_files_tests base_i18n_tests base_test_tests data_core_tests data_sqlite_tests data_ids_tests
-            data_profiles_tests graphics_bitmap_tests graphics_canvas_tests graphics_context_tests graphics_gl_tests
-            richtext_glyphs_tests richtext_render_tests presentation_tokens_tests presentation_elements_tests
-            presentation_show_tests presentation_alerts_tests render_core_tests render_core_gl_tests
-            ui_test_tests media_player_tests media_audio_tests)
+            data_profiles_tests graphics_bitmap_tests graphics_canvas_tests graphics_context_tests
+            graphics_gl_tests richtext_glyphs_tests richtext_render_tests presentation_tokens_tests
+            presentation_elements_tests presentation_show_tests presentation_alerts_tests render_core_tests
+            render_core_gl_tests ui_test_tests media_player_tests media_audio_tests data_scripture_tests)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCR_TSAN=ON -DCR_BUILD_BENCH=OFF
 cmake --build build/tsan --target "${TSAN_TESTS[@]}"
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1"

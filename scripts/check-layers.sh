@@ -67,8 +67,10 @@ data/sqlite              data/models data/schema
 data/schema/tests        data/sqlite
 data/models/tests        data/sqlite data/access
 data/revisions/tests     data/revisions data/sqlite
-data/scripture           data/access
+data/scripture           data/access data/blobs
 data/scripture/tests     data/scripture data/sqlite
+data/search              data/access data/blobs
+data/search/tests        data/search data/sqlite
 data/support             data/access data/scripture data/blobs base/profile
 data/support/tests       data/support data/sqlite
 data/test                data/core base/test
@@ -95,11 +97,13 @@ richtext/format          richtext/layout richtext/glyphs richtext/builder richte
 richtext/render          richtext/format richtext/effects graphics/canvas base/threading
 richtext/song            richtext/rtf base/ui
 richtext/input           richtext/format richtext/rtf base/undo base/settings
+richtext/measure         richtext/format data/scripture
+richtext/measure/tests   richtext/measure richtext/test
 app                      base/system app/startup
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show richtext/render richtext/song base/ui
 app/startup/tests        app/startup richtext/test
-bench                    shapes/drawingml base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render media/player richtext/input ui/kit
-fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives shapes/drawingml richtext/html graphics/svg data/blobs data/support data/sqlite base/profile base/libraries
+bench                    shapes/drawingml base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render media/player richtext/input ui/kit data/scripture/tests
+fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives shapes/drawingml richtext/html graphics/svg data/blobs data/support data/sqlite base/profile base/libraries data/scripture
 richtext/decl
 presentation/tokens      data/profiles richtext/rtf base/containers
 presentation/tokens/tests presentation/tokens data/sqlite

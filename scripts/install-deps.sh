@@ -62,6 +62,8 @@ PACKAGES=(
   libspirv-cross-c-shared-dev
   nlohmann-json3-dev
   adwaita-icon-theme
+  bible-kjv-text
+  bible-kjv
 )
 
 # afl++: the fuzzing engine of the fuzz targets.

@@ -80,29 +80,36 @@ int32_t TBibleTranslation::VerseCount(int32_t BookNo, int32_t Chapter) const {
     return Book(BookNo).VerseCount(Chapter);
 }
 
+bool ReadBibleHeader(IDataSource& DB, TBibleHeader& Header) {
+    Header = {};
+    BibleMdl::header header;
+    const auto row = DB.TryFetchOne(SelectFrom(header.Entity())
+                                        ->Select(header.id())
+                                        ->Select(header.name())
+                                        ->Select(header.abbrev_name())
+                                        ->Select(header.lang_code())
+                                        ->Select(header.plugin_version())
+                                        ->Select(header.license())
+                                        ->Select(header.copyright())
+                                        ->Limit(1));
+    if (!row)
+        return false;
+    Header.Translation = row->GetByIndex(0).GetAsInteger() & 0x7F;
+    Header.Name = row->GetByIndex(1).GetAsString();
+    Header.AbbrevName = row->GetByIndex(2).GetAsString();
+    Header.LangCode = row->GetByIndex(3).GetAsString();
+    Header.Version = row->GetByIndex(4).GetAsByte();
+    Header.License = row->GetByIndex(5).GetAsString();
+    Header.Copyright = row->GetByIndex(6).GetAsString();
+    return true;
+}
+
 void TBibleTranslation::Load(IAppDataAccess& Data, const TFilePath& FileName) {
     *this = TBibleTranslation{};
     FFileName = FileName;
     const auto db = Data.OpenBible(FileName, TDataOpen::ReadOnly);
-    BibleMdl::header header;
-    const auto row = db->TryFetchOne(SelectFrom(header.Entity())
-                                         ->Select(header.id())
-                                         ->Select(header.name())
-                                         ->Select(header.abbrev_name())
-                                         ->Select(header.lang_code())
-                                         ->Select(header.plugin_version())
-                                         ->Select(header.license())
-                                         ->Select(header.copyright())
-                                         ->Limit(1));
-    if (!row)
+    if (!ReadBibleHeader(*db, FHeader))
         return;
-    FHeader.Translation = row->GetByIndex(0).GetAsInteger() & 0x7F;
-    FHeader.Name = row->GetByIndex(1).GetAsString();
-    FHeader.AbbrevName = row->GetByIndex(2).GetAsString();
-    FHeader.LangCode = row->GetByIndex(3).GetAsString();
-    FHeader.Version = row->GetByIndex(4).GetAsByte();
-    FHeader.License = row->GetByIndex(5).GetAsString();
-    FHeader.Copyright = row->GetByIndex(6).GetAsString();
     ReadBibleBooks(*db, *this);
     ReadBibleScriptureIDs(*db, *this);
 }

@@ -45,3 +45,6 @@ struct TBibleTranslation {
     // header row leaves everything but FFileName empty; read errors reach the caller.
     void Load(IAppDataAccess& Data, const TFilePath& FileName);
 };
+
+// The header row of an open translation file; false (and an empty header) when it has none.
+bool ReadBibleHeader(IDataSource& DB, TBibleHeader& Header);

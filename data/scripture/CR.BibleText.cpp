@@ -1,0 +1,307 @@
+#include "data/scripture/CR.BibleText.h"
+
+#include "base/core/KT.Utf8.h"
+#include "base/synchronization/KT.Sync.h"
+#include "data/blobs/CR.BlobData.h"
+#include "data/core/KT.QueryBuilder.Queries.h"
+#include "data/models/Bible_Model.h"
+
+#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+
+namespace {
+
+// A book's text is far below this; a packed value claiming more is refused by the unpacker.
+constexpr size_t BookUnpackLimit = size_t{16} << 20;
+
+struct TBookText {
+    int32_t BookNo = 0;
+    std::u16string Text;
+};
+
+struct TWrapList {
+    TWordWrapInputs Inputs;
+    TWordWrapLists List;
+};
+
+std::u16string ReadBookText(IAppDataAccess& Data, const TFilePath& FileName, int32_t BookNo) {
+    const auto db = Data.OpenBible(FileName, TDataOpen::ReadOnly);
+    BibleMdl::streams streams;
+    const auto row = db->TryFetchOne(SelectFrom(streams.Entity())
+                                         ->Select(streams.stream())
+                                         ->Where(streams.rowid() == Param(BookNo))
+                                         ->Limit(1));
+    return row ? DecodeBookStream(row->GetByIndex(0).GetAsBytes()) : std::u16string();
+}
+
+class TBibleText final : public IBibleText {
+public:
+    TBibleText(std::shared_ptr<IAppDataAccess> Data, std::shared_ptr<IBibleCatalog> Catalog,
+               std::shared_ptr<IWordWrapBuilder> WrapBuilder)
+        : FData(std::move(Data)), FCatalog(std::move(Catalog)), FWrapBuilder(std::move(WrapBuilder)) {}
+
+    void Subscribe() {
+        FCatalog->GetOnChange()->Add(FChangeSub,
+                                     [gate = FGate](std::span<const TBibleCatalogChange> Changes) {
+                                         std::lock_guard lock(gate->Mutex);
+                                         if (gate->Text)
+                                             gate->Text->OnCatalogChanges(Changes);
+                                     });
+    }
+    ~TBibleText() override {
+        {
+            std::lock_guard lock(FGate->Mutex);
+            FGate->Text = nullptr;
+        }
+        FChangeSub.reset();
+    }
+
+    std::u16string GetText(const TScriptureRef& Ref) override {
+        TBibleTranslation translation;
+        if (!FCatalog->TryGetTranslation(Ref.FTranslation, translation))
+            return {};
+        std::u16string text;
+        bool cached = false;
+        {
+            std::shared_lock lock(FLock);
+            if (Ref.FTranslation < FLastBook.size() && FLastBook[Ref.FTranslation].BookNo == Ref.FBookNo) {
+                text = FLastBook[Ref.FTranslation].Text;
+                cached = true;
+            }
+        }
+        if (!cached) {
+            text = ReadBookText(*FData, translation.FFileName, Ref.FBookNo);
+            if (text.empty())
+                return {};
+            std::unique_lock lock(FLock);
+            if (FLastBook.size() <= Ref.FTranslation)
+                FLastBook.resize(Ref.FTranslation + 1u);
+            FLastBook[Ref.FTranslation] = {Ref.FBookNo, text};
+        }
+        return BookVerseText(text, Ref, translation.FHeader.AbbrevName);
+    }
+
+    std::u16string GetBookName(const TScriptureRef& Ref, bool WantAbbrev) override {
+        TBibleTranslation translation;
+        if (!FCatalog->TryGetTranslation(Ref.FTranslation, translation))
+            return {};
+        const TBibleBook& book = translation.Book(Ref.FBookNo);
+        return WantAbbrev ? book.FAbbrevName : book.FName;
+    }
+
+    std::u16string GetReference(const TScriptureRef& Ref, bool WantAbbrev,
+                                std::u16string_view Translation) override {
+        return FormatScriptureRef(GetBookName(Ref, WantAbbrev), Ref.FChapterNo, Ref.FVerseNo, -1,
+                                  Translation);
+    }
+
+    TWordWrapLists GetWordWrapForTranslation(int32_t Translation, std::u16string_view FontName,
+                                             double FontSize, float Scale) override {
+        TBibleTranslation translation;
+        if (!FCatalog->TryGetTranslation(Translation, translation))
+            return {};
+        return WrapsOf(translation, FontName, FontSize, Scale);
+    }
+
+    TWordWrapLists GetWordWrapForRow(std::span<const TScriptureID> VisibleIDs, std::u16string_view FontName,
+                                     double FontSize, float Scale) override {
+        TWordWrapLists result(VisibleIDs.size());
+        std::vector<TScriptureID> ids;
+        TWordWrapLists lists;
+        int32_t current = -1;
+        size_t cursor = 0;
+        for (size_t i = 0; i < VisibleIDs.size(); ++i) {
+            const int32_t translationID = ScriptureIDToRef(VisibleIDs[i]).FTranslation;
+            if (translationID != current) {
+                current = translationID;
+                TBibleTranslation translation;
+                if (FCatalog->TryGetTranslation(translationID, translation)) {
+                    ids = translation.FScriptureIDs;
+                    lists = WrapsOf(translation, FontName, FontSize, Scale);
+                } else {
+                    ids.clear();
+                    lists.clear();
+                }
+                cursor = 0;
+            }
+            while (cursor < ids.size() && ids[cursor].FValue < VisibleIDs[i].FValue)
+                ++cursor;
+            if (cursor < lists.size())
+                result[i] = lists[cursor];
+        }
+        return result;
+    }
+
+    std::vector<int32_t> FindVerses(int32_t Translation, std::span<const TBibleSearchTerm> Terms,
+                                    const std::function<bool()>& Aborted) override {
+        TBibleTranslation translation;
+        if (Terms.empty() || !FCatalog->TryGetTranslation(Translation, translation))
+            return {};
+        BibleMdl::words words;
+        auto select = SelectFrom(words.Entity())->Select(words.verse_info());
+        TQueryExpr any;
+        for (size_t i = 0; i < Terms.size(); ++i) {
+            const TQueryExpr test = words.word().Matches(Param(Terms[i].Text), Terms[i].Op);
+            select->Select(test, u"term" + KTStr::FromUTF8(std::to_string(i)));
+            any = any || test;
+        }
+        select->Where(any);
+        const auto rows = FData->OpenBible(translation.FFileName, TDataOpen::ReadOnly)->Fetch(select);
+        std::vector<std::vector<int32_t>> found(Terms.size());
+        for (int32_t r = 0; r < rows->GetCount(); ++r) {
+            if (Aborted && Aborted())
+                return {};
+            const auto row = rows->GetItem(r);
+            const std::vector<int32_t> keys = CRBlob::DecodeInt32s(row->GetByIndex(0).GetAsBytes());
+            for (size_t t = 0; t < Terms.size(); ++t)
+                if (row->GetByIndex(static_cast<int32_t>(t + 1)).GetAsInteger() == 1)
+                    found[t].insert(found[t].end(), keys.begin(), keys.end());
+        }
+        std::vector<int32_t> answer;
+        for (size_t t = 0; t < Terms.size(); ++t) {
+            if (Aborted && Aborted())
+                return {};
+            std::sort(found[t].begin(), found[t].end());
+            if (t == 0) {
+                answer = std::move(found[0]);
+            } else {
+                std::vector<int32_t> both;
+                std::set_intersection(answer.begin(), answer.end(), found[t].begin(), found[t].end(),
+                                      std::back_inserter(both));
+                both.erase(std::unique(both.begin(), both.end()), both.end());
+                answer = std::move(both);
+            }
+            if (answer.empty())
+                return {};
+        }
+        return answer;
+    }
+
+    void ReleaseUnused(const TTranslationSet& Displayed) override {
+        std::vector<size_t> noted;
+        std::vector<TFilePath> files;
+        const int32_t count = FCatalog->GetCount();
+        for (int32_t i = 0; i < count && i <= 255; ++i) {
+            TInstalledBible item;
+            if (!Displayed[static_cast<size_t>(i)] && FCatalog->TryGetItem(i, item)) {
+                noted.push_back(static_cast<size_t>(i));
+                files.push_back(item.FileName);
+            }
+        }
+        if (noted.empty())
+            return;
+        {
+            std::unique_lock lock(FLock);
+            for (size_t i : noted) {
+                if (i < FLastBook.size())
+                    FLastBook[i] = {};
+                if (i < FWraps.size())
+                    FWraps[i] = {};
+            }
+        }
+        FData->PurgeConnections([files](const TFilePath& Path) {
+            return std::any_of(files.begin(), files.end(),
+                               [&](const TFilePath& F) { return F.Equals(Path); });
+        });
+    }
+
+private:
+    TWordWrapLists WrapsOf(const TBibleTranslation& Translation, std::u16string_view FontName,
+                           double FontSize, float Scale) {
+        if (!FWrapBuilder)
+            return {};
+        const TWordWrapInputs inputs =
+            MakeWordWrapInputs(Translation, *FWrapBuilder, FontName, FontSize, Scale);
+        const auto id = static_cast<size_t>(Translation.FHeader.Translation);
+        {
+            std::shared_lock lock(FLock);
+            if (id < FWraps.size() && FWraps[id].Inputs == inputs &&
+                FWraps[id].List.size() == Translation.FScriptureIDs.size())
+                return FWraps[id].List;
+        }
+        TWordWrapLists lists = GetCachedWordWraps(
+            *FData, Translation, [this](const TScriptureRef& Ref) { return GetText(Ref); }, *FWrapBuilder,
+            inputs);
+        std::unique_lock lock(FLock);
+        if (FWraps.size() <= id)
+            FWraps.resize(id + 1);
+        FWraps[id] = {inputs, lists};
+        return lists;
+    }
+
+    void OnCatalogChanges(std::span<const TBibleCatalogChange> Changes) {
+        const auto has = [&](TBibleCatalogChangeKind Kind) {
+            return std::any_of(Changes.begin(), Changes.end(), [&](const auto& C) { return C.Kind == Kind; });
+        };
+        if (has(TBibleCatalogChangeKind::BeforeRefresh)) {
+            std::vector<TFilePath> files;
+            for (int32_t i = 0, count = FCatalog->GetCount(); i < count; ++i) {
+                TInstalledBible item;
+                if (FCatalog->TryGetItem(i, item))
+                    files.push_back(item.FileName);
+            }
+            FData->PurgeConnections([files](const TFilePath& Path) {
+                return std::any_of(files.begin(), files.end(),
+                                   [&](const TFilePath& F) { return F.Equals(Path); });
+            });
+        }
+        if (has(TBibleCatalogChangeKind::AfterRefresh)) {
+            std::unique_lock lock(FLock);
+            FLastBook.clear();
+            FWraps.clear();
+        }
+    }
+
+    const std::shared_ptr<IAppDataAccess> FData;
+    const std::shared_ptr<IBibleCatalog> FCatalog;
+    const std::shared_ptr<IWordWrapBuilder> FWrapBuilder;
+    std::shared_mutex FLock;
+    std::vector<TBookText> FLastBook; // by translation id; guarded by FLock
+    std::vector<TWrapList> FWraps;    // by translation id; guarded by FLock
+    std::shared_ptr<ISubscription> FChangeSub;
+    struct TGate {
+        std::mutex Mutex;
+        TBibleText* Text = nullptr;
+    };
+    const std::shared_ptr<TGate> FGate = std::make_shared<TGate>();
+
+public:
+    void OpenGate() { FGate->Text = this; }
+};
+
+} // namespace
+
+int32_t VerseKey(TScriptureID ID) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ID.FValue) >> 32) & ~3u);
+}
+
+std::u16string BookVerseText(std::u16string_view BookText, const TScriptureRef& Ref,
+                             std::u16string_view Abbrev) {
+    const auto offset = static_cast<size_t>(std::max(Ref.FOffset, 0));
+    if (offset >= BookText.size())
+        return {};
+    std::u16string verse(BookText.substr(offset, static_cast<size_t>(std::max(Ref.FVerseLength, 0))));
+    if (Abbrev == u"KJV")
+        std::erase_if(verse, [](char16_t C) { return C == u'[' || C == u']'; });
+    return verse;
+}
+
+std::u16string DecodeBookStream(const TBytes& Stream) {
+    if (Stream.empty())
+        return {};
+    const TBytes bytes = UnpackBlob(Stream, BookUnpackLimit);
+    if (bytes.size() < 2)
+        return {};
+    return KTStr::FromUTF8(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()) + 2, bytes.size() - 2));
+}
+
+std::shared_ptr<IBibleText> NewBibleText(std::shared_ptr<IAppDataAccess> Data,
+                                         std::shared_ptr<IBibleCatalog> Catalog,
+                                         std::shared_ptr<IWordWrapBuilder> WrapBuilder) {
+    auto text = std::make_shared<TBibleText>(std::move(Data), std::move(Catalog), std::move(WrapBuilder));
+    text->OpenGate();
+    text->Subscribe();
+    return text;
+}
