@@ -104,8 +104,8 @@ presentation/elements    base/settings data/models richtext/model richtext/build
 presentation/show        presentation/elements richtext/builder richtext/layout presentation/tokens graphics/context graphics/bitmap richtext/decl data/ids graphics/svg base/core base/undo
 presentation/show/tests   presentation/show richtext/render
 presentation/alerts      presentation/show
-render/core              presentation/show richtext/render
-render/core/tests        render/core graphics/context/tests graphics/gl/tests
+render/core              presentation/show richtext/render data/support
+render/core/tests        render/core graphics/context/tests graphics/gl/tests data/sqlite
 TABLE
 
 # Qt modules whose headers only some folders may include (each folder with everything below it).

@@ -76,6 +76,131 @@ TEST(KTTransitionGL, AProgramThatFailsToLinkGivesItsLogAsTheErrorText) {
         << KTStr::ToUTF8(transition.ErrorText());
 }
 
+// ---- transitions from the catalogue's databases -----------------------------------------------------
+
+#include "base/test/KT.TestTempFolder.h"
+#include "data/core/KT.QueryBuilder.Queries.h"
+#include "data/engine/CR.Model.Introspection.h"
+#include "data/sqlite/CR.SQLiteEngine.h"
+#include "render/core/CR.PresentationsTransition.h"
+
+#include "base/test/KT.ServiceScope.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class CatalogueGLTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Folder.Valid());
+        std::filesystem::create_directories(Folder.At("hlsl"));
+        for (const char* name : {"ktDXBlend.hlsl", "ktBandWipe.hlsl"})
+            std::filesystem::copy_file(std::string(CR_TRANSITIONS_DIR) + "/" + name,
+                                       Folder.At("hlsl/") + name);
+        TcrAppDataRootPaths roots;
+        for (auto& root : roots)
+            root = TFilePath(Folder.Path16());
+        Access = NewAppDataAccess(Engine, roots);
+    }
+    void Add(const std::string& Name, const std::string& Text) {
+        std::ofstream(Folder.At("hlsl/" + Name), std::ios::binary) << Text;
+    }
+    std::unique_ptr<TktPresentationsTransition> Catalogue() const {
+        return std::make_unique<TktPresentationsTransition>(Access, Folder.Path16() + u"/hlsl",
+                                                            Folder.Path16());
+    }
+
+    TTestTempFolder Folder;
+    std::shared_ptr<IDataEngine> Engine = NewSQLiteEngine();
+    TServiceScope<IDataSourceIntrospection> Introspection{Engine};
+    std::shared_ptr<IAppDataAccess> Access;
+};
+
+} // namespace
+
+TEST_F(CatalogueGLTest, TheBlendFromItsDatabaseMixesBothSlidesAndEndsOnTheIncoming) {
+    TGLTarget target(8, 8);
+    ASSERT_TRUE(target.Ok);
+    auto catalogue = Catalogue();
+    auto handle = catalogue->CreateTransitionHandle(u"ktDXBlend");
+    ASSERT_TRUE(handle);
+    ASSERT_EQ(handle->Init(target.Context, 0, 0, 8, 8, 1000, 2, false, nullptr), 0);
+    auto outgoing = Filled(*target.Context, 0xFFFF0000);
+    auto incoming = Filled(*target.Context, 0xFF0000FF);
+    handle->Step(0.5f, 0.5f, outgoing, incoming);
+    EXPECT_TRUE(Near(target.At(4, 4), 0xFF800080, 2));
+    handle->Step(1.0f, 0.0f, outgoing, incoming);
+    EXPECT_TRUE(Near(target.At(4, 4), 0xFF0000FF, 1));
+}
+
+TEST_F(CatalogueGLTest, SlideValuesReachTheEffectABooleanInputAmongThem) {
+    TGLTarget target(8, 8);
+    ASSERT_TRUE(target.Ok);
+    auto catalogue = Catalogue();
+    auto outgoing = Filled(*target.Context, 0xFFFF0000);
+    auto incoming = Filled(*target.Context, 0xFF00FF00);
+    for (const bool reverse : {false, true}) {
+        auto handle = catalogue->CreateTransitionHandle(u"ktBandWipe");
+        ASSERT_TRUE(handle);
+        TktPropertySet values;
+        values.SetPropertyValue(u"Softness", TktFieldType::Numeric, TVariant(0.0));
+        values.SetPropertyValue(u"Bands", TktFieldType::Int, TVariant(int32_t{1}));
+        values.SetPropertyValue(u"Reverse", TktFieldType::Boolean, TVariant(reverse));
+        ASSERT_EQ(handle->Init(target.Context, 0, 0, 8, 8, 1000, 2, false, &values), 0);
+        // Float2 inputs are not taken from slide values: the direction is set on the filter.
+        handle->DataObject()->Filter()->SetEffectValue(u"Direction", TPointF{1, 0});
+        target.Context->Clear(0xFF000000);
+        handle->Step(0.5f, 0.5f, outgoing, incoming);
+        // Reversed, the incoming slide comes in from the other side.
+        EXPECT_TRUE(Near(target.At(1, 4), reverse ? 0xFFFF0000 : 0xFF00FF00, 2)) << reverse;
+        EXPECT_TRUE(Near(target.At(6, 4), reverse ? 0xFF00FF00 : 0xFFFF0000, 2)) << reverse;
+    }
+}
+
+TEST_F(CatalogueGLTest, InputsWithoutAFieldNameTakeNoIndexAndOwnEasingWins) {
+    Add("own.hlsl", R"(/** SHADERDATA
+{ "uid": "own", "title": "Own", "easingvisible": false, "easingdefault": 5,
+  "inputs": [ { "fieldname": "A", "type": "float" }, { "type": "float" }, { "fieldname": "C", "type": "float2" } ] }
+*/
+sampler2D DstTexture : register(s0);
+float ktProgressF;
+float A;
+float2 C;
+float4 Own(float2 uv : TEXCOORD0) : COLOR { return tex2D(DstTexture, uv) * ktProgressF * A + float4(C, 0, 0); }
+technique Own { pass P0 { PixelShader = compile ps_2_0 Own(); } }
+)");
+    TGLTarget target(8, 8);
+    ASSERT_TRUE(target.Ok);
+    auto catalogue = Catalogue();
+    auto handle = catalogue->CreateTransitionHandle(u"own");
+    ASSERT_TRUE(handle);
+    ASSERT_EQ(handle->Init(target.Context, 0, 0, 8, 8, 1000, 1, false, nullptr), 0);
+    EXPECT_EQ(handle->Easing(), 5);
+    const auto& inputs = handle->DataObject()->InputVariables();
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[0].Name, u"A");
+    EXPECT_EQ(inputs[0].Index, 0);
+    EXPECT_EQ(inputs[1].Name, u"C");
+    EXPECT_EQ(inputs[1].Index, 1);
+    EXPECT_EQ(inputs[1].Kind, TContextShaderVariableKind::Float2);
+    EXPECT_EQ(inputs[1].Size, 8);
+}
+
+TEST_F(CatalogueGLTest, ADatabaseWithoutAnInfoRowFailsInit) {
+    TGLTarget target(8, 8);
+    ASSERT_TRUE(target.Ok);
+    auto catalogue = Catalogue();
+    const auto item = catalogue->CreateTranItemByUID(u"ktDXBlend");
+    ASSERT_TRUE(item);
+    Access->OpenTransition(TFilePath(item->FileName), {})->Exec(RawWrite(u"delete from info"));
+    auto handle = catalogue->CreateTransitionHandle(u"ktDXBlend");
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->Init(target.Context, 0, 0, 8, 8, 1000, 2, false, nullptr),
+              TktDXBaseTransition::E_UNEXPECTED);
+}
+
 // ---- the renderer on a real context ----------------------------------------------------------------
 
 #include "base/test/KT.ServiceScope.h"
