@@ -21,7 +21,8 @@ public:
     const std::u16string& FileName() const noexcept { return FFileName; }
     // One nested set per input under "inputs.00", "inputs.01" ... with "fieldname",
     // "fieldtype", "defaultvalue" and "displayname"; "properties" with the transition's own.
-    TktPropertySet& PropertySet() {
+    TktPropertySet& PropertySet() { return GetPropertySet(); }
+    TktPropertySet& GetPropertySet() {
         if (!FPropertySetLoaded) {
             FPropertySetLoaded = true;
             DoLoadPropertySet(FPropertySet);
@@ -38,7 +39,8 @@ public:
     int8_t Easing() const noexcept { return FEasing; }
     bool MirrorEasing() const noexcept { return FMirrorEasing; }
     // False when the transition brings its own easing ("easingvisible" false in "properties").
-    bool EasingVisible() {
+    bool EasingVisible() { return GetEasingVisible(); }
+    bool GetEasingVisible() {
         const TktPropertyValue* value = PropertySet().Field(u"properties", u"easingvisible");
         return !value || value->AsBoolean();
     }

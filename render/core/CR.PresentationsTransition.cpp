@@ -285,6 +285,11 @@ TktPresentationsTransition::CreateTransitionHandle(const std::u16string& UID) co
     return std::make_unique<TktDXTransitionHandle>(FDataAccess, UID, item->FileName);
 }
 
+std::u16string EasingCaption(int8_t Easing) {
+    const std::u16string caption = KTEasing::Caption(Easing);
+    return caption.empty() ? std::u16string(KTEasing::Caption(KTEasing::Smooth)) : caption;
+}
+
 // ---- the process-wide catalogue -------------------------------------------------------------------
 
 void CreatePresentationsTransition(std::shared_ptr<IAppDataAccess> DataAccess,

@@ -117,6 +117,10 @@ private:
     std::mutex FRefreshLock; // one refresh at a time: the watch may deliver while one runs
 };
 
+// The caption the options and inspector pages show for an easing; "Smooth" for any value outside
+// the table (such a value eases linearly).
+std::u16string EasingCaption(int8_t Easing);
+
 // The process-wide catalogue (a service): the source folder is the transitions folder joined with
 // "hlsl", the compiled folder the transitions folder itself.
 void CreatePresentationsTransition(std::shared_ptr<IAppDataAccess> DataAccess,

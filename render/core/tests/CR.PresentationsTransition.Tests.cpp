@@ -246,3 +246,11 @@ TEST(KTDXTransitionHandle, ProgressStartsAtTheFirstFrameFollowsTheCurveAndEndsPa
     EXPECT_EQ(reverse, 0);
     EXPECT_TRUE(handle.Done());
 }
+
+TEST(KTDXTransitionHandle, EasingCaptionsNameTheTableAndSmoothOutsideIt) {
+    EXPECT_EQ(EasingCaption(-3), u"Bounce at start");
+    EXPECT_EQ(EasingCaption(7), u"Bounce at end");
+    EXPECT_EQ(EasingCaption(2), u"Smooth");
+    EXPECT_EQ(EasingCaption(8), u"Smooth");
+    EXPECT_EQ(EasingCaption(-4), u"Smooth");
+}
