@@ -2,7 +2,10 @@
 
 #include "presentation/elements/CR.ShowResources.h"
 
+#include "base/core/KT.Format.h"
 #include "base/core/KT.GUID.h"
+#include "base/core/KT.Str.h"
+#include "presentation/elements/CR.ThemeElements.h"
 
 #include <algorithm>
 
@@ -173,6 +176,78 @@ void TktSlideElementList::DeleteElement(int32_t Index) {
     FItems.erase(FItems.begin() + Index);
     element->FOwner = nullptr;
     delete element;
+}
+
+void TktSlideElementList::DeleteOrHideElement(TktSlideElement* Element, int32_t Index) {
+    if (Index < 0)
+        Index = IndexOf(Element);
+    if (Index < 0 || Index >= Count() || Get(Index) != Element)
+        return;
+    if (Element->MasterElement()) {
+        Element->SetHidden(true);
+        return;
+    }
+    DeleteElement(Index);
+}
+
+std::u16string TktSlideElementList::NextUID(const std::u16string& BaseUID) const {
+    std::vector<int32_t> used;
+    for (const TktSlideElement* element : FItems) {
+        std::u16string base;
+        int32_t instance = 0;
+        if (SplitElementUID(element->UID(), base, instance) && base == BaseUID)
+            used.push_back(instance);
+    }
+    std::sort(used.begin(), used.end());
+    int32_t next = 1;
+    for (const int32_t instance : used)
+        if (instance == next)
+            ++next;
+        else if (instance > next)
+            break;
+    return next == 1 ? BaseUID : BaseUID + u":" + Format(u"%d", {next});
+}
+
+namespace {
+
+// The number in Text (an optional sign and decimal digits, nothing else); false when there is none
+// or it leaves 32 bits.
+bool MirrorNumber(std::u16string_view Text, int64_t& Value) {
+    size_t at = 0;
+    const bool negative = !Text.empty() && Text[0] == u'-';
+    if (!Text.empty() && (Text[0] == u'-' || Text[0] == u'+'))
+        at = 1;
+    if (at == Text.size())
+        return false;
+    Value = 0;
+    for (; at < Text.size(); ++at) {
+        if (Text[at] < u'0' || Text[at] > u'9')
+            return false;
+        Value = Value * 10 + (Text[at] - u'0');
+    }
+    if (negative)
+        Value = -Value;
+    return Value >= INT32_MIN && Value <= INT32_MAX;
+}
+
+} // namespace
+
+std::u16string TktSlideElementList::NextUIDMirror(const std::u16string& SourceUID) const {
+    const std::u16string base = SourceUID.substr(0, SourceUID.find(u'#'));
+    int64_t counter = 1;
+    for (const TktSlideElement* element : FItems) {
+        const std::u16string& uid = element->UID();
+        if (!KTStr::StartsWith(uid, base, TStrFold::Unicode))
+            continue;
+        const size_t hash = uid.find(u'#');
+        int64_t n = 0;
+        // At most 10 characters after "#" are read: the number cannot run past 32 bits.
+        if (hash != std::u16string::npos && MirrorNumber(std::u16string_view(uid).substr(hash + 1, 10), n))
+            counter = std::max(counter, n + 1);
+        else
+            ++counter;
+    }
+    return base + u"#" + Format(u"%d", {counter});
 }
 
 void TktSlideElementList::MoveElement(int32_t CurIndex, int32_t NewIndex) {

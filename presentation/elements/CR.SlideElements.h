@@ -219,6 +219,14 @@ public:
     // "BACKGROUND" at 0 and "AUDIO" at 1, each covering the whole slide.
     void CreateBackgroundAndAudio();
     void DeleteElement(int32_t Index);
+    // An element that inherits from a master element stays, hidden, so that the master's content
+    // returns when it is shown again; any other is deleted. Index -1: the element's own index.
+    // Nothing when the element is not in the list.
+    void DeleteOrHideElement(TktSlideElement* Element, int32_t Index = -1);
+    // BaseUID for the first free instance number 1, else BaseUID + ":" + that number.
+    std::u16string NextUID(const std::u16string& BaseUID) const;
+    // The source uid's part before "#", then "#" and one past the highest mirror number in use.
+    std::u16string NextUIDMirror(const std::u16string& SourceUID) const;
     void MoveElement(int32_t CurIndex, int32_t NewIndex);
     // Takes the element out without freeing it; nothing when absent.
     void Extract(TktSlideElement* Element);

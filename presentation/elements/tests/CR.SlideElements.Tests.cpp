@@ -1,3 +1,4 @@
+#include "base/core/KT.Utf8.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/elements/CR.StyleSections.h"
@@ -212,4 +213,49 @@ TEST(CRShowResourceData, PlayAndPauseCountTheOutputsShowingIt) {
     data.Play(0);
     data.Pause(0);
     EXPECT_FALSE(data.Playing());
+}
+
+TEST(CRSlideElementList, NextUidTakesTheFirstFreeInstanceAndMirrorsCountPastTheHighest) {
+    const struct {
+        std::vector<std::u16string> UIDs;
+        const char16_t* Base;
+        const char16_t* Next;
+        const char16_t* Mirror;
+    } cases[] = {
+        {{u"PHOTO", u"PHOTO:2"}, u"PHOTO", u"PHOTO:3", u"PHOTO#3"},
+        {{u"PHOTO:2"}, u"PHOTO", u"PHOTO", u"PHOTO#2"},
+        {{u"TITLE"}, u"PHOTO", u"PHOTO", u"PHOTO#1"},
+        {{u"PHOTO", u"PHOTO:3"}, u"PHOTO", u"PHOTO:2", u"PHOTO#3"},
+        // Mirror suffixes are no instances: TITLE#2 counts as TITLE.
+        {{u"TITLE", u"TITLE#2"}, u"TITLE", u"TITLE:2", u"TITLE#3"},
+        {{u"TITLE"}, u"TITLE#5", u"TITLE#5", u"TITLE#2"},
+        {{u"title#7", u"TITLE#x"}, u"TITLE", u"TITLE:2", u"TITLE#9"},
+        // A mirror number that does not fit 32 bits counts as no number.
+        {{u"TITLE#99999999999"}, u"TITLE", u"TITLE:2", u"TITLE#2"},
+        {{u"TITLE#2147483647"}, u"TITLE", u"TITLE:2", u"TITLE#2147483648"},
+    };
+    for (const auto& c : cases) {
+        TktSlideElementList list(nullptr);
+        for (const auto& uid : c.UIDs)
+            list.CreateElement(TktSlideElementType::etText, -1, uid);
+        EXPECT_EQ(list.NextUIDMirror(c.Base), c.Mirror) << KTStr::ToUTF8(c.Mirror);
+        if (std::u16string(c.Base).find(u'#') == std::u16string::npos)
+            EXPECT_EQ(list.NextUID(c.Base), c.Next) << KTStr::ToUTF8(c.Next);
+    }
+}
+
+TEST(CRSlideElementList, DeletingAnElementWithAMasterHidesItInstead) {
+    TktSlideElementList masters(nullptr), own(nullptr);
+    TktSlideElement* master = masters.CreateElement(TktSlideElementType::etText, -1, u"TITLE");
+    TktSlideElement* title = own.CreateElement(TktSlideElementType::etText, -1, u"TITLE");
+    TktSlideElement* free = own.CreateElement(TktSlideElementType::etText, -1, u"TEXT");
+    title->SetMasterElement(master);
+    own.DeleteOrHideElement(title);
+    EXPECT_EQ(own.IndexOf(title), 0);
+    EXPECT_TRUE(title->Hidden());
+    own.DeleteOrHideElement(free, 5); // a wrong index does nothing
+    EXPECT_EQ(own.Count(), 2);
+    own.DeleteOrHideElement(free);
+    EXPECT_EQ(own.Count(), 1);
+    title->SetMasterElement(nullptr);
 }
