@@ -5,6 +5,9 @@
 #include "base/core/KT.Format.h"
 #include "base/core/KT.GUID.h"
 #include "base/core/KT.Str.h"
+#include "base/synchronization/KT.ScopedLocks.h"
+#include "base/undo/KT.UndoStack.h"
+#include "presentation/elements/CR.PresentationsUndo.h"
 #include "presentation/elements/CR.ThemeElements.h"
 
 #include <algorithm>
@@ -156,6 +159,111 @@ TktSlideElement* TktSlideElementList::Get(int32_t Index) const {
     return FItems[static_cast<size_t>(Index)];
 }
 
+namespace {
+
+constexpr std::u16string_view ActionKey = u"sel-undo-action";
+constexpr std::u16string_view IndexKey = u"sel-element-idx";
+constexpr std::u16string_view RefKey = u"sel-element-ref";
+constexpr std::u16string_view ObjKey = u"sel-element-obj";
+constexpr std::u16string_view CreateTag = u"sel-create-element";
+constexpr std::u16string_view DeleteTag = u"sel-delete";
+
+TktSlideElement* ReferencedElement(IktUndoActionPropSet& Action) {
+    auto& refs = Action.GetObjectRefDictionary();
+    const auto found = refs.find(std::u16string(RefKey));
+    return found == refs.end() ? nullptr : dynamic_cast<TktSlideElement*>(found->second);
+}
+
+} // namespace
+
+TktSlideElementList::~TktSlideElementList() {
+    FDestroying = true;
+    Clear();
+}
+
+bool TktSlideElementList::BeginUndoSequence(bool Append, const std::u16string& Tag,
+                                            const std::u16string& Caption) {
+    ++FLoggingUndoAction;
+    if (FDestroying || !UndoLogState().CanLogAction())
+        return false;
+    TktUndoSequenceInfo info;
+    if (Append && FUndoStack->GetUndoSeqInfo(info) && info.CanExtend &&
+        info.BeginSeqObjectID == FUndoObjectID && info.Tag == Tag)
+        FUndoStack->ExtendLastEventSequence();
+    else
+        FUndoStack->BeginEventSequence(FUndoObjectID, Caption, Tag);
+    return true;
+}
+
+void TktSlideElementList::EndUndoSequence() {
+    if (!FDestroying && UndoLogState().CanLogAction())
+        FUndoStack->EndEventSequence();
+    --FLoggingUndoAction;
+}
+
+std::shared_ptr<IktUndoActionPropSet> TktSlideElementList::NewUndoAction(const std::u16string& Tag,
+                                                                         const std::u16string& Caption) {
+    if (FDestroying || FLoggingUndoAction <= 0 || !UndoLogState().CanLogAction())
+        return nullptr;
+    auto action = NewElementListUndoAction(FUndoObjectID, Caption);
+    FUndoStack->Push(action);
+    action->GetPropSet()->SetPropertyValue(std::u16string(ActionKey), TktFieldType::Str, Tag);
+    return action;
+}
+
+bool TktSlideElementList::StoreRemovedElement(TktSlideElement* Element, IktUndoActionPropSet& Action) {
+    auto& owned = Action.GetObjectDictionary();
+    if (owned.contains(std::u16string(ObjKey)) || IndexOf(Element) < 0)
+        return false;
+    Extract(Element);
+    owned[std::u16string(ObjKey)].reset(Element);
+    Element->FOwnedByUndoAction = true;
+    return true;
+}
+
+bool TktSlideElementList::RestoreElement(IktUndoActionPropSet& Action) {
+    auto& owned = Action.GetObjectDictionary();
+    const auto found = owned.find(std::u16string(ObjKey));
+    if (found == owned.end() || !found->second)
+        return false;
+    auto* element = static_cast<TktSlideElement*>(found->second.release());
+    owned.erase(found);
+    element->FOwnedByUndoAction = false;
+    const int32_t index = static_cast<int32_t>(KTVar::ToInt64(
+        Action.GetPropSet()->GetPropertyValue(std::u16string(IndexKey), TVariant(int32_t{-1}))));
+    InsertElement(element, index);
+    return true;
+}
+
+bool TktSlideElementList::UndoAction(const std::shared_ptr<IktUndoAction>& Action) {
+    return ApplyAction(Action, true);
+}
+
+bool TktSlideElementList::RedoAction(const std::shared_ptr<IktUndoAction>& Action) {
+    return ApplyAction(Action, false);
+}
+
+bool TktSlideElementList::ApplyAction(const std::shared_ptr<IktUndoAction>& Action, bool Undo) {
+    TktUndoProcessingScope processing(UndoLogState());
+    const auto action = std::dynamic_pointer_cast<IktUndoActionPropSet>(Action);
+    if (!action || action->GetUndoObjectID() != FUndoObjectID || !IsElementListUndoAction(Action))
+        throw EKTException(u"Incorrect undo object");
+    const std::u16string name =
+        KTVar::ToStr(action->GetPropSet()->GetPropertyValue(std::u16string(ActionKey), TVariant()));
+    // Undoing a creation and redoing a deletion take the element out; the others put it back.
+    bool takeOut;
+    if (name == CreateTag)
+        takeOut = Undo;
+    else if (name == DeleteTag)
+        takeOut = !Undo;
+    else
+        return false;
+    if (!takeOut)
+        return RestoreElement(*action);
+    TktSlideElement* element = ReferencedElement(*action);
+    return element && StoreRemovedElement(element, *action);
+}
+
 TktSlideElement* TktSlideElementList::CreateElement(TktSlideElementType ElementType, int32_t InsertIndex,
                                                     std::u16string UID) {
     auto element = std::make_unique<TktSlideElement>(this, ElementType, std::move(UID));
@@ -163,7 +271,16 @@ TktSlideElement* TktSlideElementList::CreateElement(TktSlideElementType ElementT
         ElementType == TktSlideElementType::etComment)
         element->SetElementStyleType(TktSlideElementStyleType::estText);
     InsertElement(element.get(), InsertIndex);
-    return element.release();
+    TktSlideElement* created = element.release();
+    BeginUndoSequence(false, std::u16string(CreateTag), u"Create Element");
+    TScopeExit end([this] { EndUndoSequence(); });
+    if (auto action = NewUndoAction(std::u16string(CreateTag), u"Create Element")) {
+        // The index as asked: redo of a creation past the end appends again.
+        action->GetPropSet()->SetPropertyValue(std::u16string(IndexKey), TktFieldType::Int,
+                                               TVariant(InsertIndex));
+        action->GetObjectRefDictionary()[std::u16string(RefKey)] = created;
+    }
+    return created;
 }
 
 void TktSlideElementList::CreateBackgroundAndAudio() {
@@ -173,6 +290,19 @@ void TktSlideElementList::CreateBackgroundAndAudio() {
 
 void TktSlideElementList::DeleteElement(int32_t Index) {
     TktSlideElement* element = Get(Index);
+    if (BeginUndoSequence(false, std::u16string(DeleteTag), u"Delete Element")) {
+        TScopeExit end([this] { EndUndoSequence(); });
+        if (auto action = NewUndoAction(std::u16string(DeleteTag), u"Delete Element")) {
+            element->SetMasterElement(nullptr);
+            action->GetPropSet()->SetPropertyValue(std::u16string(IndexKey), TktFieldType::Int,
+                                                   TVariant(Index));
+            action->GetObjectRefDictionary()[std::u16string(RefKey)] = element;
+            StoreRemovedElement(element, *action);
+            return;
+        }
+    } else {
+        EndUndoSequence();
+    }
     FItems.erase(FItems.begin() + Index);
     element->FOwner = nullptr;
     delete element;

@@ -1,4 +1,6 @@
 #include "base/core/KT.Utf8.h"
+#include "base/undo/KT.UndoStack.h"
+#include "presentation/elements/CR.PresentationsUndo.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/elements/CR.StyleSections.h"
@@ -258,4 +260,72 @@ TEST(CRSlideElementList, DeletingAnElementWithAMasterHidesItInstead) {
     own.DeleteOrHideElement(free);
     EXPECT_EQ(own.Count(), 1);
     title->SetMasterElement(nullptr);
+}
+
+namespace {
+
+// A list with its own undo stack, as a slide gives it one.
+struct TUndoList {
+    TUndoList() {
+        Stack = NewUndoStack(List.UndoAwareRef());
+        List.InitUndoStackInfo(Stack);
+        for (const char16_t* uid : {u"A", u"B", u"C"})
+            List.CreateElement(TktSlideElementType::etText, -1, uid);
+        Stack->Clear();
+    }
+    std::vector<TktSlideElement*> Items() const {
+        std::vector<TktSlideElement*> items;
+        for (int32_t i = 0; i < List.Count(); ++i)
+            items.push_back(List.Get(i));
+        return items;
+    }
+    TktSlideElementList List{nullptr};
+    std::shared_ptr<IktUndoStack> Stack;
+};
+
+} // namespace
+
+TEST(CRSlideElementList, UndoOfCreateAndDeleteMovesTheSameElementOutAndBackIn) {
+    {
+        TUndoList u;
+        const auto before = u.Items();
+        TktSlideElement* created = u.List.CreateElement(TktSlideElementType::etText, 7, u"D");
+        EXPECT_EQ(u.List.IndexOf(created), 3); // index 7 in a list of 3 appends
+        ASSERT_TRUE(u.Stack->Undo());
+        EXPECT_EQ(u.Items(), before);
+        EXPECT_TRUE(created->OwnedByUndoAction()); // taken out, not freed
+        EXPECT_EQ(created->Owner(), nullptr);
+        ASSERT_TRUE(u.Stack->Redo());
+        EXPECT_EQ(u.List.IndexOf(created), 3);
+        EXPECT_FALSE(created->OwnedByUndoAction());
+        EXPECT_EQ(created->Owner(), &u.List);
+    }
+    {
+        TUndoList u;
+        const auto before = u.Items();
+        u.List.DeleteElement(1);
+        EXPECT_EQ(u.List.Count(), 2);
+        EXPECT_TRUE(before[1]->OwnedByUndoAction());
+        ASSERT_TRUE(u.Stack->Undo());
+        EXPECT_EQ(u.Items(), before);
+        ASSERT_TRUE(u.Stack->Redo());
+        EXPECT_EQ(u.Items(), (std::vector<TktSlideElement*>{before[0], before[2]}));
+        ASSERT_TRUE(u.Stack->Undo());
+        EXPECT_EQ(u.Items(), before);
+    }
+}
+
+TEST(CRSlideElementList, AnActionOfAnotherObjectIsRefusedAndWithoutAStackDeletesFree) {
+    TUndoList u;
+    EXPECT_THROW(u.List.UndoAction(NewElementListUndoAction(NewGUID(), u"x")), EKTException);
+    EXPECT_THROW(u.List.UndoAction(NewSlideUndoAction(u.List.GetUndoObjectID(), u"x")), EKTException);
+    auto unknown = NewElementListUndoAction(u.List.GetUndoObjectID(), u"x");
+    unknown->GetPropSet()->SetPropertyValue(u"sel-undo-action", TktFieldType::Str,
+                                            TVariant(std::u16string(u"other")));
+    EXPECT_FALSE(u.List.UndoAction(unknown));
+
+    TktSlideElementList plain(nullptr);
+    plain.CreateElement(TktSlideElementType::etText, -1, u"A");
+    plain.DeleteElement(0); // nothing can hold it: freed (the sanitizer sees any leak)
+    EXPECT_EQ(plain.Count(), 0);
 }
