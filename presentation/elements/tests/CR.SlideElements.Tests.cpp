@@ -2,6 +2,7 @@
 #include "base/undo/KT.UndoStack.h"
 #include "presentation/elements/CR.PresentationsUndo.h"
 #include "presentation/elements/CR.ShowResources.h"
+#include "presentation/elements/CR.SlideElementBuffer.h"
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/elements/CR.StyleSections.h"
 #include "presentation/elements/CR.ThemeElements.h"
@@ -328,4 +329,21 @@ TEST(CRSlideElementList, AnActionOfAnotherObjectIsRefusedAndWithoutAStackDeletes
     plain.CreateElement(TktSlideElementType::etText, -1, u"A");
     plain.DeleteElement(0); // nothing can hold it: freed (the sanitizer sees any leak)
     EXPECT_EQ(plain.Count(), 0);
+}
+
+TEST(CRSlideElementBuffer, TheBufferCoversTheClipMovedToTheNextWholePixelAndGrownByFour) {
+    const struct {
+        TktVectorRectF Clip, Buffer;
+    } cases[] = {
+        {TktVectorRectF::Create(TPointF{10.0f, 20.5f}, 100, 50),
+         TktVectorRectF::Create(TPointF{7, 17}, 108, 58)},
+        {TktVectorRectF::Create(TPointF{0.25f, 0}, 10.5f, 1), TktVectorRectF::Create(TPointF{-3, -3}, 19, 9)},
+    };
+    for (const auto& c : cases) {
+        const TktVectorRectF dims = TktSlideElementBuffer::BufferDims(c.Clip);
+        EXPECT_EQ(dims.Left, c.Buffer.Left);
+        EXPECT_EQ(dims.Top, c.Buffer.Top);
+        EXPECT_EQ(dims.Width, c.Buffer.Width);
+        EXPECT_EQ(dims.Height, c.Buffer.Height);
+    }
 }

@@ -201,6 +201,55 @@ TEST_F(CatalogueGLTest, ADatabaseWithoutAnInfoRowFailsInit) {
               TktDXBaseTransition::E_UNEXPECTED);
 }
 
+// ---- the element buffer -----------------------------------------------------------------------------
+
+#include "presentation/elements/CR.SlideElementBuffer.h"
+
+namespace {
+
+// An 8 x 8 picture of four coloured quarters drawn at Rect on the screen.
+void DrawQuarters(IktContext& Context, const std::shared_ptr<IktTexture>& Picture,
+                  const TktVectorRectF& Rect) {
+    Context.ResetWorldMatrix();
+    Context.ResetStates();
+    Context.RenderTexture(Picture, Context.Dims()->ScreenToWorldPaintNPA(Rect),
+                          TktSamplerStateValue::tsampv_Point);
+}
+
+std::shared_ptr<IktTexture> Quarters(IktContext& Context) {
+    auto texture = Context.CreateTexture2(8, 8, TPixelFormat::BGRA, {TktResourceType::rtTexture}, nullptr);
+    std::vector<TAlphaColor> pixels(64);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            pixels[static_cast<size_t>(y * 8 + x)] =
+                y < 4 ? (x < 4 ? 0xFFFF0000 : 0xFF00FF00) : (x < 4 ? 0xFF0000FF : 0xFFFFFFFF);
+    Context.UpdateTexture(texture, pixels.data(), 8 * 4);
+    return texture;
+}
+
+} // namespace
+
+TEST(CRSlideElementBufferGL, AnElementPaintedThroughItsBufferLandsPixelForPixelWhereItWouldDirectly) {
+    TGLTarget direct(32, 32), buffered(32, 32);
+    ASSERT_TRUE(direct.Ok && buffered.Ok);
+    const TktVectorRectF place = TktVectorRectF::Create(TPointF{10, 13}, 8, 8);
+    DrawQuarters(*direct.Context, Quarters(*direct.Context), place);
+
+    TInterfaceList clients;
+    auto picture = Quarters(*buffered.Context);
+    auto buffer =
+        TktSlideElementBuffer::CreateBuffer(buffered.Context, place, place, place.Location(), clients);
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->RenderTexture->Width(), 16u);
+    DrawQuarters(*buffered.Context, picture, place);
+    buffer->PaintRenderBuffer();
+    buffer.reset();
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_TRUE(Near(buffered.At(x, y), direct.At(x, y), 1))
+                << x << "," << y << " " << std::hex << buffered.At(x, y) << " " << direct.At(x, y);
+}
+
 // ---- the renderer on a real context ----------------------------------------------------------------
 
 #include "base/test/KT.ServiceScope.h"
