@@ -167,6 +167,7 @@ constexpr std::u16string_view RefKey = u"sel-element-ref";
 constexpr std::u16string_view ObjKey = u"sel-element-obj";
 constexpr std::u16string_view CreateTag = u"sel-create-element";
 constexpr std::u16string_view DeleteTag = u"sel-delete";
+constexpr std::u16string_view MoveTag = u"sel-move";
 
 TktSlideElement* ReferencedElement(IktUndoActionPropSet& Action) {
     auto& refs = Action.GetObjectRefDictionary();
@@ -250,6 +251,17 @@ bool TktSlideElementList::ApplyAction(const std::shared_ptr<IktUndoAction>& Acti
         throw EKTException(u"Incorrect undo object");
     const std::u16string name =
         KTVar::ToStr(action->GetPropSet()->GetPropertyValue(std::u16string(ActionKey), TVariant()));
+    if (name == MoveTag) {
+        const auto index = [&](const char16_t* Key) {
+            return static_cast<int32_t>(
+                KTVar::ToInt64(action->GetPropSet()->GetPropertyValue(Key, TVariant(-1))));
+        };
+        const int32_t from = index(u"curindex"), to = index(u"newindex");
+        if (from < 0 || to < 0 || from >= Count() || to >= Count())
+            return false;
+        Undo ? MoveElement(to, from) : MoveElement(from, to);
+        return true;
+    }
     // Undoing a creation and redoing a deletion take the element out; the others put it back.
     bool takeOut;
     if (name == CreateTag)
@@ -433,6 +445,58 @@ TktSlideElement* TktSlideElementList::SelectedElement() const {
             selected = element;
         }
     return selected;
+}
+
+void TktSlideElementList::MoveElementLow(int32_t CurIndex, int32_t NewIndex) {
+    if (CurIndex == NewIndex)
+        return;
+    BeginUndoSequence(false, std::u16string(MoveTag), u"(low move elements)");
+    TScopeExit end([this] { EndUndoSequence(); });
+    MoveElement(CurIndex, NewIndex);
+    if (auto action = NewUndoAction(std::u16string(MoveTag), u"(low move elements)")) {
+        action->GetPropSet()->SetPropertyValue(u"curindex", TktFieldType::Int, TVariant(CurIndex));
+        action->GetPropSet()->SetPropertyValue(u"newindex", TktFieldType::Int, TVariant(NewIndex));
+    }
+}
+
+void TktSlideElementList::SetBackground(TktSlideElement* Value, bool Audio) {
+    if (FItems.empty() || !Value)
+        return;
+    const std::u16string uid = Audio ? u"AUDIO" : u"BACKGROUND";
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (FItems[static_cast<size_t>(i)] != Value && FItems[static_cast<size_t>(i)]->UID() == uid)
+            DeleteElement(i);
+    const int32_t index = IndexOf(Value);
+    const int32_t wanted = std::min(Audio ? 1 : 0, Count() - 1);
+    if (index >= 0)
+        MoveElementLow(index, wanted);
+}
+
+void TktSlideElementList::DeleteSelected() {
+    BeginUndoSequence(false, u"sel-delete-selected", u"Delete Selected Elements");
+    TScopeExit end([this] { EndUndoSequence(); });
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (i < Count() && FItems[static_cast<size_t>(i)]->Selected())
+            DeleteOrHideElement(FItems[static_cast<size_t>(i)], i);
+}
+
+int32_t TktSlideElementList::IndexOfType(TktSlideElementType ElementType) const {
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i]->ElementType() == ElementType)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t TktSlideElementList::IndexOfStyleType(TktSlideElementStyleType StyleType) const {
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i]->ElementStyleType() == StyleType)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+TktSlideElement* TktSlideElementList::FindByStyleType(TktSlideElementStyleType StyleType) const {
+    const int32_t index = IndexOfStyleType(StyleType);
+    return index < 0 ? nullptr : FItems[static_cast<size_t>(index)];
 }
 
 TktSlideElement* TktSlideElementList::FindByType(TktSlideElementType ElementType) const {

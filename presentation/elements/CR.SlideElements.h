@@ -236,6 +236,13 @@ public:
     // The source uid's part before "#", then "#" and one past the highest mirror number in use.
     std::u16string NextUIDMirror(const std::u16string& SourceUID) const;
     void MoveElement(int32_t CurIndex, int32_t NewIndex);
+    // MoveElement logged as "sel-move" (undo moves it back); nothing when the indexes are equal.
+    void MoveElementLow(int32_t CurIndex, int32_t NewIndex);
+    // Value takes the uid "AUDIO" (Audio) or "BACKGROUND": every other element of that uid is
+    // deleted and Value moves to index 1 or 0. Nothing for an empty list or no element.
+    void SetBackground(TktSlideElement* Value, bool Audio);
+    // Every selected element, from the last, in one sequence "sel-delete-selected".
+    void DeleteSelected();
     // Takes the element out without freeing it; nothing when absent.
     void Extract(TktSlideElement* Element);
     // Inserts an element made elsewhere (InsertIndex -1 or past the end appends); takes ownership.
@@ -246,6 +253,9 @@ public:
     int32_t IndexOfUID(const std::u16string& UID) const;
     TktSlideElement* FindByUID(const std::u16string& UID) const;
     TktSlideElement* FindByType(TktSlideElementType ElementType) const;
+    int32_t IndexOfType(TktSlideElementType ElementType) const;
+    int32_t IndexOfStyleType(TktSlideElementStyleType StyleType) const;
+    TktSlideElement* FindByStyleType(TktSlideElementStyleType StyleType) const;
     // The single selected element; nullptr when none or several are.
     TktSlideElement* SelectedElement() const;
 

@@ -316,6 +316,32 @@ TEST(CRSlideElementList, UndoOfCreateAndDeleteMovesTheSameElementOutAndBackIn) {
     }
 }
 
+TEST(CRSlideElementList, MovesAreUndoneAndANewBackgroundOrAudioTakesItsPlace) {
+    TUndoList u;
+    const auto before = u.Items();
+    u.List.MoveElementLow(0, 2);
+    EXPECT_EQ(u.Items(), (std::vector<TktSlideElement*>{before[1], before[2], before[0]}));
+    ASSERT_TRUE(u.Stack->Undo());
+    EXPECT_EQ(u.Items(), before);
+    ASSERT_TRUE(u.Stack->Redo());
+    EXPECT_EQ(u.List.Get(2), before[0]);
+
+    TktSlideElementList list(nullptr);
+    list.CreateBackgroundAndAudio();
+    list.CreateElement(TktSlideElementType::etText, -1, u"TITLE");
+    TktSlideElement* background = list.CreateElement(TktSlideElementType::etImage, -1, u"BACKGROUND");
+    list.SetBackground(background, false);
+    EXPECT_EQ(list.Get(0), background);
+    EXPECT_EQ(list.Count(), 3);
+    TktSlideElement* audio = list.CreateElement(TktSlideElementType::etAudio, -1, u"AUDIO");
+    list.SetBackground(audio, true);
+    EXPECT_EQ(list.Get(1), audio);
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.IndexOfType(TktSlideElementType::etAudio), 1);
+    EXPECT_EQ(list.IndexOfStyleType(TktSlideElementStyleType::estText), 2);
+    EXPECT_EQ(list.FindByStyleType(TktSlideElementStyleType::estText), list.Get(2));
+}
+
 TEST(CRSlideElementList, AnActionOfAnotherObjectIsRefusedAndWithoutAStackDeletesFree) {
     TUndoList u;
     EXPECT_THROW(u.List.UndoAction(NewElementListUndoAction(NewGUID(), u"x")), EKTException);
