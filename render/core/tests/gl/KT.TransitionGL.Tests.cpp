@@ -250,6 +250,46 @@ TEST(CRSlideElementBufferGL, AnElementPaintedThroughItsBufferLandsPixelForPixelW
                 << x << "," << y << " " << std::hex << buffered.At(x, y) << " " << direct.At(x, y);
 }
 
+// ---- layered windows ---------------------------------------------------------------------------------
+
+#include "base/threading/KT.MainThread.h"
+#include "graphics/context/KT.ContextBase.h"
+#include "render/core/KT.LayeredWindow.h"
+
+namespace {
+
+class TKeepingUpdater : public TktLayeredWindowUpdater {
+public:
+    TktLayeredPicture Last;
+    int32_t Count = 0;
+
+protected:
+    bool UpdateLayeredWindow(IktContextHandle&, const TktLayeredPicture& Picture) override {
+        Last = Picture;
+        ++Count;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(KTLayeredWindowGL, AFrameReadBackReachesTheWindowWithItsPixelsAndAlpha) {
+    TGLTarget target(8, 4);
+    ASSERT_TRUE(target.Ok);
+    target.Context->Clear(0x80204060);
+    const TAlphaColor expected = target.At(3, 2);
+    auto updater = std::make_shared<TKeepingUpdater>();
+    TServiceScope<TktLayeredWindowUpdater> scope(updater);
+    auto handle = std::make_shared<TktContextHandleBase>();
+    ASSERT_TRUE(UpdateLayeredFromSurface(handle, target.Target));
+    CheckSynchronize(0);
+    ASSERT_EQ(updater->Count, 1);
+    ASSERT_EQ(updater->Last.Width, 8);
+    ASSERT_EQ(updater->Last.Height, 4);
+    EXPECT_EQ(updater->Last.Pixels[2 * 8 + 3], expected);
+    EXPECT_EQ(expected >> 24, 0x80u);
+}
+
 // ---- the renderer on a real context ----------------------------------------------------------------
 
 #include "base/test/KT.ServiceScope.h"
