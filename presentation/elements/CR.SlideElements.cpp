@@ -11,6 +11,7 @@
 #include "presentation/elements/CR.ThemeElements.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -478,6 +479,30 @@ void TktSlideElementList::DeleteSelected() {
     for (int32_t i = Count() - 1; i >= 0; --i)
         if (i < Count() && FItems[static_cast<size_t>(i)]->Selected())
             DeleteOrHideElement(FItems[static_cast<size_t>(i)], i);
+}
+
+int32_t TktSlideElementList::SelectedCount() const {
+    return static_cast<int32_t>(
+        std::count_if(FItems.begin(), FItems.end(), [](auto* E) { return E->Selected(); }));
+}
+
+std::vector<TktSlideElement*> TktSlideElementList::CreateSelectedList() const {
+    std::vector<TktSlideElement*> selected;
+    std::copy_if(FItems.begin(), FItems.end(), std::back_inserter(selected),
+                 [](auto* E) { return E->Selected(); });
+    return selected;
+}
+
+int32_t TktSlideElementList::LayoutFlags() const {
+    int32_t flags = 0;
+    for (const TktSlideElement* element : FItems)
+        if (!element->Hidden())
+            flags |= LayoutFlagOfUID(element->UID());
+    return flags;
+}
+
+bool TktSlideElementList::ElementsPrepared() const {
+    return std::all_of(FItems.begin(), FItems.end(), [](auto* E) { return E->Prepared(); });
 }
 
 int32_t TktSlideElementList::IndexOfType(TktSlideElementType ElementType) const {

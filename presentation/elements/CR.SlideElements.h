@@ -258,6 +258,13 @@ public:
     TktSlideElement* FindByStyleType(TktSlideElementStyleType StyleType) const;
     // The single selected element; nullptr when none or several are.
     TktSlideElement* SelectedElement() const;
+    int32_t SelectedCount() const;
+    // The selected elements in list order (the list keeps owning them).
+    std::vector<TktSlideElement*> CreateSelectedList() const;
+    // The layout bits of the uids of the elements that are not hidden.
+    int32_t LayoutFlags() const;
+    // True when every element is prepared.
+    bool ElementsPrepared() const;
 
     // The undo sequence of the list: false (nothing logged) when it cannot log now; every Begin
     // is paired with an End. With Append a sequence of the list with the same tag is extended.

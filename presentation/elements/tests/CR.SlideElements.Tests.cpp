@@ -342,6 +342,24 @@ TEST(CRSlideElementList, MovesAreUndoneAndANewBackgroundOrAudioTakesItsPlace) {
     EXPECT_EQ(list.FindByStyleType(TktSlideElementStyleType::estText), list.Get(2));
 }
 
+TEST(CRSlideElementList, SelectionAndLayoutQueriesCountWhatIsSelectedShownAndPrepared) {
+    TktSlideElementList list(nullptr);
+    TktSlideElement* title = list.CreateElement(TktSlideElementType::etText, -1, u"TITLE");
+    TktSlideElement* text = list.CreateElement(TktSlideElementType::etText, -1, u"TEXT");
+    list.CreateElement(TktSlideElementType::etText, -1, u"OWN");
+    title->SetSelected(true);
+    text->SetSelected(true);
+    EXPECT_EQ(list.SelectedCount(), 2);
+    EXPECT_EQ(list.CreateSelectedList(), (std::vector<TktSlideElement*>{title, text}));
+    EXPECT_EQ(list.LayoutFlags(), LayoutFlagOfUID(u"TITLE") | LayoutFlagOfUID(u"TEXT"));
+    text->SetHidden(true);
+    EXPECT_EQ(list.LayoutFlags(), LayoutFlagOfUID(u"TITLE"));
+    EXPECT_FALSE(list.ElementsPrepared());
+    for (int32_t i = 0; i < list.Count(); ++i)
+        list.Get(i)->SetPreparedFlag(true);
+    EXPECT_TRUE(list.ElementsPrepared());
+}
+
 TEST(CRSlideElementList, AnActionOfAnotherObjectIsRefusedAndWithoutAStackDeletesFree) {
     TUndoList u;
     EXPECT_THROW(u.List.UndoAction(NewElementListUndoAction(NewGUID(), u"x")), EKTException);
