@@ -268,14 +268,17 @@ bool TktPresentationsRenderer::TryLock() {
 void TktPresentationsRenderer::UnLock() {
     if (FMasterRenderer)
         return FMasterRenderer->UnLock();
-    if (FLockCount.fetch_sub(1) == 1 && !FDestroying) {
+    const bool outermost = FLockCount.fetch_sub(1) == 1;
+    // Released before the replay: a render thread woken while the lock is still held would fail
+    // its try-lock, and no later unlock would wake it again.
+    FLock.Release();
+    if (outermost && !FDestroying) {
         // The last unlock replays what was asked while the lock was held.
         if (FWantThreadPaint)
             PaintThread();
         else if (FWantPaint)
             Invalidate();
     }
-    FLock.Release();
 }
 
 bool TktPresentationsRenderer::LockShowController(TktShowController& ShowController) {
