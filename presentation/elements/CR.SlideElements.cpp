@@ -481,6 +481,12 @@ void TktSlideElementList::DeleteSelected() {
             DeleteOrHideElement(FItems[static_cast<size_t>(i)], i);
 }
 
+void TktSlideElementList::ClearElements() {
+    BeginUndoSequence(false, u"sel-clear", u"Clear Elements");
+    TScopeExit end([this] { EndUndoSequence(); });
+    Clear();
+}
+
 int32_t TktSlideElementList::SelectedCount() const {
     return static_cast<int32_t>(
         std::count_if(FItems.begin(), FItems.end(), [](auto* E) { return E->Selected(); }));

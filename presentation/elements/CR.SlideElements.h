@@ -243,6 +243,8 @@ public:
     void SetBackground(TktSlideElement* Value, bool Audio);
     // Every selected element, from the last, in one sequence "sel-delete-selected".
     void DeleteSelected();
+    // Every element, from the last, in one sequence "sel-clear" (each undoable as a deletion).
+    void ClearElements();
     // Takes the element out without freeing it; nothing when absent.
     void Extract(TktSlideElement* Element);
     // Inserts an element made elsewhere (InsertIndex -1 or past the end appends); takes ownership.

@@ -360,6 +360,16 @@ TEST(CRSlideElementList, SelectionAndLayoutQueriesCountWhatIsSelectedShownAndPre
     EXPECT_TRUE(list.ElementsPrepared());
 }
 
+TEST(CRSlideElementList, ClearingIsOneUndoStepThatBringsEveryElementBackInItsPlace) {
+    TUndoList u;
+    const auto before = u.Items();
+    u.List.ClearElements();
+    EXPECT_EQ(u.List.Count(), 0);
+    ASSERT_TRUE(u.Stack->Undo());
+    EXPECT_EQ(u.Items(), before);
+    EXPECT_FALSE(u.Stack->GetCanUndo());
+}
+
 TEST(CRSlideElementList, AnActionOfAnotherObjectIsRefusedAndWithoutAStackDeletesFree) {
     TUndoList u;
     EXPECT_THROW(u.List.UndoAction(NewElementListUndoAction(NewGUID(), u"x")), EKTException);
