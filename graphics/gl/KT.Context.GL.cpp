@@ -984,6 +984,8 @@ void TktContextGL::DoSetShaderVariable(TContextShaderKind, const std::u16string&
             glUniform1f(u->Location, static_cast<float>(Value));
         else if (u->Type == GL_INT || u->Type == GL_BOOL)
             glUniform1i(u->Location, Value);
+        else if (u->Type == GL_UNSIGNED_INT) // translated HLSL bools arrive as uint
+            glUniform1ui(u->Location, static_cast<GLuint>(Value));
     }
 }
 
@@ -993,6 +995,8 @@ void TktContextGL::DoSetShaderVariable(TContextShaderKind, const std::u16string&
             glUniform1f(u->Location, Value);
         else if (u->Type == GL_INT || u->Type == GL_BOOL)
             glUniform1i(u->Location, static_cast<GLint>(Value));
+        else if (u->Type == GL_UNSIGNED_INT)
+            glUniform1ui(u->Location, static_cast<GLuint>(Value));
     }
 }
 

@@ -2,9 +2,16 @@
 
 #include "presentation/elements/CR.ShowResources.h"
 
+#include "base/core/KT.Format.h"
 #include "base/core/KT.GUID.h"
+#include "base/core/KT.Str.h"
+#include "base/synchronization/KT.ScopedLocks.h"
+#include "base/undo/KT.UndoStack.h"
+#include "presentation/elements/CR.PresentationsUndo.h"
+#include "presentation/elements/CR.ThemeElements.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -153,6 +160,123 @@ TktSlideElement* TktSlideElementList::Get(int32_t Index) const {
     return FItems[static_cast<size_t>(Index)];
 }
 
+namespace {
+
+constexpr std::u16string_view ActionKey = u"sel-undo-action";
+constexpr std::u16string_view IndexKey = u"sel-element-idx";
+constexpr std::u16string_view RefKey = u"sel-element-ref";
+constexpr std::u16string_view ObjKey = u"sel-element-obj";
+constexpr std::u16string_view CreateTag = u"sel-create-element";
+constexpr std::u16string_view DeleteTag = u"sel-delete";
+constexpr std::u16string_view MoveTag = u"sel-move";
+
+TktSlideElement* ReferencedElement(IktUndoActionPropSet& Action) {
+    auto& refs = Action.GetObjectRefDictionary();
+    const auto found = refs.find(std::u16string(RefKey));
+    return found == refs.end() ? nullptr : dynamic_cast<TktSlideElement*>(found->second);
+}
+
+} // namespace
+
+TktSlideElementList::~TktSlideElementList() {
+    FDestroying = true;
+    Clear();
+}
+
+bool TktSlideElementList::BeginUndoSequence(bool Append, const std::u16string& Tag,
+                                            const std::u16string& Caption) {
+    ++FLoggingUndoAction;
+    if (FDestroying || !UndoLogState().CanLogAction())
+        return false;
+    TktUndoSequenceInfo info;
+    if (Append && FUndoStack->GetUndoSeqInfo(info) && info.CanExtend &&
+        info.BeginSeqObjectID == FUndoObjectID && info.Tag == Tag)
+        FUndoStack->ExtendLastEventSequence();
+    else
+        FUndoStack->BeginEventSequence(FUndoObjectID, Caption, Tag);
+    return true;
+}
+
+void TktSlideElementList::EndUndoSequence() {
+    if (!FDestroying && UndoLogState().CanLogAction())
+        FUndoStack->EndEventSequence();
+    --FLoggingUndoAction;
+}
+
+std::shared_ptr<IktUndoActionPropSet> TktSlideElementList::NewUndoAction(const std::u16string& Tag,
+                                                                         const std::u16string& Caption) {
+    if (FDestroying || FLoggingUndoAction <= 0 || !UndoLogState().CanLogAction())
+        return nullptr;
+    auto action = NewElementListUndoAction(FUndoObjectID, Caption);
+    FUndoStack->Push(action);
+    action->GetPropSet()->SetPropertyValue(std::u16string(ActionKey), TktFieldType::Str, Tag);
+    return action;
+}
+
+bool TktSlideElementList::StoreRemovedElement(TktSlideElement* Element, IktUndoActionPropSet& Action) {
+    auto& owned = Action.GetObjectDictionary();
+    if (owned.contains(std::u16string(ObjKey)) || IndexOf(Element) < 0)
+        return false;
+    Extract(Element);
+    owned[std::u16string(ObjKey)].reset(Element);
+    Element->FOwnedByUndoAction = true;
+    return true;
+}
+
+bool TktSlideElementList::RestoreElement(IktUndoActionPropSet& Action) {
+    auto& owned = Action.GetObjectDictionary();
+    const auto found = owned.find(std::u16string(ObjKey));
+    if (found == owned.end() || !found->second)
+        return false;
+    auto* element = static_cast<TktSlideElement*>(found->second.release());
+    owned.erase(found);
+    element->FOwnedByUndoAction = false;
+    const int32_t index = static_cast<int32_t>(KTVar::ToInt64(
+        Action.GetPropSet()->GetPropertyValue(std::u16string(IndexKey), TVariant(int32_t{-1}))));
+    InsertElement(element, index);
+    return true;
+}
+
+bool TktSlideElementList::UndoAction(const std::shared_ptr<IktUndoAction>& Action) {
+    return ApplyAction(Action, true);
+}
+
+bool TktSlideElementList::RedoAction(const std::shared_ptr<IktUndoAction>& Action) {
+    return ApplyAction(Action, false);
+}
+
+bool TktSlideElementList::ApplyAction(const std::shared_ptr<IktUndoAction>& Action, bool Undo) {
+    TktUndoProcessingScope processing(UndoLogState());
+    const auto action = std::dynamic_pointer_cast<IktUndoActionPropSet>(Action);
+    if (!action || action->GetUndoObjectID() != FUndoObjectID || !IsElementListUndoAction(Action))
+        throw EKTException(u"Incorrect undo object");
+    const std::u16string name =
+        KTVar::ToStr(action->GetPropSet()->GetPropertyValue(std::u16string(ActionKey), TVariant()));
+    if (name == MoveTag) {
+        const auto index = [&](const char16_t* Key) {
+            return static_cast<int32_t>(
+                KTVar::ToInt64(action->GetPropSet()->GetPropertyValue(Key, TVariant(-1))));
+        };
+        const int32_t from = index(u"curindex"), to = index(u"newindex");
+        if (from < 0 || to < 0 || from >= Count() || to >= Count())
+            return false;
+        Undo ? MoveElement(to, from) : MoveElement(from, to);
+        return true;
+    }
+    // Undoing a creation and redoing a deletion take the element out; the others put it back.
+    bool takeOut;
+    if (name == CreateTag)
+        takeOut = Undo;
+    else if (name == DeleteTag)
+        takeOut = !Undo;
+    else
+        return false;
+    if (!takeOut)
+        return RestoreElement(*action);
+    TktSlideElement* element = ReferencedElement(*action);
+    return element && StoreRemovedElement(element, *action);
+}
+
 TktSlideElement* TktSlideElementList::CreateElement(TktSlideElementType ElementType, int32_t InsertIndex,
                                                     std::u16string UID) {
     auto element = std::make_unique<TktSlideElement>(this, ElementType, std::move(UID));
@@ -160,7 +284,16 @@ TktSlideElement* TktSlideElementList::CreateElement(TktSlideElementType ElementT
         ElementType == TktSlideElementType::etComment)
         element->SetElementStyleType(TktSlideElementStyleType::estText);
     InsertElement(element.get(), InsertIndex);
-    return element.release();
+    TktSlideElement* created = element.release();
+    BeginUndoSequence(false, std::u16string(CreateTag), u"Create Element");
+    TScopeExit end([this] { EndUndoSequence(); });
+    if (auto action = NewUndoAction(std::u16string(CreateTag), u"Create Element")) {
+        // The index as asked: redo of a creation past the end appends again.
+        action->GetPropSet()->SetPropertyValue(std::u16string(IndexKey), TktFieldType::Int,
+                                               TVariant(InsertIndex));
+        action->GetObjectRefDictionary()[std::u16string(RefKey)] = created;
+    }
+    return created;
 }
 
 void TktSlideElementList::CreateBackgroundAndAudio() {
@@ -170,9 +303,94 @@ void TktSlideElementList::CreateBackgroundAndAudio() {
 
 void TktSlideElementList::DeleteElement(int32_t Index) {
     TktSlideElement* element = Get(Index);
+    if (BeginUndoSequence(false, std::u16string(DeleteTag), u"Delete Element")) {
+        TScopeExit end([this] { EndUndoSequence(); });
+        if (auto action = NewUndoAction(std::u16string(DeleteTag), u"Delete Element")) {
+            element->SetMasterElement(nullptr);
+            action->GetPropSet()->SetPropertyValue(std::u16string(IndexKey), TktFieldType::Int,
+                                                   TVariant(Index));
+            action->GetObjectRefDictionary()[std::u16string(RefKey)] = element;
+            StoreRemovedElement(element, *action);
+            return;
+        }
+    } else {
+        EndUndoSequence();
+    }
     FItems.erase(FItems.begin() + Index);
     element->FOwner = nullptr;
     delete element;
+}
+
+void TktSlideElementList::DeleteOrHideElement(TktSlideElement* Element, int32_t Index) {
+    if (Index < 0)
+        Index = IndexOf(Element);
+    if (Index < 0 || Index >= Count() || Get(Index) != Element)
+        return;
+    if (Element->MasterElement()) {
+        Element->SetHidden(true);
+        return;
+    }
+    DeleteElement(Index);
+}
+
+std::u16string TktSlideElementList::NextUID(const std::u16string& BaseUID) const {
+    std::vector<int32_t> used;
+    for (const TktSlideElement* element : FItems) {
+        std::u16string base;
+        int32_t instance = 0;
+        if (SplitElementUID(element->UID(), base, instance) && base == BaseUID)
+            used.push_back(instance);
+    }
+    std::sort(used.begin(), used.end());
+    int32_t next = 1;
+    for (const int32_t instance : used)
+        if (instance == next)
+            ++next;
+        else if (instance > next)
+            break;
+    return next == 1 ? BaseUID : BaseUID + u":" + Format(u"%d", {next});
+}
+
+namespace {
+
+// The number in Text (an optional sign and decimal digits, nothing else); false when there is none
+// or it leaves 32 bits.
+bool MirrorNumber(std::u16string_view Text, int64_t& Value) {
+    size_t at = 0;
+    const bool negative = !Text.empty() && Text[0] == u'-';
+    if (!Text.empty() && (Text[0] == u'-' || Text[0] == u'+'))
+        at = 1;
+    if (at == Text.size())
+        return false;
+    Value = 0;
+    for (; at < Text.size(); ++at) {
+        if (Text[at] < u'0' || Text[at] > u'9')
+            return false;
+        Value = Value * 10 + (Text[at] - u'0');
+    }
+    if (negative)
+        Value = -Value;
+    return Value >= INT32_MIN && Value <= INT32_MAX;
+}
+
+} // namespace
+
+std::u16string TktSlideElementList::NextUIDMirror(const std::u16string& SourceUID) const {
+    const std::u16string base = SourceUID.substr(0, SourceUID.find(u'#'));
+    int64_t counter = 1;
+    for (const TktSlideElement* element : FItems) {
+        const std::u16string& uid = element->UID();
+        if (!KTStr::StartsWith(uid, base, TStrFold::Unicode))
+            continue;
+        const size_t hash = uid.find(u'#');
+        int64_t n = 0;
+        // At most 10 characters after "#" are read: the number cannot run past 32 bits.
+        if (hash != std::u16string::npos && MirrorNumber(std::u16string_view(uid).substr(hash + 1, 10), n))
+            counter = std::max(counter, n + 1);
+        else
+            ++counter;
+    }
+    return base + u"#" + Format(u"%d", {counter});
 }
 
 void TktSlideElementList::MoveElement(int32_t CurIndex, int32_t NewIndex) {
@@ -228,6 +446,88 @@ TktSlideElement* TktSlideElementList::SelectedElement() const {
             selected = element;
         }
     return selected;
+}
+
+void TktSlideElementList::MoveElementLow(int32_t CurIndex, int32_t NewIndex) {
+    if (CurIndex == NewIndex)
+        return;
+    BeginUndoSequence(false, std::u16string(MoveTag), u"(low move elements)");
+    TScopeExit end([this] { EndUndoSequence(); });
+    MoveElement(CurIndex, NewIndex);
+    if (auto action = NewUndoAction(std::u16string(MoveTag), u"(low move elements)")) {
+        action->GetPropSet()->SetPropertyValue(u"curindex", TktFieldType::Int, TVariant(CurIndex));
+        action->GetPropSet()->SetPropertyValue(u"newindex", TktFieldType::Int, TVariant(NewIndex));
+    }
+}
+
+void TktSlideElementList::SetBackground(TktSlideElement* Value, bool Audio) {
+    if (FItems.empty() || !Value)
+        return;
+    const std::u16string uid = Audio ? u"AUDIO" : u"BACKGROUND";
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (FItems[static_cast<size_t>(i)] != Value && FItems[static_cast<size_t>(i)]->UID() == uid)
+            DeleteElement(i);
+    const int32_t index = IndexOf(Value);
+    const int32_t wanted = std::min(Audio ? 1 : 0, Count() - 1);
+    if (index >= 0)
+        MoveElementLow(index, wanted);
+}
+
+void TktSlideElementList::DeleteSelected() {
+    BeginUndoSequence(false, u"sel-delete-selected", u"Delete Selected Elements");
+    TScopeExit end([this] { EndUndoSequence(); });
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (i < Count() && FItems[static_cast<size_t>(i)]->Selected())
+            DeleteOrHideElement(FItems[static_cast<size_t>(i)], i);
+}
+
+void TktSlideElementList::ClearElements() {
+    BeginUndoSequence(false, u"sel-clear", u"Clear Elements");
+    TScopeExit end([this] { EndUndoSequence(); });
+    Clear();
+}
+
+int32_t TktSlideElementList::SelectedCount() const {
+    return static_cast<int32_t>(
+        std::count_if(FItems.begin(), FItems.end(), [](auto* E) { return E->Selected(); }));
+}
+
+std::vector<TktSlideElement*> TktSlideElementList::CreateSelectedList() const {
+    std::vector<TktSlideElement*> selected;
+    std::copy_if(FItems.begin(), FItems.end(), std::back_inserter(selected),
+                 [](auto* E) { return E->Selected(); });
+    return selected;
+}
+
+int32_t TktSlideElementList::LayoutFlags() const {
+    int32_t flags = 0;
+    for (const TktSlideElement* element : FItems)
+        if (!element->Hidden())
+            flags |= LayoutFlagOfUID(element->UID());
+    return flags;
+}
+
+bool TktSlideElementList::ElementsPrepared() const {
+    return std::all_of(FItems.begin(), FItems.end(), [](auto* E) { return E->Prepared(); });
+}
+
+int32_t TktSlideElementList::IndexOfType(TktSlideElementType ElementType) const {
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i]->ElementType() == ElementType)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t TktSlideElementList::IndexOfStyleType(TktSlideElementStyleType StyleType) const {
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i]->ElementStyleType() == StyleType)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+TktSlideElement* TktSlideElementList::FindByStyleType(TktSlideElementStyleType StyleType) const {
+    const int32_t index = IndexOfStyleType(StyleType);
+    return index < 0 ? nullptr : FItems[static_cast<size_t>(index)];
 }
 
 TktSlideElement* TktSlideElementList::FindByType(TktSlideElementType ElementType) const {

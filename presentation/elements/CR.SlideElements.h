@@ -8,6 +8,7 @@
 #include "base/containers/KT.Objects.h"
 #include "base/settings/KT.PropertySet.h"
 #include "base/types/KT.Variant.h"
+#include "base/undo/KT.Undo.h"
 
 #include <cstdint>
 #include <functional>
@@ -97,6 +98,8 @@ public:
     TktSlideElementStyleType ElementStyleType() const noexcept { return FElementStyleType; }
     void SetElementStyleType(TktSlideElementStyleType Value) { FElementStyleType = Value; }
     TktSlideElementList* Owner() const noexcept { return FOwner; }
+    // Taken out of its list and held by an undo action.
+    bool OwnedByUndoAction() const noexcept { return FOwnedByUndoAction; }
 
     // Style "Element" / "Hidden", inherited from the master element.
     bool Hidden() const;
@@ -185,6 +188,7 @@ private:
     TktElementDims FDims;
     std::unique_ptr<TktPropertySet> FStyleProperties;
     TktSlideElement* FMasterElement = nullptr;
+    bool FOwnedByUndoAction = false;
     TktMasterOverrides FMasterOverrides = 0;
     bool FPrepared = false;
     bool FMute = false;
@@ -197,11 +201,15 @@ private:
 };
 
 // The elements of one slide in paint order (the first is painted first); owns them.
-class TktSlideElementList {
+//
+// With an undo stack that accepts actions, creating and deleting an element are logged: a deleted
+// element is not freed but held by its action ("sel-element-obj"), so that undo puts the same
+// object back at its index and redo takes it out again.
+class TktSlideElementList : public TktUndoObject {
 public:
     // Slide: the owning slide, opaque here.
     explicit TktSlideElementList(TktObject* Slide) : FSlide(Slide) {}
-    ~TktSlideElementList() { Clear(); }
+    ~TktSlideElementList() override;
     TktSlideElementList(const TktSlideElementList&) = delete;
     TktSlideElementList& operator=(const TktSlideElementList&) = delete;
 
@@ -219,7 +227,24 @@ public:
     // "BACKGROUND" at 0 and "AUDIO" at 1, each covering the whole slide.
     void CreateBackgroundAndAudio();
     void DeleteElement(int32_t Index);
+    // An element that inherits from a master element stays, hidden, so that the master's content
+    // returns when it is shown again; any other is deleted. Index -1: the element's own index.
+    // Nothing when the element is not in the list.
+    void DeleteOrHideElement(TktSlideElement* Element, int32_t Index = -1);
+    // BaseUID for the first free instance number 1, else BaseUID + ":" + that number.
+    std::u16string NextUID(const std::u16string& BaseUID) const;
+    // The source uid's part before "#", then "#" and one past the highest mirror number in use.
+    std::u16string NextUIDMirror(const std::u16string& SourceUID) const;
     void MoveElement(int32_t CurIndex, int32_t NewIndex);
+    // MoveElement logged as "sel-move" (undo moves it back); nothing when the indexes are equal.
+    void MoveElementLow(int32_t CurIndex, int32_t NewIndex);
+    // Value takes the uid "AUDIO" (Audio) or "BACKGROUND": every other element of that uid is
+    // deleted and Value moves to index 1 or 0. Nothing for an empty list or no element.
+    void SetBackground(TktSlideElement* Value, bool Audio);
+    // Every selected element, from the last, in one sequence "sel-delete-selected".
+    void DeleteSelected();
+    // Every element, from the last, in one sequence "sel-clear" (each undoable as a deletion).
+    void ClearElements();
     // Takes the element out without freeing it; nothing when absent.
     void Extract(TktSlideElement* Element);
     // Inserts an element made elsewhere (InsertIndex -1 or past the end appends); takes ownership.
@@ -230,10 +255,40 @@ public:
     int32_t IndexOfUID(const std::u16string& UID) const;
     TktSlideElement* FindByUID(const std::u16string& UID) const;
     TktSlideElement* FindByType(TktSlideElementType ElementType) const;
+    int32_t IndexOfType(TktSlideElementType ElementType) const;
+    int32_t IndexOfStyleType(TktSlideElementStyleType StyleType) const;
+    TktSlideElement* FindByStyleType(TktSlideElementStyleType StyleType) const;
     // The single selected element; nullptr when none or several are.
     TktSlideElement* SelectedElement() const;
+    int32_t SelectedCount() const;
+    // The selected elements in list order (the list keeps owning them).
+    std::vector<TktSlideElement*> CreateSelectedList() const;
+    // The layout bits of the uids of the elements that are not hidden.
+    int32_t LayoutFlags() const;
+    // True when every element is prepared.
+    bool ElementsPrepared() const;
+
+    // The undo sequence of the list: false (nothing logged) when it cannot log now; every Begin
+    // is paired with an End. With Append a sequence of the list with the same tag is extended.
+    bool BeginUndoSequence(bool Append, const std::u16string& Tag, const std::u16string& Caption);
+    void EndUndoSequence();
+    // An element-list action pushed on the stack, its "sel-undo-action" set to Tag; nullptr
+    // outside a sequence or when logging is not possible.
+    std::shared_ptr<IktUndoActionPropSet> NewUndoAction(const std::u16string& Tag,
+                                                        const std::u16string& Caption);
+    // Takes Element out of the list into Action; false when the action holds an element already.
+    bool StoreRemovedElement(TktSlideElement* Element, IktUndoActionPropSet& Action);
+    // Puts the element held by Action back at its "sel-element-idx"; false when it holds none.
+    bool RestoreElement(IktUndoActionPropSet& Action);
+    // Raise "Incorrect undo object" for an action of another object or kind.
+    bool UndoAction(const std::shared_ptr<IktUndoAction>& Action) override;
+    bool RedoAction(const std::shared_ptr<IktUndoAction>& Action) override;
 
 private:
+    bool ApplyAction(const std::shared_ptr<IktUndoAction>& Action, bool Undo);
+
     TktObject* FSlide;
     std::vector<TktSlideElement*> FItems;
+    int32_t FLoggingUndoAction = 0;
+    bool FDestroying = false;
 };

@@ -11,12 +11,6 @@
 
 #include <optional>
 
-std::shared_ptr<IktUndoActionPropSet> NewSlideUndoAction(const TGUID& OwnerID, std::u16string_view Caption) {
-    auto action = NewUndoActionPropSet(OwnerID, Caption);
-    action->GetPropSet()->SetPropertyValue(TSlideUndoRecords::FromSlideKey, TktFieldType::Boolean, true);
-    return action;
-}
-
 bool IsSlideAction(const std::shared_ptr<IktUndoAction>& Action) {
     auto action = std::dynamic_pointer_cast<IktUndoActionPropSet>(Action);
     if (!action)

@@ -6,6 +6,7 @@
 #include "base/undo/KT.Undo.h"
 #include "base/undo/KT.UndoStack.h"
 #include "graphics/geometry/KT.VectorRect.h"
+#include "presentation/elements/CR.PresentationsUndo.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/show/CR.PresentationsTypes.h"
@@ -39,8 +40,6 @@ inline constexpr TktPresentationAssignFlags AssignFlag(TktPresentationAssignFlag
 
 enum class TktSlideAdvanceType : uint8_t { saClick, saAuto, saDelay };
 
-// A property-set action of OwnerID marked "ActionFromSlide" = True.
-std::shared_ptr<IktUndoActionPropSet> NewSlideUndoAction(const TGUID& OwnerID, std::u16string_view Caption);
 bool IsSlideAction(const std::shared_ptr<IktUndoAction>& Action);
 
 // The plain text of the paragraphs of TextStyle (-1: all; with Others, every other style's

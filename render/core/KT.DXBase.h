@@ -61,13 +61,15 @@ public:
     const std::shared_ptr<TktTransitionFilter>& Filter() const noexcept { return FFilter; }
 
 protected:
+    TktDXEffectTransition() = default;
     int32_t DoInit(const std::shared_ptr<IktContext>& Context, int32_t Width, int32_t Height) override;
     void DoStep(float Percent, float PercentRev, const std::shared_ptr<IktTexture>& SrcTexture,
                 const std::shared_ptr<IktTexture>& DstTexture) override;
     void DoSetValues(const TktPropertySet& Values) override;
 
-private:
     TktCompiledEffect FEffect;
+
+private:
     std::shared_ptr<TktTransitionFilter> FFilter;
     std::u16string FErrorText;
 };

@@ -1,5 +1,7 @@
 #include "render/core/KT.EffectFile.h"
 
+#include "render/core/CR.PresentationsTransition.h"
+
 #include "base/core/KT.Utf8.h"
 
 #include <glslang/Public/ResourceLimits.h>

@@ -49,15 +49,3 @@ std::unique_ptr<TktCompiledEffect> CompileEffectFile(const std::u16string& FileN
                                                      std::u16string& ErrorText);
 // The same for a source held in memory.
 std::unique_ptr<TktCompiledEffect> CompileEffectSource(const std::string& Source, std::u16string& ErrorText);
-
-class TktPresentationsTransition {
-public:
-    TktPresentationsTransition() = delete;
-    // The description of a source file; nullptr when it does not exist, and when its SHADERDATA
-    // is missing or no JSON object ("Problem with JSON SHADERDATA" then goes to the source's
-    // path with ".error.txt" appended). HeaderOnly has no effect.
-    static std::unique_ptr<TktPropertySet> CreatePropertySetFromFXFile(const std::u16string& FileName,
-                                                                       bool HeaderOnly);
-    // The same for a source held in memory (no error file).
-    static std::unique_ptr<TktPropertySet> CreatePropertySetFromFXSource(const std::string& Source);
-};

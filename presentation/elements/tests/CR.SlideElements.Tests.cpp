@@ -1,4 +1,8 @@
+#include "base/core/KT.Utf8.h"
+#include "base/undo/KT.UndoStack.h"
+#include "presentation/elements/CR.PresentationsUndo.h"
 #include "presentation/elements/CR.ShowResources.h"
+#include "presentation/elements/CR.SlideElementBuffer.h"
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/elements/CR.StyleSections.h"
 #include "presentation/elements/CR.ThemeElements.h"
@@ -212,4 +216,188 @@ TEST(CRShowResourceData, PlayAndPauseCountTheOutputsShowingIt) {
     data.Play(0);
     data.Pause(0);
     EXPECT_FALSE(data.Playing());
+}
+
+TEST(CRSlideElementList, NextUidTakesTheFirstFreeInstanceAndMirrorsCountPastTheHighest) {
+    const struct {
+        std::vector<std::u16string> UIDs;
+        const char16_t* Base;
+        const char16_t* Next;
+        const char16_t* Mirror;
+    } cases[] = {
+        {{u"PHOTO", u"PHOTO:2"}, u"PHOTO", u"PHOTO:3", u"PHOTO#3"},
+        {{u"PHOTO:2"}, u"PHOTO", u"PHOTO", u"PHOTO#2"},
+        {{u"TITLE"}, u"PHOTO", u"PHOTO", u"PHOTO#1"},
+        {{u"PHOTO", u"PHOTO:3"}, u"PHOTO", u"PHOTO:2", u"PHOTO#3"},
+        // Mirror suffixes are no instances: TITLE#2 counts as TITLE.
+        {{u"TITLE", u"TITLE#2"}, u"TITLE", u"TITLE:2", u"TITLE#3"},
+        {{u"TITLE"}, u"TITLE#5", u"TITLE#5", u"TITLE#2"},
+        {{u"title#7", u"TITLE#x"}, u"TITLE", u"TITLE:2", u"TITLE#9"},
+        // A mirror number that does not fit 32 bits counts as no number.
+        {{u"TITLE#99999999999"}, u"TITLE", u"TITLE:2", u"TITLE#2"},
+        {{u"TITLE#2147483647"}, u"TITLE", u"TITLE:2", u"TITLE#2147483648"},
+    };
+    for (const auto& c : cases) {
+        TktSlideElementList list(nullptr);
+        for (const auto& uid : c.UIDs)
+            list.CreateElement(TktSlideElementType::etText, -1, uid);
+        EXPECT_EQ(list.NextUIDMirror(c.Base), c.Mirror) << KTStr::ToUTF8(c.Mirror);
+        if (std::u16string(c.Base).find(u'#') == std::u16string::npos)
+            EXPECT_EQ(list.NextUID(c.Base), c.Next) << KTStr::ToUTF8(c.Next);
+    }
+}
+
+TEST(CRSlideElementList, DeletingAnElementWithAMasterHidesItInstead) {
+    TktSlideElementList masters(nullptr), own(nullptr);
+    TktSlideElement* master = masters.CreateElement(TktSlideElementType::etText, -1, u"TITLE");
+    TktSlideElement* title = own.CreateElement(TktSlideElementType::etText, -1, u"TITLE");
+    TktSlideElement* free = own.CreateElement(TktSlideElementType::etText, -1, u"TEXT");
+    title->SetMasterElement(master);
+    own.DeleteOrHideElement(title);
+    EXPECT_EQ(own.IndexOf(title), 0);
+    EXPECT_TRUE(title->Hidden());
+    own.DeleteOrHideElement(free, 5); // a wrong index does nothing
+    EXPECT_EQ(own.Count(), 2);
+    own.DeleteOrHideElement(free);
+    EXPECT_EQ(own.Count(), 1);
+    title->SetMasterElement(nullptr);
+}
+
+namespace {
+
+// A list with its own undo stack, as a slide gives it one.
+struct TUndoList {
+    TUndoList() {
+        Stack = NewUndoStack(List.UndoAwareRef());
+        List.InitUndoStackInfo(Stack);
+        for (const char16_t* uid : {u"A", u"B", u"C"})
+            List.CreateElement(TktSlideElementType::etText, -1, uid);
+        Stack->Clear();
+    }
+    std::vector<TktSlideElement*> Items() const {
+        std::vector<TktSlideElement*> items;
+        for (int32_t i = 0; i < List.Count(); ++i)
+            items.push_back(List.Get(i));
+        return items;
+    }
+    TktSlideElementList List{nullptr};
+    std::shared_ptr<IktUndoStack> Stack;
+};
+
+} // namespace
+
+TEST(CRSlideElementList, UndoOfCreateAndDeleteMovesTheSameElementOutAndBackIn) {
+    {
+        TUndoList u;
+        const auto before = u.Items();
+        TktSlideElement* created = u.List.CreateElement(TktSlideElementType::etText, 7, u"D");
+        EXPECT_EQ(u.List.IndexOf(created), 3); // index 7 in a list of 3 appends
+        ASSERT_TRUE(u.Stack->Undo());
+        EXPECT_EQ(u.Items(), before);
+        EXPECT_TRUE(created->OwnedByUndoAction()); // taken out, not freed
+        EXPECT_EQ(created->Owner(), nullptr);
+        ASSERT_TRUE(u.Stack->Redo());
+        EXPECT_EQ(u.List.IndexOf(created), 3);
+        EXPECT_FALSE(created->OwnedByUndoAction());
+        EXPECT_EQ(created->Owner(), &u.List);
+    }
+    {
+        TUndoList u;
+        const auto before = u.Items();
+        u.List.DeleteElement(1);
+        EXPECT_EQ(u.List.Count(), 2);
+        EXPECT_TRUE(before[1]->OwnedByUndoAction());
+        ASSERT_TRUE(u.Stack->Undo());
+        EXPECT_EQ(u.Items(), before);
+        ASSERT_TRUE(u.Stack->Redo());
+        EXPECT_EQ(u.Items(), (std::vector<TktSlideElement*>{before[0], before[2]}));
+        ASSERT_TRUE(u.Stack->Undo());
+        EXPECT_EQ(u.Items(), before);
+    }
+}
+
+TEST(CRSlideElementList, MovesAreUndoneAndANewBackgroundOrAudioTakesItsPlace) {
+    TUndoList u;
+    const auto before = u.Items();
+    u.List.MoveElementLow(0, 2);
+    EXPECT_EQ(u.Items(), (std::vector<TktSlideElement*>{before[1], before[2], before[0]}));
+    ASSERT_TRUE(u.Stack->Undo());
+    EXPECT_EQ(u.Items(), before);
+    ASSERT_TRUE(u.Stack->Redo());
+    EXPECT_EQ(u.List.Get(2), before[0]);
+
+    TktSlideElementList list(nullptr);
+    list.CreateBackgroundAndAudio();
+    list.CreateElement(TktSlideElementType::etText, -1, u"TITLE");
+    TktSlideElement* background = list.CreateElement(TktSlideElementType::etImage, -1, u"BACKGROUND");
+    list.SetBackground(background, false);
+    EXPECT_EQ(list.Get(0), background);
+    EXPECT_EQ(list.Count(), 3);
+    TktSlideElement* audio = list.CreateElement(TktSlideElementType::etAudio, -1, u"AUDIO");
+    list.SetBackground(audio, true);
+    EXPECT_EQ(list.Get(1), audio);
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.IndexOfType(TktSlideElementType::etAudio), 1);
+    EXPECT_EQ(list.IndexOfStyleType(TktSlideElementStyleType::estText), 2);
+    EXPECT_EQ(list.FindByStyleType(TktSlideElementStyleType::estText), list.Get(2));
+}
+
+TEST(CRSlideElementList, SelectionAndLayoutQueriesCountWhatIsSelectedShownAndPrepared) {
+    TktSlideElementList list(nullptr);
+    TktSlideElement* title = list.CreateElement(TktSlideElementType::etText, -1, u"TITLE");
+    TktSlideElement* text = list.CreateElement(TktSlideElementType::etText, -1, u"TEXT");
+    list.CreateElement(TktSlideElementType::etText, -1, u"OWN");
+    title->SetSelected(true);
+    text->SetSelected(true);
+    EXPECT_EQ(list.SelectedCount(), 2);
+    EXPECT_EQ(list.CreateSelectedList(), (std::vector<TktSlideElement*>{title, text}));
+    EXPECT_EQ(list.LayoutFlags(), LayoutFlagOfUID(u"TITLE") | LayoutFlagOfUID(u"TEXT"));
+    text->SetHidden(true);
+    EXPECT_EQ(list.LayoutFlags(), LayoutFlagOfUID(u"TITLE"));
+    EXPECT_FALSE(list.ElementsPrepared());
+    for (int32_t i = 0; i < list.Count(); ++i)
+        list.Get(i)->SetPreparedFlag(true);
+    EXPECT_TRUE(list.ElementsPrepared());
+}
+
+TEST(CRSlideElementList, ClearingIsOneUndoStepThatBringsEveryElementBackInItsPlace) {
+    TUndoList u;
+    const auto before = u.Items();
+    u.List.ClearElements();
+    EXPECT_EQ(u.List.Count(), 0);
+    ASSERT_TRUE(u.Stack->Undo());
+    EXPECT_EQ(u.Items(), before);
+    EXPECT_FALSE(u.Stack->GetCanUndo());
+}
+
+TEST(CRSlideElementList, AnActionOfAnotherObjectIsRefusedAndWithoutAStackDeletesFree) {
+    TUndoList u;
+    EXPECT_THROW(u.List.UndoAction(NewElementListUndoAction(NewGUID(), u"x")), EKTException);
+    EXPECT_THROW(u.List.UndoAction(NewSlideUndoAction(u.List.GetUndoObjectID(), u"x")), EKTException);
+    auto unknown = NewElementListUndoAction(u.List.GetUndoObjectID(), u"x");
+    unknown->GetPropSet()->SetPropertyValue(u"sel-undo-action", TktFieldType::Str,
+                                            TVariant(std::u16string(u"other")));
+    EXPECT_FALSE(u.List.UndoAction(unknown));
+
+    TktSlideElementList plain(nullptr);
+    plain.CreateElement(TktSlideElementType::etText, -1, u"A");
+    plain.DeleteElement(0); // nothing can hold it: freed (the sanitizer sees any leak)
+    EXPECT_EQ(plain.Count(), 0);
+}
+
+TEST(CRSlideElementBuffer, TheBufferCoversTheClipMovedToTheNextWholePixelAndGrownByFour) {
+    const struct {
+        TktVectorRectF Clip, Buffer;
+    } cases[] = {
+        {TktVectorRectF::Create(TPointF{10.0f, 20.5f}, 100, 50),
+         TktVectorRectF::Create(TPointF{7, 17}, 108, 58)},
+        {TktVectorRectF::Create(TPointF{0.25f, 0}, 10.5f, 1), TktVectorRectF::Create(TPointF{-3, -3}, 19, 9)},
+    };
+    for (const auto& c : cases) {
+        const TktVectorRectF dims = TktSlideElementBuffer::BufferDims(c.Clip);
+        EXPECT_EQ(dims.Left, c.Buffer.Left);
+        EXPECT_EQ(dims.Top, c.Buffer.Top);
+        EXPECT_EQ(dims.Width, c.Buffer.Width);
+        EXPECT_EQ(dims.Height, c.Buffer.Height);
+    }
 }

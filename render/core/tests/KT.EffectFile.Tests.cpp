@@ -1,3 +1,4 @@
+#include "render/core/CR.PresentationsTransition.h"
 #include "render/core/KT.EffectFile.h"
 
 #include "base/core/KT.Utf8.h"

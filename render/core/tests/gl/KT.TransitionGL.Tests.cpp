@@ -76,6 +76,220 @@ TEST(KTTransitionGL, AProgramThatFailsToLinkGivesItsLogAsTheErrorText) {
         << KTStr::ToUTF8(transition.ErrorText());
 }
 
+// ---- transitions from the catalogue's databases -----------------------------------------------------
+
+#include "base/test/KT.TestTempFolder.h"
+#include "data/core/KT.QueryBuilder.Queries.h"
+#include "data/engine/CR.Model.Introspection.h"
+#include "data/sqlite/CR.SQLiteEngine.h"
+#include "render/core/CR.PresentationsTransition.h"
+
+#include "base/test/KT.ServiceScope.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class CatalogueGLTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Folder.Valid());
+        std::filesystem::create_directories(Folder.At("hlsl"));
+        for (const char* name : {"ktDXBlend.hlsl", "ktBandWipe.hlsl"})
+            std::filesystem::copy_file(std::string(CR_TRANSITIONS_DIR) + "/" + name,
+                                       Folder.At("hlsl/") + name);
+        TcrAppDataRootPaths roots;
+        for (auto& root : roots)
+            root = TFilePath(Folder.Path16());
+        Access = NewAppDataAccess(Engine, roots);
+    }
+    void Add(const std::string& Name, const std::string& Text) {
+        std::ofstream(Folder.At("hlsl/" + Name), std::ios::binary) << Text;
+    }
+    std::unique_ptr<TktPresentationsTransition> Catalogue() const {
+        return std::make_unique<TktPresentationsTransition>(Access, Folder.Path16() + u"/hlsl",
+                                                            Folder.Path16());
+    }
+
+    TTestTempFolder Folder;
+    std::shared_ptr<IDataEngine> Engine = NewSQLiteEngine();
+    TServiceScope<IDataSourceIntrospection> Introspection{Engine};
+    std::shared_ptr<IAppDataAccess> Access;
+};
+
+} // namespace
+
+TEST_F(CatalogueGLTest, TheBlendFromItsDatabaseMixesBothSlidesAndEndsOnTheIncoming) {
+    TGLTarget target(8, 8);
+    ASSERT_TRUE(target.Ok);
+    auto catalogue = Catalogue();
+    auto handle = catalogue->CreateTransitionHandle(u"ktDXBlend");
+    ASSERT_TRUE(handle);
+    ASSERT_EQ(handle->Init(target.Context, 0, 0, 8, 8, 1000, 2, false, nullptr), 0);
+    auto outgoing = Filled(*target.Context, 0xFFFF0000);
+    auto incoming = Filled(*target.Context, 0xFF0000FF);
+    handle->Step(0.5f, 0.5f, outgoing, incoming);
+    EXPECT_TRUE(Near(target.At(4, 4), 0xFF800080, 2));
+    handle->Step(1.0f, 0.0f, outgoing, incoming);
+    EXPECT_TRUE(Near(target.At(4, 4), 0xFF0000FF, 1));
+}
+
+TEST_F(CatalogueGLTest, SlideValuesReachTheEffectABooleanInputAmongThem) {
+    TGLTarget target(8, 8);
+    ASSERT_TRUE(target.Ok);
+    auto catalogue = Catalogue();
+    auto outgoing = Filled(*target.Context, 0xFFFF0000);
+    auto incoming = Filled(*target.Context, 0xFF00FF00);
+    for (const bool reverse : {false, true}) {
+        auto handle = catalogue->CreateTransitionHandle(u"ktBandWipe");
+        ASSERT_TRUE(handle);
+        TktPropertySet values;
+        values.SetPropertyValue(u"Softness", TktFieldType::Numeric, TVariant(0.0));
+        values.SetPropertyValue(u"Bands", TktFieldType::Int, TVariant(int32_t{1}));
+        values.SetPropertyValue(u"Reverse", TktFieldType::Boolean, TVariant(reverse));
+        ASSERT_EQ(handle->Init(target.Context, 0, 0, 8, 8, 1000, 2, false, &values), 0);
+        // Float2 inputs are not taken from slide values: the direction is set on the filter.
+        handle->DataObject()->Filter()->SetEffectValue(u"Direction", TPointF{1, 0});
+        target.Context->Clear(0xFF000000);
+        handle->Step(0.5f, 0.5f, outgoing, incoming);
+        // Reversed, the incoming slide comes in from the other side.
+        EXPECT_TRUE(Near(target.At(1, 4), reverse ? 0xFFFF0000 : 0xFF00FF00, 2)) << reverse;
+        EXPECT_TRUE(Near(target.At(6, 4), reverse ? 0xFF00FF00 : 0xFFFF0000, 2)) << reverse;
+    }
+}
+
+TEST_F(CatalogueGLTest, InputsWithoutAFieldNameTakeNoIndexAndOwnEasingWins) {
+    Add("own.hlsl", R"(/** SHADERDATA
+{ "uid": "own", "title": "Own", "easingvisible": false, "easingdefault": 5,
+  "inputs": [ { "fieldname": "A", "type": "float" }, { "type": "float" }, { "fieldname": "C", "type": "float2" } ] }
+*/
+sampler2D DstTexture : register(s0);
+float ktProgressF;
+float A;
+float2 C;
+float4 Own(float2 uv : TEXCOORD0) : COLOR { return tex2D(DstTexture, uv) * ktProgressF * A + float4(C, 0, 0); }
+technique Own { pass P0 { PixelShader = compile ps_2_0 Own(); } }
+)");
+    TGLTarget target(8, 8);
+    ASSERT_TRUE(target.Ok);
+    auto catalogue = Catalogue();
+    auto handle = catalogue->CreateTransitionHandle(u"own");
+    ASSERT_TRUE(handle);
+    ASSERT_EQ(handle->Init(target.Context, 0, 0, 8, 8, 1000, 1, false, nullptr), 0);
+    EXPECT_EQ(handle->Easing(), 5);
+    const auto& inputs = handle->DataObject()->InputVariables();
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[0].Name, u"A");
+    EXPECT_EQ(inputs[0].Index, 0);
+    EXPECT_EQ(inputs[1].Name, u"C");
+    EXPECT_EQ(inputs[1].Index, 1);
+    EXPECT_EQ(inputs[1].Kind, TContextShaderVariableKind::Float2);
+    EXPECT_EQ(inputs[1].Size, 8);
+}
+
+TEST_F(CatalogueGLTest, ADatabaseWithoutAnInfoRowFailsInit) {
+    TGLTarget target(8, 8);
+    ASSERT_TRUE(target.Ok);
+    auto catalogue = Catalogue();
+    const auto item = catalogue->CreateTranItemByUID(u"ktDXBlend");
+    ASSERT_TRUE(item);
+    Access->OpenTransition(TFilePath(item->FileName), {})->Exec(RawWrite(u"delete from info"));
+    auto handle = catalogue->CreateTransitionHandle(u"ktDXBlend");
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->Init(target.Context, 0, 0, 8, 8, 1000, 2, false, nullptr),
+              TktDXBaseTransition::E_UNEXPECTED);
+}
+
+// ---- the element buffer -----------------------------------------------------------------------------
+
+#include "presentation/elements/CR.SlideElementBuffer.h"
+
+namespace {
+
+// An 8 x 8 picture of four coloured quarters drawn at Rect on the screen.
+void DrawQuarters(IktContext& Context, const std::shared_ptr<IktTexture>& Picture,
+                  const TktVectorRectF& Rect) {
+    Context.ResetWorldMatrix();
+    Context.ResetStates();
+    Context.RenderTexture(Picture, Context.Dims()->ScreenToWorldPaintNPA(Rect),
+                          TktSamplerStateValue::tsampv_Point);
+}
+
+std::shared_ptr<IktTexture> Quarters(IktContext& Context) {
+    auto texture = Context.CreateTexture2(8, 8, TPixelFormat::BGRA, {TktResourceType::rtTexture}, nullptr);
+    std::vector<TAlphaColor> pixels(64);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            pixels[static_cast<size_t>(y * 8 + x)] =
+                y < 4 ? (x < 4 ? 0xFFFF0000 : 0xFF00FF00) : (x < 4 ? 0xFF0000FF : 0xFFFFFFFF);
+    Context.UpdateTexture(texture, pixels.data(), 8 * 4);
+    return texture;
+}
+
+} // namespace
+
+TEST(CRSlideElementBufferGL, AnElementPaintedThroughItsBufferLandsPixelForPixelWhereItWouldDirectly) {
+    TGLTarget direct(32, 32), buffered(32, 32);
+    ASSERT_TRUE(direct.Ok && buffered.Ok);
+    const TktVectorRectF place = TktVectorRectF::Create(TPointF{10, 13}, 8, 8);
+    DrawQuarters(*direct.Context, Quarters(*direct.Context), place);
+
+    TInterfaceList clients;
+    auto picture = Quarters(*buffered.Context);
+    auto buffer =
+        TktSlideElementBuffer::CreateBuffer(buffered.Context, place, place, place.Location(), clients);
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->RenderTexture->Width(), 16u);
+    DrawQuarters(*buffered.Context, picture, place);
+    buffer->PaintRenderBuffer();
+    buffer.reset();
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_TRUE(Near(buffered.At(x, y), direct.At(x, y), 1))
+                << x << "," << y << " " << std::hex << buffered.At(x, y) << " " << direct.At(x, y);
+}
+
+// ---- layered windows ---------------------------------------------------------------------------------
+
+#include "base/threading/KT.MainThread.h"
+#include "graphics/context/KT.ContextBase.h"
+#include "render/core/KT.LayeredWindow.h"
+
+namespace {
+
+class TKeepingUpdater : public TktLayeredWindowUpdater {
+public:
+    TktLayeredPicture Last;
+    int32_t Count = 0;
+
+protected:
+    bool UpdateLayeredWindow(IktContextHandle&, const TktLayeredPicture& Picture) override {
+        Last = Picture;
+        ++Count;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(KTLayeredWindowGL, AFrameReadBackReachesTheWindowWithItsPixelsAndAlpha) {
+    TGLTarget target(8, 4);
+    ASSERT_TRUE(target.Ok);
+    target.Context->Clear(0x80204060);
+    const TAlphaColor expected = target.At(3, 2);
+    auto updater = std::make_shared<TKeepingUpdater>();
+    TServiceScope<TktLayeredWindowUpdater> scope(updater);
+    auto handle = std::make_shared<TktContextHandleBase>();
+    ASSERT_TRUE(UpdateLayeredFromSurface(handle, target.Target));
+    CheckSynchronize(0);
+    ASSERT_EQ(updater->Count, 1);
+    ASSERT_EQ(updater->Last.Width, 8);
+    ASSERT_EQ(updater->Last.Height, 4);
+    EXPECT_EQ(updater->Last.Pixels[2 * 8 + 3], expected);
+    EXPECT_EQ(expected >> 24, 0x80u);
+}
+
 // ---- the renderer on a real context ----------------------------------------------------------------
 
 #include "base/test/KT.ServiceScope.h"
