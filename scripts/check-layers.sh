@@ -108,6 +108,8 @@ render/core              presentation/show richtext/render
 render/core/tests        render/core graphics/context/tests graphics/gl/tests
 shapes/core              base/formats graphics/geometry
 shapes/drawingml         shapes/core
+shapes/svg               shapes/drawingml graphics/svg
+shapes/fmx               shapes/svg graphics/canvas
 TABLE
 
 # Qt modules whose headers only some folders may include (each folder with everything below it).
