@@ -109,6 +109,7 @@ render/core/tests        render/core graphics/context/tests graphics/gl/tests
 shapes/core              base/formats graphics/geometry
 shapes/drawingml         shapes/core
 shapes/svg               shapes/drawingml graphics/svg
+shapes/svg/tests         shapes/svg graphics/canvas
 shapes/fmx               shapes/svg graphics/canvas
 TABLE
 
