@@ -93,7 +93,7 @@ richtext/format          richtext/layout richtext/glyphs richtext/builder richte
 richtext/render          richtext/format richtext/effects graphics/canvas base/threading
 richtext/song            richtext/rtf base/ui
 app                      base/system app/startup
-app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show richtext/render richtext/song base/ui
+app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show richtext/render richtext/song base/ui shapes/drawingml
 app/startup/tests        app/startup richtext/test
 bench                    shapes/drawingml base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render
 fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives shapes/drawingml
@@ -108,8 +108,7 @@ render/core              presentation/show richtext/render
 render/core/tests        render/core graphics/context/tests graphics/gl/tests
 shapes/core              base/formats graphics/geometry
 shapes/drawingml         shapes/core
-shapes/svg               shapes/drawingml graphics/svg
-shapes/svg/tests         shapes/svg graphics/canvas
+shapes/svg               shapes/drawingml graphics/svg graphics/canvas
 shapes/fmx               shapes/svg graphics/canvas
 TABLE
 
