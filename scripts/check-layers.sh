@@ -95,7 +95,7 @@ richtext/song            richtext/rtf base/ui
 app                      base/system app/startup
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show richtext/render richtext/song base/ui shapes/drawingml
 app/startup/tests        app/startup richtext/test
-bench                    shapes/drawingml base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render
+bench                    shapes/fmx base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render
 fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives shapes/drawingml
 richtext/decl
 presentation/tokens      data/profiles richtext/rtf base/containers
