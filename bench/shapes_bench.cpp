@@ -10,14 +10,14 @@
 #include "base/core/KT.Services.h"
 #include "base/core/KT.Utf8.h"
 #include "bench/BenchRatio.h"
+#include "graphics/canvas/KT.Bitmap.Agg.h"
+#include "shapes/core/KT.Shape.Color.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.PaintStyle.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PresetGeom.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.RenderParser.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.Shape.h"
-#include "shapes/drawingml/KT.Shape.DrawingML.h"
-#include "shapes/core/KT.Shape.Color.h"
-#include "shapes/drawingml/KT.Shape.DrawingML.PaintStyle.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.Utils.h"
-#include "graphics/canvas/KT.Bitmap.Agg.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.h"
 #include "shapes/fmx/KT.Shape.BitmapFactory.h"
 #include "shapes/fmx/KT.Shape.FMX.DrawingMLRender.h"
 #include "shapes/fmx/KT.Shape.FMX.Utils.h"
@@ -240,8 +240,8 @@ void BM_PresetBitmaps_Cairo(benchmark::State& state) {
                         break;
                     case TPathPointKind::CurveTo:
                         if (i + 2 < pts.size())
-                            cairo_curve_to(cr, p.X, p.Y, pts[i + 1].Point.X, pts[i + 1].Point.Y, pts[i + 2].Point.X,
-                                           pts[i + 2].Point.Y);
+                            cairo_curve_to(cr, p.X, p.Y, pts[i + 1].Point.X, pts[i + 1].Point.Y,
+                                           pts[i + 2].Point.X, pts[i + 2].Point.Y);
                         i += 2;
                         break;
                     case TPathPointKind::Close:

@@ -109,7 +109,7 @@ render/core/tests        render/core graphics/context/tests graphics/gl/tests
 shapes/core              base/formats graphics/geometry
 shapes/drawingml         shapes/core
 shapes/svg               shapes/drawingml graphics/svg graphics/canvas
-shapes/fmx               shapes/svg graphics/canvas
+shapes/fmx               shapes/svg graphics/canvas graphics/polygons
 TABLE
 
 # Qt modules whose headers only some folders may include (each folder with everything below it).

@@ -58,6 +58,11 @@ TRenderFactory::NewShapeBitmapRenderer(const std::shared_ptr<IktShape>& Shape, T
     Raise(u"No memory renderer available for this shape.");
 }
 
+TktShapeNewPathExtProc
+TktShapeBitmapFactory::GetPathExtFactoryProcForShape(const std::shared_ptr<IktShape>& Shape) {
+    return IsDrawingML(Shape) ? &NewShapeFMXMLPathExt : nullptr;
+}
+
 TRect TktShapeBitmapFactory::RasteriseBounds(const TRectF& V, const TRectF& Clipping, bool& Clipped) {
     TRectF A = V;
     Clipped = false;

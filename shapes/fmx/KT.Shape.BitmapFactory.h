@@ -5,6 +5,7 @@
 // of zero is empty: no bitmap pixels and no drawing.
 #include "graphics/bitmap/KT.Bitmap.h"
 #include "shapes/core/KT.Shape.Intf.h"
+#include "shapes/fmx/KT.Shape.FMX.MLPathExt.h"
 
 #include <memory>
 #include <string>
@@ -33,8 +34,6 @@ struct TktShapeBitmapFactoryRasterBounds {
     TRect ClientRasterFillBounds;
 };
 
-using TktShapeNewPathExtProc = std::shared_ptr<IInterface> (*)();
-
 class TRenderFactory {
 public:
     static std::shared_ptr<IktShapeRenderer> NewShapeMemRenderer(const std::shared_ptr<IktShape>& Shape);
@@ -44,6 +43,8 @@ public:
 
 class TktShapeBitmapFactory {
 public:
+    // NewShapeFMXMLPathExt for a DrawingML shape, null for any other.
+    static TktShapeNewPathExtProc GetPathExtFactoryProcForShape(const std::shared_ptr<IktShape>& Shape);
     // The whole-pixel rectangle of V with its clipped flag (rounding, clipping and the cap).
     static TRect RasteriseBounds(const TRectF& V, const TRectF& Clipping, bool& Clipped);
     static void GetRenderBounds(const std::shared_ptr<IktShape>& Shape, TPointF ShapeOrigin,

@@ -262,4 +262,11 @@ TEST(ShapeBitmapFactory, SVGShapesMeasureTheirFrameAndDrawStretched) {
     EXPECT_EQ(Bitmap.Height(), 42);
     EXPECT_EQ(PixelAt(Bitmap, 70, 35), 0xFF00FF00u);
     EXPECT_EQ(PixelAt(Bitmap, 0, 0), 0u);
+    // Only DrawingML shapes record their paths for editing.
+    EXPECT_EQ(TktShapeBitmapFactory::GetPathExtFactoryProcForShape(Shape), nullptr);
+    const auto Proc = TktShapeBitmapFactory::GetPathExtFactoryProcForShape(PathShape(Box, 10, 10));
+    ASSERT_NE(Proc, nullptr);
+    std::shared_ptr<IktShapeTransformerPathExt> Ext;
+    Proc(Ext);
+    EXPECT_TRUE(std::dynamic_pointer_cast<TktShapeFMXMLPathExt>(Ext));
 }
