@@ -215,7 +215,7 @@ void BM_PresetBitmaps_Cairo(benchmark::State& state) {
     // The same device paths, gathered once outside the timing.
     std::vector<std::vector<TktShapeDevicePath>> paths;
     for (const auto& shape : PresetShapes256())
-        paths.push_back(TktFMXDrawingMLRender::CreateMem(1, 1)->DevicePaths(shape, {3, 3}, 1));
+        paths.push_back(TktDrawingMLShapeFMXRender::CreateMem(1, 1)->DevicePaths(shape, {3, 3}, 1));
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 256, 256);
     cairo_t* cr = cairo_create(surface);
     cairo_set_line_width(cr, 3);

@@ -1,6 +1,7 @@
 #include "shapes/fmx/KT.Shape.BitmapFactory.h"
 
 #include "base/core/KT.Exceptions.h"
+#include "graphics/canvas/KT.Bitmap.Agg.h"
 #include "shapes/fmx/KT.Shape.FMX.DrawingMLRender.h"
 #include "shapes/svg/KT.Shape.BVE.SVGRender.h"
 
@@ -212,6 +213,38 @@ void TktShapeBitmapFactory::RenderShapeFit(const std::shared_ptr<IktShape>& Shap
             O.X += (W - RB.BitmapSize.cx * Zoom) / 2;
     }
     RenderShape(Shape, Bitmap, O, false, AllLayers, nullptr, Zoom, 1.0f);
+}
+
+TPoint TktShapeBitmapFactory::RenderShapeToCanvas(const std::shared_ptr<IktShape>& Shape, TktCanvas& Canvas,
+                                                  const TRect& ClientRect, TPointF ShapeOrigin, bool Mask,
+                                                  TktShapeRenderLayers RenderLayers,
+                                                  const std::shared_ptr<IktShapeTransformer>& Transformer,
+                                                  float Zoom, float aWindowScale) {
+    if (ClientRect.Width() <= 0 || ClientRect.Height() <= 0 || Shape->GetWidth() == 0 ||
+        Shape->GetHeight() == 0)
+        return {};
+    TktBitmapAgg Bitmap;
+    const TPoint P = RenderShapeBitmapForClientPlacement(ClientRect, ShapeOrigin, Shape, Bitmap, Mask,
+                                                         RenderLayers, Transformer, Zoom, aWindowScale);
+    const float W = static_cast<float>(Bitmap.Width()), H = static_cast<float>(Bitmap.Height());
+    if (W > 0 && H > 0)
+        Canvas.DrawBitmap(Bitmap, {0, 0, W, H}, {float(P.X), float(P.Y), P.X + W, P.Y + H}, 1.0f, false);
+    return P;
+}
+
+TPoint TktShapeBitmapFactory::RenderShapeToCanvas(const std::shared_ptr<IktShape>& Shape, TktCanvas& Canvas,
+                                                  const TRect& Rect) {
+    if (Rect.Width() <= 0 || Rect.Height() <= 0 || Shape->GetWidth() == 0 || Shape->GetHeight() == 0)
+        return {};
+    TktBitmapAgg Bitmap;
+    SizeBitmap(Bitmap,
+               {std::min(Rect.Width(), ShapeRasterMaxSide), std::min(Rect.Height(), ShapeRasterMaxSide)});
+    RenderShapeFit(Shape, Bitmap, true);
+    const float W = static_cast<float>(Bitmap.Width()), H = static_cast<float>(Bitmap.Height());
+    Canvas.DrawBitmap(Bitmap, {0, 0, W, H},
+                      {float(Rect.Left), float(Rect.Top), float(Rect.Right), float(Rect.Bottom)}, 1.0f,
+                      false);
+    return TPoint{Rect.Left, Rect.Top};
 }
 
 bool TktShapeBitmapFactory::ValidateShape(const std::shared_ptr<IktShape>& Shape, std::u16string& Error) {

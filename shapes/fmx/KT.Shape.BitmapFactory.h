@@ -4,6 +4,7 @@
 // under the bitmap's monitor. A raster side is at most ShapeRasterMaxSide; a raster with any side
 // of zero is empty: no bitmap pixels and no drawing.
 #include "graphics/bitmap/KT.Bitmap.h"
+#include "graphics/bitmap/KT.Canvas.h"
 #include "shapes/core/KT.Shape.Intf.h"
 #include "shapes/fmx/KT.Shape.FMX.MLPathExt.h"
 
@@ -73,6 +74,16 @@ public:
                                                       TktShapeRenderLayers RenderLayers,
                                                       const std::shared_ptr<IktShapeTransformer>& Transformer,
                                                       float Zoom, float aWindowScale);
+    // The shape's bitmap drawn onto Canvas at its client placement (no scene is begun here); the
+    // placement, or (0, 0) when nothing is drawn.
+    static TPoint RenderShapeToCanvas(const std::shared_ptr<IktShape>& Shape, TktCanvas& Canvas,
+                                      const TRect& ClientRect, TPointF ShapeOrigin, bool Mask,
+                                      TktShapeRenderLayers RenderLayers,
+                                      const std::shared_ptr<IktShapeTransformer>& Transformer, float Zoom,
+                                      float aWindowScale);
+    // The shape fitted, centred, into Rect; Rect's top-left, or (0, 0) when nothing is drawn.
+    static TPoint RenderShapeToCanvas(const std::shared_ptr<IktShape>& Shape, TktCanvas& Canvas,
+                                      const TRect& Rect);
     static void RenderShapeFit(const std::shared_ptr<IktShape>& Shape, TktBitmap& Bitmap, bool Center);
     // Error gets the message of a failure to render the shape once.
     static bool ValidateShape(const std::shared_ptr<IktShape>& Shape, std::u16string& Error);

@@ -158,22 +158,23 @@ void Unite(TRectF& R, bool& Any, const TRectF& B) {
 
 } // namespace
 
-std::shared_ptr<TktFMXDrawingMLRender> TktFMXDrawingMLRender::CreateBitmap(TktBitmap& Bitmap) {
-    std::shared_ptr<TktFMXDrawingMLRender> R(new TktFMXDrawingMLRender);
+std::shared_ptr<TktDrawingMLShapeFMXRender> TktDrawingMLShapeFMXRender::CreateBitmap(TktBitmap& Bitmap) {
+    std::shared_ptr<TktDrawingMLShapeFMXRender> R(new TktDrawingMLShapeFMXRender);
     R->FTarget = &Bitmap;
     return R;
 }
 
-std::shared_ptr<TktFMXDrawingMLRender> TktFMXDrawingMLRender::CreateMem(int32_t Width, int32_t Height) {
-    std::shared_ptr<TktFMXDrawingMLRender> R(new TktFMXDrawingMLRender);
+std::shared_ptr<TktDrawingMLShapeFMXRender> TktDrawingMLShapeFMXRender::CreateMem(int32_t Width,
+                                                                                  int32_t Height) {
+    std::shared_ptr<TktDrawingMLShapeFMXRender> R(new TktDrawingMLShapeFMXRender);
     R->FMemBitmap = std::make_unique<TktBitmapAgg>();
     R->FMemBitmap->SetSize(Width, Height, TPixelFormat::BGRA);
     R->FTarget = R->FMemBitmap.get();
     return R;
 }
 
-std::vector<TktShapeDevicePath> TktFMXDrawingMLRender::DevicePaths(const std::shared_ptr<IktShape>& Shape,
-                                                                   TPointF Origin, float Zoom) {
+std::vector<TktShapeDevicePath>
+TktDrawingMLShapeFMXRender::DevicePaths(const std::shared_ptr<IktShape>& Shape, TPointF Origin, float Zoom) {
     auto Support = std::dynamic_pointer_cast<IktShapeDrawingMLSupport>(Shape);
     if (!Support)
         throw TraceRaise(EktDrawingMLException(u"Shape does not support DrawingML"));
@@ -192,9 +193,9 @@ std::vector<TktShapeDevicePath> TktFMXDrawingMLRender::DevicePaths(const std::sh
     return std::move(Collector.Paths);
 }
 
-TRectF TktFMXDrawingMLRender::Core(const std::shared_ptr<IktShape>& Shape, TPointF Origin,
-                                   TktShapeRenderLayers Layers, float Zoom, bool Paint, bool Mask,
-                                   TRectF* FillOnly) {
+TRectF TktDrawingMLShapeFMXRender::Core(const std::shared_ptr<IktShape>& Shape, TPointF Origin,
+                                        TktShapeRenderLayers Layers, float Zoom, bool Paint, bool Mask,
+                                        TRectF* FillOnly) {
     const auto Style = std::dynamic_pointer_cast<IktShapeDrawingMLSupport>(Shape)
                            ? std::dynamic_pointer_cast<IktShapeDrawingMLSupport>(Shape)->GetPaintStyle()
                            : nullptr;
@@ -256,35 +257,35 @@ TRectF TktFMXDrawingMLRender::Core(const std::shared_ptr<IktShape>& Shape, TPoin
     return Bounds;
 }
 
-void TktFMXDrawingMLRender::Render(const std::shared_ptr<IktShape>& Shape,
-                                   TktShapeRenderLayers RenderLayers) {
+void TktDrawingMLShapeFMXRender::Render(const std::shared_ptr<IktShape>& Shape,
+                                        TktShapeRenderLayers RenderLayers) {
     Core(Shape, TPointF{0, 0}, RenderLayers, 1.0f, true, false, nullptr);
 }
 
-void TktFMXDrawingMLRender::Render(const std::shared_ptr<IktShape>& Shape, TPointF Origin,
-                                   TktShapeRenderLayers RenderLayers, float Zoom, float) {
+void TktDrawingMLShapeFMXRender::Render(const std::shared_ptr<IktShape>& Shape, TPointF Origin,
+                                        TktShapeRenderLayers RenderLayers, float Zoom, float) {
     Core(Shape, Origin, RenderLayers, Zoom, true, false, nullptr);
 }
 
-void TktFMXDrawingMLRender::RenderMask(const std::shared_ptr<IktShape>& Shape, TPointF Origin,
-                                       TktShapeRenderLayers RenderLayers, float Zoom, float) {
+void TktDrawingMLShapeFMXRender::RenderMask(const std::shared_ptr<IktShape>& Shape, TPointF Origin,
+                                            TktShapeRenderLayers RenderLayers, float Zoom, float) {
     Core(Shape, Origin, RenderLayers, Zoom, true, true, nullptr);
 }
 
-TRectF TktFMXDrawingMLRender::Calculate(const std::shared_ptr<IktShape>& Shape, TPointF Origin, float Zoom,
-                                        float) {
+TRectF TktDrawingMLShapeFMXRender::Calculate(const std::shared_ptr<IktShape>& Shape, TPointF Origin,
+                                             float Zoom, float) {
     return Core(Shape, Origin, AllLayers, Zoom, false, false, nullptr);
 }
 
-TRectF TktFMXDrawingMLRender::Calculate2(const std::shared_ptr<IktShape>& Shape, TPointF Origin,
-                                         TRectF& FillOnly, float Zoom, float) {
+TRectF TktDrawingMLShapeFMXRender::Calculate2(const std::shared_ptr<IktShape>& Shape, TPointF Origin,
+                                              TRectF& FillOnly, float Zoom, float) {
     return Core(Shape, Origin, AllLayers, Zoom, false, false, &FillOnly);
 }
 
 std::shared_ptr<IktShapeRenderer> NewDrawingMLBitmapRenderer(TktBitmap& Bitmap) {
-    return TktFMXDrawingMLRender::CreateBitmap(Bitmap);
+    return TktDrawingMLShapeFMXRender::CreateBitmap(Bitmap);
 }
 
 std::shared_ptr<IktShapeRenderer> NewDrawingMLMemRenderer(int32_t Width, int32_t Height) {
-    return TktFMXDrawingMLRender::CreateMem(Width, Height);
+    return TktDrawingMLShapeFMXRender::CreateMem(Width, Height);
 }

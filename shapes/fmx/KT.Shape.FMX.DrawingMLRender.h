@@ -16,10 +16,10 @@ struct TktShapeDevicePath {
     bool Stroke = true;
 };
 
-class TktFMXDrawingMLRender final : public IktShapeRenderer {
+class TktDrawingMLShapeFMXRender final : public IktShapeRenderer {
 public:
-    static std::shared_ptr<TktFMXDrawingMLRender> CreateBitmap(TktBitmap& Bitmap);
-    static std::shared_ptr<TktFMXDrawingMLRender> CreateMem(int32_t Width, int32_t Height);
+    static std::shared_ptr<TktDrawingMLShapeFMXRender> CreateBitmap(TktBitmap& Bitmap);
+    static std::shared_ptr<TktDrawingMLShapeFMXRender> CreateMem(int32_t Width, int32_t Height);
 
     void SetTransformer(const std::shared_ptr<IktShapeTransformer>& aTransformer) override {
         FTransformer = aTransformer;
@@ -40,7 +40,7 @@ public:
                                                 float Zoom);
 
 private:
-    TktFMXDrawingMLRender() = default;
+    TktDrawingMLShapeFMXRender() = default;
     TRectF Core(const std::shared_ptr<IktShape>& Shape, TPointF Origin, TktShapeRenderLayers Layers,
                 float Zoom, bool Paint, bool Mask, TRectF* FillOnly);
 

@@ -230,6 +230,25 @@ TEST(ShapeBitmapFactory, FitCentresTheShapeOrKeepsItTopLeft) {
     TktShapeBitmapFactory::RenderShapeFit(PathShape(Box, 0, 10), Bitmap, true);
 }
 
+TEST(ShapeBitmapFactory, DrawsOntoACanvasAtThePlacement) {
+    TktBitmapAgg Target(64, 64);
+    Target.Clear(0);
+    auto Canvas = Target.CanvasClass()->CreateCanvas(Target);
+    ASSERT_TRUE(Canvas->BeginScene());
+    const TPoint At = TktShapeBitmapFactory::RenderShapeToCanvas(
+        PathShape(Box, 20, 20), *Canvas, TRect{0, 0, 64, 64}, {10, 10}, false, AllLayers, nullptr, 1, 1);
+    EXPECT_EQ(
+        TktShapeBitmapFactory::RenderShapeToCanvas(PathShape(Box, 20, 20), *Canvas, TRect{40, 40, 60, 60}),
+        (TPoint{40, 40}));
+    EXPECT_EQ(TktShapeBitmapFactory::RenderShapeToCanvas(PathShape(Box, 20, 20), *Canvas, TRect{}),
+              (TPoint{}));
+    Canvas->EndScene();
+    EXPECT_EQ(At, (TPoint{9, 9}));
+    EXPECT_EQ(PixelAt(Target, 20, 20), 0xFFFF0000u);
+    EXPECT_EQ(PixelAt(Target, 50, 50), 0xFFFF0000u);
+    EXPECT_EQ(PixelAt(Target, 35, 35), 0u);
+}
+
 TEST(ShapeBitmapFactory, ValidateShapeReportsTheRenderersMessage) {
     std::u16string Error = u"x";
     EXPECT_TRUE(TktShapeBitmapFactory::ValidateShape(PathShape(Box, 10, 10), Error));
