@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -29,19 +30,21 @@ constexpr float EMUPerPixel = 9525;
 // Collects the geometry's paths in device pixels through matrix M (from shape pixels).
 class TPathCollector final : public IktShapeDrawingMLParserCallback {
 public:
-    explicit TPathCollector(const TMatrix& M) : FM(M) {}
+    // PerEMU: device units per EMU (pixels: 1 / 9525).
+    TPathCollector(const TMatrix& M, float PerEMU) : FM(M), FPerEMU(PerEMU) {}
     std::vector<TktShapeDevicePath> Paths;
 
     void Path_ShapeBegin(const TSizeF& E) override { FShape = E; }
     void Path_ShapeEnd() override {}
     void Path_PathBegin(const IXMLNodePtr&, const TSizeF& P) override {
-        FSX = P.Width != 0 ? FShape.Width / P.Width / EMUPerPixel : 1 / EMUPerPixel;
-        FSY = P.Height != 0 ? FShape.Height / P.Height / EMUPerPixel : 1 / EMUPerPixel;
+        FSX = P.Width != 0 ? FShape.Width / P.Width * FPerEMU : FPerEMU;
+        FSY = P.Height != 0 ? FShape.Height / P.Height * FPerEMU : FPerEMU;
         // Arcs are built in path units, then mapped with the rest.
         FLocal.Clear();
     }
-    void Path_PathEnd(const IXMLNodePtr&, TktShapePaintFillStyle Fill, bool Stroke, bool) override {
+    void Path_PathEnd(const IXMLNodePtr& Node, TktShapePaintFillStyle Fill, bool Stroke, bool) override {
         TktShapeDevicePath D;
+        D.Node = Node;
         const TMatrix Scale = TMatrix::CreateScaling(FSX, FSY) * FM;
         const auto& Pts = FLocal.Points();
         for (size_t i = 0; i < Pts.size(); ++i) {
@@ -84,6 +87,8 @@ public:
         FLocal.LineTo({x, y});
     }
     void Path_ArcTo(const IXMLNodePtr&, float WR, float HR, float St, float Sw) override {
+        if (FLocal.IsEmpty())
+            throw TraceRaise(EktDrawingMLException(u"Invalid geometry: ArcTo cannot begin a path."));
         Resume();
         // Radii in path units, as the points.
         AddDrawingMLArc(FLocal, WR, HR, St, Sw);
@@ -108,6 +113,7 @@ private:
         }
     }
     TMatrix FM;
+    float FPerEMU;
     TSizeF FShape;
     float FSX = 1, FSY = 1;
     TPathData FLocal;
@@ -177,7 +183,7 @@ std::vector<TktShapeDevicePath>
 TktDrawingMLShapeFMXRender::DevicePaths(const std::shared_ptr<IktShape>& Shape, TPointF Origin, float Zoom) {
     auto Support = std::dynamic_pointer_cast<IktShapeDrawingMLSupport>(Shape);
     if (!Support)
-        throw TraceRaise(EktDrawingMLException(u"Shape does not support DrawingML"));
+        throw TraceRaise(EktDrawingMLException(u"This shape does not support IktShapeDrawingMLSupport"));
     TMatrix M = TMatrix::Identity();
     if (FTransformer) {
         FTransformer->InitShape(Shape, Origin, Zoom);
@@ -188,7 +194,7 @@ TktDrawingMLShapeFMXRender::DevicePaths(const std::shared_ptr<IktShape>& Shape, 
             TMatrix::CreateTranslation(FTransformer->GetCenterX(), FTransformer->GetCenterY());
     }
     M = M * TMatrix::CreateScaling(Zoom, Zoom) * TMatrix::CreateTranslation(Origin.X, Origin.Y);
-    TPathCollector Collector(M);
+    TPathCollector Collector(M, 1 / EMUPerPixel);
     TktShapeDrawingMLParser(Collector).ParseDrawingML(Support->GetDrawingML());
     return std::move(Collector.Paths);
 }
@@ -203,7 +209,8 @@ TRectF TktDrawingMLShapeFMXRender::Core(const std::shared_ptr<IktShape>& Shape, 
     const bool Fills = Style && Style->GetAllowFill() && (Layers & LayerBit(TktShapeRenderLayer::srlFill));
     const bool Strokes = Style && Style->GetAllowStroke() && Style->GetStrokeSize() > 0 &&
                          (Layers & LayerBit(TktShapeRenderLayer::srlStroke));
-    const float Width = Style ? Style->GetStrokeSize() * Zoom : 0;
+    // Never thinner than one device pixel, whatever the zoom.
+    const float Width = Style ? std::max(Style->GetStrokeSize() * Zoom, 1.0f) : 0;
 
     TRectF Bounds, Fill;
     bool AnyBounds = false, AnyFill = false;
@@ -282,10 +289,62 @@ TRectF TktDrawingMLShapeFMXRender::Calculate2(const std::shared_ptr<IktShape>& S
     return Core(Shape, Origin, AllLayers, Zoom, false, false, &FillOnly);
 }
 
+TRectF TktDrawingMLShapeFMXRender::RenderToDrawingMLShape(const std::shared_ptr<IktShape>& SourceShape,
+                                                          const std::shared_ptr<IktShape>& TargetShape,
+                                                          bool Stretch, float EMUOffX, float EMUOffY, float) {
+    auto Target = std::dynamic_pointer_cast<IktShapeDrawingMLSupport>(TargetShape);
+    if (!Target)
+        throw TraceRaise(EktDrawingMLException(u"DrawingML not supported in TargetShape"));
+    auto Source = std::dynamic_pointer_cast<IktShapeDrawingMLSupport>(SourceShape);
+    if (!Source)
+        throw TraceRaise(EktDrawingMLException(u"This shape does not support IktShapeDrawingMLSupport"));
+    const auto TargetGeom = Target->GetDrawingML();
+    const TSizeF RenderSize = TargetGeom->GetEmuExtent();
+    const TSizeF SourceSize = Source->GetDrawingML()->GetEmuExtent();
+    TMatrix M = TMatrix::Identity();
+    if (Stretch && SourceSize.Width != 0 && SourceSize.Height != 0)
+        M = TMatrix::CreateScaling(RenderSize.Width / SourceSize.Width,
+                                   RenderSize.Height / SourceSize.Height);
+    M = M * TMatrix::CreateTranslation(EMUOffX, EMUOffY);
+    TPathCollector Collector(M, 1.0f);
+    TktShapeDrawingMLParser(Collector).ParseDrawingML(Source->GetDrawingML());
+    TRectF Extents;
+    bool Any = false;
+    const auto W = std::to_string(std::lrint(RenderSize.Width)),
+               H = std::to_string(std::lrint(RenderSize.Height));
+    for (const auto& P : Collector.Paths) {
+        auto Node = TargetGeom->GetCustGeomPathLstNode(true)->AddChild(u"path");
+        if (P.Node)
+            CopyPathAttributes(P.Node, Node, false);
+        Node->SetAttribute(u"w", std::u16string(W.begin(), W.end()));
+        Node->SetAttribute(u"h", std::u16string(H.begin(), H.end()));
+        PathDataToDrawingML(P.Path, Node);
+        Unite(Extents, Any, PathDataBounds(P.Path, false));
+    }
+    return Extents;
+}
+
+std::vector<TPolygon>
+TktDrawingMLShapeFMXRender::RenderFillsToPolygons(const std::shared_ptr<IktShape>& SourceShape) {
+    std::vector<TPolygon> Polygons;
+    const auto Saved = FTransformer;
+    FTransformer.reset();
+    for (const auto& P : DevicePaths(SourceShape, TPointF{0, 0}, 1.0f))
+        if (P.Fill != TktShapePaintFillStyle::spfsClear)
+            Polygons.push_back(P.Path.FlattenToPolygon());
+    FTransformer = Saved;
+    return Polygons;
+}
+
 std::shared_ptr<IktShapeRenderer> NewDrawingMLBitmapRenderer(TktBitmap& Bitmap) {
     return TktDrawingMLShapeFMXRender::CreateBitmap(Bitmap);
 }
 
 std::shared_ptr<IktShapeRenderer> NewDrawingMLMemRenderer(int32_t Width, int32_t Height) {
     return TktDrawingMLShapeFMXRender::CreateMem(Width, Height);
+}
+
+std::shared_ptr<IktShapeRenderToDrawingMLSupport>
+TktShapeFlattenFactory::NewDrawingMLShapeToDrawingMLShape() {
+    return TktDrawingMLShapeFMXRender::CreateMem(1, 1);
 }

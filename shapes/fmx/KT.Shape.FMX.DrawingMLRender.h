@@ -14,9 +14,12 @@ struct TktShapeDevicePath {
     TPathData Path;
     TktShapePaintFillStyle Fill = TktShapePaintFillStyle::spfsNorm;
     bool Stroke = true;
+    IXMLNodePtr Node; // the DrawingML path node
 };
 
-class TktDrawingMLShapeFMXRender final : public IktShapeRenderer {
+class TktDrawingMLShapeFMXRender final : public IktShapeRenderer,
+                                         public IktShapeRenderToDrawingMLSupport,
+                                         public IktShapeRenderFillsToPolygonsSupport {
 public:
     static std::shared_ptr<TktDrawingMLShapeFMXRender> CreateBitmap(TktBitmap& Bitmap);
     static std::shared_ptr<TktDrawingMLShapeFMXRender> CreateMem(int32_t Width, int32_t Height);
@@ -35,6 +38,15 @@ public:
     TRectF Calculate2(const std::shared_ptr<IktShape>& Shape, TPointF Origin, TRectF& FillOnly, float Zoom,
                       float aWindowScale) override;
 
+    // Appends the source's paths to the target's custom geometry, in the target's EMU space (the
+    // source's EMU extent mapped onto the target's only with Stretch) moved by the offsets; the
+    // bounds of what was written, in EMU.
+    TRectF RenderToDrawingMLShape(const std::shared_ptr<IktShape>& SourceShape,
+                                  const std::shared_ptr<IktShape>& TargetShape, bool Stretch, float EMUOffX,
+                                  float EMUOffY, float aWindowScale) override;
+    // One flattened polygon per filled path, in shape pixels.
+    std::vector<TPolygon> RenderFillsToPolygons(const std::shared_ptr<IktShape>& SourceShape) override;
+
     // The shape's paths mapped to device pixels.
     std::vector<TktShapeDevicePath> DevicePaths(const std::shared_ptr<IktShape>& Shape, TPointF Origin,
                                                 float Zoom);
@@ -51,3 +63,9 @@ private:
 
 std::shared_ptr<IktShapeRenderer> NewDrawingMLBitmapRenderer(TktBitmap& Bitmap);
 std::shared_ptr<IktShapeRenderer> NewDrawingMLMemRenderer(int32_t Width, int32_t Height);
+
+// The renderer the flattening draws one DrawingML shape into another with.
+class TktShapeFlattenFactory {
+public:
+    static std::shared_ptr<IktShapeRenderToDrawingMLSupport> NewDrawingMLShapeToDrawingMLShape();
+};

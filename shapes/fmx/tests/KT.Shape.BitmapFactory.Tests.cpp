@@ -2,7 +2,9 @@
 #include "graphics/canvas/KT.Bitmap.Agg.h"
 #include "shapes/core/KT.Shape.Color.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PaintStyle.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.Shape.h"
 #include "shapes/fmx/KT.Shape.BitmapFactory.h"
+#include "shapes/fmx/KT.Shape.FMX.DrawingMLRender.h"
 #include "shapes/svg/KT.Shape.BVE.SVGObj.h"
 #include "shapes/svg/KT.Shape.XML.h"
 
@@ -288,4 +290,60 @@ TEST(ShapeBitmapFactory, SVGShapesMeasureTheirFrameAndDrawStretched) {
     std::shared_ptr<IktShapeTransformerPathExt> Ext;
     Proc(Ext);
     EXPECT_TRUE(std::dynamic_pointer_cast<TktShapeFMXMLPathExt>(Ext));
+}
+
+namespace {
+
+std::vector<uint32_t> Pixels(const std::shared_ptr<IktShape>& Shape, TPoint& At, TktShapeBitmapSize& Size) {
+    TktBitmapAgg Bitmap;
+    At = TktShapeBitmapFactory::RenderShapeAndSizeBitmap(Shape, {0, 0}, Bitmap, false, AllLayers, nullptr, 1,
+                                                         1);
+    Size = {Bitmap.Width(), Bitmap.Height()};
+    std::vector<uint32_t> Out;
+    for (int y = 0; y < Bitmap.Height(); ++y)
+        for (int x = 0; x < Bitmap.Width(); ++x)
+            Out.push_back(PixelAt(Bitmap, x, y));
+    return Out;
+}
+
+} // namespace
+
+TEST(ShapeFlatten, TheFlattenedGeometryDrawsTheSameOutline) {
+    // A curve and an arc, which arrive in the target as cubic curves.
+    auto Source =
+        PathShape(u"<moveTo><pt x=\"0\" y=\"50\"/></moveTo><arcTo wR=\"50\" hR=\"50\" stAng=\"10800000\" "
+                  u"swAng=\"10800000\"/><cubicBezTo><pt x=\"100\" y=\"100\"/><pt x=\"0\" y=\"100\"/>"
+                  u"<pt x=\"0\" y=\"50\"/></cubicBezTo><close/>",
+                  40, 30, true);
+    auto Target = NewEmptyValidMLShape();
+    Target->SetExtents({40, 30});
+    SetShapePaintStyle(Target, GetShapePaintStyle(Source));
+    const auto Flatten = TktShapeFlattenFactory::NewDrawingMLShapeToDrawingMLShape();
+    EXPECT_NE(Flatten, TktShapeFlattenFactory::NewDrawingMLShapeToDrawingMLShape());
+    const TRectF Written = Flatten->RenderToDrawingMLShape(Source, Target, false, 0, 0, 1);
+    EXPECT_NEAR(Written.Right, 40 * 9525, 40);
+    EXPECT_NEAR(Written.Bottom, 0.875 * 30 * 9525, 40); // the curve reaches 3/4 of its control depth
+    TPoint A1, A2;
+    TktShapeBitmapSize S1, S2;
+    const auto P1 = Pixels(Source, A1, S1);
+    const auto P2 = Pixels(Target, A2, S2);
+    EXPECT_EQ(A1, A2);
+    EXPECT_EQ(S1, S2);
+    ASSERT_EQ(P1.size(), P2.size());
+    size_t Different = 0;
+    for (size_t i = 0; i < P1.size(); ++i)
+        Different += P1[i] != P2[i];
+    EXPECT_LE(Different, P1.size() / 100);
+
+    auto Polygons = std::dynamic_pointer_cast<IktShapeRenderFillsToPolygonsSupport>(Flatten);
+    ASSERT_TRUE(Polygons);
+    EXPECT_EQ(Polygons->RenderFillsToPolygons(Source).size(), 1u);
+    EXPECT_TRUE(Polygons->RenderFillsToPolygons(PathShape(Box, 10, 10, true, u"none")).empty());
+}
+
+TEST(ShapeFlatten, AnArcCannotBeginAPath) {
+    std::u16string Error;
+    EXPECT_FALSE(TktShapeBitmapFactory::ValidateShape(
+        PathShape(u"<arcTo wR=\"50\" hR=\"50\" stAng=\"0\" swAng=\"5400000\"/>", 10, 10), Error));
+    EXPECT_EQ(Error, u"Invalid geometry: ArcTo cannot begin a path.");
 }
