@@ -7,7 +7,12 @@
 #include "shapes/svg/KT.Shape.BVE.SVGObj.h"
 #include "shapes/svg/KT.Shape.XML.h"
 
+#include "graphics/canvas/KT.Bitmap.Agg.h"
+#include "shapes/fmx/KT.Shape.BitmapFactory.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -91,4 +96,31 @@ TEST(PresetShapeXML, PresetNamesGiveTheCachedShapeXMLAndAnythingElseItself) {
          {std::u16string(u"not xml <"), std::u16string(u"<xml><prstGeom prst=\"nope\"/></xml>"),
           std::u16string(u"<xml><prstGeom/></xml>")})
         EXPECT_EQ(PresetShapeXMLForShapeXML(Text), Text);
+}
+
+TEST(PresetShapeXML, EveryShippedPresetDrawsIntoABitmapAndFlattensToTheSameOutline) {
+    if (!std::filesystem::exists(CR_PRESET_SHAPES_FILE))
+        GTEST_SKIP() << "no preset catalogue (the libapache-poi-java package in .deps/)";
+    TServiceScope<IktShapeDrawingMLPresetGeoms> Presets(
+        TktShapeDrawingMLPresetGeoms::Create(KTStr::FromUTF8(CR_PRESET_SHAPES_FILE)));
+    const auto Catalogue = PresetShapeDefinitions();
+    ASSERT_GT(Catalogue->ShapeCount(), 180);
+    for (int32_t i = 0; i < Catalogue->ShapeCount(); ++i) {
+        const std::u16string Name = Catalogue->GetShapeName(i);
+        auto Shape = ShapeFromXML(PresetShapeXML(Name));
+        ASSERT_TRUE(Shape) << KTStr::ToUTF8(Name);
+        Shape->SetExtents({64, 48});
+        std::u16string Error;
+        EXPECT_TRUE(TktShapeBitmapFactory::ValidateShape(Shape, Error))
+            << KTStr::ToUTF8(Name + u": " + Error);
+        TktBitmapAgg Bitmap;
+        TktShapeBitmapFactory::RenderShapeAndSizeBitmap(Shape, {0, 0}, Bitmap, false, 7, nullptr, 1, 1);
+        EXPECT_GT(Bitmap.Width(), 0) << KTStr::ToUTF8(Name);
+        float X = 0, Y = 0;
+        auto Flat = FlattenDrawingMLShape(Shape, false, X, Y);
+        const auto A = TktShapeBitmapFactory::GetBoundsMulti(Shape, {0, 0}, {}, nullptr, 1, 1);
+        const auto B = TktShapeBitmapFactory::GetBoundsMulti(Flat, {0, 0}, {}, nullptr, 1, 1);
+        EXPECT_NEAR(A.ClientFillBounds.Left, B.ClientFillBounds.Left, 0.05) << KTStr::ToUTF8(Name);
+        EXPECT_NEAR(A.ClientFillBounds.Bottom, B.ClientFillBounds.Bottom, 0.05) << KTStr::ToUTF8(Name);
+    }
 }
