@@ -3,14 +3,26 @@
 // frame for all presets; (b) one adjust-handle drag step (the bisection solver) on "roundRect",
 // "rightArrow" and "star24", within a tenth of a frame; (c) re-evaluating every guide after a
 // resize with the dependency cache ("Cached") against evaluating them all afresh ("Fresh", the
-// base row).
+// base row); (d) every preset drawn into a 256 x 256 32-bit bitmap with a solid fill and a 3 px
+// stroke through the shape bitmap factory ("Factory"), against cairo filling and stroking the same
+// flattened device paths into an image surface of that size ("Cairo"), aiming at most 1.0x; (e)
+// PathDataBounds of one cubic without control points and SplitCubicAtNearestPoint, per call.
 #include "base/core/KT.Services.h"
 #include "base/core/KT.Utf8.h"
 #include "bench/BenchRatio.h"
+#include "graphics/canvas/KT.Bitmap.Agg.h"
+#include "shapes/core/KT.Shape.Color.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.PaintStyle.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PresetGeom.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.RenderParser.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.Shape.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.Utils.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.h"
+#include "shapes/fmx/KT.Shape.BitmapFactory.h"
+#include "shapes/fmx/KT.Shape.FMX.DrawingMLRender.h"
+#include "shapes/fmx/KT.Shape.FMX.Utils.h"
+
+#include <cairo.h>
 
 #include <benchmark/benchmark.h>
 
@@ -162,6 +174,127 @@ BENCHMARK(BM_ResizeGuides_Fresh)
     ->Repetitions(5)
     ->ComputeStatistics("min", Least)
     ->ReportAggregatesOnly(true);
+
+// Every preset as a 256 x 256 shape with a solid fill and a 3 px stroke.
+std::vector<std::shared_ptr<IktShape>> PresetShapes256() {
+    std::vector<std::shared_ptr<IktShape>> shapes;
+    const auto catalogue = PresetShapeDefinitions();
+    for (int32_t i = 0; i < catalogue->ShapeCount(); ++i) {
+        auto shape = ShapeFromPreset(catalogue->GetShapeName(i), false);
+        shape->SetExtents({250, 250});
+        auto style = DefaultShapePaintStyle();
+        style->SetFillColor(ShapeColorFromAlphaColor(0xFF4174C6));
+        style->SetStrokeColor(ShapeColorFromAlphaColor(0xFF202020));
+        style->SetStrokeSize(3);
+        SetShapePaintStyle(shape, style);
+        shapes.push_back(shape);
+    }
+    return shapes;
+}
+
+void BM_PresetBitmaps_Factory(benchmark::State& state) {
+    if (!LoadCatalogue()) {
+        state.SkipWithError("no preset catalogue");
+        return;
+    }
+    const auto shapes = PresetShapes256();
+    TktBitmapAgg bitmap(256, 256);
+    for (auto _ : state)
+        for (const auto& shape : shapes) {
+            bitmap.Clear(0);
+            TktShapeBitmapFactory::RenderShapeFit(shape, bitmap, true);
+        }
+    state.counters["presets"] = static_cast<double>(shapes.size());
+}
+
+void BM_PresetBitmaps_Cairo(benchmark::State& state) {
+    if (!LoadCatalogue()) {
+        state.SkipWithError("no preset catalogue");
+        return;
+    }
+    // The same device paths, gathered once outside the timing.
+    std::vector<std::vector<TktShapeDevicePath>> paths;
+    for (const auto& shape : PresetShapes256())
+        paths.push_back(TktDrawingMLShapeFMXRender::CreateMem(1, 1)->DevicePaths(shape, {3, 3}, 1));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 256, 256);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_line_width(cr, 3);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (auto _ : state)
+        for (const auto& shape : paths) {
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            for (const auto& path : shape) {
+                cairo_new_path(cr);
+                const auto& pts = path.Path.Points();
+                for (size_t i = 0; i < pts.size(); ++i) {
+                    const TPointF& p = pts[i].Point;
+                    switch (pts[i].Kind) {
+                    case TPathPointKind::MoveTo:
+                        cairo_move_to(cr, p.X, p.Y);
+                        break;
+                    case TPathPointKind::LineTo:
+                        cairo_line_to(cr, p.X, p.Y);
+                        break;
+                    case TPathPointKind::CurveTo:
+                        if (i + 2 < pts.size())
+                            cairo_curve_to(cr, p.X, p.Y, pts[i + 1].Point.X, pts[i + 1].Point.Y,
+                                           pts[i + 2].Point.X, pts[i + 2].Point.Y);
+                        i += 2;
+                        break;
+                    case TPathPointKind::Close:
+                        cairo_close_path(cr);
+                        break;
+                    }
+                }
+                if (path.Fill != TktShapePaintFillStyle::spfsClear) {
+                    cairo_set_source_rgba(cr, 0x41 / 255.0, 0x74 / 255.0, 0xC6 / 255.0, 1);
+                    cairo_fill_preserve(cr);
+                }
+                if (path.Stroke) {
+                    cairo_set_source_rgba(cr, 0x20 / 255.0, 0x20 / 255.0, 0x20 / 255.0, 1);
+                    cairo_stroke(cr);
+                }
+            }
+        }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_PresetBitmaps_Factory)
+    ->Name("PresetBitmaps/Factory")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Least)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PresetBitmaps_Cairo)
+    ->Name("PresetBitmaps/Cairo")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Least)
+    ->ReportAggregatesOnly(true);
+
+void BM_PathDataBounds(benchmark::State& state) {
+    TPathData path;
+    path.MoveTo({0, 0});
+    path.CurveTo({0, 100}, {100, 100}, {100, 0});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PathDataBounds(path, false));
+}
+BENCHMARK(BM_PathDataBounds)->Unit(benchmark::kMicrosecond);
+
+void BM_SplitCubic(benchmark::State& state) {
+    const TktCubicSegment curve{{0, 100}, {100, 100}, {100, 0}};
+    TktCubicSegment first, second;
+    for (auto _ : state) {
+        SplitCubicAtNearestPoint({0, 0}, curve, {60, 70}, first, second);
+        benchmark::DoNotOptimize(first);
+    }
+}
+BENCHMARK(BM_SplitCubic)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "app/startup/CR.Startup.h"
 
 #include "base/core/KT.Services.h"
+#include "base/files/KT.FileDirUtils.h"
 #include "base/files/KT.FolderWatch.h"
 #include "base/profile/CR.AppPaths.h"
 #include "base/ui/KT.InterfaceColorType.h"
@@ -22,6 +23,9 @@
 #include "richtext/fonts/KT.AdvEditFontFallback.h"
 #include "richtext/render/KT.AdvEditRenderBitmapCache.h"
 #include "richtext/song/KT.SongLabels.h"
+#include "shapes/core/KT.Shape.Color.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.PaintStyle.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.PresetGeom.h"
 
 #include <cstddef>
 #include <iterator>
@@ -45,6 +49,32 @@ std::shared_ptr<TcrLabelInfos> NewDefaultLabelInfos() {
     auto labels = std::make_shared<TcrLabelInfos>();
     AddDefaultLabelInfos(*labels);
     return labels;
+}
+
+// The preset catalogue when the program ships one; without it preset names fall back to the
+// built-in rectangle, and a catalogue that does not load does not stop the program.
+void InstallPresetShapes() {
+    const std::u16string& file = KTServices::Get<TcrAppPaths>()->FShapesPresetFile.Text();
+    if (!PathExists(file))
+        return;
+    try {
+        InitPresetGeom(file);
+    } catch (const EKTException&) {
+    }
+}
+
+// The look new shapes get unless they bring their own.
+void InstallShapePaintStyle() {
+    auto style = DefaultShapePaintStyle();
+    style->SetFillColor(ShapeColorFromAlphaColor(0xFF4174C6));
+    style->SetStrokeColor(ShapeColorFromAlphaColor(0xFF202020));
+    style->SetStrokeSize(2.0f);
+    style->SetAllowStroke(true);
+    style->SetAllowFill(true);
+    style->SetTracePaths(false);
+    style->SetAlwaysTracePenPathEnd(true);
+    style->SetTraceColor(ShapeColorFromAlphaColor(0xFFFF0000));
+    SetDefaultShapePaintStyle(style);
 }
 
 // In order of installation; removal runs backwards.
@@ -90,6 +120,8 @@ const TServiceStep ServiceSteps[] = {
      [] { KTServices::Remove<TktMessageAlertQueues>(); }},
     {[] { KTServices::Install<TktNurseryAlertLists>(std::make_shared<TktNurseryAlertLists>()); },
      [] { KTServices::Remove<TktNurseryAlertLists>(); }},
+    {InstallPresetShapes, [] { KTServices::Remove<IktShapeDrawingMLPresetGeoms>(); }},
+    {InstallShapePaintStyle, [] { SetDefaultShapePaintStyle(nullptr); }},
 };
 
 } // namespace

@@ -28,9 +28,13 @@
 #include "richtext/render/KT.AdvEditRenderBitmapCache.h"
 #include "richtext/song/KT.SongLabels.h"
 #include "richtext/test/KT.PinnedFonts.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.PaintStyle.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.PresetGeom.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,6 +69,8 @@ const std::vector<TServiceCheck>& Services() {
         {"TcrClock", [] { return KTServices::Installed<TcrClock>(); }},
         {"TktMessageAlertQueues", [] { return KTServices::Installed<TktMessageAlertQueues>(); }},
         {"TktNurseryAlertLists", [] { return KTServices::Installed<TktNurseryAlertLists>(); }},
+        {"ShapePaintStyle",
+         [] { return DefaultShapePaintStyle()->GetFillColor()->GetAlphaColor() == 0xFF4174C6; }},
     };
     return services;
 }
@@ -108,6 +114,29 @@ TEST_F(Startup, InstallsEveryServiceAndUninstallRemovesThemAll) {
     EXPECT_EQ(&LiveNurseryAlerts(), &KTServices::Get<TktNurseryAlertLists>()->Live);
     UninstallServices();
     ExpectInstalled(false);
+}
+
+TEST_F(Startup, LoadsThePresetShapesTheProgramShipsAndGoesOnWithoutThem) {
+    // Without the file preset names fall back to the built-in shape.
+    InstallServices();
+    EXPECT_FALSE(PresetGeomInitialized());
+    const std::u16string file = KTServices::Get<TcrAppPaths>()->FShapesPresetFile.Text();
+    UninstallServices();
+
+    const std::string path = KTStr::ToUTF8(file);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << "<presetShapeDefinitons><tri/></presetShapeDefinitons>";
+    InstallServices();
+    ASSERT_TRUE(PresetGeomInitialized());
+    EXPECT_GE(PresetShapeDefinitions()->IndexOfShapeName(u"tri"), 0);
+    UninstallServices();
+    EXPECT_FALSE(PresetGeomInitialized());
+
+    // A catalogue that does not load leaves the program without one.
+    std::ofstream(path) << "<presetShapeDefinitons>";
+    InstallServices();
+    EXPECT_FALSE(PresetGeomInitialized());
+    UninstallServices();
 }
 
 TEST_F(Startup, AFailedInstallRemovesWhatItInstalledAndNothingElse) {

@@ -1,0 +1,187 @@
+#include "shapes/fmx/KT.Shape.FMX.Utils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace {
+
+constexpr float TwoPi = 6.2831855f;
+constexpr float HalfPi = 1.5707963705062866f;
+
+void Extend(TRectF& R, bool& First, const TPointF& P) {
+    if (First) {
+        R = TRectF{P.X, P.Y, P.X, P.Y};
+        First = false;
+        return;
+    }
+    R.Left = std::min(R.Left, P.X);
+    R.Top = std::min(R.Top, P.Y);
+    R.Right = std::max(R.Right, P.X);
+    R.Bottom = std::max(R.Bottom, P.Y);
+}
+
+// Halves to even, as the stored coordinates are rounded everywhere else.
+long RoundEven(float V) {
+    return std::lrint(static_cast<double>(V));
+}
+
+} // namespace
+
+TktArcBezier TktArcBezier::Transformed(const TMatrix& M) const noexcept {
+    return {M.Transform(Start), M.Transform(Control1), M.Transform(Control2), M.Transform(End)};
+}
+
+TRectF PathDataBounds(const TPathData& Path, bool ControlPoints) {
+    TRectF R{0, 0, 0, 0};
+    bool First = true;
+    const auto& Pts = Path.Points();
+    if (ControlPoints) {
+        for (const auto& P : Pts)
+            if (P.Kind != TPathPointKind::Close)
+                Extend(R, First, P.Point);
+        return R;
+    }
+    TPointF Current{0, 0};
+    for (size_t i = 0; i < Pts.size(); ++i) {
+        switch (Pts[i].Kind) {
+        case TPathPointKind::MoveTo:
+        case TPathPointKind::LineTo:
+            Current = Pts[i].Point;
+            Extend(R, First, Current);
+            break;
+        case TPathPointKind::CurveTo: {
+            if (i + 2 >= Pts.size())
+                return R;
+            const TPointF P0 = Current, C1 = Pts[i].Point, C2 = Pts[i + 1].Point, P3 = Pts[i + 2].Point;
+            const float cx = 3 * (C1.X - P0.X), bx = 3 * (C2.X - C1.X) - cx, ax = P3.X - P0.X - cx - bx;
+            const float cy = 3 * (C1.Y - P0.Y), by = 3 * (C2.Y - C1.Y) - cy, ay = P3.Y - P0.Y - cy - by;
+            for (int k = 0; k < 5000; ++k) {
+                const float t = static_cast<float>(k * 0.0002);
+                const float t2 = t * t, t3 = t2 * t;
+                Extend(R, First,
+                       TPointF{ax * t3 + bx * t2 + cx * t + P0.X, ay * t3 + by * t2 + cy * t + P0.Y});
+            }
+            Current = P3;
+            i += 2;
+            break;
+        }
+        case TPathPointKind::Close:
+            break;
+        }
+    }
+    return R;
+}
+
+TPointF LastMoveToPoint(const TPathData& Path) {
+    const auto& Pts = Path.Points();
+    for (auto It = Pts.rbegin(); It != Pts.rend(); ++It)
+        if (It->Kind == TPathPointKind::MoveTo)
+            return It->Point;
+    return TPointF{0, 0};
+}
+
+TktArcBezier ArcSegmentBezier(float Radius, float StartAngle, float EndAngle) {
+    const double A1 = StartAngle, A2 = EndAngle, R = Radius;
+    const double Phi = (A2 - A1) / 2;
+    const double x4 = R * std::cos(Phi), y4 = R * std::sin(Phi);
+    const double x1 = x4, y1 = -y4;
+    const double q1 = x1 * x1 + y1 * y1;
+    const double q2 = q1 + x1 * x4 + y1 * y4;
+    const double Den = x1 * y4 - y1 * x4;
+    // A zero sweep or radius has no tangent length: the controls sit on the ends.
+    const double k2 = Den == 0 ? 0 : 4.0 / 3.0 * (std::sqrt(2 * q1 * q2) - q2) / Den;
+    const double x2 = x1 - k2 * y1, y2 = y1 + k2 * x1;
+    const double x3 = x2, y3 = -y2;
+    const double Theta = Phi + A1, c = std::cos(Theta), s = std::sin(Theta);
+    TktArcBezier B;
+    B.Control1 = TPointF{static_cast<float>(x2 * c - y2 * s), static_cast<float>(x2 * s + y2 * c)};
+    B.Control2 = TPointF{static_cast<float>(x3 * c - y3 * s), static_cast<float>(x3 * s + y3 * c)};
+    B.Start = TPointF{static_cast<float>(R * std::cos(A1)), static_cast<float>(R * std::sin(A1))};
+    B.End = TPointF{static_cast<float>(R * std::cos(A2)), static_cast<float>(R * std::sin(A2))};
+    return B;
+}
+
+float AddArcBeziers(TPathData& Path, float Radius, float StartAngle, float EndAngle, bool Clockwise,
+                    const TMatrix& Matrix) {
+    float A = StartAngle, B = EndAngle, Sweep = 0;
+    int Direction = 1;
+    if (std::fabs(A - B) <= 0.001f) {
+        Sweep = TwoPi;
+    } else if (Clockwise) {
+        if (A > B)
+            B += TwoPi;
+        Sweep = B - A;
+    } else {
+        if (B > A)
+            A += TwoPi;
+        Sweep = A - B;
+        Direction = -1;
+    }
+    // Single operands divided in double: 135 degrees gives 1.4999999 and stays one curve.
+    const double Ratio = static_cast<double>(Sweep) / static_cast<double>(HalfPi);
+    const int n = static_cast<int>(std::clamp(std::nearbyint(Ratio), 1.0, 4.0));
+    const float Step = Sweep / static_cast<float>(n);
+    float a = A;
+    for (int i = 0; i < n; ++i) {
+        const float Next = a + static_cast<float>(Direction) * Step;
+        const TktArcBezier Seg = ArcSegmentBezier(Radius, a, Next).Transformed(Matrix);
+        Path.CurveTo(Seg.Control1, Seg.Control2, Seg.End);
+        a = Next;
+    }
+    return a;
+}
+
+void AddDrawingMLArc(TPathData& Path, float WidthRadius, float HeightRadius, float StartAngle,
+                     float SwingAngle) {
+    if (Path.IsEmpty())
+        return;
+    const double WR = WidthRadius, HR = HeightRadius, St = StartAngle, Sw = SwingAngle;
+    const TPointF P = Path.LastPoint();
+    const double t1 = std::atan2(WR * std::sin(St), HR * std::cos(St));
+    const double t2 = std::atan2(WR * std::sin(St + Sw), HR * std::cos(St + Sw));
+    const double Cx = P.X - WR * std::cos(t1), Cy = P.Y - HR * std::sin(t1);
+    const double Ex = P.X - WR * (std::cos(t1) - std::cos(t2)), Ey = P.Y - HR * (std::sin(t1) - std::sin(t2));
+    // Into unit-circle space; a zero radius has no inverse and collapses the arc onto a line.
+    const double IX = WR == 0 ? 1 : 1 / WR, IY = HR == 0 ? 1 : 1 / HR;
+    auto Angle = [&](double X, double Y) {
+        double A = std::atan2((Y - Cy) * IY, (X - Cx) * IX);
+        if (A < 0)
+            A += 2 * std::numbers::pi;
+        return static_cast<float>(A);
+    };
+    const float a1 = Angle(P.X, P.Y), a2 = Angle(Ex, Ey);
+    const TMatrix M = TMatrix::CreateScaling(WR, HR) * TMatrix::CreateTranslation(Cx, Cy);
+    AddArcBeziers(Path, 1.0f, a1, a2, SwingAngle >= 0, M);
+}
+
+void PathDataToDrawingML(const TPathData& Path, const std::shared_ptr<IXMLNode>& PathNode) {
+    auto AddPt = [](const std::shared_ptr<IXMLNode>& Cmd, const TPointF& P) {
+        auto Pt = Cmd->AddChild(u"pt");
+        const auto X = std::to_string(RoundEven(P.X)), Y = std::to_string(RoundEven(P.Y));
+        Pt->SetAttribute(u"x", std::u16string(X.begin(), X.end()));
+        Pt->SetAttribute(u"y", std::u16string(Y.begin(), Y.end()));
+    };
+    const auto& Pts = Path.Points();
+    for (size_t i = 0; i < Pts.size(); ++i) {
+        switch (Pts[i].Kind) {
+        case TPathPointKind::MoveTo:
+            AddPt(PathNode->AddChild(u"moveTo"), Pts[i].Point);
+            break;
+        case TPathPointKind::LineTo:
+            AddPt(PathNode->AddChild(u"lnTo"), Pts[i].Point);
+            break;
+        case TPathPointKind::CurveTo: {
+            auto Cmd = PathNode->AddChild(u"cubicBezTo");
+            for (size_t k = i; k < i + 3 && k < Pts.size(); ++k)
+                AddPt(Cmd, Pts[k].Point);
+            i += 2;
+            break;
+        }
+        case TPathPointKind::Close:
+            PathNode->AddChild(u"close");
+            break;
+        }
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Flattened geometry: a DrawingML shape's outline as custom geometry of literal points, for the
+// editors, and the shape XML of preset shapes with its process-wide cache.
+#include "shapes/core/KT.Shape.Intf.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// A new shape holding Source's outline; (OffX, OffY) is where the outline's top-left lies in
+// Source's frame, in EMU ((0, 0) without Stretch, which keeps Source's frame).
+std::shared_ptr<IktShape> FlattenDrawingMLShape(const std::shared_ptr<IktShape>& Source, bool Stretch,
+                                                float& OffX, float& OffY);
+// The flattened outline in editable form in a new shape.
+std::shared_ptr<IktShape> ShapeToCustomGeometry(const std::shared_ptr<IktShape>& Source, float& OffX,
+                                                float& OffY);
+// The shape's own geometry, for point and pen editing.
+std::shared_ptr<IktShapeDrawingML>
+ShapeDrawingMLForEditing(const std::shared_ptr<IktShape>& Shape,
+                         const std::shared_ptr<IktShapeTransformer>& Transformer);
+
+// Shape XML of the catalogue's shape of that name, as custom geometry.
+std::u16string PresetShapeXML(std::u16string_view PresetName);
+// The same, computed once per name and process.
+std::u16string CachedPresetShapeXML(std::u16string_view PresetName);
+// The cached preset shape XML when ShapeXML names a preset geometry; ShapeXML otherwise, also
+// when it cannot be read.
+std::u16string PresetShapeXMLForShapeXML(const std::u16string& ShapeXML);
