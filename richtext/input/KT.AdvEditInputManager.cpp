@@ -182,6 +182,14 @@ void TaeInputManager::ReformatNowLow() {
     FTextFormatter->ReformatText(*FTextData);
 }
 
+// An edit that stayed inside one paragraph remeasures that paragraph only.
+void TaeInputManager::ReformatEditedParagraph(int32_t ParaIndex, int32_t ParagraphCountBefore) {
+    if (ParaIndex < 0 || FTextData->ParagraphCount() != ParagraphCountBefore)
+        return ReformatNowLow();
+    FReformattingWidthSelectionPosValid = false;
+    FTextFormatter->ReformatParagraph(*FTextData, ParaIndex);
+}
+
 void TaeInputManager::ReformatKeepCaret(bool Quiet) {
     TaeSavedSelectionPos saved;
     SaveSelectionPos(saved);
@@ -974,9 +982,12 @@ void TaeInputManager::ResetTextDataInputChangeUndoFlag() {
 
 void TaeInputManager::DeleteRangeLow(int32_t First, int32_t Last) {
     const int32_t len = Last - First + 1;
+    const int32_t paragraphs = FTextData->ParagraphCount();
+    const int32_t para = FTextData->ParagraphAtCharIndex(First);
+    const bool onePara = para == FTextData->ParagraphAtCharIndex(Last);
     LogDeleteSelection(First, Last, len, false);
     FTextData->DeleteText(First, len, false);
-    ReformatNowLow();
+    ReformatEditedParagraph(onePara ? para : -1, paragraphs);
     PlaceCaretAt({First, false});
     // A redo of what follows starts from here.
     LogCaret(false);
@@ -1011,7 +1022,10 @@ void TaeInputManager::InsertText(const std::u16string& Text, bool UserTyped, boo
             DeleteRangeLow(pos, pos + n - 1);
     }
     const auto len = static_cast<int32_t>(Text.size());
+    const int32_t paragraphs = FTextData->ParagraphCount();
     FTextData->InsertText(Text, pos, true, FCaretTextAttributes.get());
+    const int32_t para = FTextData->ParagraphAtCharIndex(pos);
+    const bool onePara = para == FTextData->ParagraphAtCharIndex(pos + len - 1);
     if (IktUndoActionPropSet* a = LogUndoAction(u"im-typing", u"Typing")) {
         KTImUndo::SetStr(*a, u"text", Text);
         KTImUndo::SetBool(*a, u"user-typed", UserTyped);
@@ -1019,7 +1033,7 @@ void TaeInputManager::InsertText(const std::u16string& Text, bool UserTyped, boo
         KTImUndo::SetInt(*a, u"pos", pos);
         KTImUndo::SetInt(*a, u"len", len);
     }
-    ReformatNowLow();
+    ReformatEditedParagraph(onePara ? para : -1, paragraphs);
     PlaceCaretAt({pos + len - 1, true});
     if (WantSelection)
         FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos({pos, false});

@@ -88,6 +88,7 @@ public:
     void DoReformatExt(bool KeepCaretAttributes);
     void DoReformatKeepSelectionExt();
     void ReformatNowLow();
+    void ReformatEditedParagraph(int32_t ParaIndex, int32_t ParagraphCountBefore);
     void ReformatKeepCaret(bool Quiet);
     void ReformatKeepSelection(bool Quiet);
     void UpdateTextFormatterParaIndex();
