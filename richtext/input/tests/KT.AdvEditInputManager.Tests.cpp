@@ -249,3 +249,50 @@ TEST(InputManager, TextTypedBesideATagIsPlainText) {
 }
 
 } // namespace
+
+// Typing and deleting inside a paragraph remeasure that paragraph alone; what the host sees
+// (pieces, lines, the caret) is what a full pass gives.
+TEST(InputManager, EditsInsideAParagraphRemeasureOnlyIt) {
+    TInputHost h;
+    h.Load(u"first line here\u2029second paragraph wraps\u2029third", 150.0f);
+    auto layout = [](TaeTextFormatterWin& F) {
+        std::string s;
+        for (const PaeFormattedItemWin& i : F.GetFormattedEditItems())
+            s += U8(i->GetText()) + "@" + std::to_string(i->GetOffsetInText()) + ":" +
+                 std::to_string(i->GetLeft()) + "," + std::to_string(i->GetTop()) + " ";
+        return s + "lines " + std::to_string(F.Lines().size());
+    };
+    struct TStep {
+        const char* Name;
+        int32_t Caret; // -1: where the last step left it; 0: at the first paragraph's mark
+        std::function<void(TaeInputManager&)> Edit;
+        bool Kept; // the last paragraph keeps its pieces
+    };
+    // "second paragraph wraps" is 17..38, its mark 39
+    const std::vector<TStep> steps{
+        {"type", 24, [](TaeInputManager& M) { M.InsertText(u"xyz long words"); }, true},
+        {"backspace", -1, [](TaeInputManager& M) { M.BackspaceWholeCharacter(); }, true},
+        {"delete the paragraph's last character", 51, [](TaeInputManager& M) { M.Delete(); }, true},
+        {"type at the paragraph's end", 51, [](TaeInputManager& M) { M.InsertText(u"!"); }, true},
+        {"delete at the paragraph's start", 17, [](TaeInputManager& M) { M.Delete(); }, true},
+        {"backspace at the paragraph's start", 17, [](TaeInputManager& M) { M.BackspaceWholeCharacter(); },
+         false},
+        {"delete at the paragraph's end", 0, [](TaeInputManager& M) { M.Delete(); }, false},
+    };
+    for (const TStep& s : steps) {
+        SCOPED_TRACE(s.Name);
+        if (s.Caret >= 0)
+            h.Manager.SetCaretTextPos({s.Caret > 0 ? s.Caret : h.Doc.CharIndexForParagraph(1) - 1, false});
+        const PaeFormattedItem last = h.Formatter.GetFormattedEditItems().back();
+        s.Edit(h.Manager);
+        EXPECT_EQ(h.Formatter.GetFormattedEditItems().back() == last, s.Kept);
+        TaeTextFormatterWin full;
+        full.SetIgnoreAlignment(true);
+        full.Format(h.Doc, 150.0f);
+        EXPECT_EQ(layout(h.Formatter), layout(full));
+        const TaeSelectionPoint expected = full.GetSelectionPointFromSelectionPos(h.Manager.CaretTextPos());
+        EXPECT_EQ(h.Manager.SelectionInfo()->CaretPos.TextOffset(), expected.TextOffset());
+        EXPECT_EQ(h.Manager.CaretScreenPos().X, full.GetXYFromSelectionPoint(expected).X);
+    }
+    EXPECT_EQ(h.Doc.ParagraphCount(), 1);
+}
