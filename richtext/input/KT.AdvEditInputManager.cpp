@@ -1852,9 +1852,8 @@ bool TaeInputManager::PasteRTF(const std::u16string& RTF, TaePasteFlag PasteFlag
     } catch (const std::exception&) {
         return false;
     }
-    const std::u16string text = source->Text();
-    if (std::all_of(text.begin(), text.end(),
-                    [](char16_t c) { return c == u'\u2029' || c == u'\r' || c == u'\n'; }))
+    // RTF that reads as one empty paragraph holds nothing to paste.
+    if (source->ParagraphCount() == 1 && source->Paragraph(0).EmptyParagraph())
         return false;
     {
         TSequence seq(*this, false, u"im-clipboard-seq-begin", u"Paste");
