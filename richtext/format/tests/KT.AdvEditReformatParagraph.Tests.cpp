@@ -107,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"FewerLines", {{6, u"", 17}}}, TCase{"EmptiedParagraph", {{56, u"", 3}}},
         TCase{"TypingIntoAnEmptyParagraph", {{55, u"new"}}},
         TCase{"TheEndOfTheLastParagraph", {{59, u"ing"}}},
+        TCase{"LineBreakTypedThenTextAfterIt", {{12, u"\u2028"}, {14, u"more"}, {12, u"", 1}}},
         TCase{"TypedWordThenBackspaces",
               {{30, u"a"}, {31, u"b"}, {32, u" "}, {33, u"c"}, {33, u"", 1}, {1, u"Z"}, {2, u"", 1}}},
         TCase{"ShrinkThenGrowTwoParagraphs", {{24, u"", 15}, {1, u"a long new start of it all "}}}),
