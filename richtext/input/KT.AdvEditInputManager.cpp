@@ -1423,6 +1423,89 @@ void TaeInputManager::SetBGColor(TColor V) {
 void TaeInputManager::SetAlpha(uint8_t V) {
     SetTextAttribute(u"Opacity", [V](TaeTextAttributes& A) { A.SetAlpha(V); });
 }
+void TaeInputManager::SetStroke(bool V) {
+    SetTextAttribute(u"Stroke", [V](TaeTextAttributes& A) { A.SetStroke(V); });
+}
+void TaeInputManager::SetStrokeDefault() {
+    SetTextAttribute(u"Stroke", [](TaeTextAttributes& A) { A.SetStrokeOnDefault(); });
+}
+void TaeInputManager::SetStrokeColor(TColor V) {
+    SetTextAttribute(u"Stroke Color", [V](TaeTextAttributes& A) { A.SetStrokeColor(V); });
+}
+void TaeInputManager::SetStrokeColorDefault() {
+    SetTextAttribute(u"Stroke Color", [](TaeTextAttributes& A) { A.SetStrokeColorDefault(); });
+}
+void TaeInputManager::SetStrokeAlpha(uint8_t V) {
+    SetTextAttribute(u"Stroke Opacity", [V](TaeTextAttributes& A) { A.SetStrokeAlpha(V); });
+}
+void TaeInputManager::SetStrokeAlphaDefault() {
+    SetTextAttribute(u"Stroke Opacity", [](TaeTextAttributes& A) { A.SetStrokeAlphaDefault(); });
+}
+void TaeInputManager::SetStrokeJoin(TaeStrokeJoin V) {
+    SetTextAttribute(u"Stroke Join", [V](TaeTextAttributes& A) { A.SetStrokeJoin(V); });
+}
+void TaeInputManager::SetStrokeJoinDefault() {
+    SetTextAttribute(u"Stroke Join", [](TaeTextAttributes& A) { A.SetStrokeJoinDefault(); });
+}
+void TaeInputManager::SetStrokePosition(TaeStrokePosition V) {
+    SetTextAttribute(u"Stroke Position", [V](TaeTextAttributes& A) { A.SetStrokePosition(V); });
+}
+void TaeInputManager::SetStrokePositionDefault() {
+    SetTextAttribute(u"Stroke Position", [](TaeTextAttributes& A) { A.SetStrokePositionDefault(); });
+}
+void TaeInputManager::SetShadow(bool V) {
+    SetTextAttribute(u"Shadow", [V](TaeTextAttributes& A) { A.SetShadow(V); });
+}
+void TaeInputManager::SetShadowDefault() {
+    SetTextAttribute(u"Shadow", [](TaeTextAttributes& A) { A.SetShadowOnDefault(); });
+}
+void TaeInputManager::SetShadowColor(TColor V) {
+    SetTextAttribute(u"Shadow Color", [V](TaeTextAttributes& A) { A.SetShadowColor(V); });
+}
+void TaeInputManager::SetShadowColorDefault() {
+    SetTextAttribute(u"Shadow Color", [](TaeTextAttributes& A) { A.SetShadowColorDefault(); });
+}
+void TaeInputManager::SetShadowAlpha(uint8_t V) {
+    SetTextAttribute(u"Shadow Opacity", [V](TaeTextAttributes& A) { A.SetShadowAlpha(V); });
+}
+void TaeInputManager::SetShadowAlphaDefault() {
+    SetTextAttribute(u"Shadow Opacity", [](TaeTextAttributes& A) { A.SetShadowAlphaDefault(); });
+}
+void TaeInputManager::SetShadowAngle(int16_t V) {
+    SetTextAttribute(u"Shadow Angle", [V](TaeTextAttributes& A) { A.SetShadowAngle(V); });
+}
+void TaeInputManager::SetShadowAngleDefault() {
+    SetTextAttribute(u"Shadow Angle", [](TaeTextAttributes& A) { A.SetShadowAngleDefault(); });
+}
+// Widths are given in pixels and kept relative to each run's own height, so the DPI they were
+// given at is needed: the editor's, else its formatter's.
+void TaeInputManager::SetStrokeWidth(float V) {
+    const PktDPIHelper dpi = FDPIHelper ? FDPIHelper : FTextFormatter ? FTextFormatter->DPIHelper() : nullptr;
+    if (dpi)
+        SetTextAttribute(u"Stroke Width", [V, dpi](TaeTextAttributes& A) { A.SetStrokeWidth(*dpi, V); });
+}
+void TaeInputManager::SetStrokeWidthDefault() {
+    SetTextAttribute(u"Stroke Width", [](TaeTextAttributes& A) { A.SetStrokeWidthDefault(); });
+}
+void TaeInputManager::SetShadowRadius(float V) {
+    const PktDPIHelper dpi = FDPIHelper ? FDPIHelper : FTextFormatter ? FTextFormatter->DPIHelper() : nullptr;
+    if (dpi)
+        SetTextAttribute(u"Shadow Radius", [V, dpi](TaeTextAttributes& A) { A.SetShadowRadius(*dpi, V); });
+}
+void TaeInputManager::SetShadowRadiusDefault() {
+    SetTextAttribute(u"Shadow Radius", [](TaeTextAttributes& A) { A.SetShadowRadiusDefault(); });
+}
+void TaeInputManager::SetShadowOffset(float V) {
+    const PktDPIHelper dpi = FDPIHelper ? FDPIHelper : FTextFormatter ? FTextFormatter->DPIHelper() : nullptr;
+    if (dpi)
+        SetTextAttribute(u"Shadow Offset", [V, dpi](TaeTextAttributes& A) { A.SetShadowOffset(*dpi, V); });
+}
+void TaeInputManager::SetShadowOffsetDefault() {
+    SetTextAttribute(u"Shadow Offset", [](TaeTextAttributes& A) { A.SetShadowOffsetDefault(); });
+}
+void TaeInputManager::SetTextPropertiesDefault() {
+    SetTextAttribute(u"Default Text Properties", [](TaeTextAttributes& A) { A.SetAllDefault(); });
+}
 
 #define CR_PARA_SETTER(Name, Caption, Call)                                                                  \
     void TaeInputManager::Name(float V) {                                                                    \

@@ -251,6 +251,32 @@ public:
     void SetBGColorDefault();
     void SetAlphaDefault();
     void SetParaAlignmentDefault();
+    void SetStroke(bool V);
+    void SetStrokeDefault();
+    void SetStrokeColor(TColor V);
+    void SetStrokeColorDefault();
+    void SetStrokeAlpha(uint8_t V);
+    void SetStrokeAlphaDefault();
+    void SetStrokeWidth(float V); // in pixels at the editor's DPI
+    void SetStrokeWidthDefault();
+    void SetStrokeJoin(TaeStrokeJoin V);
+    void SetStrokeJoinDefault();
+    void SetStrokePosition(TaeStrokePosition V);
+    void SetStrokePositionDefault();
+    void SetShadow(bool V);
+    void SetShadowDefault();
+    void SetShadowColor(TColor V);
+    void SetShadowColorDefault();
+    void SetShadowAlpha(uint8_t V);
+    void SetShadowAlphaDefault();
+    void SetShadowRadius(float V); // in pixels at the editor's DPI
+    void SetShadowRadiusDefault();
+    void SetShadowAngle(int16_t V);
+    void SetShadowAngleDefault();
+    void SetShadowOffset(float V); // in pixels at the editor's DPI
+    void SetShadowOffsetDefault();
+    // Every character attribute back to the document's default.
+    void SetTextPropertiesDefault();
     void SetParaMarginLeft(float V);
     void SetParaMarginLeftDefault();
     void SetParaMarginRight(float V);

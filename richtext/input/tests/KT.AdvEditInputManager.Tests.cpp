@@ -296,3 +296,56 @@ TEST(InputManager, EditsInsideAParagraphRemeasureOnlyIt) {
     }
     EXPECT_EQ(h.Doc.ParagraphCount(), 1);
 }
+
+// Each stroke and shadow command sets its value on the selection; its default twin gives the
+// document's default back.
+TEST(InputManager, StrokeAndShadowCommandsAndTheirDefaults) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TaeInputManager&)> Set, Reset;
+        std::function<std::string(const TaeTextAttributes&)> Get;
+        std::string Expected;
+    };
+    const std::vector<TCase> cases{
+        {"stroke", [](TaeInputManager& M) { M.SetStroke(true); },
+         [](TaeInputManager& M) { M.SetStrokeDefault(); },
+         [](const TaeTextAttributes& A) { return std::to_string(A.IsStroked()); }, "1"},
+        {"stroke colour", [](TaeInputManager& M) { M.SetStrokeColor(0x123456); },
+         [](TaeInputManager& M) { M.SetStrokeColorDefault(); },
+         [](const TaeTextAttributes& A) { return std::to_string(A.GetStrokeColor()); },
+         std::to_string(0x123456)},
+        {"stroke opacity", [](TaeInputManager& M) { M.SetStrokeAlpha(99); },
+         [](TaeInputManager& M) { M.SetStrokeAlphaDefault(); },
+         [](const TaeTextAttributes& A) { return std::to_string(A.GetStrokeAlpha()); }, "99"},
+        {"stroke position", [](TaeInputManager& M) { M.SetStrokePosition(TaeStrokePosition::spInside); },
+         [](TaeInputManager& M) { M.SetStrokePositionDefault(); },
+         [](const TaeTextAttributes& A) { return std::to_string(static_cast<int>(A.GetStrokePosition())); },
+         "2"},
+        {"shadow", [](TaeInputManager& M) { M.SetShadow(true); },
+         [](TaeInputManager& M) { M.SetShadowDefault(); },
+         [](const TaeTextAttributes& A) { return std::to_string(A.IsShadowed()); }, "1"},
+        {"shadow colour", [](TaeInputManager& M) { M.SetShadowColor(0x654321); },
+         [](TaeInputManager& M) { M.SetShadowColorDefault(); },
+         [](const TaeTextAttributes& A) { return std::to_string(A.GetShadowColor()); },
+         std::to_string(0x654321)},
+        {"shadow opacity", [](TaeInputManager& M) { M.SetShadowAlpha(7); },
+         [](TaeInputManager& M) { M.SetShadowAlphaDefault(); },
+         [](const TaeTextAttributes& A) { return std::to_string(A.GetShadowAlpha()); }, "7"},
+        {"shadow angle", [](TaeInputManager& M) { M.SetShadowAngle(-30); },
+         [](TaeInputManager& M) { M.SetShadowAngleDefault(); },
+         [](const TaeTextAttributes& A) { return std::to_string(A.GetShadowAngle()); }, "-30"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInputHost h;
+        h.Load(u"abcd ef");
+        h.Manager.SetSelection(2, 3);
+        const std::string initial = c.Get(*h.Manager.GetSelectionTextAttributes());
+        c.Set(h.Manager);
+        EXPECT_EQ(c.Get(*h.Manager.GetSelectionTextAttributes()), c.Expected);
+        EXPECT_EQ(c.Get(*h.Doc.Paragraph(0).GetAttributesAtPos(3)), c.Expected);
+        EXPECT_EQ(c.Get(*h.Doc.Paragraph(0).GetAttributesAtPos(1)), initial); // outside the selection
+        c.Reset(h.Manager);
+        EXPECT_EQ(c.Get(*h.Manager.GetSelectionTextAttributes()), initial);
+    }
+}
