@@ -1520,6 +1520,41 @@ CR_PARA_SETTER(SetParaMarginTop, "Paragraph Margin", SetMarginTop)
 CR_PARA_SETTER(SetParaMarginBottom, "Paragraph Margin", SetMarginBottom)
 #undef CR_PARA_SETTER
 
+// List levels run from -1 (no list item) to 7.
+void TaeInputManager::SetParaListLevel(int32_t V) {
+    const int32_t level = std::clamp(V, -1, 7);
+    SetParagraphAttribute(u"List", [level](TaeParagraphAttributes& A) { A.SetListLevel(level); });
+}
+void TaeInputManager::SetParaListLevelDefault() {
+    SetParagraphAttribute(u"List", [](TaeParagraphAttributes& A) { A.SetListLevelDefault(); });
+}
+void TaeInputManager::SetParaBulletType(TaeListBulletType V) {
+    SetParagraphAttribute(u"List Bullet", [V](TaeParagraphAttributes& A) { A.SetListBulletType(V); });
+}
+void TaeInputManager::SetParaBulletTypeDefault() {
+    SetParagraphAttribute(u"List Bullet", [](TaeParagraphAttributes& A) { A.SetListBulletTypeDefault(); });
+}
+void TaeInputManager::SetParaBulletTextIndent(int32_t V) {
+    SetParagraphAttribute(u"List Bullet Indent",
+                          [V](TaeParagraphAttributes& A) { A.SetBulletTextIndent(V); });
+}
+void TaeInputManager::SetParaBulletTextIndentDefault() {
+    SetParagraphAttribute(u"List Bullet Indent",
+                          [](TaeParagraphAttributes& A) { A.SetBulletTextIndentDefault(); });
+}
+void TaeInputManager::SetParaBulletText(const std::u16string& V) {
+    SetParagraphAttribute(u"List Bullet Text", [V](TaeParagraphAttributes& A) { A.SetBulletText(V); });
+}
+void TaeInputManager::SetParaBulletTextDefault() {
+    SetParagraphAttribute(u"List Bullet Text", [](TaeParagraphAttributes& A) { A.SetBulletTextDefault(); });
+}
+void TaeInputManager::SetParaListIndexOverride(int32_t V) {
+    SetParagraphAttribute(u"List Start", [V](TaeParagraphAttributes& A) { A.SetListIndexOverride(V); });
+}
+void TaeInputManager::SetParaListIndexOverrideDefault() {
+    SetParagraphAttribute(u"List Start", [](TaeParagraphAttributes& A) { A.SetListIndexOverrideDefault(); });
+}
+
 void TaeInputManager::SetParaAlignmentDefault() {
     SetParagraphAttribute(u"Paragraph Alignment", [](TaeParagraphAttributes& A) { A.SetAlignmentDefault(); });
 }

@@ -285,6 +285,16 @@ public:
     void SetParaMarginTopDefault();
     void SetParaMarginBottom(float V);
     void SetParaMarginBottomDefault();
+    void SetParaListLevel(int32_t V);
+    void SetParaListLevelDefault();
+    void SetParaBulletType(TaeListBulletType V);
+    void SetParaBulletTypeDefault();
+    void SetParaBulletTextIndent(int32_t V);
+    void SetParaBulletTextIndentDefault();
+    void SetParaBulletText(const std::u16string& V);
+    void SetParaBulletTextDefault();
+    void SetParaListIndexOverride(int32_t V);
+    void SetParaListIndexOverrideDefault();
     bool CanListLevelAdjust() const { return CaretValid(); }
     bool CanListLevelInc() const {
         return CanListLevelAdjust() && GetSelectionParaAttributes()->GetListLevel() < 9;

@@ -349,3 +349,30 @@ TEST(InputManager, StrokeAndShadowCommandsAndTheirDefaults) {
         EXPECT_EQ(c.Get(*h.Manager.GetSelectionTextAttributes()), initial);
     }
 }
+
+TEST(InputManager, ListValuesOfTheCaretParagraphAndTheirDefaults) {
+    TInputHost h;
+    h.Load(u"one\u2029two");
+    h.Manager.SetCaretTextPos({6, false});
+    const TaeParagraphAttributes& p = h.Doc.Paragraph(1).ParagraphAttributes();
+    const int32_t level = p.GetListLevel();
+    for (const int32_t asked : {9, -5, 3}) {
+        h.Manager.SetParaListLevel(asked);
+        EXPECT_EQ(p.GetListLevel(), std::clamp(asked, -1, 7));
+    }
+    h.Manager.SetParaListLevelDefault();
+    EXPECT_EQ(p.GetListLevel(), level);
+    h.Manager.SetParaBulletType(TaeListBulletType::lbtRomanLowerParen);
+    h.Manager.SetParaBulletText(u"\u2022");
+    h.Manager.SetParaListIndexOverride(4);
+    h.Manager.SetParaBulletTextIndent(12);
+    EXPECT_EQ(p.GetBulletTextIndent(), 12);
+    EXPECT_EQ(p.GetListBulletType(), TaeListBulletType::lbtRomanLowerParen);
+    EXPECT_EQ(p.GetBulletText(), u"\u2022");
+    EXPECT_EQ(p.GetListIndexOverride(), 4);
+    EXPECT_EQ(h.Doc.Paragraph(0).ParagraphAttributes().GetListIndexOverride(), 0); // not the caret's
+    h.Manager.SetParaListIndexOverrideDefault();
+    h.Manager.SetParaBulletTypeDefault();
+    EXPECT_EQ(p.GetListIndexOverride(), 0);
+    EXPECT_EQ(p.GetListBulletType(), h.Doc.Paragraph(0).ParagraphAttributes().GetListBulletType());
+}
