@@ -105,6 +105,11 @@ public:
     virtual void Format(const TaeTextData& TextData, float Width) = 0;
     virtual void Format(const TaeTextData& TextData, const PktPolygonWrap& PolygonWrap) = 0;
     virtual void ReformatText(const TaeTextData& TextData) = 0;
+    // After an edit of one paragraph's text and runs (its paragraph attributes and the paragraph
+    // count unchanged): a kind that can remeasures that paragraph alone; the others do it all.
+    virtual void ReformatParagraph(const TaeTextData& TextData, int32_t /*ParaIndex*/) {
+        ReformatText(TextData);
+    }
     virtual std::vector<PaeFormattedItem> CreateParaFormattedItems(int32_t ParaIndex) = 0;
     virtual void ClearMeasurementCache() {}
     virtual void GetDefaultSystemFont(std::u16string& Family, float& Size) const = 0;

@@ -142,9 +142,14 @@ void TaeTextFormatterWin::FullPass(const TaeTextData& TextData, const std::funct
     FMeasuredBulletItems.clear();
     FAllFormattedItems.reset();
     FAllImmutableItems.reset();
+    FPassTextData = &TextData;
+    FParagraphFirstItem.clear();
+    FParagraphTextOffset.clear();
     BuildFormattingBullets(TextData);
     for (int32_t i = 0; i < TextData.ParagraphCount(); ++i) {
         const TaeRawParagraph& paragraph = TextData.Paragraph(i);
+        FParagraphFirstItem.push_back(static_cast<int32_t>(FMeasuredItems.size()));
+        FParagraphTextOffset.push_back(TextData.CharIndexForParagraph(i));
         FMeasureBulletParagraphIndex.push_back(static_cast<int32_t>(FMeasuredBulletItems.size()));
         const TaeParagraphAttributes* attributes =
             &GetOwnedRenderParagraphAttributes(paragraph, paragraph.ParagraphAttributes());
@@ -172,11 +177,68 @@ void TaeTextFormatterWin::FullPass(const TaeTextData& TextData, const std::funct
                               TextData.CharIndexForParagraph(i), i, true, true, false, false},
                              FMeasuredItems);
     }
+    FParagraphFirstItem.push_back(static_cast<int32_t>(FMeasuredItems.size()));
     // The short segments shared within the pass are not kept past it.
     if (!FCacheMeasurements)
         FMeasurementsCache.clear();
     AdjustTagItems();
     Lines();
+    EndFormat();
+}
+
+void TaeTextFormatterWin::ReformatParagraph(const TaeTextData& TextData, int32_t ParaIndex) {
+    const int32_t count = TextData.ParagraphCount();
+    const bool known = Formatted() && FPassTextData == &TextData && ParaIndex >= 0 && ParaIndex < count &&
+                       static_cast<int32_t>(FParagraphFirstItem.size()) == count + 1 &&
+                       static_cast<int32_t>(FParagraphTextOffset.size()) == count &&
+                       ParaIndex < FormattingBulletCount();
+    if (!known)
+        return ReformatText(TextData);
+    const int32_t first = FParagraphFirstItem[ParaIndex];
+    const int32_t end = FParagraphFirstItem[ParaIndex + 1];
+    const TaeRawParagraph& paragraph = TextData.Paragraph(ParaIndex);
+    // A bullet follows the paragraph's emptiness and first run; a hidden paragraph has no
+    // pieces to take its attributes from.
+    if (first >= end || FFormattingBulletList[ParaIndex].ValidBullet || paragraph.WYSIWYGHidden() ||
+        paragraph.OutlineHidden())
+        return ReformatText(TextData);
+    InvalidateFormatting();
+    FAllFormattedItems.reset();
+    FAllImmutableItems.reset();
+    // The paragraph's attributes are unchanged: its pieces share the copy the pass made.
+    const TaeParagraphAttributes* attributes = FMeasuredItems[first]->Data()->ParagraphAttributes;
+    std::vector<PaeFormattedItemWin> made;
+    CreateParagraphItems({paragraph, paragraph.Text(), paragraph.RunAttributeList(), attributes,
+                          FParagraphTextOffset[ParaIndex], ParaIndex, true, true, false, true},
+                         made);
+    const int32_t delta = ParaIndex + 1 < count ? TextData.CharIndexForParagraph(ParaIndex + 1) -
+                                                      FParagraphTextOffset[ParaIndex + 1]
+                                                : 0;
+    const auto grown = static_cast<int32_t>(made.size()) - (end - first);
+    FMeasuredItems.erase(FMeasuredItems.begin() + first, FMeasuredItems.begin() + end);
+    FMeasuredItems.insert(FMeasuredItems.begin() + first, made.begin(), made.end());
+    if (delta != 0)
+        for (size_t k = first + made.size(); k < FMeasuredItems.size(); ++k)
+            FMeasuredItems[k]->Data()->OffsetInText += delta;
+    for (int32_t p = ParaIndex + 1; p <= count; ++p) {
+        FParagraphFirstItem[p] += grown;
+        if (p < count)
+            FParagraphTextOffset[p] += delta;
+    }
+    if (!FCacheMeasurements)
+        FMeasurementsCache.clear();
+    AdjustTagItems();
+    FFormatHeight = FMaxLineHeight = 0;
+    FOverflowed = false;
+    FOverflowedAmount = 0;
+    FFormattedLogicalLines.clear();
+    FLogicalLines.clear();
+    if (FFormatPolygonWrap) {
+        const PktPolygonWrap polygon = FFormatPolygonWrap;
+        FormatLines(polygon);
+    } else {
+        FormatLines(std::max(FFormatWidth, 1.0f));
+    }
     EndFormat();
 }
 

@@ -105,6 +105,11 @@ public:
     void Format(const TaeTextData& TextData, float Width) override;
     void Format(const TaeTextData& TextData, const PktPolygonWrap& PolygonWrap) override;
     void ReformatText(const TaeTextData& TextData) override;
+    // Only the paragraph's pieces are made again (the others keep theirs, the ones after it
+    // moved by the change in length); the line stage runs over all. Anything it cannot vouch
+    // for (another document, another paragraph count, a bullet, a hidden paragraph) takes the
+    // full pass.
+    void ReformatParagraph(const TaeTextData& TextData, int32_t ParaIndex) override;
     std::vector<PaeFormattedItem> CreateParaFormattedItems(int32_t ParaIndex) override;
     // Also drops the faces kept per run: called after the installed fonts change.
     void ClearMeasurementCache() override {
@@ -219,4 +224,9 @@ private:
     std::vector<TaeFormattedLineInfo> FLogicalLines;
     std::vector<std::vector<PaeFormattedItemWin>> FFormattedLogicalLines;
     bool FLineSelectingFix = false;
+    // What the last full pass saw, for ReformatParagraph: the document, each paragraph's first
+    // piece (one more entry: the piece count) and first character.
+    const TaeTextData* FPassTextData = nullptr;
+    std::vector<int32_t> FParagraphFirstItem;
+    std::vector<int32_t> FParagraphTextOffset;
 };

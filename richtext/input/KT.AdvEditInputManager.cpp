@@ -182,6 +182,14 @@ void TaeInputManager::ReformatNowLow() {
     FTextFormatter->ReformatText(*FTextData);
 }
 
+// An edit that stayed inside one paragraph remeasures that paragraph only.
+void TaeInputManager::ReformatEditedParagraph(int32_t ParaIndex, int32_t ParagraphCountBefore) {
+    if (ParaIndex < 0 || FTextData->ParagraphCount() != ParagraphCountBefore)
+        return ReformatNowLow();
+    FReformattingWidthSelectionPosValid = false;
+    FTextFormatter->ReformatParagraph(*FTextData, ParaIndex);
+}
+
 void TaeInputManager::ReformatKeepCaret(bool Quiet) {
     TaeSavedSelectionPos saved;
     SaveSelectionPos(saved);
@@ -974,9 +982,12 @@ void TaeInputManager::ResetTextDataInputChangeUndoFlag() {
 
 void TaeInputManager::DeleteRangeLow(int32_t First, int32_t Last) {
     const int32_t len = Last - First + 1;
+    const int32_t paragraphs = FTextData->ParagraphCount();
+    const int32_t para = FTextData->ParagraphAtCharIndex(First);
+    const bool onePara = para == FTextData->ParagraphAtCharIndex(Last);
     LogDeleteSelection(First, Last, len, false);
     FTextData->DeleteText(First, len, false);
-    ReformatNowLow();
+    ReformatEditedParagraph(onePara ? para : -1, paragraphs);
     PlaceCaretAt({First, false});
     // A redo of what follows starts from here.
     LogCaret(false);
@@ -1011,7 +1022,10 @@ void TaeInputManager::InsertText(const std::u16string& Text, bool UserTyped, boo
             DeleteRangeLow(pos, pos + n - 1);
     }
     const auto len = static_cast<int32_t>(Text.size());
+    const int32_t paragraphs = FTextData->ParagraphCount();
     FTextData->InsertText(Text, pos, true, FCaretTextAttributes.get());
+    const int32_t para = FTextData->ParagraphAtCharIndex(pos);
+    const bool onePara = para == FTextData->ParagraphAtCharIndex(pos + len - 1);
     if (IktUndoActionPropSet* a = LogUndoAction(u"im-typing", u"Typing")) {
         KTImUndo::SetStr(*a, u"text", Text);
         KTImUndo::SetBool(*a, u"user-typed", UserTyped);
@@ -1019,7 +1033,7 @@ void TaeInputManager::InsertText(const std::u16string& Text, bool UserTyped, boo
         KTImUndo::SetInt(*a, u"pos", pos);
         KTImUndo::SetInt(*a, u"len", len);
     }
-    ReformatNowLow();
+    ReformatEditedParagraph(onePara ? para : -1, paragraphs);
     PlaceCaretAt({pos + len - 1, true});
     if (WantSelection)
         FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos({pos, false});
@@ -1409,6 +1423,89 @@ void TaeInputManager::SetBGColor(TColor V) {
 void TaeInputManager::SetAlpha(uint8_t V) {
     SetTextAttribute(u"Opacity", [V](TaeTextAttributes& A) { A.SetAlpha(V); });
 }
+void TaeInputManager::SetStroke(bool V) {
+    SetTextAttribute(u"Stroke", [V](TaeTextAttributes& A) { A.SetStroke(V); });
+}
+void TaeInputManager::SetStrokeDefault() {
+    SetTextAttribute(u"Stroke", [](TaeTextAttributes& A) { A.SetStrokeOnDefault(); });
+}
+void TaeInputManager::SetStrokeColor(TColor V) {
+    SetTextAttribute(u"Stroke Color", [V](TaeTextAttributes& A) { A.SetStrokeColor(V); });
+}
+void TaeInputManager::SetStrokeColorDefault() {
+    SetTextAttribute(u"Stroke Color", [](TaeTextAttributes& A) { A.SetStrokeColorDefault(); });
+}
+void TaeInputManager::SetStrokeAlpha(uint8_t V) {
+    SetTextAttribute(u"Stroke Opacity", [V](TaeTextAttributes& A) { A.SetStrokeAlpha(V); });
+}
+void TaeInputManager::SetStrokeAlphaDefault() {
+    SetTextAttribute(u"Stroke Opacity", [](TaeTextAttributes& A) { A.SetStrokeAlphaDefault(); });
+}
+void TaeInputManager::SetStrokeJoin(TaeStrokeJoin V) {
+    SetTextAttribute(u"Stroke Join", [V](TaeTextAttributes& A) { A.SetStrokeJoin(V); });
+}
+void TaeInputManager::SetStrokeJoinDefault() {
+    SetTextAttribute(u"Stroke Join", [](TaeTextAttributes& A) { A.SetStrokeJoinDefault(); });
+}
+void TaeInputManager::SetStrokePosition(TaeStrokePosition V) {
+    SetTextAttribute(u"Stroke Position", [V](TaeTextAttributes& A) { A.SetStrokePosition(V); });
+}
+void TaeInputManager::SetStrokePositionDefault() {
+    SetTextAttribute(u"Stroke Position", [](TaeTextAttributes& A) { A.SetStrokePositionDefault(); });
+}
+void TaeInputManager::SetShadow(bool V) {
+    SetTextAttribute(u"Shadow", [V](TaeTextAttributes& A) { A.SetShadow(V); });
+}
+void TaeInputManager::SetShadowDefault() {
+    SetTextAttribute(u"Shadow", [](TaeTextAttributes& A) { A.SetShadowOnDefault(); });
+}
+void TaeInputManager::SetShadowColor(TColor V) {
+    SetTextAttribute(u"Shadow Color", [V](TaeTextAttributes& A) { A.SetShadowColor(V); });
+}
+void TaeInputManager::SetShadowColorDefault() {
+    SetTextAttribute(u"Shadow Color", [](TaeTextAttributes& A) { A.SetShadowColorDefault(); });
+}
+void TaeInputManager::SetShadowAlpha(uint8_t V) {
+    SetTextAttribute(u"Shadow Opacity", [V](TaeTextAttributes& A) { A.SetShadowAlpha(V); });
+}
+void TaeInputManager::SetShadowAlphaDefault() {
+    SetTextAttribute(u"Shadow Opacity", [](TaeTextAttributes& A) { A.SetShadowAlphaDefault(); });
+}
+void TaeInputManager::SetShadowAngle(int16_t V) {
+    SetTextAttribute(u"Shadow Angle", [V](TaeTextAttributes& A) { A.SetShadowAngle(V); });
+}
+void TaeInputManager::SetShadowAngleDefault() {
+    SetTextAttribute(u"Shadow Angle", [](TaeTextAttributes& A) { A.SetShadowAngleDefault(); });
+}
+// Widths are given in pixels and kept relative to each run's own height, so the DPI they were
+// given at is needed: the editor's, else its formatter's.
+void TaeInputManager::SetStrokeWidth(float V) {
+    const PktDPIHelper dpi = FDPIHelper ? FDPIHelper : FTextFormatter ? FTextFormatter->DPIHelper() : nullptr;
+    if (dpi)
+        SetTextAttribute(u"Stroke Width", [V, dpi](TaeTextAttributes& A) { A.SetStrokeWidth(*dpi, V); });
+}
+void TaeInputManager::SetStrokeWidthDefault() {
+    SetTextAttribute(u"Stroke Width", [](TaeTextAttributes& A) { A.SetStrokeWidthDefault(); });
+}
+void TaeInputManager::SetShadowRadius(float V) {
+    const PktDPIHelper dpi = FDPIHelper ? FDPIHelper : FTextFormatter ? FTextFormatter->DPIHelper() : nullptr;
+    if (dpi)
+        SetTextAttribute(u"Shadow Radius", [V, dpi](TaeTextAttributes& A) { A.SetShadowRadius(*dpi, V); });
+}
+void TaeInputManager::SetShadowRadiusDefault() {
+    SetTextAttribute(u"Shadow Radius", [](TaeTextAttributes& A) { A.SetShadowRadiusDefault(); });
+}
+void TaeInputManager::SetShadowOffset(float V) {
+    const PktDPIHelper dpi = FDPIHelper ? FDPIHelper : FTextFormatter ? FTextFormatter->DPIHelper() : nullptr;
+    if (dpi)
+        SetTextAttribute(u"Shadow Offset", [V, dpi](TaeTextAttributes& A) { A.SetShadowOffset(*dpi, V); });
+}
+void TaeInputManager::SetShadowOffsetDefault() {
+    SetTextAttribute(u"Shadow Offset", [](TaeTextAttributes& A) { A.SetShadowOffsetDefault(); });
+}
+void TaeInputManager::SetTextPropertiesDefault() {
+    SetTextAttribute(u"Default Text Properties", [](TaeTextAttributes& A) { A.SetAllDefault(); });
+}
 
 #define CR_PARA_SETTER(Name, Caption, Call)                                                                  \
     void TaeInputManager::Name(float V) {                                                                    \
@@ -1422,6 +1519,41 @@ CR_PARA_SETTER(SetParaMarginRight, "Paragraph Margin", SetMarginRight)
 CR_PARA_SETTER(SetParaMarginTop, "Paragraph Margin", SetMarginTop)
 CR_PARA_SETTER(SetParaMarginBottom, "Paragraph Margin", SetMarginBottom)
 #undef CR_PARA_SETTER
+
+// List levels run from -1 (no list item) to 7.
+void TaeInputManager::SetParaListLevel(int32_t V) {
+    const int32_t level = std::clamp(V, -1, 7);
+    SetParagraphAttribute(u"List", [level](TaeParagraphAttributes& A) { A.SetListLevel(level); });
+}
+void TaeInputManager::SetParaListLevelDefault() {
+    SetParagraphAttribute(u"List", [](TaeParagraphAttributes& A) { A.SetListLevelDefault(); });
+}
+void TaeInputManager::SetParaBulletType(TaeListBulletType V) {
+    SetParagraphAttribute(u"List Bullet", [V](TaeParagraphAttributes& A) { A.SetListBulletType(V); });
+}
+void TaeInputManager::SetParaBulletTypeDefault() {
+    SetParagraphAttribute(u"List Bullet", [](TaeParagraphAttributes& A) { A.SetListBulletTypeDefault(); });
+}
+void TaeInputManager::SetParaBulletTextIndent(int32_t V) {
+    SetParagraphAttribute(u"List Bullet Indent",
+                          [V](TaeParagraphAttributes& A) { A.SetBulletTextIndent(V); });
+}
+void TaeInputManager::SetParaBulletTextIndentDefault() {
+    SetParagraphAttribute(u"List Bullet Indent",
+                          [](TaeParagraphAttributes& A) { A.SetBulletTextIndentDefault(); });
+}
+void TaeInputManager::SetParaBulletText(const std::u16string& V) {
+    SetParagraphAttribute(u"List Bullet Text", [V](TaeParagraphAttributes& A) { A.SetBulletText(V); });
+}
+void TaeInputManager::SetParaBulletTextDefault() {
+    SetParagraphAttribute(u"List Bullet Text", [](TaeParagraphAttributes& A) { A.SetBulletTextDefault(); });
+}
+void TaeInputManager::SetParaListIndexOverride(int32_t V) {
+    SetParagraphAttribute(u"List Start", [V](TaeParagraphAttributes& A) { A.SetListIndexOverride(V); });
+}
+void TaeInputManager::SetParaListIndexOverrideDefault() {
+    SetParagraphAttribute(u"List Start", [](TaeParagraphAttributes& A) { A.SetListIndexOverrideDefault(); });
+}
 
 void TaeInputManager::SetParaAlignmentDefault() {
     SetParagraphAttribute(u"Paragraph Alignment", [](TaeParagraphAttributes& A) { A.SetAlignmentDefault(); });
@@ -1838,9 +1970,8 @@ bool TaeInputManager::PasteRTF(const std::u16string& RTF, TaePasteFlag PasteFlag
     } catch (const std::exception&) {
         return false;
     }
-    const std::u16string text = source->Text();
-    if (std::all_of(text.begin(), text.end(),
-                    [](char16_t c) { return c == u'\u2029' || c == u'\r' || c == u'\n'; }))
+    // RTF that reads as one empty paragraph holds nothing to paste.
+    if (source->ParagraphCount() == 1 && source->Paragraph(0).EmptyParagraph())
         return false;
     {
         TSequence seq(*this, false, u"im-clipboard-seq-begin", u"Paste");

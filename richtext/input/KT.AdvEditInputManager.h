@@ -88,6 +88,7 @@ public:
     void DoReformatExt(bool KeepCaretAttributes);
     void DoReformatKeepSelectionExt();
     void ReformatNowLow();
+    void ReformatEditedParagraph(int32_t ParaIndex, int32_t ParagraphCountBefore);
     void ReformatKeepCaret(bool Quiet);
     void ReformatKeepSelection(bool Quiet);
     void UpdateTextFormatterParaIndex();
@@ -250,6 +251,32 @@ public:
     void SetBGColorDefault();
     void SetAlphaDefault();
     void SetParaAlignmentDefault();
+    void SetStroke(bool V);
+    void SetStrokeDefault();
+    void SetStrokeColor(TColor V);
+    void SetStrokeColorDefault();
+    void SetStrokeAlpha(uint8_t V);
+    void SetStrokeAlphaDefault();
+    void SetStrokeWidth(float V); // in pixels at the editor's DPI
+    void SetStrokeWidthDefault();
+    void SetStrokeJoin(TaeStrokeJoin V);
+    void SetStrokeJoinDefault();
+    void SetStrokePosition(TaeStrokePosition V);
+    void SetStrokePositionDefault();
+    void SetShadow(bool V);
+    void SetShadowDefault();
+    void SetShadowColor(TColor V);
+    void SetShadowColorDefault();
+    void SetShadowAlpha(uint8_t V);
+    void SetShadowAlphaDefault();
+    void SetShadowRadius(float V); // in pixels at the editor's DPI
+    void SetShadowRadiusDefault();
+    void SetShadowAngle(int16_t V);
+    void SetShadowAngleDefault();
+    void SetShadowOffset(float V); // in pixels at the editor's DPI
+    void SetShadowOffsetDefault();
+    // Every character attribute back to the document's default.
+    void SetTextPropertiesDefault();
     void SetParaMarginLeft(float V);
     void SetParaMarginLeftDefault();
     void SetParaMarginRight(float V);
@@ -258,6 +285,16 @@ public:
     void SetParaMarginTopDefault();
     void SetParaMarginBottom(float V);
     void SetParaMarginBottomDefault();
+    void SetParaListLevel(int32_t V);
+    void SetParaListLevelDefault();
+    void SetParaBulletType(TaeListBulletType V);
+    void SetParaBulletTypeDefault();
+    void SetParaBulletTextIndent(int32_t V);
+    void SetParaBulletTextIndentDefault();
+    void SetParaBulletText(const std::u16string& V);
+    void SetParaBulletTextDefault();
+    void SetParaListIndexOverride(int32_t V);
+    void SetParaListIndexOverrideDefault();
     bool CanListLevelAdjust() const { return CaretValid(); }
     bool CanListLevelInc() const {
         return CanListLevelAdjust() && GetSelectionParaAttributes()->GetListLevel() < 9;

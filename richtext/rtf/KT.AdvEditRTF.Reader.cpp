@@ -688,7 +688,15 @@ bool TaeRTFParser::RTFToTextData(std::u16string_view RTF, TaeTextData* TextData,
     TextData->Clear();
     TextData->SetExternalFormattedTextSource(true);
     TReading(*this, RTF, *TextData, DefaultTextAttributes, DefaultParagraphAttributes).Run();
-    return true;
+    return IsRTFText(RTF);
+}
+
+bool IsRTFText(std::u16string_view Text) {
+    size_t i = 0;
+    while (i < Text.size() && (Text[i] == u'\uFEFF' || Text[i] == u' ' || Text[i] == u'\t' ||
+                               Text[i] == u'\r' || Text[i] == u'\n'))
+        ++i;
+    return Text.substr(i, 5) == u"{\\rtf";
 }
 
 // Each line of the text (ended by CR LF, CR or LF) a paragraph: escaped, a line break would read
@@ -706,11 +714,9 @@ std::u16string PlainTextToRTF(std::u16string_view Text) {
 }
 
 bool RTFToStringList(std::u16string_view RTF, std::vector<std::u16string>& List) {
+    // Stored values that are no RTF are read as text, as they always were.
     TaeTextData doc;
-    if (!TaeRTFParser().RTFToTextData(RTF, &doc)) {
-        List.clear();
-        return false;
-    }
+    TaeRTFParser().RTFToTextData(RTF, &doc);
     doc.SaveToStringList(List);
     return true;
 }
@@ -732,6 +738,5 @@ std::u16string RTFToPlainText(std::u16string_view RTF, bool JoinWithSpaces) {
 }
 
 void SetTextDataRTF(TaeTextData& TextData, std::u16string_view RTF) {
-    if (!TaeRTFParser().RTFToTextData(RTF, &TextData))
-        TextData.Clear();
+    TaeRTFParser().RTFToTextData(RTF, &TextData); // a value that is no RTF is read as text
 }

@@ -64,7 +64,10 @@ public:
     TaeRTFParser();
     ~TaeRTFParser();
 
-    // Clears TextData and fills it; False only without a document.
+    // Clears TextData and fills it with whatever it can read. False without a document, and
+    // when the input is no RTF at all (it does not open with "{\rtf" after white space): the
+    // document then holds the input read leniently, for the callers that read stored values so,
+    // while a caller taking outside data (a paste) refuses it.
     bool RTFToTextData(std::u16string_view RTF, TaeTextData* TextData,
                        const TaeTextAttributes* DefaultTextAttributes = nullptr,
                        const TaeParagraphAttributes* DefaultParagraphAttributes = nullptr);
@@ -87,10 +90,13 @@ private:
     size_t FScannedCharacters = 0;
 };
 
+// The input opens with "{\rtf" (after a byte-order mark and white space).
+bool IsRTFText(std::u16string_view Text);
 std::u16string PlainTextToRTF(std::u16string_view Text);
 bool RTFToStringList(std::u16string_view RTF, std::vector<std::u16string>& List);
 std::u16string RTFToPlainText(std::u16string_view RTF, bool JoinWithSpaces);
 
-// The document's RTF (a writer per call) and reading RTF into it (cleared when that fails).
+// The document's RTF (a writer per call) and reading RTF into it (a value that is no RTF is read
+// as text).
 std::u16string TextDataRTF(const TaeTextData& TextData);
 void SetTextDataRTF(TaeTextData& TextData, std::u16string_view RTF);

@@ -98,6 +98,36 @@ TEST(InputManagerClipboard, RefusedRtfPastesNothingAndLogsNothing) {
     EXPECT_EQ(h.Stack->ActionCount(), actions);
 }
 
+// Data offered as RTF that is no RTF, or RTF holding nothing, pastes nothing: the text, the
+// selection and the undo stack stay as they were. Paragraph breaks alone are RTF and paste.
+TEST(InputManagerClipboard, GarbageOfferedAsRtfIsRefused) {
+    const std::string garbage[] = {
+        "hello there", "",         std::string("\0\x01\xff\xfe{\\rtf1 x}", 10), "<html><body>x</body></html>",
+        "{\\RTF1 x}",  "{\\rtf1 }"};
+    for (const std::string& g : garbage) {
+        SCOPED_TRACE(g);
+        TInputHost h;
+        h.Load(u"keep this selection");
+        h.Manager.SetSelection(6, 4);
+        h.Stack->Clear();
+        const std::u16string before = h.RTF();
+        h.Clipboard->SetFormats({{std::string(CF_RTF), g}, {std::string(CF_PLAIN_TEXT_UTF8), "text"}});
+        EXPECT_FALSE(h.Manager.PasteFromClipboard());
+        EXPECT_FALSE(h.Manager.PasteRTF(KTStr::FromUTF8OrWindows1252(g), TaePasteFlag::pfNone, false));
+        EXPECT_EQ(U8(h.RTF()), U8(before));
+        EXPECT_EQ(h.Stack->ActionCount(), 0);
+        int32_t start = 0, length = 0;
+        h.Manager.GetSelection(start, length);
+        EXPECT_EQ(start, 6);
+        EXPECT_EQ(length, 4);
+    }
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.SetCaretTextPos({2, false});
+    EXPECT_TRUE(h.Manager.PasteRTF(u"{\\rtf1 \\par\\par}", TaePasteFlag::pfNone, false));
+    EXPECT_EQ(U8(h.Doc.TextPlain()), "a\r\n\r\nb");
+}
+
 TEST(InputManagerClipboard, DeeplyNestedRtfPastesItsText) {
     TInputHost h;
     h.Load(u"ab");

@@ -249,3 +249,130 @@ TEST(InputManager, TextTypedBesideATagIsPlainText) {
 }
 
 } // namespace
+
+// Typing and deleting inside a paragraph remeasure that paragraph alone; what the host sees
+// (pieces, lines, the caret) is what a full pass gives.
+TEST(InputManager, EditsInsideAParagraphRemeasureOnlyIt) {
+    TInputHost h;
+    h.Load(u"first line here\u2029second paragraph wraps\u2029third", 150.0f);
+    auto layout = [](TaeTextFormatterWin& F) {
+        std::string s;
+        for (const PaeFormattedItemWin& i : F.GetFormattedEditItems())
+            s += U8(i->GetText()) + "@" + std::to_string(i->GetOffsetInText()) + ":" +
+                 std::to_string(i->GetLeft()) + "," + std::to_string(i->GetTop()) + " ";
+        return s + "lines " + std::to_string(F.Lines().size());
+    };
+    struct TStep {
+        const char* Name;
+        int32_t Caret; // -1: where the last step left it; 0: at the first paragraph's mark
+        std::function<void(TaeInputManager&)> Edit;
+        bool Kept; // the last paragraph keeps its pieces
+    };
+    // "second paragraph wraps" is 17..38, its mark 39
+    const std::vector<TStep> steps{
+        {"type", 24, [](TaeInputManager& M) { M.InsertText(u"xyz long words"); }, true},
+        {"backspace", -1, [](TaeInputManager& M) { M.BackspaceWholeCharacter(); }, true},
+        {"delete the paragraph's last character", 51, [](TaeInputManager& M) { M.Delete(); }, true},
+        {"type at the paragraph's end", 51, [](TaeInputManager& M) { M.InsertText(u"!"); }, true},
+        {"delete at the paragraph's start", 17, [](TaeInputManager& M) { M.Delete(); }, true},
+        {"backspace at the paragraph's start", 17, [](TaeInputManager& M) { M.BackspaceWholeCharacter(); },
+         false},
+        {"delete at the paragraph's end", 0, [](TaeInputManager& M) { M.Delete(); }, false},
+    };
+    for (const TStep& s : steps) {
+        SCOPED_TRACE(s.Name);
+        if (s.Caret >= 0)
+            h.Manager.SetCaretTextPos({s.Caret > 0 ? s.Caret : h.Doc.CharIndexForParagraph(1) - 1, false});
+        const PaeFormattedItem last = h.Formatter.GetFormattedEditItems().back();
+        s.Edit(h.Manager);
+        EXPECT_EQ(h.Formatter.GetFormattedEditItems().back() == last, s.Kept);
+        TaeTextFormatterWin full;
+        full.SetIgnoreAlignment(true);
+        full.Format(h.Doc, 150.0f);
+        EXPECT_EQ(layout(h.Formatter), layout(full));
+        const TaeSelectionPoint expected = full.GetSelectionPointFromSelectionPos(h.Manager.CaretTextPos());
+        EXPECT_EQ(h.Manager.SelectionInfo()->CaretPos.TextOffset(), expected.TextOffset());
+        EXPECT_EQ(h.Manager.CaretScreenPos().X, full.GetXYFromSelectionPoint(expected).X);
+    }
+    EXPECT_EQ(h.Doc.ParagraphCount(), 1);
+}
+
+// Each stroke and shadow command sets its value on the selection; its default twin gives the
+// document's default back.
+TEST(InputManager, StrokeAndShadowCommandsAndTheirDefaults) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TaeInputManager&)> Set, Reset;
+        std::function<std::string(const TaeTextAttributes&)> Get;
+        std::string Expected;
+    };
+    const std::vector<TCase> cases{
+        {"stroke", [](TaeInputManager& M) { M.SetStroke(true); },
+         [](TaeInputManager& M) { M.SetStrokeDefault(); },
+         [](const TaeTextAttributes& A) { return std::to_string(A.IsStroked()); }, "1"},
+        {"stroke colour", [](TaeInputManager& M) { M.SetStrokeColor(0x123456); },
+         [](TaeInputManager& M) { M.SetStrokeColorDefault(); },
+         [](const TaeTextAttributes& A) { return std::to_string(A.GetStrokeColor()); },
+         std::to_string(0x123456)},
+        {"stroke opacity", [](TaeInputManager& M) { M.SetStrokeAlpha(99); },
+         [](TaeInputManager& M) { M.SetStrokeAlphaDefault(); },
+         [](const TaeTextAttributes& A) { return std::to_string(A.GetStrokeAlpha()); }, "99"},
+        {"stroke position", [](TaeInputManager& M) { M.SetStrokePosition(TaeStrokePosition::spInside); },
+         [](TaeInputManager& M) { M.SetStrokePositionDefault(); },
+         [](const TaeTextAttributes& A) { return std::to_string(static_cast<int>(A.GetStrokePosition())); },
+         "2"},
+        {"shadow", [](TaeInputManager& M) { M.SetShadow(true); },
+         [](TaeInputManager& M) { M.SetShadowDefault(); },
+         [](const TaeTextAttributes& A) { return std::to_string(A.IsShadowed()); }, "1"},
+        {"shadow colour", [](TaeInputManager& M) { M.SetShadowColor(0x654321); },
+         [](TaeInputManager& M) { M.SetShadowColorDefault(); },
+         [](const TaeTextAttributes& A) { return std::to_string(A.GetShadowColor()); },
+         std::to_string(0x654321)},
+        {"shadow opacity", [](TaeInputManager& M) { M.SetShadowAlpha(7); },
+         [](TaeInputManager& M) { M.SetShadowAlphaDefault(); },
+         [](const TaeTextAttributes& A) { return std::to_string(A.GetShadowAlpha()); }, "7"},
+        {"shadow angle", [](TaeInputManager& M) { M.SetShadowAngle(-30); },
+         [](TaeInputManager& M) { M.SetShadowAngleDefault(); },
+         [](const TaeTextAttributes& A) { return std::to_string(A.GetShadowAngle()); }, "-30"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInputHost h;
+        h.Load(u"abcd ef");
+        h.Manager.SetSelection(2, 3);
+        const std::string initial = c.Get(*h.Manager.GetSelectionTextAttributes());
+        c.Set(h.Manager);
+        EXPECT_EQ(c.Get(*h.Manager.GetSelectionTextAttributes()), c.Expected);
+        EXPECT_EQ(c.Get(*h.Doc.Paragraph(0).GetAttributesAtPos(3)), c.Expected);
+        EXPECT_EQ(c.Get(*h.Doc.Paragraph(0).GetAttributesAtPos(1)), initial); // outside the selection
+        c.Reset(h.Manager);
+        EXPECT_EQ(c.Get(*h.Manager.GetSelectionTextAttributes()), initial);
+    }
+}
+
+TEST(InputManager, ListValuesOfTheCaretParagraphAndTheirDefaults) {
+    TInputHost h;
+    h.Load(u"one\u2029two");
+    h.Manager.SetCaretTextPos({6, false});
+    const TaeParagraphAttributes& p = h.Doc.Paragraph(1).ParagraphAttributes();
+    const int32_t level = p.GetListLevel();
+    for (const int32_t asked : {9, -5, 3}) {
+        h.Manager.SetParaListLevel(asked);
+        EXPECT_EQ(p.GetListLevel(), std::clamp(asked, -1, 7));
+    }
+    h.Manager.SetParaListLevelDefault();
+    EXPECT_EQ(p.GetListLevel(), level);
+    h.Manager.SetParaBulletType(TaeListBulletType::lbtRomanLowerParen);
+    h.Manager.SetParaBulletText(u"\u2022");
+    h.Manager.SetParaListIndexOverride(4);
+    h.Manager.SetParaBulletTextIndent(12);
+    EXPECT_EQ(p.GetBulletTextIndent(), 12);
+    EXPECT_EQ(p.GetListBulletType(), TaeListBulletType::lbtRomanLowerParen);
+    EXPECT_EQ(p.GetBulletText(), u"\u2022");
+    EXPECT_EQ(p.GetListIndexOverride(), 4);
+    EXPECT_EQ(h.Doc.Paragraph(0).ParagraphAttributes().GetListIndexOverride(), 0); // not the caret's
+    h.Manager.SetParaListIndexOverrideDefault();
+    h.Manager.SetParaBulletTypeDefault();
+    EXPECT_EQ(p.GetListIndexOverride(), 0);
+    EXPECT_EQ(p.GetListBulletType(), h.Doc.Paragraph(0).ParagraphAttributes().GetListBulletType());
+}

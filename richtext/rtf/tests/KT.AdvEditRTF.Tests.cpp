@@ -24,7 +24,8 @@ std::string N(std::u16string_view S) {
 
 std::unique_ptr<TaeTextData> Read(std::u16string_view RTF) {
     auto doc = std::make_unique<TaeTextData>();
-    EXPECT_TRUE(TaeRTFParser().RTFToTextData(RTF, doc.get()));
+    // fragments without the header are read all the same, and answer that they are no RTF
+    EXPECT_EQ(TaeRTFParser().RTFToTextData(RTF, doc.get()), IsRTFText(RTF));
     return doc;
 }
 
@@ -381,6 +382,37 @@ TEST(RTFReader, StringListAndPlainText) {
     TaeTextData doc;
     SetTextDataRTF(doc, u"{\\rtf1 x}");
     EXPECT_EQ(doc.TextPlain(), u"x");
+}
+
+// Input that is no RTF answers False, yet still fills the document for lenient readers.
+TEST(RTFReader, InputThatIsNoRtfIsAFailure) {
+    const struct {
+        std::u16string Input;
+        bool Read;
+    } cases[] = {
+        {u"{\\rtf1 a}", true},
+        {u"\uFEFF \r\n\t{\\rtf1 a}", true},
+        {u"{\\rtf", true},
+        {u"", false},
+        {u"hello", false},
+        {u"x{\\rtf1 a}", false},
+        {u"{\\RTF1 a}", false},
+        {u"{ \\rtf1 a}", false},
+        {std::u16string(u"\0\x01\xD800{\\rtf1", 8), false},
+        {u"<html><b>a</b></html>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Input.size()));
+        TaeTextData doc;
+        EXPECT_EQ(TaeRTFParser().RTFToTextData(c.Input, &doc), c.Read);
+        EXPECT_GE(doc.ParagraphCount(), 1);
+    }
+    EXPECT_FALSE(TaeRTFParser().RTFToTextData(u"{\\rtf1 a}", nullptr));
+    // the stored-value readers keep reading such input as text
+    EXPECT_EQ(RTFToPlainText(u"hello", false), u"hello\r\n");
+    TaeTextData doc;
+    SetTextDataRTF(doc, u"plain");
+    EXPECT_EQ(doc.TextPlain(), u"plain");
 }
 
 TEST(RTFScanner, Tokens) {
