@@ -432,11 +432,14 @@ void TSQLiteConnection::DoReadValue(sqlite3* DB, sqlite3_stmt* Stmt, std::u16str
         RaiseSQLiteError(DB, Status, SQL);
     const int column = Loader.FIndex;
     TDataValue& cell = Loader.Cell();
-    if (!IsNumericKind(cell.Kind()) && sq().sqlite3_column_type(Stmt, column) == SQLITE_NULL) {
+    // Text and blob reads answer a null pointer for NULL, so the column's type is asked only then.
+    const TFieldKind kind = cell.Kind();
+    if (kind != TFieldKind::String && kind != TFieldKind::Blob && !IsNumericKind(kind) &&
+        sq().sqlite3_column_type(Stmt, column) == SQLITE_NULL) {
         cell.Clear(TDataValueState::Null);
         return;
     }
-    switch (cell.Kind()) {
+    switch (kind) {
     case TFieldKind::Unknown:
         RaiseSQLiteMsg(u"cannot read an unknown value kind", SQL);
     case TFieldKind::Boolean:
@@ -460,13 +463,21 @@ void TSQLiteConnection::DoReadValue(sqlite3* DB, sqlite3_stmt* Stmt, std::u16str
         RaiseSQLiteMsg(u"datetime is not supported", SQL);
     case TFieldKind::String: {
         const auto* text = reinterpret_cast<const char*>(sq().sqlite3_column_text(Stmt, column));
-        const int bytes = sq().sqlite3_column_bytes(Stmt, column);
+        if (!text && sq().sqlite3_column_type(Stmt, column) == SQLITE_NULL) {
+            cell.Clear(TDataValueState::Null);
+            return;
+        }
+        const int bytes = text ? sq().sqlite3_column_bytes(Stmt, column) : 0;
         cell.SetAsUTF8String(text ? std::string_view(text, static_cast<size_t>(bytes)) : std::string_view());
         return;
     }
     case TFieldKind::Blob: {
         const void* data = sq().sqlite3_column_blob(Stmt, column);
-        const int bytes = sq().sqlite3_column_bytes(Stmt, column);
+        if (!data && sq().sqlite3_column_type(Stmt, column) == SQLITE_NULL) {
+            cell.Clear(TDataValueState::Null);
+            return;
+        }
+        const int bytes = data ? sq().sqlite3_column_bytes(Stmt, column) : 0;
         if (bytes > 0)
             cell.SetAsBytes(data, bytes);
         return;
