@@ -137,6 +137,9 @@ public:
     // (a live parameter source or a sub-query).
     virtual bool GetHasClonable() const = 0;
     virtual TPrecedence GetPrecedence() const = 0;
+    // This node as the interface its kind stands for (IIdentExpr for Ident, IParamExpr for Param,
+    // ...), or nullptr when the node does not say; see KindNodeAs.
+    virtual const void* GetKindNode() const noexcept { return nullptr; }
 };
 
 enum class TLikeItemKind : uint8_t { Value, AnyChar, AnyText };

@@ -19,9 +19,15 @@ public:
     TQueryExprKind GetKind() const override { return FKind; }
     bool GetHasClonable() const override { return FHasClonable; }
     TPrecedence GetPrecedence() const override { return FPrecedence; }
+    const void* GetKindNode() const noexcept override { return FKindNode; }
     void InspectProps(IInspectWriter& Writer) const override;
 
+protected:
+    // Set once by the node class, to the interface its kind stands for.
+    void SetKindNode(const void* Node) noexcept { FKindNode = Node; }
+
 private:
+    const void* FKindNode = nullptr;
     const TQueryExprKind FKind;
     const bool FHasClonable;
     const TPrecedence FPrecedence;
@@ -62,8 +68,10 @@ private:
 class TIdentExpr final : public TBaseExpr, public IIdentExpr {
 public:
     explicit TIdentExpr(std::u16string Ident)
-        : TBaseExpr(TQueryExprKind::Ident, TPrecedence::Term, false), FIdent(std::move(Ident)) {}
-    std::u16string GetIdent() const override { return FIdent; }
+        : TBaseExpr(TQueryExprKind::Ident, TPrecedence::Term, false), FIdent(std::move(Ident)) {
+        SetKindNode(static_cast<const IIdentExpr*>(this));
+    }
+    const std::u16string& GetIdent() const override { return FIdent; }
     void InspectProps(IInspectWriter& Writer) const override;
 
 private:
@@ -74,9 +82,10 @@ class TEntityRefExpr final : public TBaseExpr, public IEntityRefExpr {
 public:
     TEntityRefExpr(const TGUID& Ref, std::u16string Prefix)
         : TBaseExpr(TQueryExprKind::EntRef, TPrecedence::Term, false), FRef(Ref), FPrefix(std::move(Prefix)) {
+        SetKindNode(static_cast<const IEntityRefExpr*>(this));
     }
     TGUID GetRef() const override { return FRef; }
-    std::u16string GetPrefix() const override { return FPrefix; }
+    const std::u16string& GetPrefix() const override { return FPrefix; }
     void InspectProps(IInspectWriter& Writer) const override;
 
 private:
@@ -89,10 +98,12 @@ class TEntityDefExpr final : public TBaseExpr, public IEntityDefExpr {
 public:
     TEntityDefExpr(const TGUID& Ref, TQueryExprRef Entity, std::u16string Prefix)
         : TBaseExpr(TQueryExprKind::EntDef, TPrecedence::Term, Entity->GetHasClonable()), FRef(Ref),
-          FPrefix(std::move(Prefix)), FEntity(std::move(Entity)) {}
+          FPrefix(std::move(Prefix)), FEntity(std::move(Entity)) {
+        SetKindNode(static_cast<const IEntityDefExpr*>(this));
+    }
     TGUID GetRef() const override { return FRef; }
-    std::u16string GetPrefix() const override { return FPrefix; }
-    TQueryExprRef GetEntity() const override { return FEntity; }
+    const std::u16string& GetPrefix() const override { return FPrefix; }
+    const TQueryExprRef& GetEntity() const override { return FEntity; }
     void InspectProps(IInspectWriter& Writer) const override;
 
 private:
@@ -106,9 +117,11 @@ public:
     TQualifiedExpr(TQueryExprRef Qualifier, TQueryExprRef Expr)
         : TBaseExpr(TQueryExprKind::Qualified, TPrecedence::Term,
                     Qualifier->GetHasClonable() || Expr->GetHasClonable()),
-          FQualifier(std::move(Qualifier)), FExpr(std::move(Expr)) {}
-    TQueryExprRef GetQualifier() const override { return FQualifier; }
-    TQueryExprRef GetExpr() const override { return FExpr; }
+          FQualifier(std::move(Qualifier)), FExpr(std::move(Expr)) {
+        SetKindNode(static_cast<const IQualifiedExpr*>(this));
+    }
+    const TQueryExprRef& GetQualifier() const override { return FQualifier; }
+    const TQueryExprRef& GetExpr() const override { return FExpr; }
     void InspectProps(IInspectWriter& Writer) const override;
 
 private:
@@ -121,9 +134,11 @@ class TFieldExpr final : public TBaseExpr, public IFieldExpr {
 public:
     TFieldExpr(std::shared_ptr<IEntityRefExpr> Entity, TQueryExprRef Field)
         : TBaseExpr(TQueryExprKind::Field, TPrecedence::Term, Field->GetHasClonable()),
-          FEntity(std::move(Entity)), FField(std::move(Field)) {}
-    std::shared_ptr<IEntityRefExpr> GetEntity() const override { return FEntity; }
-    TQueryExprRef GetField() const override { return FField; }
+          FEntity(std::move(Entity)), FField(std::move(Field)) {
+        SetKindNode(static_cast<const IFieldExpr*>(this));
+    }
+    const std::shared_ptr<IEntityRefExpr>& GetEntity() const override { return FEntity; }
+    const TQueryExprRef& GetField() const override { return FField; }
     void InspectProps(IInspectWriter& Writer) const override;
 
 private:
@@ -135,9 +150,11 @@ class TUnaryOpExpr final : public TBaseExpr, public IUnaryOpExpr {
 public:
     TUnaryOpExpr(TUnaryOp Op, TQueryExprRef Expr)
         : TBaseExpr(TQueryExprKind::UnOp, OpEntry(UnaryOpInfo, Op).Precedence, Expr->GetHasClonable()),
-          FOp(Op), FExpr(std::move(Expr)) {}
+          FOp(Op), FExpr(std::move(Expr)) {
+        SetKindNode(static_cast<const IUnaryOpExpr*>(this));
+    }
     TUnaryOp GetOp() const override { return FOp; }
-    TQueryExprRef GetExpr() const override { return FExpr; }
+    const TQueryExprRef& GetExpr() const override { return FExpr; }
     void InspectProps(IInspectWriter& Writer) const override;
 
 private:
@@ -150,10 +167,12 @@ public:
     TBinOpExpr(TBinOp Op, TQueryExprRef Left, TQueryExprRef Right)
         : TBaseExpr(TQueryExprKind::BinOp, OpEntry(BinOpInfo, Op).Precedence,
                     Left->GetHasClonable() || Right->GetHasClonable()),
-          FOp(Op), FLeft(std::move(Left)), FRight(std::move(Right)) {}
+          FOp(Op), FLeft(std::move(Left)), FRight(std::move(Right)) {
+        SetKindNode(static_cast<const IBinOpExpr*>(this));
+    }
     TBinOp GetOp() const override { return FOp; }
-    TQueryExprRef GetLeft() const override { return FLeft; }
-    TQueryExprRef GetRight() const override { return FRight; }
+    const TQueryExprRef& GetLeft() const override { return FLeft; }
+    const TQueryExprRef& GetRight() const override { return FRight; }
     void InspectProps(IInspectWriter& Writer) const override;
 
 private:
@@ -197,9 +216,11 @@ class TNullExpr final : public TBaseExpr, public INullExpr {
 public:
     TNullExpr(TNullOp Op, TQueryExprRef Expr)
         : TBaseExpr(TQueryExprKind::IsNull, TPrecedence::NullTest, Expr->GetHasClonable()), FOp(Op),
-          FExpr(std::move(Expr)) {}
+          FExpr(std::move(Expr)) {
+        SetKindNode(static_cast<const INullExpr*>(this));
+    }
     TNullOp GetOp() const override { return FOp; }
-    TQueryExprRef GetExpr() const override { return FExpr; }
+    const TQueryExprRef& GetExpr() const override { return FExpr; }
     void InspectProps(IInspectWriter& Writer) const override;
 
 private:
@@ -352,7 +373,9 @@ class TParamExpr final : public TBaseExpr, public IParamExpr {
 public:
     TParamExpr(TFieldKind Kind, std::shared_ptr<ILiteralExpr> Value, std::u16string Name, bool CopyOnBind)
         : TBaseExpr(TQueryExprKind::Param, TPrecedence::Term, false), FFieldKind(Kind),
-          FValue(std::move(Value)), FName(std::move(Name)), FCopyOnBind(CopyOnBind) {}
+          FValue(std::move(Value)), FName(std::move(Name)), FCopyOnBind(CopyOnBind) {
+        SetKindNode(static_cast<const IParamExpr*>(this));
+    }
     int32_t GetCount() const override { return FValue->GetCount(); }
     TFieldKind GetFieldKind() const override { return FFieldKind; }
     TDataValueState GetState() const override { return FValue->GetState(); }
@@ -373,7 +396,9 @@ private:
 class TParamSourceExpr final : public TBaseExpr, public IParamExpr {
 public:
     explicit TParamSourceExpr(std::shared_ptr<IParam> Param)
-        : TBaseExpr(TQueryExprKind::Param, TPrecedence::Term, true), FParam(std::move(Param)) {}
+        : TBaseExpr(TQueryExprKind::Param, TPrecedence::Term, true), FParam(std::move(Param)) {
+        SetKindNode(static_cast<const IParamExpr*>(this));
+    }
     int32_t GetCount() const override { return 1; }
     TFieldKind GetFieldKind() const override;
     TDataValueState GetState() const override;

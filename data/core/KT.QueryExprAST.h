@@ -115,6 +115,15 @@ const auto& OpEntry(const std::array<E, N>& Table, auto Op) {
 using TQueryExprRef = std::shared_ptr<IQueryExpr>;
 using TQueryExprArray = std::vector<TQueryExprRef>;
 
+// Node as I, the interface of its kind, or nullptr: for walkers that visit every node of many
+// queries, where a cast across the virtual bases costs more than the rest of the visit.
+template <class I>
+const I* KindNodeAs(const IQueryExpr& Node) {
+    if (const void* node = Node.GetKindNode())
+        return static_cast<const I*>(node);
+    return dynamic_cast<const I*>(&Node);
+}
+
 // A node that stands for a number of values or items.
 class ICountedExpr : public virtual IQueryExpr {
 public:
@@ -138,7 +147,7 @@ public:
 
 class IIdentExpr : public virtual IQueryExpr {
 public:
-    virtual std::u16string GetIdent() const = 0;
+    virtual const std::u16string& GetIdent() const = 0;
 };
 
 // One occurrence of a table or sub-select in a query: its GUID is its identity, its prefix
@@ -146,38 +155,38 @@ public:
 class IEntityRefExpr : public virtual IQueryExpr {
 public:
     virtual TGUID GetRef() const = 0;
-    virtual std::u16string GetPrefix() const = 0;
+    virtual const std::u16string& GetPrefix() const = 0;
 };
 
 // Where an occurrence is introduced (FROM, JOIN, target of a write).
 class IEntityDefExpr : public virtual IEntityRefExpr {
 public:
-    virtual TQueryExprRef GetEntity() const = 0;
+    virtual const TQueryExprRef& GetEntity() const = 0;
 };
 
 class IQualifiedExpr : public virtual IQueryExpr {
 public:
-    virtual TQueryExprRef GetQualifier() const = 0;
-    virtual TQueryExprRef GetExpr() const = 0;
+    virtual const TQueryExprRef& GetQualifier() const = 0;
+    virtual const TQueryExprRef& GetExpr() const = 0;
 };
 
 class IFieldExpr : public virtual IQueryExpr {
 public:
-    virtual std::shared_ptr<IEntityRefExpr> GetEntity() const = 0;
-    virtual TQueryExprRef GetField() const = 0;
+    virtual const std::shared_ptr<IEntityRefExpr>& GetEntity() const = 0;
+    virtual const TQueryExprRef& GetField() const = 0;
 };
 
 class IUnaryOpExpr : public virtual IQueryExpr {
 public:
     virtual TUnaryOp GetOp() const = 0;
-    virtual TQueryExprRef GetExpr() const = 0;
+    virtual const TQueryExprRef& GetExpr() const = 0;
 };
 
 class IBinOpExpr : public virtual IQueryExpr {
 public:
     virtual TBinOp GetOp() const = 0;
-    virtual TQueryExprRef GetLeft() const = 0;
-    virtual TQueryExprRef GetRight() const = 0;
+    virtual const TQueryExprRef& GetLeft() const = 0;
+    virtual const TQueryExprRef& GetRight() const = 0;
 };
 
 class IInExpr : public virtual IQueryExpr {
@@ -196,7 +205,7 @@ public:
 class INullExpr : public virtual IQueryExpr {
 public:
     virtual TNullOp GetOp() const = 0;
-    virtual TQueryExprRef GetExpr() const = 0;
+    virtual const TQueryExprRef& GetExpr() const = 0;
 };
 
 class ILikeExpr : public virtual IQueryExpr {

@@ -41,7 +41,7 @@ private:
 
 template <class I>
 const I* As(const IQueryExpr& Node) {
-    return dynamic_cast<const I*>(&Node);
+    return KindNodeAs<I>(Node);
 }
 
 bool TKeyWriter::Param(const IParamExpr& Node) {
@@ -89,7 +89,7 @@ bool TKeyWriter::Expr(const TQueryExprRef& Node) {
     }
     case TQueryExprKind::Field: {
         const auto* e = As<IFieldExpr>(n);
-        const auto entity = e ? e->GetEntity() : nullptr;
+        const IEntityRefExpr* entity = e ? e->GetEntity().get() : nullptr;
         if (!entity)
             return false;
         Entity(*entity);

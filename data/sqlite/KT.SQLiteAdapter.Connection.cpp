@@ -16,9 +16,11 @@ const TSQLite3EntryPoints& sq() noexcept {
     return TktSQLite3Dependecies::Api();
 }
 
-constexpr int OpenReadOnly = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
-constexpr int OpenReadWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
-constexpr int OpenCreate = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+// Every use of a handle, its statements and readers included, holds the session lock of its
+// connection, so SQLite's own mutex per call would only serialise what is serial already.
+constexpr int OpenReadOnly = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+constexpr int OpenReadWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+constexpr int OpenCreate = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 
 constexpr std::u16string_view MemoryName = u":memory:";
 constexpr std::u16string_view FileScheme = u"file:";

@@ -69,6 +69,23 @@ int BindText(sqlite3_stmt* Stmt, int Index, const TValue& Value, bool Copy) {
     return BindCopiedText(Stmt, Index, KTVar::ToStr(variant));
 }
 
+// Text as UTF-8 in Buffer, which keeps its room from one row of a batch to the next: SQLite then
+// neither translates nor copies it. Lone surrogates become U+FFFD, as in BindCopiedText.
+int BindBufferedText(sqlite3_stmt* Stmt, int Index, const TValue& Value, std::string& Buffer) {
+    const TVariant& variant = Value.AsVariant();
+    if (variant.VarType() != varUString)
+        return BindText(Stmt, Index, Value, true);
+    const std::u16string& text = variant.VUString();
+    Buffer.clear();
+    size_t ascii = 0;
+    while (ascii < text.size() && text[ascii] < 0x80)
+        ++ascii;
+    Buffer.append(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(ascii));
+    if (ascii < text.size())
+        Buffer += KTStr::ToUTF8(std::u16string_view(text).substr(ascii));
+    return sq().sqlite3_bind_text(Stmt, Index, Buffer.data(), static_cast<int>(Buffer.size()), SQLITE_STATIC);
+}
+
 // An empty byte array is bound as a zero-length blob, never as NULL.
 int BindBlob(sqlite3_stmt* Stmt, int Index, const TValue& Value, bool Copy, std::u16string_view SQL) {
     if (!Value.IsBytes())
@@ -88,8 +105,9 @@ bool VariantToBool(const TVariant& Value) {
 }
 
 // Binds State and Value where Param says: by name or position, in its kind, copied or referred to.
+// A text goes through TextBuffer when one is given; it must outlive the binding.
 void BindParam(sqlite3* DB, sqlite3_stmt* Stmt, std::u16string_view SQL, const TParamBinding& Param,
-               TDataValueState State, const TValue& Value) {
+               TDataValueState State, const TValue& Value, std::string* TextBuffer = nullptr) {
     int index = Param.Position;
     if (!Param.Name.empty()) {
         index = sq().sqlite3_bind_parameter_index(Stmt, KTStr::ToUTF8(u":" + Param.Name).c_str());
@@ -106,7 +124,9 @@ void BindParam(sqlite3* DB, sqlite3_stmt* Stmt, std::u16string_view SQL, const T
         result = sq().sqlite3_bind_null(Stmt, index);
         break;
     case TDataValueState::Set:
-        result = BindSQLiteValue(Stmt, index, Param.Kind, Value, Param.CopyOnBind, SQL);
+        result = TextBuffer && Param.Kind == TFieldKind::String
+                     ? BindBufferedText(Stmt, index, Value, *TextBuffer)
+                     : BindSQLiteValue(Stmt, index, Param.Kind, Value, Param.CopyOnBind, SQL);
         break;
     default:
         RaiseUnhandledCase(BindMethod, State);
@@ -342,10 +362,12 @@ int32_t TSQLiteConnection::ExecBatchParams(const TTranslatedQuery& Translated, s
             DoBindParams(FDB, stmt.Stmt, sql, Translated.Params);
         const TBatchParamRows& batch = Translated.BatchParams;
         const size_t rows = batch.size();
+        // One buffer a column: a row's text stays bound until the column is bound again.
+        std::vector<std::string> texts(batch.ColumnCount());
         for (size_t row = 0; row < rows; ++row) {
             for (size_t column = 0; column < batch.ColumnCount(); ++column)
                 BindParam(FDB, stmt.Stmt, sql, batch.Column(column), batch.State(row, column),
-                          batch.Value(row, column));
+                          batch.Value(row, column), &texts[column]);
             while (DoStep(FDB, stmt.Stmt, sql, FBusyRetryCount) == SQLITE_ROW) {
             }
             if (Ids)
@@ -432,11 +454,14 @@ void TSQLiteConnection::DoReadValue(sqlite3* DB, sqlite3_stmt* Stmt, std::u16str
         RaiseSQLiteError(DB, Status, SQL);
     const int column = Loader.FIndex;
     TDataValue& cell = Loader.Cell();
-    if (!IsNumericKind(cell.Kind()) && sq().sqlite3_column_type(Stmt, column) == SQLITE_NULL) {
+    // Text and blob reads answer a null pointer for NULL, so the column's type is asked only then.
+    const TFieldKind kind = cell.Kind();
+    if (kind != TFieldKind::String && kind != TFieldKind::Blob && !IsNumericKind(kind) &&
+        sq().sqlite3_column_type(Stmt, column) == SQLITE_NULL) {
         cell.Clear(TDataValueState::Null);
         return;
     }
-    switch (cell.Kind()) {
+    switch (kind) {
     case TFieldKind::Unknown:
         RaiseSQLiteMsg(u"cannot read an unknown value kind", SQL);
     case TFieldKind::Boolean:
@@ -460,13 +485,21 @@ void TSQLiteConnection::DoReadValue(sqlite3* DB, sqlite3_stmt* Stmt, std::u16str
         RaiseSQLiteMsg(u"datetime is not supported", SQL);
     case TFieldKind::String: {
         const auto* text = reinterpret_cast<const char*>(sq().sqlite3_column_text(Stmt, column));
-        const int bytes = sq().sqlite3_column_bytes(Stmt, column);
+        if (!text && sq().sqlite3_column_type(Stmt, column) == SQLITE_NULL) {
+            cell.Clear(TDataValueState::Null);
+            return;
+        }
+        const int bytes = text ? sq().sqlite3_column_bytes(Stmt, column) : 0;
         cell.SetAsUTF8String(text ? std::string_view(text, static_cast<size_t>(bytes)) : std::string_view());
         return;
     }
     case TFieldKind::Blob: {
         const void* data = sq().sqlite3_column_blob(Stmt, column);
-        const int bytes = sq().sqlite3_column_bytes(Stmt, column);
+        if (!data && sq().sqlite3_column_type(Stmt, column) == SQLITE_NULL) {
+            cell.Clear(TDataValueState::Null);
+            return;
+        }
+        const int bytes = data ? sq().sqlite3_column_bytes(Stmt, column) : 0;
         if (bytes > 0)
             cell.SetAsBytes(data, bytes);
         return;

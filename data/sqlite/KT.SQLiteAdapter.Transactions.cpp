@@ -97,8 +97,8 @@ void TSQLiteConnection::BeginWithTransactionMutex(IMutex& Mutex) {
 void TSQLiteConnection::EndTransaction(bool Commit) {
     // After some errors (I/O, a full disk) SQLite has rolled the transaction back by itself; the
     // rollback that follows must still end it here, or the caller keeps the write lock forever.
+    TLock lock(FSession->Lock);
     if (!Commit && sq().sqlite3_get_autocommit(FDB)) {
-        TLock lock(FSession->Lock);
         FSavepoints.clear();
         return;
     }
