@@ -99,6 +99,10 @@ presentation/elements    base/settings data/models richtext/model richtext/build
 presentation/show        presentation/elements richtext/builder presentation/tokens graphics/context graphics/bitmap richtext/decl data/ids graphics/svg base/core base/undo
 presentation/alerts      presentation/show
 render/core              presentation/show
+powerpoint/zip           base/core
+powerpoint/ooxml         powerpoint/zip base/settings
+powerpoint/readers       powerpoint/zip base/containers
+powerpoint/test          powerpoint/zip base/test
 TABLE
 
 # Qt modules whose headers only some folders may include (each folder with everything below it).
