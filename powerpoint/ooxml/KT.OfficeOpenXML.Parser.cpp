@@ -8,6 +8,22 @@
 namespace {
 
 thread_local int NestingDepth = 0;
+thread_local int ElementDepth = 0;
+
+// Elements nested deeper than this are refused, so that a hostile part cannot exhaust the stack.
+constexpr int MaxElementDepth = 256;
+
+class TElementDepthGuard {
+public:
+    TElementDepthGuard() {
+        if (ElementDepth >= MaxElementDepth)
+            throw TraceRaise(EktOOXParseError(u"Elements nest too deeply"));
+        ++ElementDepth;
+    }
+    ~TElementDepthGuard() { --ElementDepth; }
+    TElementDepthGuard(const TElementDepthGuard&) = delete;
+    TElementDepthGuard& operator=(const TElementDepthGuard&) = delete;
+};
 
 [[noreturn]] void RaiseParse(std::u16string Message) {
     throw TraceRaise(EktOOXParseError(std::move(Message)));
@@ -77,6 +93,7 @@ void TktOfficeParserBase::ParseNamedChild(const TXMLNodeRef& Parent, TktOOXDoc& 
 }
 
 void TktOfficeParserBase::ParseNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+    const TElementDepthGuard depth;
     const auto found = FNodeHandlers.find(Node->LocalName());
     if (found == FNodeHandlers.end()) {
         Pair([&](bool& Continue) { FCallback->UnknownNodeBegin(Node, this, Continue); },

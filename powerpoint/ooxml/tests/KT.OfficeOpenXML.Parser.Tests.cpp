@@ -222,3 +222,14 @@ TEST(OOXParser, ACallbackWithoutThePresentationInterfaceIsRefused) {
     }
     EXPECT_EQ(message, "Invalid callback.");
 }
+
+TEST(OOXParser, DeeplyNestedElementsAreRefusedWithoutExhaustingTheStack) {
+    std::string deep;
+    for (int i = 0; i < 20000; ++i)
+        deep += "<p:x>";
+    for (int i = 0; i < 20000; ++i)
+        deep += "</p:x>";
+    const auto r = Build(Deck({Slide(deep), Slide(TextShape("after"))}));
+    EXPECT_TRUE(r->Has("Text after"));
+    EXPECT_EQ(r->Count("ParseError spTree: Elements nest too deeply"), 1u);
+}
