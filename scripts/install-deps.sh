@@ -44,6 +44,7 @@ PACKAGES=(
   libavutil-dev
   libswscale-dev
   libzip-dev
+  nlohmann-json3-dev
   libopengl-dev
   libegl-dev
   libglx-dev
