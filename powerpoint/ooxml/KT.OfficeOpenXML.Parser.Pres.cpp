@@ -1,6 +1,7 @@
 #include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.Pres.h"
 
 #include "base/settings/KT.PropertySet.h"
+#include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.Anim.h"
 #include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.Draw.h"
 
 namespace {
@@ -484,7 +485,8 @@ void TktOfficeParserSlide::RegisterNodeHandlers() {
         if (ChildElements(*Node).empty())
             return;
         C& c = *FPresCallback;
-        Pair([&](bool& Continue) { c.TimingBegin(Continue); }, [&] { ParseChildren(Node, Doc); },
+        Pair([&](bool& Continue) { c.TimingBegin(Continue); },
+             [&] { TktOfficeParserAnim::ParseChildrenAsAnim(FPackage, FCallback, Node, Doc); },
              [&] { c.TimingEnd(); });
     });
     AddNodeHandler(u"tags", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
