@@ -90,7 +90,7 @@ richtext/format          richtext/layout richtext/glyphs richtext/builder richte
 app                      base/system app/startup
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core
 app/startup/tests        app/startup richtext/test
-bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test
+bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test powerpoint/ooxml powerpoint/readers
 fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives powerpoint/ooxml
 richtext/decl
 presentation/tokens      data/profiles richtext/rtf base/containers
