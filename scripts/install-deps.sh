@@ -45,6 +45,7 @@ PACKAGES=(
   libswscale-dev
   libzip-dev
   nlohmann-json3-dev
+  libgsf-1-dev
   libopengl-dev
   libegl-dev
   libglx-dev
