@@ -91,7 +91,7 @@ app                      base/system app/startup
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core
 app/startup/tests        app/startup richtext/test
 bench                    base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test powerpoint/ooxml powerpoint/readers
-fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives powerpoint/ooxml
+fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives powerpoint/ooxml powerpoint/readers
 richtext/decl
 presentation/tokens      data/profiles richtext/rtf base/containers
 presentation/tokens/tests presentation/tokens data/sqlite
