@@ -46,6 +46,38 @@ struct TktOOXAnimBuildParagraphAttributes {
     std::u16string advAuto = u"indefinite";
 };
 
+enum class TktOOXTextSpacingType : uint8_t { percent, points };
+
+struct TktOOXTextSpacing {
+    TktOOXTextSpacingType SpacingType = TktOOXTextSpacingType::percent;
+    std::u16string val;
+};
+
+enum class TktOOXColorChoiceType : uint8_t { scrgbClr, srgbClr, hslClr, sysClr, schemeClr, prstClr };
+
+struct TktOOXColorChoice {
+    TktOOXColorChoiceType ChoiceType = TktOOXColorChoiceType::scrgbClr;
+    std::u16string val, lastClr, pb, pg, pr, hue, lum, sat;
+};
+
+struct TktOOXColorScheme {
+    TktOOXColorChoice dk1, lt1, dk2, lt2, accent1, accent2, accent3, accent4, accent5, accent6, hlink,
+        folHlink;
+};
+
+struct TktOOXLineProperties {
+    int32_t w = 0;
+    ST_LineCap cap = ST_LineCap::sq;
+    ST_CompoundLine cmpd = ST_CompoundLine::sng;
+    ST_PenAlignment algn = ST_PenAlignment::ctr;
+};
+
+struct TktOOXLineEnd {
+    ST_LineEndType type = ST_LineEndType::none;
+    ST_LineEndWidth w = ST_LineEndWidth::med;
+    ST_LineEndLength len = ST_LineEndLength::med;
+};
+
 using TOOXNode = const TXMLNodeRef&;
 using TOOXText = const std::u16string&;
 using TOOXProps = const TktPropertySet*;
@@ -81,7 +113,39 @@ using TOOXProps = const TktPropertySet*;
     X(TableRowBegin, (TOOXText H, bool& Continue)) X(TableRowEnd, ())                                        \
     X(TableCellBegin, (int32_t RowSpan, int32_t GridSpan, bool HMerge, bool VMerge, TOOXText Id,             \
                        bool& Continue)) X(TableCellEnd, ())                                                  \
-    X(TcPrBegin, (TOOXProps, bool& Continue)) X(TcPrEnd, ())
+    X(TcPrBegin, (TOOXProps, bool& Continue)) X(TcPrEnd, ()) \
+    X(LvlPPrBegin, (int32_t Level, bool& Continue)) X(LvlPPrAttributes, (TOOXProps)) X(LvlPPrEnd, ())         \
+    X(BuNone, ()) X(LnSpc, (const TktOOXTextSpacing&)) X(SpcBef, (const TktOOXTextSpacing&))                   \
+    X(SpcAft, (const TktOOXTextSpacing&)) X(BuClrBegin, (bool& Continue)) X(BuClrEnd, ()) X(BuClrTx, ())       \
+    X(BuSzPct, (TOOXText Val)) X(BuSzPts, (int32_t Val)) X(BuSzTx, ()) X(BuFont, (TOOXText Typeface, TOOXProps)) \
+    X(BuFontTx, ()) X(BuChar, (TOOXText Char)) X(TabLstBegin, (bool& Continue)) X(TabLstEnd, ())              \
+    X(Tab, (ST_TextTabAlignType, TOOXText Pos)) X(ULnTx, ()) X(UFillTx, ())                                   \
+    X(TextFont, (TOOXText ElementName, TOOXProps)) X(ScriptFont, (TOOXText Script, TOOXText Typeface))        \
+    X(SolidFillBegin, (bool& Continue)) X(SolidFillEnd, ())                                                   \
+    X(GradFillBegin, (ST_TileFlipMode, bool RotWithShape, bool& Continue)) X(GradFillEnd, ())                 \
+    X(BlipFillBegin, (int32_t Dpi, bool RotWithShape, bool& Continue)) X(BlipFillEnd, ())                     \
+    X(Tile, (ST_RectAlignment, ST_TileFlipMode, TOOXText Sx, TOOXText Sy, TOOXText Tx, TOOXText Ty))          \
+    X(TblStyleLstBegin, (bool& Continue)) X(TblStyleLstEnd, ())                                               \
+    X(TblStyleBegin, (TOOXText StyleId, TOOXText StyleName, bool& Continue)) X(TblStyleEnd, ())               \
+    X(WholeTblBegin, (bool& Continue)) X(WholeTblEnd, ())                                                     \
+    X(TcTxStyleBegin, (ST_OnOffStyleType B, ST_OnOffStyleType I, bool& Continue)) X(TcTxStyleEnd, ())         \
+    X(TcStyleBegin, (bool& Continue)) X(TcStyleEnd, ()) X(TcBdrBegin, (bool& Continue)) X(TcBdrEnd, ())       \
+    X(ColorBegin, (const TktOOXColorChoice&, bool& Continue)) X(ColorEnd, ())                                 \
+    X(NoFill, ()) X(Lin, (int32_t Ang, bool Scaled)) X(LineJoinMiter, (TOOXText Lim)) X(LineJoinRound, ())    \
+    X(Stretch, (TOOXProps FillRect)) X(LineHeadEnd, (const TktOOXLineEnd&)) X(LineTailEnd, (const TktOOXLineEnd&)) \
+    X(ThemeBegin, (TOOXText Name, bool& Continue)) X(ThemeEnd, ())                                           \
+    X(ThemeOverrideBegin, (bool& Continue)) X(ThemeOverrideEnd, ())                                           \
+    X(ClrScheme, (TOOXText Name, const TktOOXColorScheme&))                                                   \
+    X(FontSchemeBegin, (TOOXText Name, bool& Continue)) X(FontSchemeEnd, ())                                  \
+    X(MajorFontBegin, (bool& Continue)) X(MajorFontEnd, ()) X(MinorFontBegin, (bool& Continue)) X(MinorFontEnd, ()) \
+    X(FmtSchemeBegin, (TOOXText Name, bool& Continue)) X(FmtSchemeEnd, ())                                    \
+    X(LnBegin, (bool& Continue)) X(LnAttributes, (TOOXProps)) X(LnEnd, ())                                    \
+    X(PrstDash, (ST_PresetLineDashVal)) X(EffectLstBegin, (bool& Continue)) X(EffectLstEnd, ())               \
+    X(SpLocks, (TOOXProps)) X(CxnSpLocks, (TOOXProps)) X(PicLocks, (TOOXProps)) X(GrpSpLocks, (TOOXProps))    \
+    X(GraphicFrameLocks, (TOOXProps))                                                                        \
+    X(PrstGeomBegin, (TOOXText Prst, TOOXNode, bool& Continue)) X(PrstGeomEnd, ())                           \
+    X(CustGeomBegin, (TOOXNode, bool& Continue)) X(CustGeomEnd, ())                                           \
+    X(GraphicBegin, (bool& Continue)) X(GraphicEnd, ())
 
 #define KT_OOX_PRESENTATION_NOTICES(X)                                                                       \
     X(PresentationBegin, (TOOXProps CoreProperties)) X(PresentationEnd, ())                                  \

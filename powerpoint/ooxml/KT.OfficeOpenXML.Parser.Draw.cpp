@@ -44,6 +44,7 @@ void TktOfficeParserDrawing::AddPair(std::u16string Name, void (IktOOXParseDrawi
 
 void TktOfficeParserDrawing::RegisterNodeHandlers() {
     using C = IktOOXParseDrawingCallback;
+    RegisterThemeAndFillHandlers();
     AddPair(u"p", &C::ParagraphBegin, &C::ParagraphEnd);
     AddPair(u"r", &C::TextRunBegin, &C::TextRunEnd);
     AddPair(u"lstStyle", &C::LstStyleBegin, &C::LstStyleEnd);
@@ -160,5 +161,233 @@ void TktOfficeParserDrawing::RegisterNodeHandlers() {
         C& c = *FDrawCallback;
         Pair([&](bool& Continue) { c.TcPrBegin(attributes.get(), Continue); },
              [&] { ParseChildren(Node, Doc); }, [&] { c.TcPrEnd(); });
+    });
+}
+
+namespace {
+
+TktOOXColorChoice ColorChoiceOf(const IXMLNode& Node) {
+    static const std::pair<std::u16string_view, TktOOXColorChoiceType> Kinds[] = {
+        {u"scrgbClr", TktOOXColorChoiceType::scrgbClr},   {u"srgbClr", TktOOXColorChoiceType::srgbClr},
+        {u"hslClr", TktOOXColorChoiceType::hslClr},       {u"sysClr", TktOOXColorChoiceType::sysClr},
+        {u"schemeClr", TktOOXColorChoiceType::schemeClr}, {u"prstClr", TktOOXColorChoiceType::prstClr}};
+    TktOOXColorChoice color;
+    for (const auto& [name, kind] : Kinds)
+        if (Node.LocalName() == name)
+            color.ChoiceType = kind;
+    color.val = Node.GetAttribute(u"val");
+    color.lastClr = Node.GetAttribute(u"lastClr");
+    color.pb = Node.GetAttribute(u"b");
+    color.pg = Node.GetAttribute(u"g");
+    color.pr = Node.GetAttribute(u"r");
+    color.hue = Node.GetAttribute(u"hue");
+    color.lum = Node.GetAttribute(u"lum");
+    color.sat = Node.GetAttribute(u"sat");
+    return color;
+}
+
+TktOOXLineEnd LineEndOf(const IXMLNode& Node) {
+    return {AttrEnum(Node, u"type", ST_LineEndType::none), AttrEnum(Node, u"w", ST_LineEndWidth::med),
+            AttrEnum(Node, u"len", ST_LineEndLength::med)};
+}
+
+} // namespace
+
+void TktOfficeParserDrawing::RegisterThemeAndFillHandlers() {
+    using C = IktOOXParseDrawingCallback;
+    AddPair(u"tabLst", &C::TabLstBegin, &C::TabLstEnd);
+    AddPair(u"buClr", &C::BuClrBegin, &C::BuClrEnd);
+    AddPair(u"themeOverride", &C::ThemeOverrideBegin, &C::ThemeOverrideEnd);
+    AddPair(u"majorFont", &C::MajorFontBegin, &C::MajorFontEnd);
+    AddPair(u"minorFont", &C::MinorFontBegin, &C::MinorFontEnd);
+    AddPair(u"effectLst", &C::EffectLstBegin, &C::EffectLstEnd);
+    AddPair(u"graphic", &C::GraphicBegin, &C::GraphicEnd);
+    AddPair(u"tblStyleLst", &C::TblStyleLstBegin, &C::TblStyleLstEnd);
+    AddPair(u"wholeTbl", &C::WholeTblBegin, &C::WholeTblEnd);
+    AddPair(u"tcStyle", &C::TcStyleBegin, &C::TcStyleEnd);
+    AddPair(u"tcBdr", &C::TcBdrBegin, &C::TcBdrEnd);
+    const auto leaf = [this](void (C::*Notice)()) {
+        return [this, Notice](const TXMLNodeRef&, TktOOXDoc&) { ((*FDrawCallback).*Notice)(); };
+    };
+    AddNodeHandler(u"buNone", leaf(&C::BuNone));
+    AddNodeHandler(u"buClrTx", leaf(&C::BuClrTx));
+    AddNodeHandler(u"buSzTx", leaf(&C::BuSzTx));
+    AddNodeHandler(u"buFontTx", leaf(&C::BuFontTx));
+    AddNodeHandler(u"uLnTx", leaf(&C::ULnTx));
+    AddNodeHandler(u"uFillTx", leaf(&C::UFillTx));
+    AddNodeHandler(u"noFill", leaf(&C::NoFill));
+    AddNodeHandler(u"round", leaf(&C::LineJoinRound));
+    const auto props = [this](void (C::*Notice)(TOOXProps)) {
+        return [this, Notice](const TXMLNodeRef& Node, TktOOXDoc&) {
+            ((*FDrawCallback).*Notice)(AttributesToPropertySet(*Node).get());
+        };
+    };
+    AddNodeHandler(u"spLocks", props(&C::SpLocks));
+    AddNodeHandler(u"cxnSpLocks", props(&C::CxnSpLocks));
+    AddNodeHandler(u"picLocks", props(&C::PicLocks));
+    AddNodeHandler(u"grpSpLocks", props(&C::GrpSpLocks));
+    AddNodeHandler(u"graphicFrameLocks", props(&C::GraphicFrameLocks));
+    for (int level = 1; level <= 9; ++level)
+        AddNodeHandler(u"lvl" + std::u16string(1, static_cast<char16_t>(u'0' + level)) + u"pPr",
+                       [this, level](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+                           C& c = *FDrawCallback;
+                           Pair([&](bool& Continue) { c.LvlPPrBegin(level, Continue); },
+                                [&] {
+                                    if (const auto attributes = AttributesToPropertySet(*Node))
+                                        c.LvlPPrAttributes(attributes.get());
+                                    ParseChildren(Node, Doc);
+                                },
+                                [&] { c.LvlPPrEnd(); });
+                       });
+    const auto spacing = [this](void (C::*Notice)(const TktOOXTextSpacing&)) {
+        return [this, Notice](const TXMLNodeRef& Node, TktOOXDoc&) {
+            const IXMLNodes children = ChildElements(*Node);
+            if (children.empty())
+                return;
+            TktOOXTextSpacing value;
+            value.SpacingType = children.front()->LocalName() == u"spcPts" ? TktOOXTextSpacingType::points
+                                                                           : TktOOXTextSpacingType::percent;
+            value.val = children.front()->GetAttribute(u"val");
+            ((*FDrawCallback).*Notice)(value);
+        };
+    };
+    AddNodeHandler(u"lnSpc", spacing(&C::LnSpc));
+    AddNodeHandler(u"spcBef", spacing(&C::SpcBef));
+    AddNodeHandler(u"spcAft", spacing(&C::SpcAft));
+    AddNodeHandler(u"buChar", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        FDrawCallback->BuChar(Node->GetAttribute(u"char"));
+    });
+    AddNodeHandler(u"buSzPct", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        FDrawCallback->BuSzPct(Node->GetAttribute(u"val"));
+    });
+    AddNodeHandler(u"buSzPts", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        FDrawCallback->BuSzPts(AttrInt(*Node, u"val", 0));
+    });
+    AddNodeHandler(u"buFont", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        FDrawCallback->BuFont(Node->GetAttribute(u"typeface"), AttributesToPropertySet(*Node).get());
+    });
+    AddNodeHandler(u"tab", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        FDrawCallback->Tab(AttrEnum(*Node, u"algn", ST_TextTabAlignType::undefined),
+                           Node->GetAttribute(u"pos"));
+    });
+    for (const char16_t* font : {u"latin", u"ea", u"cs"})
+        AddNodeHandler(font, [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+            FDrawCallback->TextFont(Node->LocalName(), AttributesToPropertySet(*Node).get());
+        });
+    AddNodeHandler(u"font", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        if (Node->HasAttribute(u"script") && Node->HasAttribute(u"typeface"))
+            FDrawCallback->ScriptFont(Node->GetAttribute(u"script"), Node->GetAttribute(u"typeface"));
+    });
+    AddNodeHandler(u"solidFill", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        if (ChildElements(*Node).empty())
+            return;
+        C& c = *FDrawCallback;
+        Pair([&](bool& Continue) { c.SolidFillBegin(Continue); }, [&] { ParseChildren(Node, Doc); },
+             [&] { c.SolidFillEnd(); });
+    });
+    for (const char16_t* kind : {u"scrgbClr", u"srgbClr", u"hslClr", u"sysClr", u"schemeClr", u"prstClr"})
+        AddNodeHandler(kind, [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+            C& c = *FDrawCallback;
+            const TktOOXColorChoice color = ColorChoiceOf(*Node);
+            Pair([&](bool& Continue) { c.ColorBegin(color, Continue); }, [&] { ParseChildren(Node, Doc); },
+                 [&] { c.ColorEnd(); });
+        });
+    const auto named = [this](void (C::*Begin)(TOOXText, bool&), void (C::*End)()) {
+        return [this, Begin, End](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+            C& c = *FDrawCallback;
+            Pair([&](bool& Continue) { (c.*Begin)(Node->GetAttribute(u"name"), Continue); },
+                 [&] { ParseChildren(Node, Doc); }, [&] { (c.*End)(); });
+        };
+    };
+    AddNodeHandler(u"theme", named(&C::ThemeBegin, &C::ThemeEnd));
+    AddNodeHandler(u"fontScheme", named(&C::FontSchemeBegin, &C::FontSchemeEnd));
+    AddNodeHandler(u"fmtScheme", named(&C::FmtSchemeBegin, &C::FmtSchemeEnd));
+    AddNodeHandler(u"clrScheme", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        TktOOXColorScheme scheme;
+        const std::pair<const char16_t*, TktOOXColorChoice*> slots[] = {
+            {u"dk1", &scheme.dk1},         {u"lt1", &scheme.lt1},         {u"dk2", &scheme.dk2},
+            {u"lt2", &scheme.lt2},         {u"accent1", &scheme.accent1}, {u"accent2", &scheme.accent2},
+            {u"accent3", &scheme.accent3}, {u"accent4", &scheme.accent4}, {u"accent5", &scheme.accent5},
+            {u"accent6", &scheme.accent6}, {u"hlink", &scheme.hlink},     {u"folHlink", &scheme.folHlink}};
+        for (const auto& [name, slot] : slots)
+            if (const TXMLNodeRef child = FindChildNS(*Node, name, KTOOXNamespace::DrawingML))
+                if (const IXMLNodes colors = ChildElements(*child); !colors.empty())
+                    *slot = ColorChoiceOf(*colors.front());
+        FDrawCallback->ClrScheme(Node->GetAttribute(u"name"), scheme);
+    });
+    AddNodeHandler(u"ln", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        C& c = *FDrawCallback;
+        Pair([&](bool& Continue) { c.LnBegin(Continue); },
+             [&] {
+                 if (const auto attributes = AttributesToPropertySet(*Node))
+                     c.LnAttributes(attributes.get());
+                 ParseChildren(Node, Doc);
+             },
+             [&] { c.LnEnd(); });
+    });
+    AddNodeHandler(u"prstDash", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        ST_PresetLineDashVal value{};
+        if (TktOOXSimpleType<ST_PresetLineDashVal>::TryGetValueFromStr(Node->GetAttribute(u"val"), value))
+            FDrawCallback->PrstDash(value);
+    });
+    AddNodeHandler(u"headEnd", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        FDrawCallback->LineHeadEnd(LineEndOf(*Node));
+    });
+    AddNodeHandler(u"tailEnd", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        FDrawCallback->LineTailEnd(LineEndOf(*Node));
+    });
+    AddNodeHandler(u"miter", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        FDrawCallback->LineJoinMiter(Node->GetAttribute(u"lim"));
+    });
+    AddNodeHandler(u"lin", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        FDrawCallback->Lin(AttrInt(*Node, u"ang", 0), AttrBool(*Node, u"scaled", false));
+    });
+    AddNodeHandler(u"stretch", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        const TXMLNodeRef rect = FindChildNS(*Node, u"fillRect", KTOOXNamespace::DrawingML);
+        FDrawCallback->Stretch(rect ? AttributesToPropertySet(*rect).get() : nullptr);
+    });
+    AddNodeHandler(u"prstGeom", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        C& c = *FDrawCallback;
+        Pair([&](bool& Continue) { c.PrstGeomBegin(Node->GetAttribute(u"prst"), Node, Continue); },
+             [&] { ParseChildren(Node, Doc); }, [&] { c.PrstGeomEnd(); });
+    });
+    AddNodeHandler(u"custGeom", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        C& c = *FDrawCallback;
+        Pair([&](bool& Continue) { c.CustGeomBegin(Node, Continue); }, [&] { ParseChildren(Node, Doc); },
+             [&] { c.CustGeomEnd(); });
+    });
+    AddNodeHandler(u"gradFill", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        C& c = *FDrawCallback;
+        const auto flip = AttrEnum(*Node, u"flip", ST_TileFlipMode::none);
+        const bool rot = AttrBool(*Node, u"rotWithShape", false);
+        Pair([&](bool& Continue) { c.GradFillBegin(flip, rot, Continue); }, [&] { ParseChildren(Node, Doc); },
+             [&] { c.GradFillEnd(); });
+    });
+    AddNodeHandler(u"blipFill", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        C& c = *FDrawCallback;
+        const int32_t dpi = AttrInt(*Node, u"dpi", 0);
+        const bool rot = AttrBool(*Node, u"rotWithShape", false);
+        Pair([&](bool& Continue) { c.BlipFillBegin(dpi, rot, Continue); }, [&] { ParseChildren(Node, Doc); },
+             [&] { c.BlipFillEnd(); });
+    });
+    AddNodeHandler(u"tile", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        FDrawCallback->Tile(AttrEnum(*Node, u"algn", ST_RectAlignment::undefined),
+                            AttrEnum(*Node, u"flip", ST_TileFlipMode::none), Node->GetAttribute(u"sx"),
+                            Node->GetAttribute(u"sy"), Node->GetAttribute(u"tx"), Node->GetAttribute(u"ty"));
+    });
+    AddNodeHandler(u"tblStyle", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        C& c = *FDrawCallback;
+        Pair(
+            [&](bool& Continue) {
+                c.TblStyleBegin(Node->GetAttribute(u"styleId"), Node->GetAttribute(u"styleName"), Continue);
+            },
+            [&] { ParseChildren(Node, Doc); }, [&] { c.TblStyleEnd(); });
+    });
+    AddNodeHandler(u"tcTxStyle", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        C& c = *FDrawCallback;
+        const auto b = AttrEnum(*Node, u"b", ST_OnOffStyleType::def),
+                   i = AttrEnum(*Node, u"i", ST_OnOffStyleType::def);
+        Pair([&](bool& Continue) { c.TcTxStyleBegin(b, i, Continue); }, [&] { ParseChildren(Node, Doc); },
+             [&] { c.TcTxStyleEnd(); });
     });
 }

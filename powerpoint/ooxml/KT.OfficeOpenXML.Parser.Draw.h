@@ -20,6 +20,7 @@ public:
 
 private:
     void RegisterNodeHandlers();
+    void RegisterThemeAndFillHandlers();
     // A begin/end pair with no arguments of its own whose children are DrawingML.
     void AddPair(std::u16string Name, void (IktOOXParseDrawingCallback::*Begin)(bool&),
                  void (IktOOXParseDrawingCallback::*End)());

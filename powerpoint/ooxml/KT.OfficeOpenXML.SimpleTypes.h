@@ -39,6 +39,24 @@ KT_OOX_SIMPLE_TYPE(ST_SlideTransition, blinds, checker, circle, dissolve, comb, 
                    plus, pull, push, random, randomBar, split, strips, wedge, wheel, wipe, zoom)
 KT_OOX_SIMPLE_TYPE(ST_BlackWhiteMode, auto_, black, blackGray, blackWhite, clr, gray, grayWhite, hidden, invGray,
                    ltGray, white)
+KT_OOX_SIMPLE_TYPE(ST_ClrAppMethod, span, cycle, repeat)
+KT_OOX_SIMPLE_TYPE(ST_HueDir, ccw, cw)
+KT_OOX_SIMPLE_TYPE(ST_ChildOrderType, b, t)
+KT_OOX_SIMPLE_TYPE(ST_PtType, node, asst, doc, pres, parTrans, sibTrans)
+KT_OOX_SIMPLE_TYPE(ST_CompoundLine, dbl, sng, thickThin, thinThick, tri)
+KT_OOX_SIMPLE_TYPE(ST_FontCollectionIndex, major, minor, none)
+KT_OOX_SIMPLE_TYPE(ST_LineCap, flat, rnd, sq)
+KT_OOX_SIMPLE_TYPE(ST_LineEndLength, lg, med, sm)
+KT_OOX_SIMPLE_TYPE(ST_LineEndType, arrow, diamond, none, oval, stealth, triangle)
+KT_OOX_SIMPLE_TYPE(ST_LineEndWidth, lg, med, sm)
+KT_OOX_SIMPLE_TYPE(ST_OnOffStyleType, def, off, on)
+KT_OOX_SIMPLE_TYPE(ST_PathShadeType, undefined, circle, rect, shape)
+KT_OOX_SIMPLE_TYPE(ST_PenAlignment, ctr, in)
+KT_OOX_SIMPLE_TYPE(ST_PresetLineDashVal, dash, dashDot, dot, lgDash, lgDashDot, lgDashDotDot, solid, sysDash,
+                   sysDashDot, sysDashDotDot, sysDot)
+KT_OOX_SIMPLE_TYPE(ST_RectAlignment, undefined, b, bl, br, ctr, l, r, t, tl, tr)
+KT_OOX_SIMPLE_TYPE(ST_TextTabAlignType, undefined, ctr, dec, l, r)
+KT_OOX_SIMPLE_TYPE(ST_TileFlipMode, none, x, xy, y)
 // clang-format on
 
 // Text to value for one of the enumerations above. The table is built once, on first use, from

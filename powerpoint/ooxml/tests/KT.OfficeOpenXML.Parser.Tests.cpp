@@ -233,3 +233,35 @@ TEST(OOXParser, DeeplyNestedElementsAreRefusedWithoutExhaustingTheStack) {
     EXPECT_TRUE(r->Has("Text after"));
     EXPECT_EQ(r->Count("ParseError spTree: Elements nest too deeply"), 1u);
 }
+
+TEST(OOXParser, TheThemeComesFirstWithItsColourScheme) {
+    TParts parts = Deck({Slide("")});
+    std::string& rels = parts["ppt/_rels/presentation.xml.rels"];
+    rels.insert(rels.find("</Relationships>"),
+                "<Relationship Id=\"rId90\" Type=\"" + RelNs + "theme\" Target=\"theme/theme1.xml\"/>");
+    parts["ppt/theme/theme1.xml"] =
+        "<a:theme " + Ns +
+        " name=\"Office\"><a:themeElements><a:clrScheme name=\"S\"><a:dk1><a:sysClr val=\"windowText\" "
+        "lastClr=\"000000\"/></a:dk1><a:accent1><a:srgbClr val=\"4472C4\"/></a:accent1></a:clrScheme>"
+        "<a:fontScheme name=\"F\"><a:majorFont><a:latin typeface=\"Calibri\"/><a:font script=\"Jpan\" "
+        "typeface=\"X\"/></a:majorFont></a:fontScheme></a:themeElements></a:theme>";
+    class TThemeRecorder : public TRecorder {
+    public:
+        TktOOXColorScheme Scheme;
+        void ClrScheme(TOOXText, const TktOOXColorScheme& S) override {
+            Noticed("ClrScheme");
+            Scheme = S;
+        }
+    };
+    TktOOXPackage package(Zip(parts), u"x");
+    auto r = std::make_shared<TThemeRecorder>();
+    package.BuildPresentation(r);
+    EXPECT_TRUE(r->Balanced);
+    EXPECT_EQ(
+        r->Filtered({"Theme", "ClrScheme", "FontScheme", "ScriptFont", "TextFont", "SlideSize"}),
+        (std::vector<std::string>{"ThemeBegin", "ClrScheme", "FontSchemeBegin", "TextFont", "ScriptFont",
+                                  "FontSchemeEnd", "ThemeEnd", "SlideSize 9144000x6858000"}));
+    EXPECT_EQ(r->Scheme.dk1.ChoiceType, TktOOXColorChoiceType::sysClr);
+    EXPECT_EQ(r->Scheme.dk1.lastClr, u"000000");
+    EXPECT_EQ(r->Scheme.accent1.val, u"4472C4");
+}
