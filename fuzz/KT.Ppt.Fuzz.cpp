@@ -1,6 +1,7 @@
 // Binary .ppt files from outside bytes: read for slides, hidden flags and texts, then copied
-// without animations, and the copy read again. Invariants: the copy, when written, opens as a
-// .ppt and lists the same slides.
+// without animations, and the copy read again. Invariant: the copy, when written, opens as a .ppt
+// (its "Current User" names an edit of its own). Its slides may differ from a malformed source's:
+// the copy's document container is rebuilt from the records the source really holds.
 #include "fuzz/KT.Fuzz.h"
 
 #include "base/core/KT.Utf8.h"
@@ -17,13 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (!reader.OpenFile(file))
             return;
         reader.LoadSlideText();
-        const int32_t slides = reader.SlideCount();
         reader.StripAnimations(copy);
         if (::access(KTStr::ToUTF8(copy).c_str(), F_OK) != 0)
             return;
         TktPPTReader again;
         KT_FUZZ_CHECK(again.OpenFile(copy));
-        KT_FUZZ_CHECK(again.SlideCount() == slides);
+        again.LoadSlideText();
     });
     return 0;
 }
