@@ -1,0 +1,73 @@
+#include "powerpoint/ooxml/KT.OfficeOpenXML.PresTiming.h"
+
+#include "powerpoint/test/KT.PptxFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace KTPptxFixture;
+
+namespace {
+
+std::shared_ptr<TktCalcOOXSlideTiming> Calculate(const TParts& Parts) {
+    TktOOXPackage package(Zip(Parts), u"x.pptx");
+    auto calc = std::make_shared<TktCalcOOXSlideTiming>(5000);
+    package.BuildPresentation(calc);
+    return calc;
+}
+
+} // namespace
+
+TEST(OOXSlideTiming, CollectsSlidesTextsTransitionsAndRecordedClicks) {
+    const std::string p14 =
+        "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+        "<mc:Choice xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\" Requires=\"p14\">"
+        "<p:transition spd=\"med\" p14:dur=\"2000\"><p14:vortex/></p:transition></mc:Choice>"
+        "<mc:Fallback><p:transition spd=\"med\"><p:fade/></p:transition></mc:Fallback></mc:AlternateContent>";
+    TParts parts =
+        Deck({Slide(TextShape("Hello") + "<p:sp><p:nvSpPr><p:cNvPr id=\"7\" name=\"B\"/></p:nvSpPr>"
+                                         "<p:txBody><a:p><a:r><a:t>one</a:t></a:r><a:br/><a:r><a:t>two"
+                                         "</a:t></a:r></a:p><a:p/></p:txBody></p:sp>",
+                    "", "<p:transition spd=\"med\"><p:fade/></p:transition>"),
+              Slide("", "show=\"0\"", p14 + "<p:custDataLst><p:tags r:id=\"rId2\"/></p:custDataLst>"),
+              Slide("", "", "<p:transition advTm=\"3000\"/>")},
+             "Ann");
+    parts["ppt/slides/_rels/slide2.xml.rels"] =
+        Rels({{"slideLayout", "../slideLayouts/slideLayout1.xml"}, {"tags", "../tags/tag1.xml"}});
+    parts["ppt/tags/tag1.xml"] =
+        "<p:tagLst " + Ns + "><p:tag name=\"timing\" val=\"|1.5|x|2.25\"/></p:tagLst>";
+    const auto calc = Calculate(parts);
+    EXPECT_EQ(calc->Author(), u"Ann");
+    EXPECT_EQ(calc->Title(), u"Deck");
+    EXPECT_EQ(calc->PixelWidth(), 960);
+    EXPECT_EQ(calc->MasterCount(), 1);
+    ASSERT_EQ(calc->SlideCount(), 3);
+    EXPECT_EQ(calc->VisibleSlideCount(), 2);
+    const auto& slides = calc->CalcContext().Slides;
+    EXPECT_EQ(slides[0].Timing.Transition.TransitionDuration, 750);
+    EXPECT_EQ(slides[1].Timing.Transition.TransitionDuration, 2000);
+    EXPECT_EQ(slides[1].Timing.BuildsAdvProgram, (std::vector<int64_t>{1500, 2250}));
+    EXPECT_EQ(slides[2].Timing.AdvanceAfterTime, 3000);
+    EXPECT_FALSE(slides[2].Timing.Transition.Valid);
+    ASSERT_EQ(slides[0].Timing.ShapeIdBuildableItemCounts.size(), 2u);
+    EXPECT_EQ(slides[0].Timing.ShapeIdBuildableItemCounts[1].ShapeId, 7);
+    EXPECT_EQ(slides[0].Timing.ShapeIdBuildableItemCounts[1].Count, 2);
+    EXPECT_EQ(slides[0].Timing.ShapeIdBuildableItemCounts[1].Paragraphs[0], u"one\vtwo");
+    EXPECT_EQ(calc->PresentationText(), u"Hello\r\none two\r\n");
+}
+
+// A layout whose part is broken: its begin notice went out before the part failed. Without its end
+// notice the layout would stay current, and the rest of its master's text would land in it.
+TEST(OOXSlideTiming, ABrokenLayoutPartLeavesTheMastersTextInTheMaster) {
+    TParts parts = Deck({Slide(TextShape("slide"))});
+    parts["ppt/slideMasters/slideMaster1.xml"] =
+        "<p:sldMaster " + Ns +
+        "><p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/>"
+        "</p:sldLayoutIdLst><p:cSld><p:spTree>" +
+        TextShape("master") + "</p:spTree></p:cSld></p:sldMaster>";
+    parts["ppt/slideLayouts/slideLayout1.xml"] = "<p:notALayout " + Ns + "/>";
+    const auto calc = Calculate(parts);
+    ASSERT_EQ(calc->CalcContext().Masters.size(), 1u);
+    EXPECT_EQ(calc->CalcContext().Masters[0].Paragraphs, (std::vector<std::u16string>{u"master"}));
+    EXPECT_TRUE(calc->CalcContext().Layouts[0].Paragraphs.empty());
+    EXPECT_EQ(calc->CalcContext().Slides[0].Paragraphs, (std::vector<std::u16string>{u"slide"}));
+}
