@@ -145,7 +145,8 @@ using TOOXProps = const TktPropertySet*;
     X(GraphicFrameLocks, (TOOXProps))                                                                        \
     X(PrstGeomBegin, (TOOXText Prst, TOOXNode, bool& Continue)) X(PrstGeomEnd, ())                           \
     X(CustGeomBegin, (TOOXNode, bool& Continue)) X(CustGeomEnd, ())                                           \
-    X(GraphicBegin, (bool& Continue)) X(GraphicEnd, ())
+    X(GraphicBegin, (bool& Continue)) X(GraphicEnd, ())                                                       \
+    X(NoAutofit, ()) X(SpAutoFit, ()) X(NormAutofit, (TOOXText FontScale, TOOXText LnSpcReduction))
 
 #define KT_OOX_PRESENTATION_NOTICES(X)                                                                       \
     X(PresentationBegin, (TOOXProps CoreProperties)) X(PresentationEnd, ())                                  \

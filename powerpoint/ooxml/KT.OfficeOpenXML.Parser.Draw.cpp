@@ -217,6 +217,13 @@ void TktOfficeParserDrawing::RegisterThemeAndFillHandlers() {
     AddNodeHandler(u"uFillTx", leaf(&C::UFillTx));
     AddNodeHandler(u"noFill", leaf(&C::NoFill));
     AddNodeHandler(u"round", leaf(&C::LineJoinRound));
+    AddNodeHandler(u"noAutofit", leaf(&C::NoAutofit));
+    AddNodeHandler(u"spAutoFit", leaf(&C::SpAutoFit));
+    AddNodeHandler(u"normAutofit", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        FDrawCallback->NormAutofit(
+            Node->HasAttribute(u"fontScale") ? Node->GetAttribute(u"fontScale") : u"100%",
+            Node->HasAttribute(u"lnSpcReduction") ? Node->GetAttribute(u"lnSpcReduction") : u"0%");
+    });
     const auto props = [this](void (C::*Notice)(TOOXProps)) {
         return [this, Notice](const TXMLNodeRef& Node, TktOOXDoc&) {
             ((*FDrawCallback).*Notice)(AttributesToPropertySet(*Node).get());
