@@ -2,6 +2,7 @@
 
 #include "base/settings/KT.PropertySet.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -205,4 +206,287 @@ int32_t TktCalcOOXSlideTiming::PixelWidth() const {
 }
 int32_t TktCalcOOXSlideTiming::PixelHeight() const {
     return EmuToPixels(FSlideSize.cy);
+}
+
+// ---- the animation timeline
+
+namespace {
+
+bool WholeNumber(std::u16string_view Text, int64_t& Value) {
+    if (Text.empty())
+        return false;
+    std::string ascii;
+    for (const char16_t c : Text) {
+        if (c > 0x7F)
+            return false;
+        ascii += static_cast<char>(c);
+    }
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), Value);
+    return error == std::errc() && end == ascii.data() + ascii.size();
+}
+
+const TktOOXSlideAnimation* FindMainSequence(const TktOOXSlideAnimation* Node) {
+    if (SameIgnoringCase(Node->Property(u"nodeType"), u"mainSeq"))
+        return Node;
+    for (const TktOOXSlideAnimation* child : Node->FChildren)
+        if (const TktOOXSlideAnimation* found = FindMainSequence(child))
+            return found;
+    return nullptr;
+}
+
+void CollectSteps(const TktOOXSlideAnimation* Node, std::vector<const TktOOXSlideAnimation*>& Steps) {
+    for (const TktOOXSlideAnimation* child : Node->FChildren) {
+        if (child->FTimeNodeProperties.contains(u"id"))
+            Steps.push_back(child);
+        else
+            CollectSteps(child, Steps);
+    }
+}
+
+} // namespace
+
+std::u16string TktOOXSlideAnimation::Property(const std::u16string& Name) const {
+    const auto found = FTimeNodeProperties.find(Name);
+    return found == FTimeNodeProperties.end() ? std::u16string() : found->second;
+}
+
+int64_t TktOOXSlideAnimation::Span(bool InSequence) const {
+    if (SameIgnoringCase(Property(u"nodeType"), u"interactiveSeq"))
+        return 0;
+    const bool sequential = FAlignment == TktOOXSlideAnimationAlignment::alSequential ||
+                            (FAlignment == TktOOXSlideAnimationAlignment::alUndefined && InSequence);
+    int64_t span = 0;
+    for (const TktOOXSlideAnimation* child : FChildren) {
+        const int64_t part = child->StartDelay() + child->Span(sequential);
+        span = sequential ? span + part : std::max(span, part);
+    }
+    int64_t own = 0;
+    if (!WholeNumber(Property(u"dur"), own))
+        own = 0;
+    span = std::max(span, own);
+    if (FIterate && FIterations > 1) {
+        int64_t interval = 0;
+        if (FIterateMs >= 0)
+            interval = FIterateMs;
+        else if (FIteratePercent >= 1)
+            interval =
+                static_cast<int64_t>(std::nearbyint(static_cast<double>(FIteratePercent * span) / 100000.0));
+        span += (FIterations - 1) * interval;
+    }
+    return span;
+}
+
+int64_t TktOOXSlideAnimation::StartDelay() const {
+    for (const TktOOXSlideAnimationCondition& condition : FStartConditions) {
+        int64_t delay = 0;
+        if (WholeNumber(condition.FTriggerDelay, delay))
+            return delay;
+    }
+    return 0;
+}
+
+bool TktOOXSlideAnimation::StartsOnClick() const {
+    bool click = false;
+    for (const TktOOXSlideAnimationCondition& condition : FStartConditions) {
+        if (condition.FTriggerEvent == ST_TLTriggerEvent::onBegin)
+            return false;
+        if (SameIgnoringCase(condition.FTriggerDelay, u"indefinite"))
+            click = true;
+    }
+    return click;
+}
+
+std::vector<TktOOXSlideStep> TktOOXSlideTiming::MainSequenceSteps() const {
+    std::vector<TktOOXSlideStep> steps;
+    for (const TktOOXSlideAnimation* root : Animations)
+        if (const TktOOXSlideAnimation* main = FindMainSequence(root)) {
+            std::vector<const TktOOXSlideAnimation*> nodes;
+            CollectSteps(main, nodes);
+            for (const TktOOXSlideAnimation* node : nodes)
+                steps.push_back({node->Duration(), node->StartsOnClick()});
+            break;
+        }
+    return steps;
+}
+
+int64_t TktOOXSlideTiming::AnimationDuration() const {
+    const std::vector<TktOOXSlideStep> steps = MainSequenceSteps();
+    int64_t total = 0;
+    if (!steps.empty()) {
+        for (const TktOOXSlideStep& step : steps)
+            total += step.Duration;
+        return total;
+    }
+    for (const TktOOXSlideAnimation* root : Animations)
+        total += root->Duration();
+    return total;
+}
+
+bool TktOOXSlideTiming::FindBuildableItemCount(int64_t Id, int32_t& Count) const {
+    Count = 0;
+    for (const TktOOXSlideShapeIdBuildableItemCount& shape : ShapeIdBuildableItemCounts)
+        if (shape.ShapeId == Id) {
+            Count = shape.Count;
+            return true;
+        }
+    return false;
+}
+
+std::vector<int32_t> TktOOXSlideTiming::BuildOffsets() const {
+    std::vector<int32_t> offsets;
+    // The running offset is 32-bit, as the stored form of these offsets is.
+    int32_t offset = static_cast<int32_t>(TransitionDuration());
+    if (!BuildsAdvProgram.empty()) {
+        for (const int64_t interval : BuildsAdvProgram)
+            offsets.push_back(offset += static_cast<int32_t>(interval));
+        return offsets;
+    }
+    const std::vector<TktOOXSlideStep> steps = MainSequenceSteps();
+    if (!steps.empty()) {
+        int64_t clicks = 0, total = 0;
+        for (const TktOOXSlideStep& step : steps) {
+            clicks += step.Click ? 1 : 0;
+            total += step.Duration;
+        }
+        if (clicks == 0)
+            return offsets;
+        const int32_t gap = static_cast<int32_t>(std::max<int64_t>(SlideTime() - total, 0) / (clicks + 1));
+        for (const TktOOXSlideStep& step : steps) {
+            if (step.Click)
+                offsets.push_back(offset += gap);
+            offset += static_cast<int32_t>(step.Duration);
+        }
+        return offsets;
+    }
+    if (!Animations.empty())
+        return offsets;
+    int32_t count = 0;
+    for (const TktOOXAnimBuildParagraphAttributes& item : Builds) {
+        int32_t shapeCount = 1;
+        if (item.build == ST_TLParaBuildType::p)
+            FindBuildableItemCount(item.spid, shapeCount);
+        count += shapeCount;
+    }
+    if (count == 0)
+        return offsets;
+    const int32_t gap = static_cast<int32_t>(SlideTime() / (count + 1));
+    for (int32_t i = 0; i < count; ++i)
+        offsets.push_back(offset += gap);
+    return offsets;
+}
+
+// ---- the calculator's animation callbacks
+
+void TktCalcOOXSlideTiming::Open(std::u16string Label) {
+    auto& node = FOwnedObjects.emplace_back(std::make_unique<TktOOXSlideAnimation>(FCurrentAnimation));
+    if (FCurrentAnimation != nullptr)
+        FCurrentAnimation->FChildren.push_back(node.get());
+    else if (FCurrentSlide != nullptr)
+        FCurrentSlide->Timing.Animations.push_back(node.get());
+    node->FAnimationType = std::move(Label);
+    FCurrentAnimation = node.get();
+}
+
+void TktCalcOOXSlideTiming::Close() {
+    if (FCurrentAnimation != nullptr)
+        FCurrentAnimation = FCurrentAnimation->FParent;
+}
+
+void TktCalcOOXSlideTiming::ParBegin(bool&) {
+    Open(u"");
+    FCurrentAnimation->FAlignment = TktOOXSlideAnimationAlignment::alParallel;
+}
+
+void TktCalcOOXSlideTiming::SeqBegin(bool Concurrent, ST_TLNextActionType NextAc,
+                                     ST_TLPreviousActionType PrevAc, bool&) {
+    Open(u"");
+    FCurrentAnimation->FAlignment = TktOOXSlideAnimationAlignment::alSequential;
+    FCurrentAnimation->FConcurrent = Concurrent;
+    FCurrentAnimation->FNextAction = NextAc;
+    FCurrentAnimation->FPrevAction = PrevAc;
+}
+
+void TktCalcOOXSlideTiming::CTnBegin(TOOXProps Attributes, bool&) {
+    if (FCurrentAnimation == nullptr || Attributes == nullptr)
+        return;
+    for (const auto& [name, value] : Attributes->Dictionary())
+        FCurrentAnimation->FTimeNodeProperties[name] = value ? value->AsString() : std::u16string();
+}
+
+void TktCalcOOXSlideTiming::StCondLstBegin(bool&) {
+    FCurrentConditionList = FCurrentAnimation ? &FCurrentAnimation->FStartConditions : nullptr;
+}
+void TktCalcOOXSlideTiming::NextCondLstBegin(bool&) {
+    FCurrentConditionList = FCurrentAnimation ? &FCurrentAnimation->FNextConditions : nullptr;
+}
+void TktCalcOOXSlideTiming::PrevCondLstBegin(bool&) {
+    FCurrentConditionList = FCurrentAnimation ? &FCurrentAnimation->FPrevConditions : nullptr;
+}
+
+void TktCalcOOXSlideTiming::CondBegin(TOOXText Delay, ST_TLTriggerEvent Evt, bool& Continue) {
+    if (FCurrentConditionList == nullptr) {
+        Continue = false;
+        return;
+    }
+    FCurrentConditionList->push_back({Delay, Evt, false, 0});
+    FCurrentCondition = true;
+}
+
+void TktCalcOOXSlideTiming::Tn(int64_t Val) {
+    if (!FCurrentCondition || FCurrentConditionList == nullptr || FCurrentConditionList->empty())
+        return;
+    FCurrentConditionList->back().FTriggersNode = true;
+    FCurrentConditionList->back().FTriggerNodeValue = Val;
+}
+
+void TktCalcOOXSlideTiming::TgtElBegin(bool& Continue) {
+    if (FCurrentConditionList != nullptr)
+        Continue = false;
+}
+
+void TktCalcOOXSlideTiming::SpTgtBegin(int64_t SpId, bool&) {
+    if (FCurrentAnimation != nullptr)
+        FCurrentAnimation->FTargetShapeId = SpId;
+}
+
+void TktCalcOOXSlideTiming::ParagraphRange(int64_t St, int64_t End) {
+    if (FCurrentAnimation == nullptr)
+        return;
+    FCurrentAnimation->FTargetFirstParagraph = St;
+    FCurrentAnimation->FTargetLastParagraph = End;
+}
+
+void TktCalcOOXSlideTiming::Iterate(ST_IterateType IterType, bool, int64_t TmAbs, int64_t TmPct) {
+    if (FCurrentAnimation == nullptr)
+        return;
+    FCurrentAnimation->FIterate = true;
+    FCurrentAnimation->FIterateType = IterType;
+    FCurrentAnimation->FIterateMs = TmAbs;
+    FCurrentAnimation->FIteratePercent = TmPct;
+}
+
+// ---- video timings
+
+std::vector<TktOOXPresVideoSlideTiming> TktCalcOOXSlideTiming::GetPresVideoTimings() const {
+    std::vector<TktOOXSlideTimingSummary> summaries;
+    for (const TktCalcOOXContextSlide& slide : FContext.Slides) {
+        TktOOXSlideTimingSummary summary;
+        summary.Hidden = slide.Hidden;
+        summary.TransitionDuration = slide.Timing.TransitionDuration();
+        for (const int32_t offset : slide.Timing.BuildOffsets())
+            summary.BuildOffsets.push_back(offset);
+        summary.SlideContentDuration = slide.Timing.SlideContentDuration();
+        summary.AdvanceAfterTime = slide.Timing.AdvanceAfterTime;
+        summaries.push_back(std::move(summary));
+    }
+    return KTOOXVideoTiming::CalculatePresVideoTimings(summaries);
+}
+
+std::string TktCalcOOXSlideTiming::GetPresVideoTimingsJSON() const {
+    return KTOOXVideoTiming::CreateVideoPresTimingsJSON(GetPresVideoTimings());
+}
+
+int64_t TktCalcOOXSlideTiming::GetDuration() const {
+    const std::vector<TktOOXPresVideoSlideTiming> timings = GetPresVideoTimings();
+    return timings.empty() ? 0 : timings.back().SlideNext;
 }

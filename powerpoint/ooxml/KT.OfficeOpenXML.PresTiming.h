@@ -3,13 +3,64 @@
 // masters, layouts, notes and slides with their parts, hidden flags, transitions, recorded click
 // times ("TIMING" tags) and texts, and the presentation's author, title, size and looping.
 #include "powerpoint/ooxml/KT.OfficeOpenXML.Intf.h"
+#include "powerpoint/ooxml/KT.OfficeOpenXML.VideoTiming.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 enum class TktCalcOOXSlideType : uint8_t { Slide, Layout, Master, NotesMaster, NotesSlide };
+
+enum class TktOOXSlideAnimationAlignment : uint8_t { alUndefined, alSequential, alParallel };
+
+class TktOOXSlideAnimationCondition {
+public:
+    std::u16string FTriggerDelay;
+    ST_TLTriggerEvent FTriggerEvent = ST_TLTriggerEvent::undefined;
+    bool FTriggersNode = false;
+    int64_t FTriggerNodeValue = 0;
+};
+
+// One node of a slide's animation tree; nodes are owned by the calculator that made them.
+class TktOOXSlideAnimation {
+public:
+    explicit TktOOXSlideAnimation(TktOOXSlideAnimation* Parent) : FParent(Parent) {}
+
+    int64_t Duration() const { return Span(FAlignment == TktOOXSlideAnimationAlignment::alSequential); }
+    int64_t Span(bool InSequence) const;
+    int64_t StartDelay() const;
+    bool StartsOnClick() const;
+    std::u16string Property(const std::u16string& Name) const;
+
+    std::vector<TktOOXSlideAnimation*> FChildren;
+    TktOOXSlideAnimation* FParent;
+    TktOOXSlideAnimationAlignment FAlignment = TktOOXSlideAnimationAlignment::alUndefined;
+    bool FConcurrent = false;
+    ST_TLNextActionType FNextAction = ST_TLNextActionType::undefined;
+    ST_TLPreviousActionType FPrevAction = ST_TLPreviousActionType::undefined;
+    std::u16string FAnimationType;
+    std::vector<TktOOXSlideAnimationCondition> FStartConditions, FEndConditions, FNextConditions,
+        FPrevConditions;
+    // The attributes of the node's p:cTn by name.
+    std::map<std::u16string, std::u16string> FTimeNodeProperties;
+    bool FIterate = false;
+    ST_IterateType FIterateType = ST_IterateType::el;
+    int64_t FIterateMs = -1;
+    int64_t FIteratePercent = -1;
+    int32_t FIterations = 1;
+    int64_t FTargetShapeId = -1;
+    int64_t FTargetFirstParagraph = -1;
+    int64_t FTargetLastParagraph = -1;
+};
+
+struct TktOOXSlideStep {
+    int64_t Duration = 0;
+    bool Click = false;
+};
 
 struct TktOOXSlideTransition {
     bool Valid = false;
@@ -17,6 +68,8 @@ struct TktOOXSlideTransition {
     bool IsCut = false;
     ST_TransitionSpeed Speed = ST_TransitionSpeed::fast;
     int32_t TransitionDuration = 0;
+
+    int64_t Duration() const { return Valid && HasEffect && !IsCut ? TransitionDuration : 0; }
 };
 
 struct TktOOXSlideShapeIdBuildableItemCount {
@@ -33,6 +86,18 @@ struct TktOOXSlideTiming {
     std::vector<int64_t> BuildsAdvProgram;
     std::deque<TktOOXSlideShapeIdBuildableItemCount> ShapeIdBuildableItemCounts;
     std::vector<TktOOXAnimBuildParagraphAttributes> Builds;
+    std::vector<TktOOXSlideAnimation*> Animations;
+
+    int64_t TransitionDuration() const { return Transition.Duration(); }
+    int64_t SlideTime() const {
+        return AdvanceAfterTime >= 0 ? AdvanceAfterTime : std::max<int64_t>(Minimum, 0);
+    }
+    std::vector<TktOOXSlideStep> MainSequenceSteps() const;
+    int64_t AnimationDuration() const;
+    int64_t SlideContentDuration() const { return std::max(AnimationDuration() + 40, SlideTime()); }
+    int64_t SlideDuration() const { return TransitionDuration() + SlideContentDuration(); }
+    bool FindBuildableItemCount(int64_t Id, int32_t& Count) const;
+    std::vector<int32_t> BuildOffsets() const;
 };
 
 struct TktCalcOOXContextSlide {
@@ -95,9 +160,61 @@ public:
     void ParagraphBegin(bool& Continue) override;
     void Text(TOOXText Text) override;
     void BldPBegin(const TktOOXAnimBuildParagraphAttributes& Attributes, bool& Continue) override;
+    void TnLstBegin(bool&) override { Open(u""); }
+    void TnLstEnd() override { Close(); }
+    void ParBegin(bool& Continue) override;
+    void ParEnd() override { Close(); }
+    void SeqBegin(bool Concurrent, ST_TLNextActionType NextAc, ST_TLPreviousActionType PrevAc,
+                  bool& Continue) override;
+    void SeqEnd() override { Close(); }
+    void CTnBegin(TOOXProps Attributes, bool& Continue) override;
+    void ChildTnLstBegin(bool&) override { Open(u"Node list"); }
+    void ChildTnLstEnd() override { Close(); }
+    void CmdBegin(ST_TLCommandType, TOOXText, bool&) override { Open(u"Command"); }
+    void CmdEnd() override { Close(); }
+    void CBhvrBegin(TOOXProps, bool&) override { Open(u"Behavior"); }
+    void CBhvrEnd() override { Close(); }
+    void AnimBegin(TOOXText, TOOXText, TOOXText, ST_TLAnimateBehaviorCalcMode, ST_TLAnimateBehaviorValueType,
+                   bool&) override {
+        Open(u"Animate Value");
+    }
+    void AnimEnd() override { Close(); }
+    void AnimEffectBegin(ST_TLAnimateEffectTransition, TOOXText, TOOXText, bool&) override {
+        Open(u"Animate Effect");
+    }
+    void AnimEffectEnd() override { Close(); }
+    void AnimRotBegin(TOOXProps, bool&) override { Open(u"Animate Rotation"); }
+    void AnimRotEnd() override { Close(); }
+    void VideoBegin(bool, bool&) override { Open(u"Video"); }
+    void VideoEnd() override { Close(); }
+    void StCondLstBegin(bool& Continue) override;
+    void StCondLstEnd() override { FCurrentConditionList = nullptr; }
+    void NextCondLstBegin(bool& Continue) override;
+    void NextCondLstEnd() override { FCurrentConditionList = nullptr; }
+    void PrevCondLstBegin(bool& Continue) override;
+    void PrevCondLstEnd() override { FCurrentConditionList = nullptr; }
+    void CondBegin(TOOXText Delay, ST_TLTriggerEvent Evt, bool& Continue) override;
+    void CondEnd() override { FCurrentCondition = false; }
+    void Tn(int64_t Val) override;
+    void TgtElBegin(bool& Continue) override;
+    void SpTgtBegin(int64_t SpId, bool& Continue) override;
+    void ParagraphRange(int64_t St, int64_t End) override;
+    void Iterate(ST_IterateType IterType, bool Backwards, int64_t TmAbs, int64_t TmPct) override;
+
+    // The video timings of the shown slides (every slide when all are hidden).
+    std::vector<TktOOXPresVideoSlideTiming> GetPresVideoTimings() const;
+    std::string GetPresVideoTimingsJSON() const;
+    int64_t GetDuration() const;
 
 private:
+    void Open(std::u16string Label);
+    void Close();
+
     TktCalcOOXContextSlide* FCurrentSlide = nullptr;
+    TktOOXSlideAnimation* FCurrentAnimation = nullptr;
+    std::vector<TktOOXSlideAnimationCondition>* FCurrentConditionList = nullptr;
+    bool FCurrentCondition = false;
+    std::vector<std::unique_ptr<TktOOXSlideAnimation>> FOwnedObjects;
     TktCalcOOXContextSlide* FCurrentLayoutMaster = nullptr;
     TktCalcOOXContext FContext;
     int32_t FMinSlideTime;

@@ -71,3 +71,51 @@ TEST(OOXSlideTiming, ABrokenLayoutPartLeavesTheMastersTextInTheMaster) {
     EXPECT_TRUE(calc->CalcContext().Layouts[0].Paragraphs.empty());
     EXPECT_EQ(calc->CalcContext().Slides[0].Paragraphs, (std::vector<std::u16string>{u"slide"}));
 }
+
+namespace {
+
+// A main sequence of click groups, each a p:par whose p:cTn has an id and a start condition.
+std::string ClickGroups(const std::vector<std::pair<std::string, int>>& DelayAndDuration) {
+    std::string groups;
+    for (const auto& [delay, duration] : DelayAndDuration)
+        groups += "<p:par><p:cTn id=\"5\" fill=\"hold\"><p:stCondLst><p:cond delay=\"" + delay +
+                  "\"/></p:stCondLst><p:childTnLst><p:par><p:cTn id=\"6\" dur=\"" + std::to_string(duration) +
+                  "\"/></p:par></p:childTnLst></p:cTn></p:par>";
+    return "<p:timing><p:tnLst><p:par><p:cTn id=\"1\" dur=\"indefinite\" nodeType=\"tmRoot\"><p:childTnLst>"
+           "<p:seq concurrent=\"1\" nextAc=\"seek\"><p:cTn id=\"2\" dur=\"indefinite\" nodeType=\"mainSeq\">"
+           "<p:childTnLst>" +
+           groups +
+           "</p:childTnLst></p:cTn></p:seq><p:seq><p:cTn id=\"9\" nodeType=\"interactiveSeq\"><p:childTnLst>"
+           "<p:par><p:cTn id=\"10\" "
+           "dur=\"99999\"/></p:par></p:childTnLst></p:cTn></p:seq></p:childTnLst></p:cTn>"
+           "</p:par></p:tnLst></p:timing>";
+}
+
+} // namespace
+
+TEST(OOXSlideTiming, ClickGroupsGiveStepsOffsetsAndVideoTimings) {
+    const auto calc =
+        Calculate(Deck({Slide(""), Slide("", "", ClickGroups({{"indefinite", 500}, {"indefinite", 500}})),
+                        Slide("", "",
+                              "<p:transition spd=\"slow\"><p:fade/></p:transition>" +
+                                  ClickGroups({{"0", 300}, {"indefinite", 200}})),
+                        Slide("", "show=\"0\"")}));
+    const auto& slides = calc->CalcContext().Slides;
+    EXPECT_EQ(slides[0].Timing.SlideContentDuration(), 5000);
+    EXPECT_TRUE(slides[0].Timing.BuildOffsets().empty());
+    const auto steps = slides[1].Timing.MainSequenceSteps();
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_TRUE(steps[0].Click);
+    EXPECT_EQ(steps[0].Duration, 500);
+    EXPECT_EQ(slides[1].Timing.AnimationDuration(), 1000); // the interactive sequence takes no time
+    EXPECT_EQ(slides[1].Timing.BuildOffsets(), (std::vector<int32_t>{1333, 3166}));
+    EXPECT_EQ(slides[2].Timing.TransitionDuration(), 1000);
+    EXPECT_EQ(slides[2].Timing.BuildOffsets(), (std::vector<int32_t>{1000 + 300 + 2250}));
+
+    const auto timings = calc->GetPresVideoTimings();
+    ASSERT_EQ(timings.size(), 3u); // the hidden slide takes no time
+    EXPECT_EQ(timings[0], (TktOOXPresVideoSlideTiming{0, 5016, 16, {}, false}));
+    EXPECT_EQ(timings[1].BuildPoints, (std::vector<int64_t>{5016 + 1320, 5016 + 3168}));
+    EXPECT_EQ(calc->GetDuration(), timings[2].SlideNext);
+    EXPECT_EQ(KTOOXVideoTiming::PresTimingsFromJSON(calc->GetPresVideoTimingsJSON()), timings);
+}
