@@ -3,6 +3,7 @@
 #include "base/settings/KT.PropertySet.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -463,6 +464,70 @@ void TktCalcOOXSlideTiming::Iterate(ST_IterateType IterType, bool, int64_t TmAbs
     FCurrentAnimation->FIterateType = IterType;
     FCurrentAnimation->FIterateMs = TmAbs;
     FCurrentAnimation->FIteratePercent = TmPct;
+}
+
+namespace {
+
+const TktOOXSlideAnimation* IterationTarget(const TktOOXSlideAnimation* Node) {
+    if (Node->FTargetShapeId >= 0)
+        return Node;
+    for (const TktOOXSlideAnimation* child : Node->FChildren)
+        if (const TktOOXSlideAnimation* found = IterationTarget(child))
+            return found;
+    return nullptr;
+}
+
+bool IsWhiteSpace(char16_t C) {
+    return (C >= 0x09 && C <= 0x0D) || C == 0x20 || C == 0x85 || C == 0xA0 || C == 0x1680 ||
+           (C >= 0x2000 && C <= 0x200A) || C == 0x2028 || C == 0x2029 || C == 0x202F || C == 0x205F ||
+           C == 0x3000;
+}
+
+} // namespace
+
+int32_t
+TktOOXSlideAnimation::IterationCount(const std::deque<TktOOXSlideShapeIdBuildableItemCount>& Shapes) const {
+    const TktOOXSlideAnimation* target = IterationTarget(this);
+    if (target == nullptr || FIterateType == ST_IterateType::el)
+        return 1;
+    const TktOOXSlideShapeIdBuildableItemCount* shape = nullptr;
+    for (const TktOOXSlideShapeIdBuildableItemCount& entry : Shapes)
+        if (entry.ShapeId == target->FTargetShapeId) {
+            shape = &entry;
+            break;
+        }
+    if (shape == nullptr)
+        return 1;
+    const bool words = FIterateType == ST_IterateType::wd;
+    int64_t count = 0;
+    for (size_t j = 0; j < shape->Paragraphs.size(); ++j) {
+        const int64_t index = static_cast<int64_t>(j);
+        if (target->FTargetFirstParagraph >= 0 &&
+            (index < target->FTargetFirstParagraph || index > target->FTargetLastParagraph))
+            continue;
+        bool inWord = false;
+        for (const char16_t c : shape->Paragraphs[j]) {
+            if (c == u'\v' && words) {
+                ++count;
+                inWord = false;
+            } else if (IsWhiteSpace(c)) {
+                inWord = false;
+            } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            } else if (!words) {
+                ++count;
+            } else if (!inWord) {
+                ++count;
+                inWord = true;
+            }
+        }
+    }
+    return count < 2 ? 1 : static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+}
+
+void TktCalcOOXSlideTiming::CTnEnd() {
+    if (FCurrentAnimation != nullptr && FCurrentAnimation->FIterate && FCurrentSlide != nullptr)
+        FCurrentAnimation->FIterations =
+            FCurrentAnimation->IterationCount(FCurrentSlide->Timing.ShapeIdBuildableItemCounts);
 }
 
 // ---- video timings

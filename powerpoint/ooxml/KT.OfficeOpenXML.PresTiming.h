@@ -15,6 +15,12 @@
 
 enum class TktCalcOOXSlideType : uint8_t { Slide, Layout, Master, NotesMaster, NotesSlide };
 
+struct TktOOXSlideShapeIdBuildableItemCount {
+    int64_t ShapeId = -1;
+    int32_t Count = 0;
+    std::vector<std::u16string> Paragraphs;
+};
+
 enum class TktOOXSlideAnimationAlignment : uint8_t { alUndefined, alSequential, alParallel };
 
 class TktOOXSlideAnimationCondition {
@@ -35,6 +41,9 @@ public:
     int64_t StartDelay() const;
     bool StartsOnClick() const;
     std::u16string Property(const std::u16string& Name) const;
+    // How many times the node runs over the shapes' texts: letters or words of its target's
+    // paragraphs, at least 1.
+    int32_t IterationCount(const std::deque<TktOOXSlideShapeIdBuildableItemCount>& Shapes) const;
 
     std::vector<TktOOXSlideAnimation*> FChildren;
     TktOOXSlideAnimation* FParent;
@@ -70,12 +79,6 @@ struct TktOOXSlideTransition {
     int32_t TransitionDuration = 0;
 
     int64_t Duration() const { return Valid && HasEffect && !IsCut ? TransitionDuration : 0; }
-};
-
-struct TktOOXSlideShapeIdBuildableItemCount {
-    int64_t ShapeId = -1;
-    int32_t Count = 0;
-    std::vector<std::u16string> Paragraphs;
 };
 
 // The part of a slide's timing record the slide list fills.
@@ -168,6 +171,7 @@ public:
                   bool& Continue) override;
     void SeqEnd() override { Close(); }
     void CTnBegin(TOOXProps Attributes, bool& Continue) override;
+    void CTnEnd() override;
     void ChildTnLstBegin(bool&) override { Open(u"Node list"); }
     void ChildTnLstEnd() override { Close(); }
     void CmdBegin(ST_TLCommandType, TOOXText, bool&) override { Open(u"Command"); }

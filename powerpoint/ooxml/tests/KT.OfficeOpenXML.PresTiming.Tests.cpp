@@ -119,3 +119,23 @@ TEST(OOXSlideTiming, ClickGroupsGiveStepsOffsetsAndVideoTimings) {
     EXPECT_EQ(calc->GetDuration(), timings[2].SlideNext);
     EXPECT_EQ(KTOOXVideoTiming::PresTimingsFromJSON(calc->GetPresVideoTimingsJSON()), timings);
 }
+
+TEST(OOXSlideTiming, IterationsRunOverTheTargetsWordsOrLetters) {
+    const auto iterated = [](const std::string& Type, const std::string& Interval) {
+        const std::string timing =
+            "<p:timing><p:tnLst><p:par><p:cTn id=\"1\"><p:iterate type=\"" + Type + "\">" + Interval +
+            "</p:iterate><p:childTnLst><p:set><p:cBhvr><p:cTn id=\"2\" dur=\"100\"/><p:tgtEl><p:spTgt "
+            "spid=\"7\"/>"
+            "</p:tgtEl></p:cBhvr></p:set></p:childTnLst></p:cTn></p:par></p:tnLst></p:timing>";
+        const std::string shape =
+            "<p:sp><p:nvSpPr><p:cNvPr id=\"7\" name=\"B\"/></p:nvSpPr><p:txBody><a:p><a:r>"
+            "<a:t>two words</a:t></a:r><a:br/><a:r><a:t>x</a:t></a:r></a:p></p:txBody></p:sp>";
+        const auto calc = Calculate(Deck({Slide(shape, "", timing)}));
+        const auto* root = calc->CalcContext().Slides[0].Timing.Animations.at(0);
+        const auto* node = root->FChildren.at(0);
+        return std::pair<int32_t, int64_t>{node->FIterations, node->Duration()};
+    };
+    EXPECT_EQ(iterated("wd", "<p:tmAbs val=\"50\"/>"), (std::pair<int32_t, int64_t>{4, 100 + 3 * 50}));
+    EXPECT_EQ(iterated("lt", "<p:tmPct val=\"10%\"/>"), (std::pair<int32_t, int64_t>{9, 100 + 8 * 10}));
+    EXPECT_EQ(iterated("el", ""), (std::pair<int32_t, int64_t>{1, 100}));
+}
