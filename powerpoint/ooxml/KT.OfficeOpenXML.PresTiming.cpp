@@ -1,10 +1,12 @@
 #include "powerpoint/ooxml/KT.OfficeOpenXML.PresTiming.h"
 
+#include "base/core/KT.Utf8.h"
 #include "base/settings/KT.PropertySet.h"
 
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -554,4 +556,47 @@ std::string TktCalcOOXSlideTiming::GetPresVideoTimingsJSON() const {
 int64_t TktCalcOOXSlideTiming::GetDuration() const {
     const std::vector<TktOOXPresVideoSlideTiming> timings = GetPresVideoTimings();
     return timings.empty() ? 0 : timings.back().SlideNext;
+}
+
+std::vector<TktOOXPresVideoSlideTiming>
+TktCalcOOXSlideTiming::CalculatePresVideoTimings(TktOOXPackage& OOXPackage) {
+    auto calc = std::make_shared<TktCalcOOXSlideTiming>(5000);
+    OOXPackage.BuildPresentation(calc);
+    return calc->GetPresVideoTimings();
+}
+
+std::vector<TktOOXPresVideoSlideTiming>
+TktCalcOOXSlideTiming::CalculatePresVideoTimings(const std::u16string& PPTXFile) {
+    TktOOXPackage package(PPTXFile);
+    return CalculatePresVideoTimings(package);
+}
+
+bool TktCalcOOXSlideTiming::CalculateAndWriteVideoPresTimingsToJSONFile(const std::u16string& PPTXFile,
+                                                                        const std::u16string& TargetFile) {
+    try {
+        const std::vector<TktOOXPresVideoSlideTiming> timings = CalculatePresVideoTimings(PPTXFile);
+        if (timings.empty())
+            return false;
+        const std::string json = KTOOXVideoTiming::CreateVideoPresTimingsJSON(timings);
+        std::string text = "\xEF\xBB\xBF";
+        for (const char c : json) {
+            if (c == '\n')
+                text += '\r';
+            text += c;
+        }
+        text += "\r\n";
+        const std::string target = KTStr::ToUTF8(TargetFile);
+        const std::string temporary = target + ".tmp";
+        FILE* file = std::fopen(temporary.c_str(), "wb");
+        if (file == nullptr)
+            return false;
+        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), target.c_str()) != 0) {
+            std::remove(temporary.c_str());
+            return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }

@@ -210,6 +210,15 @@ public:
     std::string GetPresVideoTimingsJSON() const;
     int64_t GetDuration() const;
 
+    // A calculator with a minimum slide time of 5000 ms lets the package parse into it; errors of
+    // opening and parsing pass on.
+    static std::vector<TktOOXPresVideoSlideTiming> CalculatePresVideoTimings(TktOOXPackage& OOXPackage);
+    static std::vector<TktOOXPresVideoSlideTiming> CalculatePresVideoTimings(const std::u16string& PPTXFile);
+    // Writes the JSON text (UTF-8 with a byte-order mark, CR LF lines) through a temporary file
+    // renamed over TargetFile; false, writing nothing, when there are no timings or anything fails.
+    static bool CalculateAndWriteVideoPresTimingsToJSONFile(const std::u16string& PPTXFile,
+                                                            const std::u16string& TargetFile);
+
 private:
     void Open(std::u16string Label);
     void Close();

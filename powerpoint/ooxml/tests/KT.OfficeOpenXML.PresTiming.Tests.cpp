@@ -1,6 +1,11 @@
 #include "powerpoint/ooxml/KT.OfficeOpenXML.PresTiming.h"
 
+#include "base/core/KT.Utf8.h"
+#include "base/test/KT.TestTempFolder.h"
 #include "powerpoint/test/KT.PptxFixture.h"
+
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -138,4 +143,24 @@ TEST(OOXSlideTiming, IterationsRunOverTheTargetsWordsOrLetters) {
     EXPECT_EQ(iterated("wd", "<p:tmAbs val=\"50\"/>"), (std::pair<int32_t, int64_t>{4, 100 + 3 * 50}));
     EXPECT_EQ(iterated("lt", "<p:tmPct val=\"10%\"/>"), (std::pair<int32_t, int64_t>{9, 100 + 8 * 10}));
     EXPECT_EQ(iterated("el", ""), (std::pair<int32_t, int64_t>{1, 100}));
+}
+
+TEST(OOXSlideTiming, TimingsAreWrittenAsJSONOnlyWhenThereAreSome) {
+    TTestTempFolder temp;
+    const std::string deck = temp.Path() + "/deck.pptx", empty = temp.Path() + "/empty.pptx";
+    WriteFile(deck, Zip(Deck({Slide("")})));
+    WriteFile(empty, Zip(Deck({})));
+    const std::u16string json = KTStr::FromUTF8(temp.Path() + "/t.json");
+    EXPECT_FALSE(
+        TktCalcOOXSlideTiming::CalculateAndWriteVideoPresTimingsToJSONFile(KTStr::FromUTF8(empty), json));
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() + "/t.json"));
+    EXPECT_FALSE(
+        TktCalcOOXSlideTiming::CalculateAndWriteVideoPresTimingsToJSONFile(u"/nonexistent.pptx", json));
+    ASSERT_TRUE(
+        TktCalcOOXSlideTiming::CalculateAndWriteVideoPresTimingsToJSONFile(KTStr::FromUTF8(deck), json));
+    std::ifstream in(temp.Path() + "/t.json", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_NE(text.find("\r\n"), std::string::npos);
+    EXPECT_EQ(KTOOXVideoTiming::PresTimingsFromJSON(text.substr(3)).size(), 1u);
 }
