@@ -44,8 +44,7 @@ void TktCalcOOXSlideTiming::PresentationBegin(TOOXProps CoreProperties) {
 }
 
 void TktCalcOOXSlideTiming::SldMasterIdBegin(int64_t Id, TOOXText MasterPart, bool&) {
-    TktCalcOOXContextSlide& entry = FContext.Masters.emplace_back();
-    entry.SlideType = TktCalcOOXSlideType::Master;
+    TktCalcOOXContextSlide& entry = *FContext.AddMaster();
     entry.Id = Id;
     entry.Path = MasterPart;
     entry.Timing.Minimum = FMinSlideTime;
@@ -54,8 +53,7 @@ void TktCalcOOXSlideTiming::SldMasterIdBegin(int64_t Id, TOOXText MasterPart, bo
 
 void TktCalcOOXSlideTiming::SldLayoutIdBegin(int64_t Id, TOOXText LayoutPart, TOOXText MasterPart, bool&) {
     FCurrentLayoutMaster = FCurrentSlide;
-    TktCalcOOXContextSlide& entry = FContext.Layouts.emplace_back();
-    entry.SlideType = TktCalcOOXSlideType::Layout;
+    TktCalcOOXContextSlide& entry = *FContext.AddLayout();
     entry.Id = Id;
     entry.Path = LayoutPart;
     entry.InheritPath = MasterPart;
@@ -73,15 +71,13 @@ void TktCalcOOXSlideTiming::SldLayoutIdEnd() {
 }
 
 void TktCalcOOXSlideTiming::NotesMasterIdBegin(TOOXText NotesMasterPart, bool&) {
-    TktCalcOOXContextSlide& entry = FContext.NotesMasters.emplace_back();
-    entry.SlideType = TktCalcOOXSlideType::NotesMaster;
+    TktCalcOOXContextSlide& entry = *FContext.AddNotesMaster();
     entry.Path = NotesMasterPart;
     FCurrentSlide = &entry;
 }
 
 void TktCalcOOXSlideTiming::NotesSlideBegin(TOOXText NotesSlidePart, TOOXText NotesMasterPart, bool&) {
-    TktCalcOOXContextSlide& entry = FContext.NotesSlides.emplace_back();
-    entry.SlideType = TktCalcOOXSlideType::NotesSlide;
+    TktCalcOOXContextSlide& entry = *FContext.AddNotesSlide();
     entry.Path = NotesSlidePart;
     entry.InheritPath = NotesMasterPart;
     FCurrentSlide = &entry;
@@ -89,8 +85,7 @@ void TktCalcOOXSlideTiming::NotesSlideBegin(TOOXText NotesSlidePart, TOOXText No
 
 void TktCalcOOXSlideTiming::SldIdBegin(int64_t Id, TOOXText SlidePart, TOOXText LayoutPart,
                                        TOOXText NotesSlidePart, bool Hidden, bool&) {
-    TktCalcOOXContextSlide& entry = FContext.Slides.emplace_back();
-    entry.SlideType = TktCalcOOXSlideType::Slide;
+    TktCalcOOXContextSlide& entry = *FContext.AddSlide();
     entry.Hidden = Hidden;
     entry.Id = Id;
     entry.Path = SlidePart;
@@ -530,6 +525,29 @@ void TktCalcOOXSlideTiming::CTnEnd() {
     if (FCurrentAnimation != nullptr && FCurrentAnimation->FIterate && FCurrentSlide != nullptr)
         FCurrentAnimation->FIterations =
             FCurrentAnimation->IterationCount(FCurrentSlide->Timing.ShapeIdBuildableItemCounts);
+}
+
+void TktCalcOOXSlideTiming::CmdBegin(ST_TLCommandType CmdType, TOOXText Cmd, bool&) {
+    Open(u"Command");
+    FCurrentAnimation->FCommands.push_back({CmdType, Cmd});
+}
+
+void TktCalcOOXSlideTiming::CMediaNodeBegin(bool Mute, bool ShowWhenStopped, TOOXText Vol, int64_t NumSld,
+                                            bool&) {
+    if (FCurrentAnimation != nullptr)
+        FCurrentAnimation->FMediaNodeProperties.reset(
+            new TktOOXCommonMediaNodeProperties{Mute, ShowWhenStopped, Vol, NumSld});
+}
+
+void TktCalcOOXSlideTiming::EndSyncBegin(TOOXText Delay, ST_TLTriggerEvent Evt, bool&) {
+    if (FCurrentAnimation != nullptr)
+        FCurrentAnimation->FParallelEndSync.reset(
+            new TktOOXEndSync{Delay, Evt, ST_TLTriggerRuntimeNode::all});
+}
+
+void TktCalcOOXSlideTiming::Rtn(ST_TLTriggerRuntimeNode Val) {
+    if (FCurrentAnimation != nullptr && FCurrentAnimation->FParallelEndSync)
+        FCurrentAnimation->FParallelEndSync->FTriggerNode = Val;
 }
 
 // ---- video timings

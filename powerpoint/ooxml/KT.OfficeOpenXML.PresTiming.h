@@ -31,6 +31,27 @@ public:
     int64_t FTriggerNodeValue = 0;
 };
 
+class TktOOXSlideAnimationCommand {
+public:
+    ST_TLCommandType FCommandType = ST_TLCommandType::undefined;
+    std::u16string FCommand;
+};
+
+class TktOOXEndSync {
+public:
+    std::u16string FDelay;
+    ST_TLTriggerEvent FEvent = ST_TLTriggerEvent::undefined;
+    ST_TLTriggerRuntimeNode FTriggerNode = ST_TLTriggerRuntimeNode::all;
+};
+
+class TktOOXCommonMediaNodeProperties {
+public:
+    bool FMute = false;
+    bool FShowWhenStopped = true;
+    std::u16string FVolume;
+    int64_t FNumberOfSlides = 1;
+};
+
 // One node of a slide's animation tree; nodes are owned by the calculator that made them.
 class TktOOXSlideAnimation {
 public:
@@ -64,6 +85,9 @@ public:
     int64_t FTargetShapeId = -1;
     int64_t FTargetFirstParagraph = -1;
     int64_t FTargetLastParagraph = -1;
+    std::vector<TktOOXSlideAnimationCommand> FCommands;
+    std::unique_ptr<TktOOXEndSync> FParallelEndSync;
+    std::unique_ptr<TktOOXCommonMediaNodeProperties> FMediaNodeProperties;
 };
 
 struct TktOOXSlideStep {
@@ -117,8 +141,23 @@ struct TktCalcOOXContextSlide {
 
 // Entries stay where they are while later ones are added (deques), so a pointer to the current
 // entry never dangles.
+using PktCalcOOXContextSlide = TktCalcOOXContextSlide*;
+
 struct TktCalcOOXContext {
     std::deque<TktCalcOOXContextSlide> Masters, Layouts, Slides, NotesMasters, NotesSlides;
+
+    PktCalcOOXContextSlide AddMaster() { return Add(Masters, TktCalcOOXSlideType::Master); }
+    PktCalcOOXContextSlide AddLayout() { return Add(Layouts, TktCalcOOXSlideType::Layout); }
+    PktCalcOOXContextSlide AddSlide() { return Add(Slides, TktCalcOOXSlideType::Slide); }
+    PktCalcOOXContextSlide AddNotesMaster() { return Add(NotesMasters, TktCalcOOXSlideType::NotesMaster); }
+    PktCalcOOXContextSlide AddNotesSlide() { return Add(NotesSlides, TktCalcOOXSlideType::NotesSlide); }
+
+private:
+    static PktCalcOOXContextSlide Add(std::deque<TktCalcOOXContextSlide>& List, TktCalcOOXSlideType Type) {
+        TktCalcOOXContextSlide& entry = List.emplace_back();
+        entry.SlideType = Type;
+        return &entry;
+    }
 };
 
 class TktCalcOOXSlideTiming : public IktOOXParsePresentationCallback {
@@ -174,7 +213,7 @@ public:
     void CTnEnd() override;
     void ChildTnLstBegin(bool&) override { Open(u"Node list"); }
     void ChildTnLstEnd() override { Close(); }
-    void CmdBegin(ST_TLCommandType, TOOXText, bool&) override { Open(u"Command"); }
+    void CmdBegin(ST_TLCommandType CmdType, TOOXText Cmd, bool& Continue) override;
     void CmdEnd() override { Close(); }
     void CBhvrBegin(TOOXProps, bool&) override { Open(u"Behavior"); }
     void CBhvrEnd() override { Close(); }
@@ -204,6 +243,10 @@ public:
     void SpTgtBegin(int64_t SpId, bool& Continue) override;
     void ParagraphRange(int64_t St, int64_t End) override;
     void Iterate(ST_IterateType IterType, bool Backwards, int64_t TmAbs, int64_t TmPct) override;
+    void CMediaNodeBegin(bool Mute, bool ShowWhenStopped, TOOXText Vol, int64_t NumSld,
+                         bool& Continue) override;
+    void EndSyncBegin(TOOXText Delay, ST_TLTriggerEvent Evt, bool& Continue) override;
+    void Rtn(ST_TLTriggerRuntimeNode Val) override;
 
     // The video timings of the shown slides (every slide when all are hidden).
     std::vector<TktOOXPresVideoSlideTiming> GetPresVideoTimings() const;
