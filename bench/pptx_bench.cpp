@@ -1,9 +1,10 @@
 // Reading a generated 200-slide .pptx (text, a table, a picture and a timing tree on every slide):
-// the slide reader (slide list and texts) and the package walked by the parsers for every notice,
-// against the floor of any reader: every part inflated into memory and parsed by pugixml.
+// the slide reader (slide list and texts) and the package parsed into the slide timing calculator
+// (slide list, texts and video timings), against the floor of any reader: every part inflated into
+// memory and parsed by pugixml.
 #include "base/core/KT.Utf8.h"
 #include "bench/BenchRatio.h"
-#include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.Pres.h"
+#include "powerpoint/ooxml/KT.OfficeOpenXML.PresTiming.h"
 #include "powerpoint/readers/CR.PPTXReader.h"
 
 #include <pugixml.hpp>
@@ -174,19 +175,15 @@ void Reader(benchmark::State& State) {
     }
 }
 
-class TTextCollector : public IktOOXParsePresentationCallback {
-public:
-    size_t Slides = 0, Texts = 0;
-    void SldIdBegin(int64_t, TOOXText, TOOXText, TOOXText, bool, bool&) override { ++Slides; }
-    void Text(TOOXText) override { ++Texts; }
-};
-
+// The package parsed into the slide timing calculator: slide list, texts and video timings.
 void Package(benchmark::State& State) {
     for (auto _ : State) {
         TktOOXPackage package(KTStr::FromUTF8(DeckFile()));
-        auto collector = std::make_shared<TTextCollector>();
-        package.BuildPresentation(collector);
-        if (collector->Slides != SlideCount)
+        auto calc = std::make_shared<TktCalcOOXSlideTiming>(5000);
+        package.BuildPresentation(calc);
+        const auto timings = calc->GetPresVideoTimings();
+        benchmark::DoNotOptimize(calc->PresentationText());
+        if (timings.size() != SlideCount)
             State.SkipWithError("wrong slide count");
     }
 }
