@@ -146,7 +146,30 @@ using TOOXProps = const TktPropertySet*;
     X(PrstGeomBegin, (TOOXText Prst, TOOXNode, bool& Continue)) X(PrstGeomEnd, ())                           \
     X(CustGeomBegin, (TOOXNode, bool& Continue)) X(CustGeomEnd, ())                                           \
     X(GraphicBegin, (bool& Continue)) X(GraphicEnd, ())                                                       \
-    X(NoAutofit, ()) X(SpAutoFit, ()) X(NormAutofit, (TOOXText FontScale, TOOXText LnSpcReduction))
+    X(NoAutofit, ()) X(SpAutoFit, ()) X(NormAutofit, (TOOXText FontScale, TOOXText LnSpcReduction)) \
+    X(Tint, (TOOXText Val)) X(Shade, (TOOXText Val)) X(Comp, ()) X(Inv, ()) X(Gray, ())                        \
+    X(Alpha, (TOOXText Val)) X(AlphaOff, (TOOXText Val)) X(AlphaMod, (TOOXText Val))                         \
+    X(Hue, (int32_t Val)) X(HueOff, (int32_t Val)) X(HueMod, (TOOXText Val))                                 \
+    X(Sat, (TOOXText Val)) X(SatOff, (TOOXText Val)) X(SatMod, (TOOXText Val))                               \
+    X(Lum, (TOOXText Val)) X(LumOff, (TOOXText Val)) X(LumMod, (TOOXText Val))                               \
+    X(Red, (TOOXText Val)) X(RedOff, (TOOXText Val)) X(RedMod, (TOOXText Val))                               \
+    X(Green, (TOOXText Val)) X(GreenOff, (TOOXText Val)) X(GreenMod, (TOOXText Val))                         \
+    X(Blue, (TOOXText Val)) X(BlueOff, (TOOXText Val)) X(BlueMod, (TOOXText Val)) X(Gamma, ()) X(InvGamma, ()) \
+    X(GradientStopBegin, (TOOXText Pos, bool& Continue)) X(GradientStopEnd, ())                             \
+    X(DuotoneBegin, (bool& Continue)) X(DuotoneEnd, ())                                                      \
+    X(GlowBegin, (int64_t Rad, bool& Continue)) X(GlowEnd, ())                                              \
+    X(TcStyleFillBegin, (bool& Continue)) X(TcStyleFillEnd, ())                                              \
+    X(LnBBegin, (const TktOOXLineProperties&, bool& Continue)) X(LnBEnd, ())                                 \
+    X(LnBlToTrBegin, (const TktOOXLineProperties&, bool& Continue)) X(LnBlToTrEnd, ())                       \
+    X(LnLBegin, (const TktOOXLineProperties&, bool& Continue)) X(LnLEnd, ())                                 \
+    X(LnRBegin, (const TktOOXLineProperties&, bool& Continue)) X(LnREnd, ())                                 \
+    X(LnTBegin, (const TktOOXLineProperties&, bool& Continue)) X(LnTEnd, ())                                 \
+    X(LnTlToBrBegin, (const TktOOXLineProperties&, bool& Continue)) X(LnTlToBrEnd, ())                       \
+    X(OuterShdwBegin, (bool& Continue)) X(OuterShdwEnd, ()) X(InnerShdwBegin, (bool& Continue))              \
+    X(InnerShdwEnd, ()) X(ShdwAttributes, (TOOXProps)) X(SoftEdge, (int64_t Rad))                            \
+    X(FillToRect, (TOOXText L, TOOXText T, TOOXText R, TOOXText B))                                          \
+    X(TileRect, (TOOXText L, TOOXText T, TOOXText R, TOOXText B))                                            \
+    X(SrcRect, (TOOXText L, TOOXText T, TOOXText R, TOOXText B))
 
 #define KT_OOX_PRESENTATION_NOTICES(X)                                                                       \
     X(PresentationBegin, (TOOXProps CoreProperties)) X(PresentationEnd, ())                                  \

@@ -2,6 +2,8 @@
 
 #include "base/settings/KT.PropertySet.h"
 
+#include <tuple>
+
 TktOfficeParserDrawing::TktOfficeParserDrawing(TktOOXPackage& Package,
                                                const std::shared_ptr<IktOOXParseBaseCallback>& Callback,
                                                TktOOXDoc& Doc, TXMLNodeRef Node)
@@ -218,6 +220,94 @@ void TktOfficeParserDrawing::RegisterThemeAndFillHandlers() {
     AddNodeHandler(u"noFill", leaf(&C::NoFill));
     AddNodeHandler(u"round", leaf(&C::LineJoinRound));
     AddNodeHandler(u"noAutofit", leaf(&C::NoAutofit));
+    AddNodeHandler(u"comp", leaf(&C::Comp));
+    AddNodeHandler(u"inv", leaf(&C::Inv));
+    AddNodeHandler(u"gray", leaf(&C::Gray));
+    AddNodeHandler(u"gamma", leaf(&C::Gamma));
+    AddNodeHandler(u"invGamma", leaf(&C::InvGamma));
+    const std::pair<const char16_t*, void (C::*)(TOOXText)> transforms[] = {
+        {u"tint", &C::Tint},         {u"shade", &C::Shade},       {u"alpha", &C::Alpha},
+        {u"alphaOff", &C::AlphaOff}, {u"alphaMod", &C::AlphaMod}, {u"hueMod", &C::HueMod},
+        {u"sat", &C::Sat},           {u"satOff", &C::SatOff},     {u"satMod", &C::SatMod},
+        {u"lum", &C::Lum},           {u"lumOff", &C::LumOff},     {u"lumMod", &C::LumMod},
+        {u"red", &C::Red},           {u"redOff", &C::RedOff},     {u"redMod", &C::RedMod},
+        {u"green", &C::Green},       {u"greenOff", &C::GreenOff}, {u"greenMod", &C::GreenMod},
+        {u"blue", &C::Blue},         {u"blueOff", &C::BlueOff},   {u"blueMod", &C::BlueMod}};
+    for (const auto& [name, notice] : transforms)
+        AddNodeHandler(name, [this, notice](const TXMLNodeRef& Node, TktOOXDoc&) {
+            ((*FDrawCallback).*notice)(Node->GetAttribute(u"val"));
+        });
+    AddNodeHandler(u"hue", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        FDrawCallback->Hue(AttrInt(*Node, u"val", 0));
+    });
+    AddNodeHandler(u"hueOff", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        FDrawCallback->HueOff(AttrInt(*Node, u"val", 0));
+    });
+    AddNodeHandler(u"gs", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        if (!Node->HasAttribute(u"pos"))
+            return;
+        C& c = *FDrawCallback;
+        Pair([&](bool& Continue) { c.GradientStopBegin(Node->GetAttribute(u"pos"), Continue); },
+             [&] { ParseChildren(Node, Doc); }, [&] { c.GradientStopEnd(); });
+    });
+    AddPair(u"duotone", &C::DuotoneBegin, &C::DuotoneEnd);
+    AddPair(u"fill", &C::TcStyleFillBegin, &C::TcStyleFillEnd);
+    AddNodeHandler(u"glow", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        C& c = *FDrawCallback;
+        const int64_t rad = AttrInt64(*Node, u"rad", 0);
+        Pair([&](bool& Continue) { c.GlowBegin(rad, Continue); }, [&] { ParseChildren(Node, Doc); },
+             [&] { c.GlowEnd(); });
+    });
+    AddNodeHandler(u"softEdge", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+        FDrawCallback->SoftEdge(AttrInt64(*Node, u"rad", 0));
+    });
+    const std::tuple<const char16_t*, void (C::*)(const TktOOXLineProperties&, bool&), void (C::*)()>
+        borders[] = {{u"lnB", &C::LnBBegin, &C::LnBEnd}, {u"lnBlToTr", &C::LnBlToTrBegin, &C::LnBlToTrEnd},
+                     {u"lnL", &C::LnLBegin, &C::LnLEnd}, {u"lnR", &C::LnRBegin, &C::LnREnd},
+                     {u"lnT", &C::LnTBegin, &C::LnTEnd}, {u"lnTlToBr", &C::LnTlToBrBegin, &C::LnTlToBrEnd}};
+    for (const auto& [name, begin, end] : borders)
+        AddNodeHandler(name, [this, begin, end](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+            C& c = *FDrawCallback;
+            const TktOOXLineProperties line{AttrInt(*Node, u"w", 0), AttrEnum(*Node, u"cap", ST_LineCap::sq),
+                                            AttrEnum(*Node, u"cmpd", ST_CompoundLine::sng),
+                                            AttrEnum(*Node, u"algn", ST_PenAlignment::ctr)};
+            Pair([&](bool& Continue) { (c.*begin)(line, Continue); }, [&] { ParseChildren(Node, Doc); },
+                 [&] { (c.*end)(); });
+        });
+    const auto shadow = [this](void (C::*Begin)(bool&), void (C::*End)()) {
+        return [this, Begin, End](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+            C& c = *FDrawCallback;
+            Pair([&](bool& Continue) { (c.*Begin)(Continue); },
+                 [&] {
+                     if (const auto attributes = AttributesToPropertySet(*Node))
+                         c.ShdwAttributes(attributes.get());
+                     ParseChildren(Node, Doc);
+                 },
+                 [&] { (c.*End)(); });
+        };
+    };
+    AddNodeHandler(u"outerShdw", shadow(&C::OuterShdwBegin, &C::OuterShdwEnd));
+    AddNodeHandler(u"innerShdw", shadow(&C::InnerShdwBegin, &C::InnerShdwEnd));
+    const auto rect = [this](void (C::*Notice)(TOOXText, TOOXText, TOOXText, TOOXText), bool OnlyWhenGiven) {
+        return [this, Notice, OnlyWhenGiven](const TXMLNodeRef& Node, TktOOXDoc&) {
+            const auto side = [&](const char16_t* Name) {
+                return Node->HasAttribute(Name) ? Node->GetAttribute(Name) : std::u16string(u"0%");
+            };
+            if (OnlyWhenGiven && !Node->HasAttribute(u"l") && !Node->HasAttribute(u"t") &&
+                !Node->HasAttribute(u"r") && !Node->HasAttribute(u"b"))
+                return;
+            ((*FDrawCallback).*Notice)(side(u"l"), side(u"t"), side(u"r"), side(u"b"));
+        };
+    };
+    AddNodeHandler(u"fillToRect", rect(&C::FillToRect, false));
+    AddNodeHandler(u"tileRect", rect(&C::TileRect, false));
+    AddNodeHandler(u"srcRect", rect(&C::SrcRect, true));
+    AddNodeHandler(u"videoFile", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        const std::u16string link = Node->GetAttribute(u"r:link");
+        if (link.empty())
+            return;
+        FDrawCallback->VideoFile(Doc.Relationships().FindTarget(link));
+    });
     AddNodeHandler(u"spAutoFit", leaf(&C::SpAutoFit));
     AddNodeHandler(u"normAutofit", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
         FDrawCallback->NormAutofit(

@@ -265,3 +265,21 @@ TEST(OOXParser, TheThemeComesFirstWithItsColourScheme) {
     EXPECT_EQ(r->Scheme.dk1.lastClr, u"000000");
     EXPECT_EQ(r->Scheme.accent1.val, u"4472C4");
 }
+
+TEST(OOXParser, FillsColourTransformsAndEffectsOfAShape) {
+    const std::string shape =
+        "<p:sp><p:spPr><a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"FF0000\"><a:lumMod "
+        "val=\"75000\"/>"
+        "<a:hueOff val=\"x\"/></a:srgbClr></a:gs><a:gs><a:schemeClr val=\"accent1\"/></a:gs></a:gsLst>"
+        "<a:lin ang=\"5400000\" scaled=\"0\"/></a:gradFill><a:effectLst><a:outerShdw "
+        "blurRad=\"4\"><a:prstClr "
+        "val=\"black\"/></a:outerShdw></a:effectLst></p:spPr><p:pic><p:blipFill><a:srcRect/></p:blipFill></"
+        "p:pic></p:sp>";
+    const auto r = Build(Deck({Slide(shape)}));
+    EXPECT_EQ(r->Filtered({"Grad", "ColorBegin", "LumMod", "ParseError", "Lin", "OuterShdw", "ShdwAttributes",
+                           "SrcRect"}),
+              (std::vector<std::string>{"GradFillBegin", "GradientStopBegin", "ColorBegin", "LumMod",
+                                        "ParseError hueOff: Invalid integer attribute", "GradientStopEnd",
+                                        "Lin", "GradFillEnd", "OuterShdwBegin", "ShdwAttributes",
+                                        "ColorBegin", "OuterShdwEnd"}));
+}
