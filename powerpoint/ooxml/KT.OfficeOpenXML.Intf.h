@@ -169,7 +169,27 @@ using TOOXProps = const TktPropertySet*;
     X(InnerShdwEnd, ()) X(ShdwAttributes, (TOOXProps)) X(SoftEdge, (int64_t Rad))                            \
     X(FillToRect, (TOOXText L, TOOXText T, TOOXText R, TOOXText B))                                          \
     X(TileRect, (TOOXText L, TOOXText T, TOOXText R, TOOXText B))                                            \
-    X(SrcRect, (TOOXText L, TOOXText T, TOOXText R, TOOXText B))
+    X(SrcRect, (TOOXText L, TOOXText T, TOOXText R, TOOXText B)) \
+    X(GradientPathBegin, (ST_PathShadeType, bool& Continue)) X(GradientPathEnd, ())                         \
+    X(EffectRefBegin, (int32_t Idx, bool& Continue)) X(EffectRefEnd, ())                                    \
+    X(FillRefBegin, (int32_t Idx, bool& Continue)) X(FillRefEnd, ())                                        \
+    X(FontRefBegin, (ST_FontCollectionIndex, bool& Continue)) X(FontRefEnd, ())                             \
+    X(LnRefBegin, (int32_t Idx, bool& Continue)) X(LnRefEnd, ())                                            \
+    X(Scene3dBegin, (bool& Continue)) X(Scene3dEnd, ())                                                      \
+    X(Sp3dBegin, (bool& Continue)) X(Sp3dAttributes, (TOOXProps)) X(Sp3dEnd, ())                             \
+    X(FillStyleBegin, (int32_t Index, bool& Continue)) X(FillStyleEnd, ())                                  \
+    X(BgFillStyleBegin, (int32_t Index, bool& Continue)) X(BgFillStyleEnd, ())                              \
+    X(LnStyleBegin, (int32_t Index, bool& Continue)) X(LnStyleEnd, ())                                      \
+    X(EffectStyleBegin, (int32_t Index, bool& Continue)) X(EffectStyleEnd, ())                              \
+    X(BorderLeftBegin, (bool& Continue)) X(BorderLeftEnd, ()) X(BorderRightBegin, (bool& Continue))          \
+    X(BorderRightEnd, ()) X(BorderTopBegin, (bool& Continue)) X(BorderTopEnd, ())                            \
+    X(BorderBottomBegin, (bool& Continue)) X(BorderBottomEnd, ()) X(BorderInsideHBegin, (bool& Continue))    \
+    X(BorderInsideHEnd, ()) X(BorderInsideVBegin, (bool& Continue)) X(BorderInsideVEnd, ())                  \
+    X(Band1HBegin, (bool& Continue)) X(Band1HEnd, ()) X(Band2HBegin, (bool& Continue)) X(Band2HEnd, ())      \
+    X(Band1VBegin, (bool& Continue)) X(Band1VEnd, ()) X(Band2VBegin, (bool& Continue)) X(Band2VEnd, ())      \
+    X(FirstColBegin, (bool& Continue)) X(FirstColEnd, ()) X(FirstRowBegin, (bool& Continue))                 \
+    X(FirstRowEnd, ()) X(LastColBegin, (bool& Continue)) X(LastColEnd, ()) X(LastRowBegin, (bool& Continue)) \
+    X(LastRowEnd, ())
 
 #define KT_OOX_PRESENTATION_NOTICES(X)                                                                       \
     X(PresentationBegin, (TOOXProps CoreProperties)) X(PresentationEnd, ())                                  \

@@ -221,6 +221,80 @@ void TktOfficeParserDrawing::RegisterThemeAndFillHandlers() {
     AddNodeHandler(u"round", leaf(&C::LineJoinRound));
     AddNodeHandler(u"noAutofit", leaf(&C::NoAutofit));
     AddNodeHandler(u"comp", leaf(&C::Comp));
+    AddPair(u"scene3d", &C::Scene3dBegin, &C::Scene3dEnd);
+    const std::tuple<const char16_t*, void (C::*)(bool&), void (C::*)()> regions[] = {
+        {u"left", &C::BorderLeftBegin, &C::BorderLeftEnd},
+        {u"right", &C::BorderRightBegin, &C::BorderRightEnd},
+        {u"top", &C::BorderTopBegin, &C::BorderTopEnd},
+        {u"bottom", &C::BorderBottomBegin, &C::BorderBottomEnd},
+        {u"insideH", &C::BorderInsideHBegin, &C::BorderInsideHEnd},
+        {u"insideV", &C::BorderInsideVBegin, &C::BorderInsideVEnd},
+        {u"band1H", &C::Band1HBegin, &C::Band1HEnd},
+        {u"band2H", &C::Band2HBegin, &C::Band2HEnd},
+        {u"band1V", &C::Band1VBegin, &C::Band1VEnd},
+        {u"band2V", &C::Band2VBegin, &C::Band2VEnd},
+        {u"firstCol", &C::FirstColBegin, &C::FirstColEnd},
+        {u"firstRow", &C::FirstRowBegin, &C::FirstRowEnd},
+        {u"lastCol", &C::LastColBegin, &C::LastColEnd},
+        {u"lastRow", &C::LastRowBegin, &C::LastRowEnd}};
+    for (const auto& [name, begin, end] : regions)
+        AddPair(name, begin, end);
+    AddNodeHandler(u"sp3d", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        C& c = *FDrawCallback;
+        Pair([&](bool& Continue) { c.Sp3dBegin(Continue); },
+             [&] {
+                 if (const auto attributes = AttributesToPropertySet(*Node))
+                     c.Sp3dAttributes(attributes.get());
+                 ParseChildren(Node, Doc);
+             },
+             [&] { c.Sp3dEnd(); });
+    });
+    const auto styleRef = [this](void (C::*Begin)(int32_t, bool&), void (C::*End)()) {
+        return [this, Begin, End](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+            C& c = *FDrawCallback;
+            const int32_t idx = AttrInt(*Node, u"idx", 0);
+            Pair([&](bool& Continue) { (c.*Begin)(idx, Continue); }, [&] { ParseChildren(Node, Doc); },
+                 [&] { (c.*End)(); });
+        };
+    };
+    AddNodeHandler(u"effectRef", styleRef(&C::EffectRefBegin, &C::EffectRefEnd));
+    AddNodeHandler(u"fillRef", styleRef(&C::FillRefBegin, &C::FillRefEnd));
+    AddNodeHandler(u"lnRef", styleRef(&C::LnRefBegin, &C::LnRefEnd));
+    AddNodeHandler(u"fontRef", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        ST_FontCollectionIndex idx{};
+        if (!TktOOXSimpleType<ST_FontCollectionIndex>::TryGetValueFromStr(Node->GetAttribute(u"idx"), idx))
+            return;
+        C& c = *FDrawCallback;
+        Pair([&](bool& Continue) { c.FontRefBegin(idx, Continue); }, [&] { ParseChildren(Node, Doc); },
+             [&] { c.FontRefEnd(); });
+    });
+    AddNodeHandler(u"path", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        C& c = *FDrawCallback;
+        const TXMLNodeRef parent = Node->ParentNode();
+        if (parent && parent->LocalName() == u"pathLst") {
+            Pair([&](bool& Continue) { c.UnknownNodeBegin(Node, this, Continue); },
+                 [&] { ParseChildren(Node, Doc); }, [&] { c.UnknownNodeEnd(Node); });
+            return;
+        }
+        const auto path = AttrEnum(*Node, u"path", ST_PathShadeType::undefined);
+        Pair([&](bool& Continue) { c.GradientPathBegin(path, Continue); }, [&] { ParseChildren(Node, Doc); },
+             [&] { c.GradientPathEnd(); });
+    });
+    const auto styleList = [this](void (C::*Begin)(int32_t, bool&), void (C::*End)()) {
+        return [this, Begin, End](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+            C& c = *FDrawCallback;
+            int32_t index = 0;
+            for (const TXMLNodeRef& child : ChildElements(*Node)) {
+                const int32_t at = index++;
+                Pair([&](bool& Continue) { (c.*Begin)(at, Continue); }, [&] { ParseChild(child, Doc); },
+                     [&] { (c.*End)(); });
+            }
+        };
+    };
+    AddNodeHandler(u"fillStyleLst", styleList(&C::FillStyleBegin, &C::FillStyleEnd));
+    AddNodeHandler(u"bgFillStyleLst", styleList(&C::BgFillStyleBegin, &C::BgFillStyleEnd));
+    AddNodeHandler(u"lnStyleLst", styleList(&C::LnStyleBegin, &C::LnStyleEnd));
+    AddNodeHandler(u"effectStyleLst", styleList(&C::EffectStyleBegin, &C::EffectStyleEnd));
     AddNodeHandler(u"inv", leaf(&C::Inv));
     AddNodeHandler(u"gray", leaf(&C::Gray));
     AddNodeHandler(u"gamma", leaf(&C::Gamma));

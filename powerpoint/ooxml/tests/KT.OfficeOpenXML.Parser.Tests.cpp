@@ -283,3 +283,28 @@ TEST(OOXParser, FillsColourTransformsAndEffectsOfAShape) {
                                         "Lin", "GradFillEnd", "OuterShdwBegin", "ShdwAttributes",
                                         "ColorBegin", "OuterShdwEnd"}));
 }
+
+TEST(OOXParser, StyleListsTableStylesAndStyleReferences) {
+    TParts parts =
+        Deck({Slide("<p:sp><p:style><a:fontRef idx=\"minor\"/><a:fontRef idx=\"bogus\"/><a:lnRef idx=\"2\"/>"
+                    "</p:style></p:sp>")});
+    std::string& rels = parts["ppt/_rels/presentation.xml.rels"];
+    rels.insert(rels.find("</Relationships>"), "<Relationship Id=\"rId90\" Type=\"" + RelNs +
+                                                   "theme\" Target=\"theme/theme1.xml\"/>" +
+                                                   "<Relationship Id=\"rId91\" Type=\"" + RelNs +
+                                                   "tableStyles\" Target=\"tableStyles.xml\"/>");
+    parts["ppt/theme/theme1.xml"] = "<a:theme " + Ns +
+                                    "><a:fmtScheme><a:fillStyleLst><a:solidFill><a:schemeClr val=\"phClr\"/>"
+                                    "</a:solidFill><a:noFill/></a:fillStyleLst></a:fmtScheme></a:theme>";
+    parts["ppt/tableStyles.xml"] =
+        "<a:tblStyleLst " + Ns +
+        "><a:tblStyle styleId=\"{1}\" styleName=\"S\"><a:band1H><a:tcStyle><a:tcBdr>"
+        "<a:left/></a:tcBdr></a:tcStyle></a:band1H></a:tblStyle></a:tblStyleLst>";
+    const auto r = Build(parts);
+    EXPECT_EQ(r->Filtered({"FillStyle", "NoFill", "TblStyleBegin", "Band1H", "TcBdr", "BorderLeft", "FontRef",
+                           "LnRef"}),
+              (std::vector<std::string>{"FillStyleBegin", "FillStyleEnd", "FillStyleBegin", "NoFill",
+                                        "FillStyleEnd", "TblStyleBegin", "Band1HBegin", "TcBdrBegin",
+                                        "BorderLeftBegin", "BorderLeftEnd", "TcBdrEnd", "Band1HEnd",
+                                        "FontRefBegin", "FontRefEnd", "LnRefBegin", "LnRefEnd"}));
+}
