@@ -1,9 +1,11 @@
 // .pptx packages from outside bytes, opened in memory and parsed for the presentation callbacks.
 // Invariants: every end notice answers the latest open begin notice, and none is left open when
-// the parse returns or raises.
+// the parse returns or raises; the slide timing calculator's video timings read back from their JSON
+// form unchanged.
 #include "fuzz/KT.Fuzz.h"
 
 #include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.Pres.h"
+#include "powerpoint/ooxml/KT.OfficeOpenXML.PresTiming.h"
 
 #include <string>
 #include <vector>
@@ -35,5 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         package.BuildPresentation(callback);
     });
     KT_FUZZ_CHECK(callback->Open.empty());
+    KTFuzz::Refusable([&] {
+        TktOOXPackage package(std::vector<uint8_t>(Data, Data + Size), u"fuzz.pptx");
+        package.ZipFile().SetMaxEntrySize(size_t{4} << 20);
+        auto calc = std::make_shared<TktCalcOOXSlideTiming>(5000);
+        package.BuildPresentation(calc);
+        const std::vector<TktOOXPresVideoSlideTiming> timings = calc->GetPresVideoTimings();
+        KT_FUZZ_CHECK(KTOOXVideoTiming::PresTimingsFromJSON(calc->GetPresVideoTimingsJSON()) == timings);
+        calc->PresentationText();
+    });
     return 0;
 }
