@@ -241,6 +241,26 @@ void CollectSteps(const TktOOXSlideAnimation* Node, std::vector<const TktOOXSlid
     }
 }
 
+// Durations come from the file: sums and products saturate instead of overflowing.
+int64_t SaturatingAdd(int64_t A, int64_t B) {
+    int64_t sum = 0;
+    if (__builtin_add_overflow(A, B, &sum))
+        return B > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
+
+int64_t SaturatingMul(int64_t A, int64_t B) {
+    int64_t product = 0;
+    if (__builtin_mul_overflow(A, B, &product))
+        return (A < 0) != (B < 0) ? INT64_MIN : INT64_MAX;
+    return product;
+}
+
+// The running click offset is 32-bit; it wraps as such a value does instead of overflowing.
+int32_t Wrapped(int64_t Value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Value)));
+}
+
 } // namespace
 
 std::u16string TktOOXSlideAnimation::Property(const std::u16string& Name) const {
@@ -255,8 +275,8 @@ int64_t TktOOXSlideAnimation::Span(bool InSequence) const {
                             (FAlignment == TktOOXSlideAnimationAlignment::alUndefined && InSequence);
     int64_t span = 0;
     for (const TktOOXSlideAnimation* child : FChildren) {
-        const int64_t part = child->StartDelay() + child->Span(sequential);
-        span = sequential ? span + part : std::max(span, part);
+        const int64_t part = SaturatingAdd(child->StartDelay(), child->Span(sequential));
+        span = sequential ? SaturatingAdd(span, part) : std::max(span, part);
     }
     int64_t own = 0;
     if (!WholeNumber(Property(u"dur"), own))
@@ -267,9 +287,10 @@ int64_t TktOOXSlideAnimation::Span(bool InSequence) const {
         if (FIterateMs >= 0)
             interval = FIterateMs;
         else if (FIteratePercent >= 1)
-            interval =
-                static_cast<int64_t>(std::nearbyint(static_cast<double>(FIteratePercent * span) / 100000.0));
-        span += (FIterations - 1) * interval;
+            interval = static_cast<int64_t>(std::clamp(
+                std::nearbyint(static_cast<double>(FIteratePercent) * static_cast<double>(span) / 100000.0),
+                -9.2e18, 9.2e18));
+        span = SaturatingAdd(span, SaturatingMul(FIterations - 1, interval));
     }
     return span;
 }
@@ -312,11 +333,11 @@ int64_t TktOOXSlideTiming::AnimationDuration() const {
     int64_t total = 0;
     if (!steps.empty()) {
         for (const TktOOXSlideStep& step : steps)
-            total += step.Duration;
+            total = SaturatingAdd(total, step.Duration);
         return total;
     }
     for (const TktOOXSlideAnimation* root : Animations)
-        total += root->Duration();
+        total = SaturatingAdd(total, root->Duration());
     return total;
 }
 
@@ -333,10 +354,10 @@ bool TktOOXSlideTiming::FindBuildableItemCount(int64_t Id, int32_t& Count) const
 std::vector<int32_t> TktOOXSlideTiming::BuildOffsets() const {
     std::vector<int32_t> offsets;
     // The running offset is 32-bit, as the stored form of these offsets is.
-    int32_t offset = static_cast<int32_t>(TransitionDuration());
+    int32_t offset = Wrapped(TransitionDuration());
     if (!BuildsAdvProgram.empty()) {
         for (const int64_t interval : BuildsAdvProgram)
-            offsets.push_back(offset += static_cast<int32_t>(interval));
+            offsets.push_back(offset = Wrapped(int64_t{offset} + Wrapped(interval)));
         return offsets;
     }
     const std::vector<TktOOXSlideStep> steps = MainSequenceSteps();
@@ -344,15 +365,17 @@ std::vector<int32_t> TktOOXSlideTiming::BuildOffsets() const {
         int64_t clicks = 0, total = 0;
         for (const TktOOXSlideStep& step : steps) {
             clicks += step.Click ? 1 : 0;
-            total += step.Duration;
+            total = SaturatingAdd(total, step.Duration);
         }
         if (clicks == 0)
             return offsets;
-        const int32_t gap = static_cast<int32_t>(std::max<int64_t>(SlideTime() - total, 0) / (clicks + 1));
+        const int32_t gap =
+            Wrapped(std::max<int64_t>(SaturatingAdd(SlideTime(), -std::max<int64_t>(total, -INT64_MAX)), 0) /
+                    (clicks + 1));
         for (const TktOOXSlideStep& step : steps) {
             if (step.Click)
-                offsets.push_back(offset += gap);
-            offset += static_cast<int32_t>(step.Duration);
+                offsets.push_back(offset = Wrapped(int64_t{offset} + gap));
+            offset = Wrapped(int64_t{offset} + Wrapped(step.Duration));
         }
         return offsets;
     }
@@ -363,13 +386,13 @@ std::vector<int32_t> TktOOXSlideTiming::BuildOffsets() const {
         int32_t shapeCount = 1;
         if (item.build == ST_TLParaBuildType::p)
             FindBuildableItemCount(item.spid, shapeCount);
-        count += shapeCount;
+        count = static_cast<int32_t>(std::min<int64_t>(int64_t{count} + shapeCount, 1 << 20));
     }
     if (count == 0)
         return offsets;
-    const int32_t gap = static_cast<int32_t>(SlideTime() / (count + 1));
+    const int32_t gap = Wrapped(SlideTime() / (count + 1));
     for (int32_t i = 0; i < count; ++i)
-        offsets.push_back(offset += gap);
+        offsets.push_back(offset = Wrapped(int64_t{offset} + gap));
     return offsets;
 }
 

@@ -6,6 +6,7 @@
 #include "powerpoint/ooxml/KT.OfficeOpenXML.VideoTiming.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -121,8 +122,12 @@ struct TktOOXSlideTiming {
     }
     std::vector<TktOOXSlideStep> MainSequenceSteps() const;
     int64_t AnimationDuration() const;
-    int64_t SlideContentDuration() const { return std::max(AnimationDuration() + 40, SlideTime()); }
-    int64_t SlideDuration() const { return TransitionDuration() + SlideContentDuration(); }
+    int64_t SlideContentDuration() const {
+        return std::max(std::min(AnimationDuration(), INT64_MAX - 40) + 40, SlideTime());
+    }
+    int64_t SlideDuration() const {
+        return std::min(TransitionDuration(), INT64_MAX - SlideContentDuration()) + SlideContentDuration();
+    }
     bool FindBuildableItemCount(int64_t Id, int32_t& Count) const;
     std::vector<int32_t> BuildOffsets() const;
 };

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -63,9 +64,22 @@ std::optional<TktOOXPresVideoSlideTiming> EntryOf(const TJson& Entry) {
 
 } // namespace
 
+// Times from the file may be huge: the grid saturates at the last whole frame below the limit.
 int64_t RoundUpToFrame(int64_t Value) {
-    return Value <= 0 ? 0 : (Value + FrameMs - 1) / FrameMs * FrameMs;
+    if (Value <= 0)
+        return 0;
+    constexpr int64_t last = INT64_MAX / FrameMs * FrameMs;
+    return Value > last ? last : (Value + FrameMs - 1) / FrameMs * FrameMs;
 }
+
+namespace {
+
+int64_t Add(int64_t A, int64_t B) {
+    int64_t sum = 0;
+    return __builtin_add_overflow(A, B, &sum) ? (B > 0 ? INT64_MAX : INT64_MIN) : sum;
+}
+
+} // namespace
 
 std::vector<TktOOXPresVideoSlideTiming>
 CalculatePresVideoTimings(const std::vector<TktOOXSlideTimingSummary>& Slides) {
@@ -80,12 +94,14 @@ CalculatePresVideoTimings(const std::vector<TktOOXSlideTimingSummary>& Slides) {
         TktOOXPresVideoSlideTiming timing;
         timing.SlideStart = t;
         const int64_t d = slide.TransitionDuration;
-        const int64_t c = d <= 0 ? t : t + RoundUpToFrame(d) + FrameMs;
+        const int64_t c = d <= 0 ? t : Add(Add(t, RoundUpToFrame(d)), FrameMs);
         timing.AutoAdvance = slide.AdvanceAfterTime > 0;
         for (const int64_t offset : slide.BuildOffsets)
-            timing.BuildPoints.push_back(c + std::max<int64_t>(RoundUpToFrame(offset - d - 16), 83));
-        t = c + RoundUpToFrame(slide.SlideContentDuration);
-        timing.ContentStart = c + 16;
+            timing.BuildPoints.push_back(
+                Add(c, std::max<int64_t>(
+                           RoundUpToFrame(Add(Add(offset, -std::max<int64_t>(d, -INT64_MAX)), -16)), 83)));
+        t = Add(c, RoundUpToFrame(slide.SlideContentDuration));
+        timing.ContentStart = Add(c, 16);
         timing.SlideNext = t;
         while (!timing.BuildPoints.empty() && timing.BuildPoints.back() >= timing.SlideNext)
             timing.BuildPoints.pop_back();

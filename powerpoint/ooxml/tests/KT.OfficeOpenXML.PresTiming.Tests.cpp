@@ -164,3 +164,24 @@ TEST(OOXSlideTiming, TimingsAreWrittenAsJSONOnlyWhenThereAreSome) {
     EXPECT_NE(text.find("\r\n"), std::string::npos);
     EXPECT_EQ(KTOOXVideoTiming::PresTimingsFromJSON(text.substr(3)).size(), 1u);
 }
+
+// Durations and times come from the file: sums at the limits of the integer types saturate or wrap
+// as the stored forms do, and never overflow.
+TEST(OOXSlideTiming, HugeDurationsFromTheFileDoNotOverflow) {
+    const std::string huge = "9223372036854775807";
+    const std::string group = "<p:par><p:cTn id=\"5\" dur=\"" + huge +
+                              "\"><p:stCondLst><p:cond delay=\"indefinite\"/></p:stCondLst></p:cTn></p:par>";
+    const std::string timing =
+        "<p:timing><p:tnLst><p:par><p:cTn id=\"1\"><p:childTnLst><p:seq><p:cTn id=\"2\" "
+        "nodeType=\"mainSeq\"><p:childTnLst>" +
+        group + group + "</p:childTnLst></p:cTn></p:seq></p:childTnLst></p:cTn></p:par></p:tnLst></p:timing>";
+    const auto calc = Calculate(
+        Deck({Slide("", "", "<p:transition advTm=\"" + huge + "\"><p:fade/></p:transition>" + timing),
+              Slide("")}));
+    const auto& slide = calc->CalcContext().Slides[0];
+    EXPECT_EQ(slide.Timing.AnimationDuration(), INT64_MAX);
+    EXPECT_EQ(slide.Timing.BuildOffsets().size(), 2u);
+    const auto timings = calc->GetPresVideoTimings();
+    ASSERT_EQ(timings.size(), 2u);
+    EXPECT_GE(timings[1].SlideStart, timings[0].SlideStart);
+}
