@@ -102,8 +102,8 @@ richtext/measure/tests   richtext/measure richtext/test
 app                      base/system app/startup
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show richtext/render richtext/song base/ui shapes/drawingml
 app/startup/tests        app/startup richtext/test
-bench                    shapes/drawingml base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render media/player richtext/input ui/kit data/scripture/tests shapes/fmx
-fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives shapes/drawingml richtext/html graphics/svg data/blobs data/support data/sqlite base/profile base/libraries data/scripture
+bench                    shapes/drawingml base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render media/player richtext/input ui/kit data/scripture/tests shapes/fmx powerpoint/ooxml powerpoint/readers
+fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives shapes/drawingml richtext/html graphics/svg data/blobs data/support data/sqlite base/profile base/libraries data/scripture powerpoint/ooxml powerpoint/readers
 richtext/decl
 presentation/tokens      data/profiles richtext/rtf base/containers
 presentation/tokens/tests presentation/tokens data/sqlite
@@ -119,6 +119,10 @@ media/audio              base/threading
 media/player             media/audio graphics/media base/profile
 shapes/svg               shapes/drawingml graphics/svg graphics/canvas
 shapes/fmx               shapes/svg graphics/canvas graphics/polygons
+powerpoint/zip           base/core
+powerpoint/ooxml         powerpoint/zip base/settings
+powerpoint/readers       powerpoint/zip base/containers
+powerpoint/test          powerpoint/zip base/test
 TABLE
 
 # Qt modules whose headers only some folders may include (each folder with everything below it).

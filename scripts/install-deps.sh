@@ -50,6 +50,8 @@ PACKAGES=(
   libexif-dev
   ffmpeg
   libzip-dev
+  nlohmann-json3-dev
+  libgsf-1-dev
   libopengl-dev
   libegl-dev
   libglx-dev

@@ -1,0 +1,54 @@
+#pragma once
+// The presentation parser (the presentation part: sizes, notes, masters with their layouts and
+// the slides in list order) and the slide parser (one master, layout, slide or notes part).
+#include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.h"
+
+class TktOfficeParserPresentation : public TktOfficeParserBase {
+public:
+    // Raises EktOOXParseError "Invalid callback." or "Main document is not a presentation.".
+    TktOfficeParserPresentation(TktOOXPackage& Package,
+                                const std::shared_ptr<IktOOXParseBaseCallback>& Callback);
+    void Build() override;
+
+private:
+    void RegisterNodeHandlers();
+    void ParseRelatedRoot(std::u16string_view TypeEnd, std::u16string_view Root, std::u16string_view Error);
+    void ParseShowProperties();
+    void ParseNotesSlides();
+
+    std::shared_ptr<IktOOXParsePresentationCallback> FPresCallback;
+    TktOOXDoc* FPresDocument;
+    TktOOXSize FSlideSize{};
+};
+
+class TktOfficeParserSlide : public TktOfficeParserBase {
+public:
+    static std::unique_ptr<TktOfficeParserSlide>
+    CreateSlide(TktOOXPackage& Package, const std::shared_ptr<IktOOXParseBaseCallback>& Callback,
+                TktOOXDoc* SlideDoc, TXMLNodeRef RootNode);
+    void Build() override;
+
+    // Loads Part, finds its root element by local name and parses it with a slide parser; raises
+    // EktOOXParseError when the root is missing.
+    static void ParsePart(TktOOXPackage& Package, const std::shared_ptr<IktOOXParseBaseCallback>& Callback,
+                          const std::u16string& Part, std::u16string_view Root);
+
+protected:
+    void ParseNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) override;
+    void ParseChoice(const TXMLNodeRef& Node, TktOOXDoc& Doc, const std::u16string& Requires,
+                     bool& Handled) override;
+
+private:
+    TktOfficeParserSlide(TktOOXPackage& Package, const std::shared_ptr<IktOOXParseBaseCallback>& Callback,
+                         TktOOXDoc* SlideDoc, TXMLNodeRef RootNode);
+    void RegisterNodeHandlers();
+    void AddPair(std::u16string Name, void (IktOOXParsePresentationCallback::*Begin)(bool&),
+                 void (IktOOXParsePresentationCallback::*End)(), bool AsDrawingML = false,
+                 bool OnlyWithChildren = false);
+    void ParseDrawingChildren(const TXMLNodeRef& Node, TktOOXDoc& Doc);
+    void ParseThemeOverride(TktOOXDoc& Doc);
+
+    std::shared_ptr<IktOOXParsePresentationCallback> FPresCallback;
+    TktOOXDoc* FSlideDocument;
+    TXMLNodeRef FRootNode;
+};

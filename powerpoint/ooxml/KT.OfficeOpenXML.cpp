@@ -1,0 +1,304 @@
+#include "powerpoint/ooxml/KT.OfficeOpenXML.h"
+
+#include "base/core/KT.Format.h"
+#include "base/core/KT.Utf8.h"
+
+using KTStr::FromUTF8;
+using KTStr::ToUTF8;
+#include "base/settings/KT.PropertySet.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+[[noreturn]] void RaiseOOX(std::u16string Message) {
+    throw TraceRaise(EktOOXError(std::move(Message)));
+}
+
+bool EndsWith(std::u16string_view Text, std::u16string_view End) {
+    return Text.size() >= End.size() && Text.substr(Text.size() - End.size()) == End;
+}
+
+bool SameIgnoringCase(std::u16string_view A, std::u16string_view B) {
+    if (A.size() != B.size())
+        return false;
+    for (size_t i = 0; i < A.size(); ++i) {
+        char16_t a = A[i], b = B[i];
+        if (a >= u'A' && a <= u'Z')
+            a = static_cast<char16_t>(a + 32);
+        if (b >= u'A' && b <= u'Z')
+            b = static_cast<char16_t>(b + 32);
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+std::u16string DropLeadingSlash(std::u16string_view Name) {
+    if (!Name.empty() && Name.front() == u'/')
+        Name.remove_prefix(1);
+    return std::u16string(Name);
+}
+
+} // namespace
+
+std::u16string RequiredAttributeText(const IXMLNode& Node, std::u16string_view Name) {
+    if (!Node.HasAttribute(Name))
+        RaiseOOX(u"Invalid node attribute");
+    return Node.GetAttribute(Name);
+}
+
+IXMLNodes ChildElements(const IXMLNode& Node) {
+    IXMLNodes elements;
+    for (TXMLNodeRef& child : Node.ChildNodes())
+        if (child->NodeType() == TNodeType::ntElement)
+            elements.push_back(std::move(child));
+    return elements;
+}
+
+TXMLNodeRef FindChildNS(const IXMLNode& Node, std::u16string_view LocalName,
+                        std::u16string_view NamespaceURI) {
+    for (TXMLNodeRef& child : ChildElements(Node))
+        if (child->LocalName() == LocalName && child->NamespaceURI() == NamespaceURI)
+            return std::move(child);
+    return nullptr;
+}
+
+// ---- TktOOXDoc
+
+TktOOXDoc::TktOOXDoc(TktOOXPackage& Package, std::u16string_view AFileName)
+    : FPackage(Package), FFileName(DropLeadingSlash(AFileName)) {
+    FSourceDocument.LoadFromBytes(Package.ReadPart(FFileName));
+}
+
+TktOOXDoc::~TktOOXDoc() = default;
+
+TktOOXRelationshipList& TktOOXDoc::Relationships() {
+    if (!FRelationships)
+        FRelationships = TktOOXRelationshipList::CreateRel(FPackage, FFileName);
+    return *FRelationships;
+}
+
+TXMLNodeRef TktOOXDoc::FindRoot(std::u16string_view LocalName, std::u16string_view NamespaceURI) const {
+    const TXMLNodeRef document = FSourceDocument.Node();
+    if (!document)
+        return nullptr;
+    for (TXMLNodeRef& child : ChildElements(*document))
+        if (child->LocalName() == LocalName &&
+            (NamespaceURI.empty() || child->NamespaceURI() == NamespaceURI))
+            return std::move(child);
+    return nullptr;
+}
+
+TXMLNodeRef TktOOXContentTypes::GetRootNode() const {
+    return FindRoot(u"Types", KTOOXNamespace::ContentTypes);
+}
+
+TXMLNodeRef TktOOXCoreProperties::GetRootNode() const {
+    return FindRoot(u"coreProperties", KTOOXNamespace::CoreProperties);
+}
+
+void TktOOXCoreProperties::FillPropertySet(TktPropertySet& Set) const {
+    const TXMLNodeRef root = GetRootNode();
+    if (!root)
+        return;
+    for (const char16_t* name :
+         {u"creator", u"description", u"identifier", u"language", u"subject", u"title"})
+        if (const TXMLNodeRef node = FindChildNS(*root, name, KTOOXNamespace::DublinCore))
+            Set.SetPropertyValue(name, TktFieldType::Str, TVariant(node->Text()));
+}
+
+TXMLNodeRef TktOOXPresentation::GetRootNode() const {
+    return FindRoot(u"presentation", KTOOXNamespace::PresentationML);
+}
+
+// ---- TktOOXRelationshipList
+
+TktOOXRelationshipList::TktOOXRelationshipList(TktOOXPackage& Package, std::u16string_view PartName,
+                                               std::u16string ParentFolder)
+    : TktOOXDoc(Package, PartName), FParentFolder(std::move(ParentFolder)) {}
+
+std::unique_ptr<TktOOXRelationshipList>
+TktOOXRelationshipList::CreateRel(TktOOXPackage& Package, std::u16string_view RelativeToFile) {
+    std::u16string_view file = RelativeToFile;
+    if (!file.empty() && file.front() == u'/')
+        file.remove_prefix(1);
+    const size_t slash = file.rfind(u'/');
+    const std::u16string folder(slash == std::u16string_view::npos ? std::u16string_view()
+                                                                   : file.substr(0, slash));
+    const std::u16string name(slash == std::u16string_view::npos ? file : file.substr(slash + 1));
+    std::u16string part = folder + u"/_rels/" + name + u".rels";
+    return std::make_unique<TktOOXRelationshipList>(Package, DropLeadingSlash(part), folder);
+}
+
+TXMLNodeRef TktOOXRelationshipList::GetRootNode() const {
+    return FindRoot(u"Relationships", KTOOXNamespace::Relationships);
+}
+
+std::u16string TktOOXRelationshipList::ResolveTarget(std::u16string_view Folder, std::u16string_view Target) {
+    if (!Target.empty() && Target.front() == u'/')
+        return std::u16string(Target.substr(1));
+    std::u16string result(Folder);
+    if (!result.empty())
+        result += u'/';
+    while (!Target.empty()) {
+        const size_t slash = Target.find(u'/');
+        if (slash == 0)
+            RaiseOOX(u"Invalide relationship target");
+        const size_t length = slash == std::u16string_view::npos ? Target.size() : slash + 1;
+        const std::u16string_view segment = Target.substr(0, length);
+        Target.remove_prefix(length);
+        if (segment == u"./" || segment == u".")
+            continue;
+        if (segment == u"../" || segment == u"..") {
+            // A target that leaves the package names no part of it.
+            if (result.empty())
+                RaiseOOX(u"Invalide relationship target");
+            result.pop_back();
+            const size_t previous = result.rfind(u'/');
+            result.erase(previous == std::u16string::npos ? 0 : previous + 1);
+            continue;
+        }
+        result += segment;
+    }
+    return result;
+}
+
+void TktOOXRelationshipList::Load() {
+    if (FLoaded)
+        return;
+    FLoaded = true;
+    const TXMLNodeRef root = GetRootNode();
+    if (!root)
+        return;
+    for (const TXMLNodeRef& child : ChildElements(*root)) {
+        TktOOXRelationshipElement element;
+        element.Id = RequiredAttributeText(*child, u"Id");
+        std::u16string target = RequiredAttributeText(*child, u"Target");
+        element.Type = RequiredAttributeText(*child, u"Type");
+        element.IsExternal = SameIgnoringCase(child->GetAttribute(u"TargetMode"), u"External");
+        element.Target = element.IsExternal ? std::move(target) : ResolveTarget(FParentFolder, target);
+        if (!FTargets.emplace(element.Id, element.Target).second)
+            RaiseOOX(u"Duplicate relationship id");
+        FElements.push_back(std::move(element));
+    }
+}
+
+const std::vector<TktOOXRelationshipList::TktOOXRelationshipElement>& TktOOXRelationshipList::Elements() {
+    Load();
+    return FElements;
+}
+
+std::u16string TktOOXRelationshipList::FindTarget(std::u16string_view RelationshipId) {
+    Load();
+    const auto found = FTargets.find(std::u16string(RelationshipId));
+    if (found == FTargets.end())
+        RaiseOOX(u"Invalid relationship id");
+    return found->second;
+}
+
+std::u16string TktOOXRelationshipList::FindTargetByRelationshipType(std::u16string_view TypeStringEnd) {
+    Load();
+    for (const TktOOXRelationshipElement& element : FElements)
+        if (EndsWith(element.Type, TypeStringEnd))
+            return element.Target;
+    return {};
+}
+
+// ---- TktOOXPackage
+
+TktOOXPackage::TktOOXPackage(const std::u16string& PackageFileName) : FFileName(PackageFileName) {
+    struct stat status {};
+    if (::stat(ToUTF8(PackageFileName).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        RaiseOOX(Format(u"File \"%s\" does not exist.", {PackageFileName}));
+    FZipFile.OpenFile(PackageFileName);
+    Initialize();
+}
+
+TktOOXPackage::TktOOXPackage(std::vector<uint8_t> Bytes, const std::u16string& Name) : FFileName(Name) {
+    FZipFile.OpenBytes(std::move(Bytes));
+    Initialize();
+}
+
+TktOOXPackage::~TktOOXPackage() = default;
+
+std::vector<uint8_t> TktOOXPackage::ReadPart(std::u16string_view PartName) {
+    const int64_t index = FZipFile.Find(PartName);
+    if (index < 0)
+        RaiseOOX(Format(u"\"%s\" not found in archive", {std::u16string(PartName)}));
+    return FZipFile.Read(index);
+}
+
+void TktOOXPackage::Initialize() {
+    if (FFileType != TktOOXPackageMLType::pmlInvalid)
+        RaiseOOX(u"Already initialized.");
+    FContentTypes = std::make_unique<TktOOXContentTypes>(*this, u"[Content_Types].xml");
+    static const std::pair<std::u16string_view, TktOOXPackageMLType> MainTypes[] = {
+        {u"application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml",
+         TktOOXPackageMLType::pmlPresentation},
+        {u"application/vnd.openxmlformats-officedocument.presentationml.slideshow.main+xml",
+         TktOOXPackageMLType::pmlPresentationSlideShow},
+        {u"application/vnd.openxmlformats-officedocument.presentationml.template.main+xml",
+         TktOOXPackageMLType::pmlPresentationTemplate},
+        {u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+         TktOOXPackageMLType::pmlSpreadsheet},
+        {u"application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml",
+         TktOOXPackageMLType::pmlSpreadsheetTemplate},
+        {u"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml",
+         TktOOXPackageMLType::pmlWordprocessing},
+        {u"application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
+         TktOOXPackageMLType::pmlWordprocessingTemplate},
+    };
+    std::u16string mainName, coreName;
+    if (const TXMLNodeRef root = FContentTypes->RootNode()) {
+        for (const TXMLNodeRef& child : ChildElements(*root)) {
+            if (!child->HasAttribute(u"ContentType") || !child->HasAttribute(u"PartName"))
+                continue;
+            const std::u16string type = child->GetAttribute(u"ContentType");
+            for (const auto& [text, kind] : MainTypes)
+                if (type == text) {
+                    FFileType = kind;
+                    mainName = child->GetAttribute(u"PartName");
+                }
+            if (type == u"application/vnd.openxmlformats-package.core-properties+xml")
+                coreName = child->GetAttribute(u"PartName");
+        }
+    }
+    if (!mainName.empty()) {
+        const bool presentation = FFileType >= TktOOXPackageMLType::pmlPresentation;
+        FMainPart = presentation ? std::make_unique<TktOOXPresentation>(*this, mainName)
+                                 : std::make_unique<TktOOXDoc>(*this, mainName);
+    }
+    if (!coreName.empty())
+        FCorePropsPart = std::make_unique<TktOOXCoreProperties>(*this, coreName);
+    if (FFileType == TktOOXPackageMLType::pmlInvalid)
+        RaiseOOX(u"Unknown file type.");
+    if (FFileType != TktOOXPackageMLType::pmlPresentation)
+        RaiseOOX(u"Unsupported content.");
+}
+
+TktOOXRelationshipList& TktOOXPackage::RootRelationships() {
+    if (!FRootRelationships)
+        FRootRelationships = TktOOXRelationshipList::CreateRel(*this, u"");
+    return *FRootRelationships;
+}
+
+std::vector<std::u16string>
+TktOOXPackage::GetPartsWithContentTypeEndingwith(std::u16string_view EndingText) const {
+    std::vector<std::u16string> parts;
+    const TXMLNodeRef root = FContentTypes ? FContentTypes->RootNode() : nullptr;
+    if (!root)
+        return parts;
+    for (const TXMLNodeRef& child : ChildElements(*root))
+        if (child->HasAttribute(u"ContentType") && child->HasAttribute(u"PartName") &&
+            EndsWith(child->GetAttribute(u"ContentType"), EndingText))
+            parts.push_back(child->GetAttribute(u"PartName"));
+    return parts;
+}
+
+std::unique_ptr<TktPropertySet> TktOOXPackage::CreateCorePropertySet() const {
+    auto set = std::make_unique<TktPropertySet>();
+    if (FCorePropsPart)
+        FCorePropsPart->FillPropertySet(*set);
+    return set;
+}

@@ -1,0 +1,124 @@
+#include "powerpoint/readers/KT.XMLUtils.h"
+
+namespace KTXMLUtils {
+
+namespace {
+
+char16_t Lower(char16_t C) {
+    return C >= u'A' && C <= u'Z' ? static_cast<char16_t>(C + 32) : C;
+}
+
+bool At(std::u16string_view Text, size_t Pos, std::u16string_view What) {
+    if (Pos > Text.size() || Text.size() - Pos < What.size())
+        return false;
+    for (size_t i = 0; i < What.size(); ++i)
+        if (Lower(Text[Pos + i]) != Lower(What[i]))
+            return false;
+    return true;
+}
+
+size_t Find(std::u16string_view Text, std::u16string_view What, size_t From) {
+    for (size_t i = From; i + What.size() <= Text.size(); ++i)
+        if (At(Text, i, What))
+            return i;
+    return std::u16string_view::npos;
+}
+
+} // namespace
+
+bool GetTagAttribute(std::u16string_view Tag, std::u16string_view Attr, std::u16string_view Text,
+                     std::u16string& Value, size_t& Pos) {
+    Value.clear();
+    if (Pos >= Text.size())
+        return false;
+    const std::u16string pattern = u" " + std::u16string(Attr) + u"=\"";
+    while (Pos < Text.size()) {
+        const size_t tag = Find(Text, Tag, Pos);
+        if (tag == std::u16string_view::npos || Tag.empty()) {
+            Pos = Text.size();
+            return false;
+        }
+        Pos = tag + Tag.size();
+        while (Pos < Text.size() && Text[Pos] != u'>') {
+            if (At(Text, Pos, pattern)) {
+                const size_t start = Pos + pattern.size();
+                const size_t quote = Text.find(u'"', start);
+                if (quote == std::u16string_view::npos) {
+                    Pos = Text.size();
+                    return false;
+                }
+                Value = Text.substr(start, quote - start);
+                Pos = quote + 1;
+                return true;
+            }
+            ++Pos;
+        }
+    }
+    return false;
+}
+
+bool GetElementText(std::u16string_view Tag, std::u16string_view Text, std::u16string& Value, size_t& Pos) {
+    const std::u16string open = u"<" + std::u16string(Tag) + u">";
+    const std::u16string close = u"</" + std::u16string(Tag) + u">";
+    const size_t from = Pos == 0 ? 0 : Pos - 1;
+    const size_t start = Find(Text, open, from);
+    if (start != std::u16string_view::npos) {
+        const size_t valueStart = start + open.size();
+        const size_t end = Find(Text, close, valueStart);
+        if (end != std::u16string_view::npos) {
+            Value = Text.substr(valueStart, end - valueStart);
+            Pos = end + 1;
+            return true;
+        }
+    }
+    Pos = Text.size() + 1;
+    return false;
+}
+
+bool GetElementText(std::u16string_view Tag, std::u16string_view Text, std::u16string& Value) {
+    size_t pos = 1;
+    return GetElementText(Tag, Text, Value, pos);
+}
+
+std::u16string RemoveElements(std::u16string_view Text, std::u16string_view Tag, bool RemoveOnly) {
+    const std::u16string start = u"<" + std::u16string(Tag);
+    const std::u16string end = u"</" + std::u16string(Tag);
+    const std::u16string empty = start + u"/>";
+    std::u16string out;
+    size_t i = 0;
+    while (i < Text.size()) {
+        if (!At(Text, i, start)) {
+            out += Text[i++];
+            continue;
+        }
+        size_t close = Text.find(u'>', i);
+        if (close == std::u16string_view::npos)
+            close = Text.size() - 1;
+        else if (Text[close - 1] != u'/') {
+            int depth = 1;
+            size_t j = close + 1;
+            close = Text.size() - 1;
+            while (j < Text.size()) {
+                if (At(Text, j, end)) {
+                    if (--depth == 0) {
+                        const size_t gt = Text.find(u'>', j);
+                        close = gt == std::u16string_view::npos ? Text.size() - 1 : gt;
+                        break;
+                    }
+                    j += end.size();
+                } else if (At(Text, j, start)) {
+                    ++depth;
+                    j += start.size();
+                } else {
+                    ++j;
+                }
+            }
+        }
+        if (!RemoveOnly)
+            out += empty;
+        i = close + 1;
+    }
+    return out;
+}
+
+} // namespace KTXMLUtils

@@ -1,0 +1,22 @@
+#pragma once
+// Plain-text scanners over XML text, for readers that pick a few values out of a part without
+// building a tree. Comparisons ignore ASCII letter case; nothing is decoded.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace KTXMLUtils {
+
+// From Pos (0-based), the next tag starting with Tag that carries ` Attr="`: Value is the text up
+// to the next double quote and Pos moves past it. False (Pos at the end reached) when none is.
+bool GetTagAttribute(std::u16string_view Tag, std::u16string_view Attr, std::u16string_view Text,
+                     std::u16string& Value, size_t& Pos);
+// From Pos (1-based), the text between "<Tag>" and the next "</Tag>"; Pos becomes the position of
+// the closing text. False, with Pos past the end, when none is found.
+bool GetElementText(std::u16string_view Tag, std::u16string_view Text, std::u16string& Value, size_t& Pos);
+bool GetElementText(std::u16string_view Tag, std::u16string_view Text, std::u16string& Value);
+// The text with every Tag element removed (nested ones counted), each replaced by an empty
+// element unless RemoveOnly.
+std::u16string RemoveElements(std::u16string_view Text, std::u16string_view Tag, bool RemoveOnly);
+
+} // namespace KTXMLUtils
