@@ -97,8 +97,11 @@ TEST_F(RevisionMonitor, AnotherProcessCommitArrivesThroughTheFolderWatch) {
     watch->MarkDataRev();
     EXPECT_FALSE(watch->SyncFoundNewerRev());
     watch->MarkDataRev();
+    // Held folder notices: both commits land before the next poll, however slowly this runs.
+    Monitor->Suspend();
     CommitElsewhere(u"insert into song (title) values ('a')");
     CommitElsewhere(u"insert into song (title) values ('b')");
+    Monitor->Resume();
     ASSERT_TRUE(ServeUntil([&] { return calls > 0; }));
     Serve(300ms);
     EXPECT_EQ(calls, 1) << "two commits between polls give one call with the latest revision";
