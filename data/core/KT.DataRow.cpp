@@ -87,6 +87,16 @@ const char* TDataValue::TextPtr() const noexcept {
     return Load<const char*>();
 }
 
+// A text is kept with its length in front, so a NUL inside it is kept too.
+std::string_view TDataValue::TextView() const noexcept {
+    const char* text = TextPtr();
+    if (!text)
+        return {};
+    size_t len = 0;
+    std::memcpy(&len, text - sizeof(size_t), sizeof(size_t));
+    return {text, len};
+}
+
 std::shared_ptr<IBlob> TDataValue::BlobRef() const {
     const auto* box = Load<const std::shared_ptr<IBlob>*>();
     return box ? *box : nullptr;
@@ -99,13 +109,15 @@ void TDataValue::CheckKind(const char16_t* Method) const {
 
 void TDataValue::StoreText(std::string_view Utf8) {
     FreeData();
-    const size_t len = strnlen(Utf8.data(), Utf8.size()); // the copy ends at the first NUL
+    const size_t len = Utf8.size();
     if (len == 0)
         return;
-    char* copy = new char[len + 1];
+    char* block = new char[sizeof(size_t) + len + 1];
+    std::memcpy(block, &len, sizeof(size_t));
+    char* copy = block + sizeof(size_t);
     std::memcpy(copy, Utf8.data(), len);
     copy[len] = '\0';
-    Store(copy);
+    Store(static_cast<const char*>(copy));
 }
 
 void TDataValue::StoreBlob(const std::shared_ptr<IBlob>& Blob) {
@@ -150,7 +162,8 @@ void TDataValue::FreeData() {
     case TFieldKind::DateTime:
         return;
     case TFieldKind::String:
-        delete[] TextPtr();
+        if (const char* text = TextPtr())
+            delete[] (text - sizeof(size_t));
         Store<const char*>(nullptr);
         return;
     case TFieldKind::Blob:
@@ -225,8 +238,7 @@ bool TDataValue::GetData(void* Dest) const {
         *static_cast<double*>(Dest) = Load<double>();
         break;
     case TFieldKind::String: {
-        const char* text = TextPtr();
-        *static_cast<std::string*>(Dest) = text ? text : "";
+        *static_cast<std::string*>(Dest) = TextView();
         break;
     }
     case TFieldKind::Blob:
@@ -253,7 +265,7 @@ void TDataValue::Assign(const TDataValue& Source) {
         return;
     switch (Kind()) {
     case TFieldKind::String:
-        StoreText(Source.TextPtr() ? std::string_view(Source.TextPtr()) : std::string_view());
+        StoreText(Source.TextView());
         break;
     case TFieldKind::Blob:
         StoreBlob(Source.BlobRef());
@@ -288,7 +300,7 @@ bool TDataValue::Equal(const TDataValue& Other) const {
         const char* b = Other.TextPtr();
         if (a == b)
             return true;
-        return a && b && std::strcmp(a, b) == 0;
+        return a && b && TextView() == Other.TextView();
     }
     case TFieldKind::Blob: {
         const auto a = BlobRef();

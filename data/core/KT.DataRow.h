@@ -124,6 +124,7 @@ private:
     void Store(const T& Value) noexcept;
 
     const char* TextPtr() const noexcept;
+    std::string_view TextView() const noexcept;
     std::shared_ptr<IBlob> BlobRef() const;
     void StoreText(std::string_view Utf8);
     void StoreBlob(const std::shared_ptr<IBlob>& Blob);

@@ -223,7 +223,7 @@ const TConversion Conversions[] = {
     {"date-time into text is a day number", K::String, None, Set, TDateTime(2.5), true, u16(u"2.5")},
     {"empty text into text", K::String, u16(u"x"), Set, u16(), true, u16()},
     {"UTF-8 into text", K::String, None, Set, std::string("\xc3\xa9"), true, u16(u"\u00e9")},
-    {"text with NUL into text", K::String, None, Set, u16(u"a\0b", 3), true, u16(u"a")},
+    {"text with NUL into text", K::String, None, Set, u16(u"a\0b", 3), true, u16(u"a\0b", 3)},
     {"bytes into text", K::String, u16(u"x"), Set, TBytes{1}, false, u16(u"x")},
     {"text into blob", K::Blob, None, Set, u16(u"ab"), true, TBytes{'a', 'b'}},
     {"empty text into blob", K::Blob, TBytes{1}, Set, u16(), true, None},
@@ -320,6 +320,22 @@ TEST(DataValue, AssignMakesAnIndependentDeepCopy) {
     copy->Assign(*copy);
     EXPECT_TRUE(copy->GetAsString(text));
     EXPECT_EQ(text, u"Amazing Grace");
+}
+
+TEST(DataValue, TextHoldingNulKeepsEveryCharacterThroughCopyAndCompare) {
+    const std::u16string text(u"a\0b\0", 4);
+    TCell cell(TFieldKind::String), copy(TFieldKind::String), other(TFieldKind::String);
+    cell->SetAsString(text);
+    copy->Assign(*cell);
+    other->SetAsString(std::u16string(u"a\0c\0", 4));
+    std::u16string read;
+    EXPECT_TRUE(copy->GetAsString(read));
+    EXPECT_EQ(read, text);
+    std::string utf8;
+    EXPECT_TRUE(cell->GetAsUTF8String(utf8));
+    EXPECT_EQ(utf8, std::string("a\0b\0", 4));
+    EXPECT_TRUE(cell->Equal(*copy));
+    EXPECT_FALSE(cell->Equal(*other)) << "texts differing after a NUL are different";
 }
 
 TEST(DataValue, BlobCellsHoldNoEmptyBlob) {

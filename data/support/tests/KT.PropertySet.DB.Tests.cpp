@@ -171,3 +171,18 @@ TEST_F(PropertySetRows, DateTimesReadBackAsWrittenAndOlderDisplayTextsStillRead)
     EXPECT_NEAR(read.Field(u"Show", u"Old")->AsDateTime().Value, when.Value, 1e-8)
         << KTStr::ToUTF8(stored->AsString());
 }
+
+TEST_F(PropertySetRows, TextsHoldingNulKeepEveryCharacter) {
+    const auto db = DocumentFor(TPropertyBagEntity::Slide);
+    const std::u16string group(u"Sh\0w", 4);
+    const std::u16string key(u"K\0ey", 4);
+    const std::u16string value(u"a\0b\0", 4);
+    TktPropertySet set;
+    Group(set, group)->Field(key, true, TktFieldType::Str)->SetAsString(value);
+    WritePropertySetRows(db, TPropertyBagEntity::Slide, 1, set);
+
+    TktPropertySet read;
+    ReadPropertySetRows(db, TPropertyBagEntity::Slide, 1, read, false);
+    EXPECT_EQ(Text(read, group, key), value);
+    EXPECT_FALSE(read.Contains(u"Sh", key)) << "the group name is not cut at the NUL";
+}
