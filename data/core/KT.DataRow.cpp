@@ -163,7 +163,7 @@ void TDataValue::FreeData() {
         return;
     case TFieldKind::String:
         if (const char* text = TextPtr())
-            delete[] (text - sizeof(size_t));
+            delete[](text - sizeof(size_t));
         Store<const char*>(nullptr);
         return;
     case TFieldKind::Blob:
