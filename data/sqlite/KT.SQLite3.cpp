@@ -108,9 +108,11 @@ void TSQLite3Library::Unload() noexcept {
 
 // ---- TktSQLite3Dependecies --------------------------------------------------------------------
 
+// Never destroyed: a worker that closes its last connection while the process exits (after the
+// static destructors ran) must still find the entry points.
 TSQLite3Library& TktSQLite3Dependecies::Library() noexcept {
-    static TSQLite3Library library(KTSQLite3::LinkedLookup());
-    return library;
+    static TSQLite3Library* library = new TSQLite3Library(KTSQLite3::LinkedLookup());
+    return *library;
 }
 
 void TktSQLite3Dependecies::CheckForErrors() {

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +34,28 @@ TEST(SQLite3Binding, TheProcessBindingIsLoadedAndNeverRaises) {
     const TSQLite3EntryPoints& sq = TktSQLite3Dependecies::Api();
     EXPECT_STREQ(sq.sqlite3_libversion(), sqlite3_libversion());
     EXPECT_NE(sq.sqlite3_preupdate_hook, nullptr);
+}
+
+// A worker that closes its last connection while the process exits runs after the static
+// destructors: the process binding must still be there.
+TEST(SQLite3BindingDeathTest, AWorkerStillCallingAsTheProcessExitsFindsTheBindingThere) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> calling{false};
+            std::thread([] {
+                const TSQLite3EntryPoints& sq = TktSQLite3Dependecies::Api();
+                for (;;) {
+                    sq.sqlite3_libversion();
+                    calling = true;
+                }
+            }).detach();
+            while (!calling) {
+            }
+            alarm(10); // a crash report that hangs at exit still ends the child
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SQLite3Binding, TheListStartsWithTheClassicSetInItsOrder) {
