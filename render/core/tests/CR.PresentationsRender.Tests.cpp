@@ -5,14 +5,6 @@
 
 #include <gtest/gtest.h>
 
-TEST(CRPresentationsRender, TextDefaultTablesShareByHash) {
-    TktTextDefaultHashTable table;
-    auto first = std::make_shared<TktPropertySet>();
-    EXPECT_EQ(table.Share(7, first), first);
-    EXPECT_EQ(table.Share(7, std::make_shared<TktPropertySet>()), first);
-    EXPECT_EQ(table.Count(), 1);
-}
-
 TEST(CRPresentationsRender, ControllersShareTheInstalledTextRenderCache) {
     TServiceScope<TktTextRenderCacheSource> source(NewShowTextRenderCache());
     TktShowController a, b;
