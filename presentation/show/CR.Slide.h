@@ -42,10 +42,10 @@ enum class TktSlideAdvanceType : uint8_t { saClick, saAuto, saDelay };
 
 bool IsSlideAction(const std::shared_ptr<IktUndoAction>& Action);
 
-// The plain text of the paragraphs of TextStyle (-1: all; with Others, every other style's
-// instead): U+2028 and U+2029 become CR LF, other white space but tab a space; each paragraph
-// trimmed, joined with CR LF, the whole trimmed.
-std::u16string SlideTextOfStyle(const TaeTextData& Text, int32_t TextStyle, bool Others);
+// The plain text of the paragraphs of TemplateStyle (with Exclude, of every other style instead;
+// -1: all paragraphs either way): U+2028 and U+2029 become CR LF, other white space but tab a
+// space; each paragraph trimmed, joined with CR LF, the whole trimmed.
+std::u16string GetParagraphsText(const TaeTextData& Text, int32_t TemplateStyle, bool Exclude);
 
 class TktSlide : public TktBeginEndUndoObject {
 public:

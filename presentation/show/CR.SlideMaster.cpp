@@ -504,7 +504,7 @@ bool IsPictureResource(const TktShowResource* Resource) {
 
 // The painter shows what this output is set to show: plain media with Show_Background, playable
 // ones with Show_Foreground.
-bool PainterShown(const TktElementPainter& Painter, const TcrPresentationLookOptions& Options) {
+bool PainterShown(const TktElementPainter& Painter, const TcrPresentationLookRec& Options) {
     return Painter.Interactive() ? Options.Show_Foreground : Options.Show_Background;
 }
 
@@ -615,14 +615,9 @@ void TktSlide::AddTargetElement(const std::u16string& UID, TktSlideElementStyleT
 
 void TktSlide::CopyAltOutputElements(TktSlide* Src) {
     TktPresentation* srcPresentation = Src->Presentation();
-    const TcrPresentationLookOptions options =
-        srcPresentation ? TcrPresentationLook::GetOptions(
-                              [srcPresentation](const std::u16string& G, const std::u16string& S,
-                                                const std::u16string& F) {
-                                  return srcPresentation->GetGlobalStylePropertyValue(G, S, F);
-                              },
-                              u"Alt")
-                        : TcrPresentationLookOptions{};
+    const TcrPresentationLookRec options = srcPresentation
+                                               ? TcrPresentationLook::GetOptions(*srcPresentation, u"Alt")
+                                               : TcrPresentationLookRec{};
     const bool standAlone =
         srcPresentation && IsStandAlonePresentationKind(srcPresentation->PresentationType());
     for (int32_t i = 0; i < Src->ElementCount(); ++i) {

@@ -33,18 +33,17 @@ std::u16string WholeText(TktTextResource* Resource) {
         return {};
     Resource->Lock();
     TScopeExit unlock([Resource] { Resource->UnLock(); });
-    return SlideTextOfStyle(Resource->Text(), -1, false);
+    return GetParagraphsText(Resource->Text(), -1, false);
 }
 
 } // namespace
 
-std::u16string SlideTextOfStyle(const TaeTextData& Text, int32_t TextStyle, bool Others) {
+std::u16string GetParagraphsText(const TaeTextData& Text, int32_t TemplateStyle, bool Exclude) {
     std::u16string result;
     for (int32_t i = 0; i < Text.ParagraphCount(); ++i) {
         const TaeRawParagraph& paragraph = Text.Paragraph(i);
-        const bool ofStyle =
-            TextStyle == -1 || paragraph.ParagraphAttributes().GetTemplateStyle() == TextStyle;
-        if (ofStyle == Others)
+        const bool ofStyle = paragraph.ParagraphAttributes().GetTemplateStyle() == TemplateStyle;
+        if (TemplateStyle != -1 && ofStyle == Exclude)
             continue;
         if (!result.empty())
             result += u"\r\n";
@@ -118,8 +117,8 @@ void TktSlide::GetMainText(std::u16string& Title, std::u16string& Content, int32
         TextStyle = uid == u"CONTENT_SONG" ? 102 : 202;
         resource->Lock();
         TScopeExit unlock([resource] { resource->UnLock(); });
-        Title = SlideTextOfStyle(resource->Text(), TextStyle, false);
-        Content = SlideTextOfStyle(resource->Text(), TextStyle, true);
+        Title = GetParagraphsText(resource->Text(), TextStyle, false);
+        Content = GetParagraphsText(resource->Text(), TextStyle, true);
     } else if (uid == u"TITLE") {
         Title = WholeText(resource);
         const std::u16string subtitle =
