@@ -115,9 +115,10 @@ render/core              presentation/show richtext/render data/support
 render/core/tests        render/core graphics/context/tests graphics/gl/tests data/sqlite
 shapes/core              base/formats graphics/geometry
 shapes/drawingml         shapes/core
+shapes/transform         shapes/drawingml graphics/canvas
 media/audio              base/threading
 media/player             media/audio graphics/media base/profile
-shapes/svg               shapes/drawingml graphics/svg graphics/canvas
+shapes/svg               shapes/transform graphics/svg graphics/canvas
 shapes/fmx               shapes/svg graphics/canvas graphics/polygons
 powerpoint/zip           base/core
 powerpoint/ooxml         powerpoint/zip base/settings

@@ -4,7 +4,7 @@
 #include "graphics/canvas/KT.Bitmap.Agg.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.RenderParser.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.Utils.h"
-#include "shapes/fmx/KT.Shape.FMX.Utils.h"
+#include "shapes/transform/KT.Shape.FMX.Utils.h"
 
 #include <agg_conv_curve.h>
 #include <agg_conv_stroke.h>

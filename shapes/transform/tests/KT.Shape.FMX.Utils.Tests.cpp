@@ -1,4 +1,4 @@
-#include "shapes/fmx/KT.Shape.FMX.Utils.h"
+#include "shapes/transform/KT.Shape.FMX.Utils.h"
 
 #include <gtest/gtest.h>
 
