@@ -332,7 +332,9 @@ bool TktDrawingMLShapeFMXRender::DivertToTrace(const IXMLNodePtr& Node) {
 
 void TktDrawingMLShapeFMXRender::Path_LineTo(const IXMLNodePtr& Node, float x, float y) {
     const TPointF P{x, y};
-    if (!FCurrentPath.IsEmpty() && CurrentPoint(FCurrentPath) == P)
+    // A line to where the path stands draws nothing; written into another geometry it stays, so
+    // that a pen path's rubber band, which starts on the path's first point, survives a rebuild.
+    if (!FTargetDrawingML && !FCurrentPath.IsEmpty() && CurrentPoint(FCurrentPath) == P)
         return;
     EnsureStart(FCurrentPath);
     if (DivertToTrace(Node)) {
