@@ -443,17 +443,19 @@ void TktDrawingMLShapeFMXRender::Path_PathEnd(const IXMLNodePtr& PathNode, TktSh
 
 void TktDrawingMLShapeFMXRender::FinishPath(const TPathData& DevicePath, TktShapePaintFillStyle FillStyle,
                                             bool Stroke) {
-    TRectF B = PathDataBounds(DevicePath, false);
     const bool Filled = FillStyle != TktShapePaintFillStyle::spfsClear;
-    if (Filled)
-        UniteInto(FRenderFillExtent, B);
-    if (Stroke && FPaintStyle && FPaintStyle->GetAllowStroke()) {
-        const float W = FPaintStyle->GetStrokeSize() * FZoom / 2;
-        B = {B.Left - W, B.Top - W, B.Right + W, B.Bottom + W};
-    }
-    UniteInto(FRenderExtent, B);
-    if (FSkipRasterization)
+    // Only measuring reads the extents; a drawing render spares the curve sampling.
+    if (FSkipRasterization) {
+        TRectF B = PathDataBounds(DevicePath, false);
+        if (Filled)
+            UniteInto(FRenderFillExtent, B);
+        if (Stroke && FPaintStyle && FPaintStyle->GetAllowStroke()) {
+            const float W = FPaintStyle->GetStrokeSize() * FZoom / 2;
+            B = {B.Left - W, B.Top - W, B.Right + W, B.Bottom + W};
+        }
+        UniteInto(FRenderExtent, B);
         return;
+    }
     const auto& Style = FMasking ? FMasking_PaintStyle : FPaintStyle;
     if (!Style)
         return;
