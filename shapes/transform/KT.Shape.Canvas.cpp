@@ -8,7 +8,7 @@
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_base.h>
 #include <agg_renderer_scanline.h>
-#include <agg_scanline_u.h>
+#include <agg_scanline_p.h>
 #include <agg_trans_affine.h>
 
 namespace {
@@ -52,7 +52,7 @@ void Rasterise(const TktBitmapData& D, TSource& Source, TAlphaColor Color) {
     agg::pixfmt_bgra32_pre Pixels(Buffer);
     agg::renderer_base<agg::pixfmt_bgra32_pre> Base(Pixels);
     agg::rasterizer_scanline_aa<> Raster;
-    agg::scanline_u8 Scanline;
+    agg::scanline_p8 Scanline; // packed: runs of full cover are filled as spans
     Raster.filling_rule(agg::fill_non_zero);
     Raster.add_path(Source);
     agg::render_scanlines_aa_solid(Raster, Scanline, Base, AggColor(Color));
