@@ -194,3 +194,28 @@ TEST(ShapeWrap, FollowsTheFilledOutlineOrElseTheTextRectangle) {
     EXPECT_EQ(Box->GetPolygons()[0], Expected);
     EXPECT_EQ(GetShapeFillRenderer(SVG), nullptr);
 }
+
+TEST(ShapePointEditing, ControlPointHandlesShowWithTheirSetOrTheirSelectedAnchor) {
+    TEditor E;
+    const auto Count = [&](TktShapeTransformerHandles Set) {
+        E.T->SetSupportHandles(Set);
+        E.Draw();
+        return std::dynamic_pointer_cast<IktShapeInsideAdjustHandles>(E.T)
+            ->InsideAdjustHandles()
+            ->HandleCount();
+    };
+    const auto Inside = TransformerHandleBit(TktShapeTransformerHandle::stfInsideAdjust);
+    const auto All = TransformerHandleBit(TktShapeTransformerHandle::stfAllControlPoints);
+    const auto Hide = TransformerHandleBit(TktShapeTransformerHandle::stfHideControlPoints);
+    const int Points = Count(Inside);
+    EXPECT_EQ(Points, 4);
+    EXPECT_EQ(Count(Inside | All), 12); // two control points a side
+    EXPECT_EQ(Count(Inside | All | Hide), 4);
+    EXPECT_EQ(Count(All), 0); // no inside handles without stfInsideAdjust
+    // A selected corner shows the control points that hang from it.
+    Count(Inside);
+    E.T->SetSelectedHandle(E.T->GetHandleAtXY(10, 10));
+    ASSERT_NE(E.T->GetSelectedHandle(), nullptr);
+    EXPECT_GT(Count(Inside), 4);
+    EXPECT_LT(Count(Inside), 12);
+}

@@ -240,3 +240,24 @@ TEST(DrawingMLRender, WithoutDrawingMLOrAStartThereIsNoRender) {
     }
     EXPECT_EQ(NewDrawingMLBitmapRenderer(Empty)->Calculate(Shape, {0, 0}, 1, 1).Right, 7);
 }
+
+TEST(DrawingMLRender, ALineToTheCurrentPointOrACloseAfterAMoveRecordsNothing) {
+    auto Shape =
+        Geometry(Path(u"norm", u"<moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"0\" y=\"0\"/></lnTo>"
+                               u"<lnTo><pt x=\"50\" y=\"0\"/></lnTo><lnTo><pt x=\"50\" y=\"50\"/></lnTo>"
+                               u"<close/><moveTo><pt x=\"10\" y=\"10\"/></moveTo><close/>"),
+                 100, 100);
+    auto T = NewShapeTransformer(nullptr, nullptr, false, &NewShapeFMXMLPathExt);
+    TktBitmapAgg Bitmap(100, 100);
+    auto R = NewDrawingMLBitmapRenderer(Bitmap);
+    R->SetTransformer(T);
+    R->Render(Shape, {0, 0}, FillAndStroke, 1, 1);
+    auto Ext = std::dynamic_pointer_cast<TktShapeFMXMLPathExt>(
+        std::dynamic_pointer_cast<IktShapeTransformerPathExtSupport>(T)->GetPathExt(false));
+    ASSERT_NE(Ext, nullptr);
+    EXPECT_EQ(Ext->StepCount(), 3u); // two lines and the close
+    EXPECT_EQ(Ext->PathCount(), 1u);
+    // Each render makes a fresh extension.
+    R->Render(Shape, {0, 0}, FillAndStroke, 1, 1);
+    EXPECT_NE(std::dynamic_pointer_cast<IktShapeTransformerPathExtSupport>(T)->GetPathExt(false), Ext);
+}
