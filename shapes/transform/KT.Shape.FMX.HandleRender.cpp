@@ -125,8 +125,8 @@ void PaintOutsideHandles(TktShapeCanvas& Canvas, const std::shared_ptr<IktShapeT
     if (Shows(*Transformer, TktShapeTransformerHandle::stfBorder)) {
         const auto List = Outside->BoundsAdjustHandles();
         for (int32_t I = 0; List && I < List->HandleCount(); ++I) {
-            const auto H = List->GetHandle(I);
-            PaintHandle(Canvas, H->GetXY(), Props, Angle, 4, H->GetSize(), MeasureOnly, Bounds);
+            if (const auto H = List->GetHandle(I))
+                PaintHandle(Canvas, H->GetXY(), Props, Angle, 4, H->GetSize(), MeasureOnly, Bounds);
         }
     }
     if (Shows(*Transformer, TktShapeTransformerHandle::stfRotation))
@@ -145,11 +145,13 @@ void PaintInsideHandles(TktShapeCanvas& Canvas, const std::shared_ptr<IktShapeTr
     const auto Props = Transformer->GetHandleVisibleProperties();
     if (!MeasureOnly)
         for (int32_t I = 0; I < List->HandleCount(); ++I)
-            if (const auto H = List->GetHandle(I); H->GetHasLineTo())
+            if (const auto H = List->GetHandle(I); H && H->GetHasLineTo())
                 PaintControlLine(Canvas, H->GetXY(), TPointF{H->GetLineToX(), H->GetLineToY()}, Props);
     const float Angle = Transformer->GetRotation();
     for (int32_t I = 0; I < List->HandleCount(); ++I) {
         const auto H = List->GetHandle(I);
+        if (!H)
+            continue;
         uint8_t Kind = 1;
         if (H->GetHasLineTo())
             Kind = 2;

@@ -198,9 +198,6 @@ protected:
 private:
     friend std::shared_ptr<IktShapeTransformer>
     CloneShapeTransformer(const std::shared_ptr<IktShapeTransformer>&);
-    friend class TktShapeTransformerExt;
-    friend std::shared_ptr<IktShapeTransformer>
-    NewShapeTransformer(TktShapeTransformerUpdate, TktShapeTransformerMove, bool, TktShapeNewPathExtProc);
     friend void ApplyShapeOffsetToTransformer(const std::shared_ptr<IktShapeTransformer>&,
                                               const std::shared_ptr<IktShape>&, float, float);
 
