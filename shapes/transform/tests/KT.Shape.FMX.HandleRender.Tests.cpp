@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -221,4 +222,93 @@ TEST(ShapeHandlePaint, AnUnknownKindRaisesAfterMeasuring) {
     }
     EXPECT_FLOAT_EQ(B.Left, 45.5f);
     PaintHandle(Canvas, {50, 50}, S.Props, 0, 5, 8, true, B); // measuring never asks for colours
+}
+
+namespace {
+
+// A transformer with neither handle list: only the matrix and the handle set answer.
+class TBareTransformer final : public IktShapeTransformer {
+public:
+    void TransformPointToDevice(float&, float&) const override {}
+    void TransformPointToDevice(TPointF&) const override {}
+    void TransformPointToShape(float&, float&) const override {}
+    void TransformPointToShape(TPointF&) const override {}
+    void TransformDistanceToDevice(float&, float&) const override {}
+    void TransformDistanceToShape(float&, float&) const override {}
+    void TransformSizeToDevice(float&, float&) const override {}
+    void TransformSizeToShape(float&, float&) const override {}
+    void TransformPointToShapeUser(float&, float&) const override {}
+    TPointF Transform_GetOrigin() const override { return {}; }
+    std::shared_ptr<IktShapeAdjustmentHandleVisibleProperties> GetHandleVisibleProperties() const override {
+        return NewHandleVisibleProperties();
+    }
+    void
+    SetHandleVisibleProperties(const std::shared_ptr<IktShapeAdjustmentHandleVisibleProperties>&) override {}
+    void InitShape(const std::shared_ptr<IktShape>&, TPointF, float) override {}
+    void InitShapeUserMatrix(const std::shared_ptr<IktShape>&, const TMatrix&) override {}
+    float GetRotation() const override { return 0; }
+    void SetRotation(float) override {}
+    void ApplyRotation(float) override {}
+    float GetCenterX() const override { return 0; }
+    float GetCenterY() const override { return 0; }
+    TPointF GetLiveAdjustmentTranslate() const override { return {}; }
+    TPointF GetOrigin() const override { return {}; }
+    bool GetOriginSet() const override { return true; }
+    float GetZoom() const override { return 1; }
+    TSizeF GetLastSize() const override { return {}; }
+    void ResetCenter() override {}
+    bool GetResetCenterOnNewSize() const override { return true; }
+    void SetResetCenterOnNewSize(bool) override {}
+    bool GetIsFlipped() const override { return false; }
+    void SetIsFlipped(bool) override {}
+    std::shared_ptr<IktShapeAdjustmentHandle> GetSelectedHandle() const override { return nullptr; }
+    void SetSelectedHandle(const std::shared_ptr<IktShapeAdjustmentHandle>&) override {}
+    std::shared_ptr<IktShapeAdjustmentHandle> GetPenEditAdjustHandle(bool) override { return nullptr; }
+    TktShapeTransformerUpdate GetOnShapeUpdate() const override { return nullptr; }
+    void SetOnShapeUpdate(TktShapeTransformerUpdate) override {}
+    TktShapeTransformerMove GetOnShapeMove() const override { return nullptr; }
+    void SetOnShapeMove(TktShapeTransformerMove) override {}
+    TktShapeTransformerHandles GetSupportHandles() const override { return 0x07; }
+    void SetSupportHandles(TktShapeTransformerHandles) override {}
+    void AdjustDeviceWidth(float, bool) override {}
+    void AdjustDeviceHeight(float, bool) override {}
+    void AdjustDeviceOrigin(float, float) override {}
+    void GetProperties(float&, float&, float&, float&) const override {}
+    void GetDeviceCenter(float&, float&) const override {}
+    void GetDeviceCorners(TPointF&, TPointF&, TPointF&, TPointF&) const override {}
+    void GetShapeCorners(TPointF&, TPointF&, TPointF&, TPointF&) const override {}
+    void MoveHandleX(const std::shared_ptr<IktShapeAdjustmentHandle>&, float) override {}
+    void MoveHandleY(const std::shared_ptr<IktShapeAdjustmentHandle>&, float) override {}
+    void MoveHandleXY(const std::shared_ptr<IktShapeAdjustmentHandle>&, float, float) override {}
+    void FinishMovement(bool, bool) override {}
+    std::shared_ptr<IktShapeAdjustmentHandle> GetHandleAtXY(float, float) override { return nullptr; }
+    bool IsPointInFill(float, float) override { return false; }
+    bool IsPointInStroke(float, float, float) override { return false; }
+    bool RectIntersectsFill(TRectF) override { return false; }
+    bool RectIntersectsStroke(TRectF, float) override { return false; }
+};
+
+std::string Raised(const std::function<void()>& F) {
+    try {
+        F();
+    } catch (const Exception& E) {
+        return E.what();
+    }
+    return "(nothing raised)";
+}
+
+} // namespace
+
+TEST(ShapeHandlePaint, ATransformerWithoutHandleListsIsRefusedOrSkipped) {
+    const std::shared_ptr<IktShapeTransformer> T = std::make_shared<TBareTransformer>();
+    TktShapeCanvas Canvas;
+    TRectF B;
+    EXPECT_EQ(Raised([&] { PaintShapeBorder(Canvas, T, true, B); }),
+              "IktShapeOutsideAdjustHandles must be supported by Transformer");
+    EXPECT_EQ(Raised([&] { PaintOutsideHandles(Canvas, T, true, B); }),
+              "IktShapeOutsideAdjustHandles must be supported by Transformer");
+    EXPECT_EQ(Raised([&] { PaintInsideHandles(Canvas, T, true, B); }),
+              "IktShapeInsideAdjustHandles must be supported by Transformer");
+    EXPECT_EQ(Raised([&] { PaintAdjustHandles(Canvas, T, true, B); }), "(nothing raised)");
+    EXPECT_EQ(B.Width(), 0);
 }
