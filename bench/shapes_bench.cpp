@@ -20,7 +20,7 @@
 #include "shapes/drawingml/KT.Shape.DrawingML.h"
 #include "shapes/fmx/KT.Shape.BitmapFactory.h"
 #include "shapes/fmx/KT.Shape.FMX.DrawingMLRender.h"
-#include "shapes/fmx/KT.Shape.FMX.Utils.h"
+#include "shapes/transform/KT.Shape.FMX.Utils.h"
 
 #include <cairo.h>
 

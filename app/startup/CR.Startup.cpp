@@ -26,6 +26,7 @@
 #include "shapes/core/KT.Shape.Color.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PaintStyle.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PresetGeom.h"
+#include "shapes/fmx/KT.Shape.Flatten.h"
 
 #include <cstddef>
 #include <iterator>
@@ -122,6 +123,8 @@ const TServiceStep ServiceSteps[] = {
      [] { KTServices::Remove<TktNurseryAlertLists>(); }},
     {InstallPresetShapes, [] { KTServices::Remove<IktShapeDrawingMLPresetGeoms>(); }},
     {InstallShapePaintStyle, [] { SetDefaultShapePaintStyle(nullptr); }},
+    {[] { KTServices::Install<IktShapeHandleMovementFlattening>(NewShapeHandleMovementFlattening()); },
+     [] { KTServices::Remove<IktShapeHandleMovementFlattening>(); }},
 };
 
 } // namespace

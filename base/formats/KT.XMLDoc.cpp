@@ -352,6 +352,12 @@ public:
         return std::make_shared<TXMLNodeImpl>(FCore, FNode, attr);
     }
 
+    void RemoveAttribute(std::u16string_view Name) override {
+        if (IsElement())
+            if (pugi::xml_attribute attr = FindAttribute(Name))
+                FNode.remove_attribute(attr);
+    }
+
     std::shared_ptr<IXMLNode> ParentNode() const override {
         return FAttr || FNode.parent() == FCore->Removed ? nullptr : Make(FCore, FNode.parent());
     }

@@ -95,6 +95,8 @@ public:
     // Sets the attribute, adding it when absent, and answers the attribute node. Raises
     // EXMLDocError for an invalid name or a node that is not an element.
     virtual std::shared_ptr<IXMLNode> SetAttribute(std::u16string_view Name, std::u16string_view Value) = 0;
+    // Removes the attribute when present; nothing for other nodes.
+    virtual void RemoveAttribute(std::u16string_view Name) = 0;
 
     // The parent element or document node; nullptr for the document node and for attributes.
     virtual std::shared_ptr<IXMLNode> ParentNode() const = 0;

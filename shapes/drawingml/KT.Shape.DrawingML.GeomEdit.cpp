@@ -3,6 +3,7 @@
 #include "base/core/KT.Format.h"
 #include "base/core/KT.Numbers.h"
 #include "base/types/KT.TypeEx.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.PaintStyle.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.Utils.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.h"
 
@@ -560,4 +561,64 @@ bool InsertPointInSegment(IktShapeDrawingML& Geometry, const IXMLNodePtr&, const
     if (name == u"lnTo")
         return InsertLineToBefore(path, Segment, X, Y);
     return false;
+}
+
+// --- pen paths -----------------------------------------------------------------------------------
+
+namespace {
+
+IXMLNodePtr LastChildElement(const IXMLNodePtr& Node) {
+    IXMLNodePtr last;
+    for (const auto& child : Node->ChildNodes())
+        if (child->NodeType() == TNodeType::ntElement)
+            last = child;
+    return last;
+}
+
+void AddPoint(const IXMLNodePtr& Command, int32_t X, int32_t Y) {
+    const IXMLNodePtr pt = Command->AddChild(u"pt");
+    pt->SetAttribute(u"x", DrawingMLNumberText(X));
+    pt->SetAttribute(u"y", DrawingMLNumberText(Y));
+}
+
+} // namespace
+
+IXMLNodePtr AddNewPenPath(IktShapeDrawingML& Geometry, const IXMLNodePtr& PathList, int32_t X, int32_t Y) {
+    const IXMLNodePtr path = PathList->AddChild(u"path");
+    const TSizeF ext = Geometry.GetEmuExtent();
+    path->SetAttribute(u"w", DrawingMLNumberText(ext.Width));
+    path->SetAttribute(u"h", DrawingMLNumberText(ext.Height));
+    AddPoint(path->AddChild(u"moveTo"), X, Y);
+    SetPathFill(path, TktShapePaintFillStyle::spfsClear);
+    return path;
+}
+
+void SetPathFill(const IXMLNodePtr& Path, TktShapePaintFillStyle FillStyle) {
+    Path->SetAttribute(u"fill", FillStyleToText(FillStyle));
+}
+
+IXMLNodePtr AddLineToPoint(const IXMLNodePtr& Path, int32_t X, int32_t Y) {
+    const IXMLNodePtr line = Path->AddChild(u"lnTo");
+    AddPoint(line, X, Y);
+    return line;
+}
+
+IXMLNodePtr EnsurePathClosed(const IXMLNodePtr& Path) {
+    if (const IXMLNodePtr last = LastChildElement(Path); last && last->LocalName() == u"close")
+        return last;
+    return Path->AddChild(u"close");
+}
+
+void RemoveLastPathNode(const IXMLNodePtr& Path) {
+    if (const IXMLNodePtr last = LastChildElement(Path))
+        Path->RemoveChild(*last);
+}
+
+bool PathIsClosed(const IXMLNodePtr& Path) {
+    const IXMLNodePtr last = LastChildElement(Path);
+    return last && last->LocalName() == u"close";
+}
+
+bool IsInPenEditPath(const IXMLNodePtr& HandleNode) {
+    return HandleNode && HandleNode->GetAttribute(u"inPenEditPath") == u"true";
 }

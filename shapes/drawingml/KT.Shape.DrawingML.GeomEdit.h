@@ -109,3 +109,17 @@ bool SplitCurveAtPoint(IktShapeDrawingML& Geometry, const IXMLNodePtr& Previous,
                        const IXMLNodePtr& Curve, int32_t X, int32_t Y);
 // A new straight segment to (X, Y) before Line.
 bool InsertLineToBefore(const IXMLNodePtr& Path, const IXMLNodePtr& Line, int32_t X, int32_t Y);
+
+// --- pen paths -----------------------------------------------------------------------------------
+// A pen path is a "path" with "penEdit" "true", "w" and "h" of the geometry's EMU extent and fill
+// "none" until finished: a "moveTo" then one "lnTo" a point, the last the rubber band.
+
+// Appends such a path (without "penEdit") starting at the integers (X, Y).
+IXMLNodePtr AddNewPenPath(IktShapeDrawingML& Geometry, const IXMLNodePtr& PathList, int32_t X, int32_t Y);
+void SetPathFill(const IXMLNodePtr& Path, TktShapePaintFillStyle FillStyle);
+IXMLNodePtr AddLineToPoint(const IXMLNodePtr& Path, int32_t X, int32_t Y);
+// The last child when it is a "close", else a new "close" appended.
+IXMLNodePtr EnsurePathClosed(const IXMLNodePtr& Path);
+void RemoveLastPathNode(const IXMLNodePtr& Path);
+bool PathIsClosed(const IXMLNodePtr& Path);
+bool IsInPenEditPath(const IXMLNodePtr& HandleNode);

@@ -1,6 +1,7 @@
 #include "shapes/drawingml/KT.Shape.DrawingML.Shape.h"
 
 #include "base/core/KT.Numbers.h"
+#include "base/core/KT.Services.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PaintStyle.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.Utils.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.h"
@@ -33,8 +34,15 @@ void TktDrawingMLShape::LoadFromXML(const IXMLNodePtr& ParentNode) {
     FDrawingML = std::move(geometry);
 }
 
-bool TktDrawingMLShape::DoCustomFinishMovement(const std::shared_ptr<IktShapeTransformer>&) {
-    return false;
+bool TktDrawingMLShape::DoCustomFinishMovement(const std::shared_ptr<IktShapeTransformer>& Transformer) {
+    if (FDrawingML->PreserveGeometryAfterHandleMovement())
+        return false;
+    const auto Flattening = KTServices::Find<IktShapeHandleMovementFlattening>();
+    const auto Self = weak_from_this().lock();
+    if (!Flattening || !Self)
+        return false;
+    Flattening->FlattenShapeAfterHandleMovement(Self, Transformer);
+    return true;
 }
 
 std::shared_ptr<IktShapePaintStyle> TktDrawingMLShape::GetPaintStyle() {

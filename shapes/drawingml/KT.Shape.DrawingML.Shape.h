@@ -6,7 +6,16 @@
 #include <memory>
 #include <string_view>
 
-class TktDrawingMLShape : public IktShapeXMLSerialization,
+// The flattening after a handle drag draws the shape, which this layer cannot: the drawing side
+// provides it and the program installs it as a service (without one a shape keeps its geometry).
+class IktShapeHandleMovementFlattening : public virtual IInterface {
+public:
+    virtual void FlattenShapeAfterHandleMovement(const std::shared_ptr<IktShape>& Shape,
+                                                 const std::shared_ptr<IktShapeTransformer>& Transformer) = 0;
+};
+
+class TktDrawingMLShape : public std::enable_shared_from_this<TktDrawingMLShape>,
+                          public IktShapeXMLSerialization,
                           public IktShapeCustomFinishMovement,
                           public IktShapeDrawingMLSupport,
                           public IktShape {
@@ -21,8 +30,8 @@ public:
     // The new geometry replaces the old one only once it was built.
     void LoadFromXML(const IXMLNodePtr& ParentNode) override;
 
-    // False for geometries that keep their form after a handle drag; the others would be
-    // flattened, which this engine does not do yet, so they are left as they are too.
+    // False for geometries that keep their form after a handle drag (and without the flattening
+    // service); the others are flattened in place and the transformer re-centred.
     bool DoCustomFinishMovement(const std::shared_ptr<IktShapeTransformer>& Transformer) override;
 
     std::shared_ptr<IktShapeDrawingML> GetDrawingML() const override { return FDrawingML; }

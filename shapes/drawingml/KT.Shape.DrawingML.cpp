@@ -948,3 +948,106 @@ void RemoveTrailingMoveTos(const std::shared_ptr<IktShapeDrawingML>& Geometry) {
             pathList->RemoveChild(*path);
     }
 }
+
+// --- pen paths and the empty template --------------------------------------------------------
+
+void TktShapeDrawingML::LoadFromSnippet(std::u16string_view XMLSnippet) {
+    auto doc = std::make_shared<TShapeXMLDocument>();
+    doc->SetVersion(u"1.0");
+    doc->LoadFromXML(u"<xml>" + std::u16string(XMLSnippet) + u"</xml>");
+    FSourceDocument = std::move(doc);
+    FRootNode = FSourceDocument->DocumentElement();
+    FPresetGeomDoc.reset();
+    FPresetName.clear();
+    Initialise();
+}
+
+IXMLNodePtr TktShapeDrawingML::PenNewPath(int32_t X, int32_t Y) {
+    return CanEditPaths() ? AddNewPenPath(*this, GetCustGeomPathLstNode(true), X, Y) : nullptr;
+}
+
+IXMLNodePtr TktShapeDrawingML::PenAddLineTo(const IXMLNodePtr& Path, int32_t X, int32_t Y) {
+    return CanEditPaths() && Path ? AddLineToPoint(Path, X, Y) : nullptr;
+}
+
+IXMLNodePtr TktShapeDrawingML::PenClosePath(const IXMLNodePtr& Path) {
+    return CanEditPaths() && Path ? EnsurePathClosed(Path) : nullptr;
+}
+
+bool TktShapeDrawingML::PenRemoveLastNode(const IXMLNodePtr& Path) {
+    if (!CanEditPaths() || !Path)
+        return false;
+    RemoveLastPathNode(Path);
+    return true;
+}
+
+bool TktShapeDrawingML::PenRemovePath(const IXMLNodePtr& Path) {
+    if (!CanEditPaths() || !Path)
+        return false;
+    const IXMLNodePtr list = GetCustGeomPathLstNode(true);
+    const IXMLNodePtr parent = Path->ParentNode();
+    if (!parent || !parent->IsSameNode(*list))
+        return false;
+    list->RemoveChild(*Path);
+    return true;
+}
+
+IXMLNodePtr TktShapeDrawingML::FindPathByAttribute(std::u16string_view Name, std::u16string_view Value) {
+    if (!CanEditPaths())
+        return nullptr;
+    for (const auto& child : GetCustGeomPathLstNode(true)->ChildNodes())
+        if (child->NodeType() == TNodeType::ntElement && child->LocalName() == u"path" &&
+            child->HasAttribute(Name) && child->GetAttribute(Name) == Value)
+            return child;
+    return nullptr;
+}
+
+const std::u16string_view EmptyCustomGeometrySnippet =
+    u"<p:spPr xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+    u"xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">\r\n  <a:custGeom "
+    u"/>\r\n</p:spPr>\r\n";
+
+namespace {
+
+TktShapeDrawingML* Own(const std::shared_ptr<IktShapeDrawingML>& Geometry) {
+    return dynamic_cast<TktShapeDrawingML*>(Geometry.get());
+}
+
+} // namespace
+
+void ResetToEmptyCustomGeometry(const std::shared_ptr<IktShapeDrawingML>& Geometry) {
+    if (auto* geometry = Own(Geometry))
+        geometry->LoadFromSnippet(EmptyCustomGeometrySnippet);
+}
+
+IXMLNodePtr PenNewPath(const std::shared_ptr<IktShapeDrawingML>& Geometry, TPoint P) {
+    auto* geometry = Own(Geometry);
+    return geometry ? geometry->PenNewPath(P.X, P.Y) : nullptr;
+}
+
+IXMLNodePtr PenAddLineTo(const std::shared_ptr<IktShapeDrawingML>& Geometry, const IXMLNodePtr& Path,
+                         TPoint P) {
+    auto* geometry = Own(Geometry);
+    return geometry ? geometry->PenAddLineTo(Path, P.X, P.Y) : nullptr;
+}
+
+IXMLNodePtr PenClosePath(const std::shared_ptr<IktShapeDrawingML>& Geometry, const IXMLNodePtr& Path) {
+    auto* geometry = Own(Geometry);
+    return geometry ? geometry->PenClosePath(Path) : nullptr;
+}
+
+bool PenRemoveLastNode(const std::shared_ptr<IktShapeDrawingML>& Geometry, const IXMLNodePtr& Path) {
+    auto* geometry = Own(Geometry);
+    return geometry && geometry->PenRemoveLastNode(Path);
+}
+
+bool PenRemovePath(const std::shared_ptr<IktShapeDrawingML>& Geometry, const IXMLNodePtr& Path) {
+    auto* geometry = Own(Geometry);
+    return geometry && geometry->PenRemovePath(Path);
+}
+
+IXMLNodePtr FindPathByAttribute(const std::shared_ptr<IktShapeDrawingML>& Geometry, std::u16string_view Name,
+                                std::u16string_view Value) {
+    auto* geometry = Own(Geometry);
+    return geometry ? geometry->FindPathByAttribute(Name, Value) : nullptr;
+}

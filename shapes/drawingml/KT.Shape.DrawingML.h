@@ -65,6 +65,16 @@ public:
     // with no change when no path can lose it.
     bool DeleteHandlePoint(const IXMLNodePtr& HandleNode);
     bool InsertPointAt(const IXMLNodePtr& Segment, int32_t X, int32_t Y);
+    // Replaces the whole content by the snippet's, read as the snippet constructor reads it.
+    void LoadFromSnippet(std::u16string_view XMLSnippet);
+    // Pen paths (the helpers of the editable form); nothing, null or false when the paths cannot
+    // be edited.
+    IXMLNodePtr PenNewPath(int32_t X, int32_t Y);
+    IXMLNodePtr PenAddLineTo(const IXMLNodePtr& Path, int32_t X, int32_t Y);
+    IXMLNodePtr PenClosePath(const IXMLNodePtr& Path);
+    bool PenRemoveLastNode(const IXMLNodePtr& Path);
+    bool PenRemovePath(const IXMLNodePtr& Path);
+    IXMLNodePtr FindPathByAttribute(std::u16string_view Name, std::u16string_view Value);
     const IXMLNodePtr& AdjustValuesParentNode() const { return FAdjustValuesParentNode; }
 
 private:
@@ -153,3 +163,17 @@ bool AddPointToSegment(const std::shared_ptr<IktShapeDrawingML>& Geometry, const
                        float X, float Y);
 // Drops the moveTo commands that end a path, and the paths left empty.
 void RemoveTrailingMoveTos(const std::shared_ptr<IktShapeDrawingML>& Geometry);
+
+// The empty custom-geometry snippet every rebuild of an edited geometry starts from.
+extern const std::u16string_view EmptyCustomGeometrySnippet;
+// Reloads the geometry from EmptyCustomGeometrySnippet (a geometry of this unit; others are left).
+void ResetToEmptyCustomGeometry(const std::shared_ptr<IktShapeDrawingML>& Geometry);
+IXMLNodePtr PenNewPath(const std::shared_ptr<IktShapeDrawingML>& Geometry, TPoint P);
+IXMLNodePtr PenAddLineTo(const std::shared_ptr<IktShapeDrawingML>& Geometry, const IXMLNodePtr& Path,
+                         TPoint P);
+IXMLNodePtr PenClosePath(const std::shared_ptr<IktShapeDrawingML>& Geometry, const IXMLNodePtr& Path);
+bool PenRemoveLastNode(const std::shared_ptr<IktShapeDrawingML>& Geometry, const IXMLNodePtr& Path);
+bool PenRemovePath(const std::shared_ptr<IktShapeDrawingML>& Geometry, const IXMLNodePtr& Path);
+// The first "path" of the custom path list whose attribute Name reads Value.
+IXMLNodePtr FindPathByAttribute(const std::shared_ptr<IktShapeDrawingML>& Geometry, std::u16string_view Name,
+                                std::u16string_view Value);

@@ -4,20 +4,6 @@
 
 #include <algorithm>
 
-TMatrix InvertedMatrix(const TMatrix& M) noexcept {
-    const double Det = M.m11 * M.m22 - M.m12 * M.m21;
-    if (Det == 0)
-        return TMatrix::Identity();
-    TMatrix R;
-    R.m11 = M.m22 / Det;
-    R.m12 = -M.m12 / Det;
-    R.m21 = -M.m21 / Det;
-    R.m22 = M.m11 / Det;
-    R.m31 = -(M.m31 * R.m11 + M.m32 * R.m21);
-    R.m32 = -(M.m31 * R.m12 + M.m32 * R.m22);
-    return R;
-}
-
 TktFMXShapePathInfo::TktFMXShapePathInfo(const TPathData& SourcePathData,
                                          std::shared_ptr<IktShapeDrawingML> DrawingML, IXMLNodePtr Node,
                                          bool MLStroked, bool MLFilled, const TMatrix& Matrix)

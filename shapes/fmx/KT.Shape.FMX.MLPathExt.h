@@ -4,6 +4,7 @@
 // path's own coordinates. Queries scan from the last recorded, so the topmost wins a hit.
 #include "graphics/geometry/KT.FrameworkTypes.h"
 #include "shapes/core/KT.Shape.Intf.h"
+#include "shapes/transform/KT.Shape.Transformer.h"
 
 #include <memory>
 #include <vector>
@@ -74,7 +75,3 @@ private:
 
 // The factory procedure the bitmap factory hands out for DrawingML shapes.
 void NewShapeFMXMLPathExt(std::shared_ptr<IktShapeTransformerPathExt>& ShapeTransformerPathExt);
-using TktShapeNewPathExtProc = void (*)(std::shared_ptr<IktShapeTransformerPathExt>& ShapeTransformerPathExt);
-
-// The inverse of an affine matrix; the identity for one without an inverse.
-TMatrix InvertedMatrix(const TMatrix& M) noexcept;

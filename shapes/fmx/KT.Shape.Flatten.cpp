@@ -9,6 +9,7 @@
 #include "shapes/drawingml/KT.Shape.DrawingML.h"
 #include "shapes/fmx/KT.Shape.FMX.DrawingMLRender.h"
 #include "shapes/svg/KT.Shape.XML.h"
+#include "shapes/transform/KT.Shape.Transformer.h"
 
 #include <cmath>
 #include <map>
@@ -78,6 +79,76 @@ std::shared_ptr<IktShape> ShapeToCustomGeometry(const std::shared_ptr<IktShape>&
     Result->SetExtents(Flat->GetExtents());
     CopyDrawingMLEditable(DrawingMLOf(Flat)->GetDrawingML(), DrawingMLOf(Result)->GetDrawingML());
     return Result;
+}
+
+std::shared_ptr<IktShape> FlattenShape(const std::shared_ptr<IktShape>& Shape,
+                                       const std::shared_ptr<IktShapeTransformer>& Transformer) {
+    DrawingMLOf(Shape);
+    float OffX = 0, OffY = 0;
+    auto Result = FlattenDrawingMLShape(Shape, true, OffX, OffY);
+    if (Transformer)
+        ApplyShapeOffsetToTransformer(Transformer, Shape, OffX, OffY);
+    return Result;
+}
+
+void ConvertShapeToCustomGeometry(std::shared_ptr<IktShape>& Shape,
+                                  const std::shared_ptr<IktShapeTransformer>& Transformer) {
+    DrawingMLOf(Shape);
+    float OffX = 0, OffY = 0;
+    Shape = ShapeToCustomGeometry(Shape, OffX, OffY);
+    if (Transformer)
+        ApplyShapeOffsetToTransformer(Transformer, Shape, OffX, OffY);
+}
+
+namespace {
+
+void ClearInsideHandles(const std::shared_ptr<IktShapeTransformer>& Transformer) {
+    if (auto Inside = std::dynamic_pointer_cast<IktShapeInsideAdjustHandles>(Transformer))
+        Inside->ClearInsideAdjustHandles();
+}
+
+} // namespace
+
+void FlattenShapeAfterHandleMovement(const std::shared_ptr<IktShape>& Shape,
+                                     const std::shared_ptr<IktShapeTransformer>& Transformer) {
+    ClearInsideHandles(Transformer);
+    const auto Support = std::dynamic_pointer_cast<IktShapeDrawingMLSupport>(Shape);
+    if (!Support)
+        Raise(u"Invalid shape for this procedure");
+    const auto G = Support->GetDrawingML();
+    float OffX = 0, OffY = 0;
+    const auto Flat = FlattenDrawingMLShape(Shape, true, OffX, OffY);
+    ResetToEmptyCustomGeometry(G);
+    Shape->SetExtents(Flat->GetExtents());
+    CopyDrawingMLEditable(DrawingMLOf(Flat)->GetDrawingML(), G);
+    ApplyShapeOffsetToTransformer(Transformer, Shape, OffX, OffY);
+}
+
+void FlattenShapeForPointEditing(const std::shared_ptr<IktShape>& Shape,
+                                 const std::shared_ptr<IktShapeTransformer>& Transformer,
+                                 const std::shared_ptr<IktShapeDrawingML>& Geometry) {
+    ClearInsideHandles(Transformer);
+    float OffX = 0, OffY = 0;
+    const auto Flat = FlattenDrawingMLShape(Shape, false, OffX, OffY);
+    ResetToEmptyCustomGeometry(Geometry);
+    Shape->SetExtents(Flat->GetExtents());
+    CopyDrawingMLEditable(DrawingMLOf(Flat)->GetDrawingML(), Geometry);
+}
+
+namespace {
+
+class TktShapeHandleMovementFlattening final : public IktShapeHandleMovementFlattening {
+public:
+    void FlattenShapeAfterHandleMovement(const std::shared_ptr<IktShape>& Shape,
+                                         const std::shared_ptr<IktShapeTransformer>& Transformer) override {
+        ::FlattenShapeAfterHandleMovement(Shape, Transformer);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<IktShapeHandleMovementFlattening> NewShapeHandleMovementFlattening() {
+    return std::make_shared<TktShapeHandleMovementFlattening>();
 }
 
 std::shared_ptr<IktShapeDrawingML>

@@ -2,6 +2,7 @@
 // Flattened geometry: a DrawingML shape's outline as custom geometry of literal points, for the
 // editors, and the shape XML of preset shapes with its process-wide cache.
 #include "shapes/core/KT.Shape.Intf.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.Shape.h"
 
 #include <memory>
 #include <string>
@@ -14,6 +15,26 @@ std::shared_ptr<IktShape> FlattenDrawingMLShape(const std::shared_ptr<IktShape>&
 // The flattened outline in editable form in a new shape.
 std::shared_ptr<IktShape> ShapeToCustomGeometry(const std::shared_ptr<IktShape>& Source, float& OffX,
                                                 float& OffY);
+// FlattenDrawingMLShape with Stretch; the transformer (when given) is moved so that the outline
+// stays where it was. Shape itself is not changed.
+std::shared_ptr<IktShape> FlattenShape(const std::shared_ptr<IktShape>& Shape,
+                                       const std::shared_ptr<IktShapeTransformer>& Transformer);
+// Shape becomes ShapeToCustomGeometry(Shape); the transformer (when given) follows it.
+void ConvertShapeToCustomGeometry(std::shared_ptr<IktShape>& Shape,
+                                  const std::shared_ptr<IktShapeTransformer>& Transformer);
+// In place: Shape's geometry object gets the flattened outline in editable form, sized to its
+// bounds, and the transformer (required) moves so that nothing jumps. Raises
+// EktDrawingMLException "Invalid shape for this procedure" for a shape without DrawingML, after
+// clearing the transformer's inside handles.
+void FlattenShapeAfterHandleMovement(const std::shared_ptr<IktShape>& Shape,
+                                     const std::shared_ptr<IktShapeTransformer>& Transformer);
+// In place, the frame unchanged: Geometry (Shape's) gets Shape's flattened outline in editable form.
+void FlattenShapeForPointEditing(const std::shared_ptr<IktShape>& Shape,
+                                 const std::shared_ptr<IktShapeTransformer>& Transformer,
+                                 const std::shared_ptr<IktShapeDrawingML>& Geometry);
+// The flattening after a handle drag as the service the shape object finishes a movement with.
+std::shared_ptr<IktShapeHandleMovementFlattening> NewShapeHandleMovementFlattening();
+
 // The shape's own geometry, for point and pen editing.
 std::shared_ptr<IktShapeDrawingML>
 ShapeDrawingMLForEditing(const std::shared_ptr<IktShape>& Shape,

@@ -114,9 +114,12 @@ bool TktSVGShapeDocument::IsEmpty() const {
 void TktSVGShapeDocument::Paint(TktBitmap& Bitmap, const TMatrix& M, TSizeF Size) const {
     if (!(Size.Width > 0 && Size.Height > 0))
         return;
-    const TRectF Viewport{0, 0, Size.Width, Size.Height};
     const std::optional<TRectF> Box = ViewBox();
-    // Without a view box the document is framed by its content.
+    // Without a view box the document is framed by its content, laid out at its own size: in any
+    // other viewport the parser fits the document into it on drawing but not on measuring.
+    const TRectF Viewport = FIntrinsic.Width() > 0 && FIntrinsic.Height() > 0
+                                ? TRectF{0, 0, FIntrinsic.Width(), FIntrinsic.Height()}
+                                : TRectF{0, 0, Size.Width, Size.Height};
     const TRectF Frame = Box ? *Box : ContentBounds(Viewport);
     if (!(Frame.Width() > 0 && Frame.Height() > 0))
         return;
@@ -139,7 +142,7 @@ void TktSVGShapeDocument::Paint(TktBitmap& Bitmap, const TMatrix& M, TSizeF Size
     } else {
         // The content was measured in a viewport of the shape's size: lay it out the same way.
         cairo_translate(Cr, -Frame.Left, -Frame.Top);
-        const RsvgRectangle V{0, 0, Size.Width, Size.Height};
+        const RsvgRectangle V{0, 0, Viewport.Width(), Viewport.Height()};
         rsvg_handle_render_document(HandleOf(FHandle), Cr, &V, &Error);
     }
     if (Error != nullptr)

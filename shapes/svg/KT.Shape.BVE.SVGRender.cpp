@@ -4,6 +4,8 @@
 #include "graphics/canvas/KT.Bitmap.Agg.h"
 #include "graphics/geometry/KT.FrameworkTypes.h"
 #include "shapes/svg/KT.Shape.BVE.SVGObj.h"
+#include "shapes/transform/KT.Shape.FMX.HandleRender.h"
+#include "shapes/transform/KT.Shape.Transformer.h"
 
 #include <algorithm>
 
@@ -14,6 +16,10 @@ namespace {
 }
 
 constexpr TktShapeRenderLayers AllLayers = 7;
+
+bool HasHandlesLayer(TktShapeRenderLayers Layers) {
+    return (Layers & (1u << static_cast<unsigned>(TktShapeRenderLayer::srlHandles))) != 0;
+}
 
 } // namespace
 
@@ -68,13 +74,28 @@ TRectF TktSVGShapeBVERender::RenderCore(const std::shared_ptr<IktShape>& Shape, 
     auto Document = std::dynamic_pointer_cast<TktSVGShapeDocument>(Support->SVGObject());
     if (!Document)
         Raise(u"Unsupported SVG object");
-    (void)RenderLayers;
+    TRectF Bounds;
     TMatrix M = TMatrix::Identity();
+    // The handles are drawn also while measuring, so that they count in the bounds.
+    const auto HandlePass = [&](bool Border) {
+        if (!FTransformer || FTransformer->GetSupportHandles() == 0 || !HasHandlesLayer(RenderLayers))
+            return;
+        if (Border && !std::dynamic_pointer_cast<IktShapeOutsideAdjustHandles>(FTransformer))
+            return;
+        if (!FTarget)
+            Raise(u"FMX target required to paint handles.");
+        TktShapeCanvas Canvas(*FTarget);
+        if (!Canvas.BeginScene())
+            return;
+        if (Border)
+            PaintShapeBorder(Canvas, FTransformer, false, Bounds);
+        else
+            PaintAdjustHandles(Canvas, FTransformer, false, Bounds);
+    };
     if (FTransformer) {
         FTransformer->InitShape(Shape, Origin, Zoom);
         if (auto Inside = std::dynamic_pointer_cast<IktShapeInsideAdjustHandles>(FTransformer);
-            Inside && (FTransformer->GetSupportHandles() &
-                       (1u << static_cast<int>(TktShapeTransformerHandle::stfInsideAdjust))))
+            Inside && TransformerShowsInsideHandles(FTransformer))
             Inside->SetInsideAdjustHandles(nullptr);
         const TPointF Live = FTransformer->GetLiveAdjustmentTranslate();
         M = TMatrix::CreateTranslation(-FTransformer->GetCenterX(), -FTransformer->GetCenterY()) *
@@ -82,6 +103,7 @@ TRectF TktSVGShapeBVERender::RenderCore(const std::shared_ptr<IktShape>& Shape, 
             TMatrix::CreateRotation(FTransformer->GetRotation()) *
             TMatrix::CreateTranslation(FTransformer->GetCenterX(), FTransformer->GetCenterY());
     }
+    HandlePass(true);
     M = M * TMatrix::CreateScaling(Zoom, Zoom) * TMatrix::CreateTranslation(Origin.X, Origin.Y);
     const TSizeF Size = Shape->GetExtents();
     const TPointF Corners[] = {M.Transform({0, 0}), M.Transform({Size.Width, 0}),
@@ -95,7 +117,13 @@ TRectF TktSVGShapeBVERender::RenderCore(const std::shared_ptr<IktShape>& Shape, 
     }
     if (!MeasureOnly && FTarget != nullptr)
         Document->Paint(*FTarget, M, Size);
-    return R;
+    if (Bounds.Width() == 0 || Bounds.Height() == 0)
+        Bounds = R;
+    else
+        Bounds = {std::min(Bounds.Left, R.Left), std::min(Bounds.Top, R.Top), std::max(Bounds.Right, R.Right),
+                  std::max(Bounds.Bottom, R.Bottom)};
+    HandlePass(false);
+    return Bounds;
 }
 
 std::shared_ptr<IktShapeRenderer> NewSVGBitmapRenderer(TktBitmap& Bitmap) {

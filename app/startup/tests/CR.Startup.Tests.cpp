@@ -30,6 +30,7 @@
 #include "richtext/test/KT.PinnedFonts.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PaintStyle.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PresetGeom.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.Shape.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,8 @@ const std::vector<TServiceCheck>& Services() {
         {"TktNurseryAlertLists", [] { return KTServices::Installed<TktNurseryAlertLists>(); }},
         {"ShapePaintStyle",
          [] { return DefaultShapePaintStyle()->GetFillColor()->GetAlphaColor() == 0xFF4174C6; }},
+        {"IktShapeHandleMovementFlattening",
+         [] { return KTServices::Installed<IktShapeHandleMovementFlattening>(); }},
     };
     return services;
 }

@@ -300,3 +300,17 @@ TEST(TXMLDocument, RemoveChildTakesTheNodeOutAndKeepsItsHandlesValid) {
 }
 
 } // namespace
+
+TEST(TXMLDocument, RemoveAttributeDropsOnlyThatAttribute) {
+    TXMLDocument Doc;
+    Doc.LoadFromXML(u"<a x=\"1\" y=\"2\"><b/></a>");
+    auto Root = Doc.DocumentElement();
+    Root->RemoveAttribute(u"x");
+    Root->RemoveAttribute(u"missing");
+    EXPECT_FALSE(Root->HasAttribute(u"x"));
+    EXPECT_EQ(Root->GetAttribute(u"y"), u"2");
+    Root->SetAttribute(u"x", u"3");
+    EXPECT_EQ(Root->XML(), u"<a y=\"2\" x=\"3\"><b/></a>");
+    Root->AttributeNodes().front()->RemoveAttribute(u"y"); // an attribute has none
+    EXPECT_TRUE(Root->HasAttribute(u"y"));
+}

@@ -6,6 +6,7 @@
 #include "shapes/fmx/KT.Shape.Flatten.h"
 #include "shapes/svg/KT.Shape.BVE.SVGObj.h"
 #include "shapes/svg/KT.Shape.XML.h"
+#include "shapes/transform/KT.Shape.Transformer.h"
 
 #include "graphics/canvas/KT.Bitmap.Agg.h"
 #include "shapes/fmx/KT.Shape.BitmapFactory.h"
@@ -123,4 +124,104 @@ TEST(PresetShapeXML, EveryShippedPresetDrawsIntoABitmapAndFlattensToTheSameOutli
         EXPECT_NEAR(A.ClientFillBounds.Left, B.ClientFillBounds.Left, 0.05) << KTStr::ToUTF8(Name);
         EXPECT_NEAR(A.ClientFillBounds.Bottom, B.ClientFillBounds.Bottom, 0.05) << KTStr::ToUTF8(Name);
     }
+}
+
+namespace {
+
+struct TMoves {
+    std::vector<TPointF> Origins;
+    std::shared_ptr<IktShapeTransformer> Make() {
+        return NewShapeTransformer(
+            nullptr, [this](const std::shared_ptr<IktShape>&, TPointF O) { Origins.push_back(O); }, false,
+            nullptr);
+    }
+};
+
+int HandleCount(const std::shared_ptr<IktShape>& Shape) {
+    return static_cast<int>(std::dynamic_pointer_cast<IktShapeDrawingMLSupport>(Shape)
+                                ->GetDrawingML()
+                                ->GetAdjustHandleNodes()
+                                .size());
+}
+
+} // namespace
+
+TEST(ShapeFlattening, FlattenShapeLeavesTheShapeAndMovesTheTransformerByTheOutline) {
+    auto Source = Custom(Outside, 100, 100);
+    TMoves M;
+    auto T = M.Make();
+    T->InitShape(Source, {10, 20}, 1);
+    auto Flat = FlattenShape(Source, T);
+    EXPECT_NEAR(Flat->GetWidth(), 110, 1e-3);
+    EXPECT_EQ(Source->GetWidth(), 100);
+    ASSERT_EQ(M.Origins.size(), 1u);
+    // The outline reaches 10 px left and 5 px above the old frame.
+    EXPECT_NEAR(M.Origins[0].X, 0, 1e-3);
+    EXPECT_NEAR(M.Origins[0].Y, 15, 1e-3);
+
+    std::shared_ptr<IktShape> Shape = Custom(Outside, 100, 100);
+    auto Old = Shape;
+    TMoves M2;
+    auto T2 = M2.Make();
+    T2->InitShape(Shape, {10, 20}, 1);
+    ConvertShapeToCustomGeometry(Shape, T2);
+    EXPECT_NE(Shape, Old);
+    EXPECT_NEAR(Shape->GetWidth(), 110, 1e-3);
+    EXPECT_GT(HandleCount(Shape), 0); // editable form
+    ASSERT_EQ(M2.Origins.size(), 1u);
+    EXPECT_NEAR(M2.Origins[0].X, 0, 1e-3);
+}
+
+TEST(ShapeFlattening, AfterAHandleDragTheSameGeometryObjectTakesTheOutlineInPlace) {
+    auto Shape = Custom(Outside, 100, 100);
+    const auto Geometry = std::dynamic_pointer_cast<IktShapeDrawingMLSupport>(Shape)->GetDrawingML();
+    TMoves M;
+    auto T = M.Make();
+    T->InitShape(Shape, {10, 20}, 1);
+    auto Inside = std::dynamic_pointer_cast<IktShapeInsideAdjustHandles>(T);
+    Inside->InsideAdjustHandles()->AddHandle(Inside->InsideAdjustHandleLastPenPathPoint());
+    FlattenShapeAfterHandleMovement(Shape, T);
+    EXPECT_EQ(std::dynamic_pointer_cast<IktShapeDrawingMLSupport>(Shape)->GetDrawingML(), Geometry);
+    EXPECT_NEAR(Shape->GetWidth(), 110, 1e-3);
+    EXPECT_NEAR(Shape->GetHeight(), 105, 1e-3);
+    EXPECT_GT(HandleCount(Shape), 0);
+    EXPECT_EQ(Inside->InsideAdjustHandles()->HandleCount(), 0);
+    ASSERT_EQ(M.Origins.size(), 1u);
+    EXPECT_NEAR(M.Origins[0].Y, 15, 1e-3);
+
+    // For point editing the frame stays and the origin does not move.
+    auto Edit = Custom(Outside, 100, 100);
+    TMoves M2;
+    auto T2 = M2.Make();
+    T2->InitShape(Edit, {10, 20}, 1);
+    FlattenShapeForPointEditing(Edit, T2, ShapeDrawingMLForEditing(Edit, T2));
+    EXPECT_EQ(Edit->GetWidth(), 100);
+    EXPECT_GT(HandleCount(Edit), 0);
+    EXPECT_TRUE(M2.Origins.empty());
+
+    auto SVG =
+        ShapeFromXML(SVGToShapeXML(u"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>"));
+    Inside->InsideAdjustHandles()->AddHandle(nullptr);
+    try {
+        FlattenShapeAfterHandleMovement(SVG, T);
+        ADD_FAILURE();
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(), u"Invalid shape for this procedure");
+    }
+    EXPECT_EQ(Inside->InsideAdjustHandles()->HandleCount(), 0);
+}
+
+TEST(ShapeFlattening, TheShapeFinishesAHandleDragByFlatteningThroughTheService) {
+    auto Shape = Custom(Outside, 100, 100);
+    TMoves M;
+    auto T = M.Make();
+    T->InitShape(Shape, {10, 20}, 1);
+    auto Custom = std::dynamic_pointer_cast<IktShapeCustomFinishMovement>(Shape);
+    EXPECT_FALSE(Custom->DoCustomFinishMovement(T)); // no service: the geometry stays
+    EXPECT_EQ(Shape->GetWidth(), 100);
+    TServiceScope<IktShapeHandleMovementFlattening> Flattening(NewShapeHandleMovementFlattening());
+    T->FinishMovement(true, false);
+    EXPECT_NEAR(Shape->GetWidth(), 110, 1e-3);
+    ASSERT_EQ(M.Origins.size(), 1u);
+    EXPECT_NEAR(M.Origins[0].X, 0, 1e-3);
 }

@@ -5,8 +5,10 @@
 #include "base/test/KT.TestTempFolder.h"
 #include "graphics/canvas/KT.Bitmap.Agg.h"
 #include "shapes/svg/KT.Shape.BVE.SVGObj.h"
+#include "shapes/svg/KT.Shape.BVE.SVGRender.h"
 #include "shapes/svg/KT.Shape.Base64.h"
 #include "shapes/svg/KT.Shape.XML.h"
+#include "shapes/transform/KT.Shape.Transformer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -235,4 +238,44 @@ TEST(SVGShape, BytesOverTheCapAreRefusedBeforeParsing) {
               u"invalid svg shape data");
     TMemoryStream Stream(Over);
     EXPECT_EQ(MessageOf([&] { NewSVGShapeFromStream(Stream); }), u"invalid svg shape data");
+}
+
+TEST(SVGShapeRender, DrawsStretchedWithTheFrameAndHandlesOfItsTransformer) {
+    auto Shape = std::make_shared<TktBVESVGShape>(Bytes(RedSquare));
+    Shape->SetExtents({60, 40});
+    auto T = NewShapeTransformer(nullptr, nullptr, false, nullptr);
+    auto Inside = std::dynamic_pointer_cast<IktShapeInsideAdjustHandles>(T);
+    Inside->InsideAdjustHandles()->AddHandle(T->GetSelectedHandle()); // a left-over that must go
+    TktBitmapAgg Bitmap(100, 100);
+    auto R = NewSVGBitmapRenderer(Bitmap);
+    R->SetTransformer(T);
+    R->Render(Shape, {20, 30}, 7, 1, 1);
+    EXPECT_EQ(Inside->InsideAdjustHandles()->HandleCount(), 0); // an SVG shape offers none
+    const auto At = [&](int X, int Y) {
+        TktBitmapData D;
+        EXPECT_TRUE(Bitmap.Map(TMapAccess::Read, D));
+        uint32_t P = 0;
+        std::memcpy(&P, D.Data + Y * D.Pitch + X * 4, 4);
+        Bitmap.Unmap(D);
+        return P;
+    };
+    // The document, which has no view box, stretched over 60 x 40 and no further.
+    EXPECT_EQ(At(40, 50), 0xFFFF0000u);
+    EXPECT_EQ(At(70, 66), 0xFFFF0000u);
+    EXPECT_EQ(At(85, 50), 0u);
+    EXPECT_EQ(At(50, 75), 0u);
+    EXPECT_EQ(At(20, 30), 0xFFFFFFFFu); // the top-left sizing handle over it
+    EXPECT_EQ(At(50, 10), 0xFFFFFFFFu); // the rotation handle
+    // Measuring counts the handles; without the handle layer only the frame counts.
+    const TRectF B = R->Calculate(Shape, {20, 30}, 1, 1);
+    EXPECT_FLOAT_EQ(B.Top, 30 - 20 - 8 + 0.5f - 1);
+    EXPECT_FLOAT_EQ(B.Left, 20 - 4 + 0.5f - 1);
+    TktBitmapAgg Plain(100, 100);
+    auto R2 = NewSVGBitmapRenderer(Plain);
+    R2->SetTransformer(T);
+    R2->Render(Shape, {20, 30}, 3, 1, 1);
+    TktBitmapData D;
+    ASSERT_TRUE(Plain.Map(TMapAccess::Read, D));
+    EXPECT_EQ(D.Data[10 * D.Pitch + 50 * 4 + 3], 0); // no rotation handle
+    Plain.Unmap(D);
 }

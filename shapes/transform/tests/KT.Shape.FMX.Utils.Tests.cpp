@@ -1,9 +1,11 @@
-#include "shapes/fmx/KT.Shape.FMX.Utils.h"
+#include "shapes/transform/KT.Shape.FMX.Utils.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -133,4 +135,75 @@ TEST(ShapeFMXUtils, PathDataToDrawingMLWritesCommandsWithEvenRounding) {
               u"<path><moveTo><pt x=\"10\" y=\"12\"/></moveTo><lnTo><pt x=\"20\" y=\"21\"/></lnTo>"
               u"<cubicBezTo><pt x=\"1\" y=\"2\"/><pt x=\"3\" y=\"4\"/><pt x=\"5\" y=\"6\"/>"
               u"</cubicBezTo><close/></path>");
+}
+
+namespace {
+
+// Every sample of every curve, as the bounds were first computed.
+TRectF SampledBounds(const TPathData& Path) {
+    TRectF R{0, 0, 0, 0};
+    bool First = true;
+    const auto Take = [&](TPointF P) {
+        if (First) {
+            R = {P.X, P.Y, P.X, P.Y};
+            First = false;
+        }
+        R = {std::min(R.Left, P.X), std::min(R.Top, P.Y), std::max(R.Right, P.X), std::max(R.Bottom, P.Y)};
+    };
+    const auto& Pts = Path.Points();
+    const TPointF P0 = Pts[0].Point, C1 = Pts[1].Point, C2 = Pts[2].Point, P3 = Pts[3].Point;
+    Take(P0);
+    const float cx = 3 * (C1.X - P0.X), bx = 3 * (C2.X - C1.X) - cx, ax = P3.X - P0.X - cx - bx;
+    const float cy = 3 * (C1.Y - P0.Y), by = 3 * (C2.Y - C1.Y) - cy, ay = P3.Y - P0.Y - cy - by;
+    for (int k = 0; k < 5000; ++k) {
+        const float t = static_cast<float>(k * 0.0002);
+        const float t2 = t * t, t3 = t2 * t;
+        Take(TPointF{ax * t3 + bx * t2 + cx * t + P0.X, ay * t3 + by * t2 + cy * t + P0.Y});
+    }
+    return R;
+}
+
+} // namespace
+
+// The bounds skip samples that cannot be extremes; the answer must stay that of every sample, to
+// the last bit, also for flat, straight, tiny, huge and symmetric curves.
+TEST(ShapeFMXUtils, PathDataBoundsEqualsSamplingEveryPoint) {
+    std::mt19937 Random(38);
+    const float Scales[] = {0.001f, 1, 100, 8100, 1e6f};
+    int Cases = 0;
+    for (float Scale : Scales)
+        for (int n = 0; n < 600; ++n) {
+            std::uniform_real_distribution<float> D(-Scale, Scale);
+            const float Off = n % 3 == 0 ? 0 : D(Random) * 10;
+            TPointF P[4];
+            for (auto& Q : P)
+                Q = {D(Random) + Off, D(Random) - Off};
+            switch (n % 6) {
+            case 1: // straight
+                P[1] = {P[0].X + (P[3].X - P[0].X) / 3, P[0].Y + (P[3].Y - P[0].Y) / 3};
+                P[2] = {P[0].X + 2 * (P[3].X - P[0].X) / 3, P[0].Y + 2 * (P[3].Y - P[0].Y) / 3};
+                break;
+            case 2: // symmetric bulge, one turning point in the middle
+                P[3] = {P[0].X + Scale, P[0].Y};
+                P[1] = {P[0].X, P[0].Y + Scale};
+                P[2] = {P[3].X, P[0].Y + Scale};
+                break;
+            case 3: // nearly flat
+                for (auto& Q : P)
+                    Q.Y = P[0].Y + D(Random) * 1e-6f;
+                break;
+            case 4: // every point the same
+                P[1] = P[2] = P[3] = P[0];
+                break;
+            default:
+                break;
+            }
+            TPathData Path;
+            Path.MoveTo(P[0]);
+            Path.CurveTo(P[1], P[2], P[3]);
+            const TRectF Want = SampledBounds(Path), Got = PathDataBounds(Path, false);
+            ASSERT_EQ(Got, Want) << "scale " << Scale << " case " << n;
+            ++Cases;
+        }
+    EXPECT_EQ(Cases, 3000);
 }

@@ -1,4 +1,4 @@
-#include "shapes/fmx/KT.Shape.FMX.Utils.h"
+#include "shapes/transform/KT.Shape.FMX.Utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +20,59 @@ void Extend(TRectF& R, bool& First, const TPointF& P) {
     R.Top = std::min(R.Top, P.Y);
     R.Right = std::max(R.Right, P.X);
     R.Bottom = std::max(R.Bottom, P.Y);
+}
+
+// One coordinate of a cubic, a t^3 + b t^2 + c t + d, at the samples t_k = k / 5000 (k < 5000).
+struct TSampledCubic {
+    float a, b, c, d;
+    static constexpr int Samples = 5000;
+    float At(int k) const {
+        const float t = static_cast<float>(k * 0.0002);
+        const float t2 = t * t, t3 = t2 * t;
+        return a * t3 + b * t2 + c * t + d;
+    }
+};
+
+// The least and greatest of the 5000 samples, exactly as evaluating each of them gives. The
+// samples are cut into blocks; where the derivative keeps away from zero over a block by more than
+// the rounding of one evaluation can hide, the computed samples rise or fall strictly through it
+// and only its ends count; the other blocks (round the turning points, or a flat curve) are
+// sampled in full.
+void SampledRange(const TSampledCubic& F, float& Min, float& Max) {
+    constexpr int Block = 100;
+    Min = Max = F.At(0);
+    const auto Take = [&](float V) {
+        Min = std::min(Min, V);
+        Max = std::max(Max, V);
+    };
+    // Finite coefficients only (the caller samples the others one by one).
+    const double S =
+        std::fabs(double(F.a)) + std::fabs(double(F.b)) + std::fabs(double(F.c)) + std::fabs(double(F.d));
+    // A generous bound on the error of one evaluation, and the slope that outruns twice that
+    // between neighbouring samples (0.0002 apart, less float rounding) with room to spare.
+    const double E = 16.0 * std::ldexp(S, -24);
+    const double G = 4.0 * E / 0.00019;
+    const double A = 3.0 * F.a, B = 2.0 * F.b, C = F.c; // the derivative A t^2 + B t + C
+    const auto Slope = [&](double t) { return (A * t + B) * t + C; };
+    for (int k0 = 0; k0 < TSampledCubic::Samples; k0 += Block) {
+        const int k1 = std::min(k0 + Block, TSampledCubic::Samples) - 1;
+        const double t0 = static_cast<float>(k0 * 0.0002), t1 = static_cast<float>(k1 * 0.0002);
+        double Lo = std::min(Slope(t0), Slope(t1)), Hi = std::max(Slope(t0), Slope(t1));
+        if (A != 0) {
+            const double tv = -B / (2 * A);
+            if (tv > t0 && tv < t1) {
+                Lo = std::min(Lo, Slope(tv));
+                Hi = std::max(Hi, Slope(tv));
+            }
+        }
+        if (Lo > G || Hi < -G) {
+            Take(F.At(k0));
+            Take(F.At(k1));
+        } else {
+            for (int k = k0; k <= k1; ++k)
+                Take(F.At(k));
+        }
+    }
 }
 
 // Halves to even, as the stored coordinates are rounded everywhere else.
@@ -57,12 +110,21 @@ TRectF PathDataBounds(const TPathData& Path, bool ControlPoints) {
             const TPointF P0 = Current, C1 = Pts[i].Point, C2 = Pts[i + 1].Point, P3 = Pts[i + 2].Point;
             const float cx = 3 * (C1.X - P0.X), bx = 3 * (C2.X - C1.X) - cx, ax = P3.X - P0.X - cx - bx;
             const float cy = 3 * (C1.Y - P0.Y), by = 3 * (C2.Y - C1.Y) - cy, ay = P3.Y - P0.Y - cy - by;
-            for (int k = 0; k < 5000; ++k) {
-                const float t = static_cast<float>(k * 0.0002);
-                const float t2 = t * t, t3 = t2 * t;
-                Extend(R, First,
-                       TPointF{ax * t3 + bx * t2 + cx * t + P0.X, ay * t3 + by * t2 + cy * t + P0.Y});
+            if (!std::isfinite(ax + bx + cx + P0.X + ay + by + cy + P0.Y)) {
+                for (int k = 0; k < TSampledCubic::Samples; ++k)
+                    Extend(R, First,
+                           TPointF{TSampledCubic{ax, bx, cx, P0.X}.At(k),
+                                   TSampledCubic{ay, by, cy, P0.Y}.At(k)});
+                Current = P3;
+                i += 2;
+                break;
             }
+            float MinX, MaxX, MinY, MaxY;
+            SampledRange({ax, bx, cx, P0.X}, MinX, MaxX);
+            SampledRange({ay, by, cy, P0.Y}, MinY, MaxY);
+            // The sampled extremes on each axis give the same box as every sample would.
+            Extend(R, First, TPointF{MinX, MinY});
+            Extend(R, First, TPointF{MaxX, MaxY});
             Current = P3;
             i += 2;
             break;

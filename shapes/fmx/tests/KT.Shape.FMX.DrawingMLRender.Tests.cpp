@@ -1,0 +1,263 @@
+#include "base/core/KT.Utf8.h"
+#include "graphics/canvas/KT.Bitmap.Agg.h"
+#include "shapes/core/KT.Shape.Color.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.PaintStyle.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.Utils.h"
+#include "shapes/fmx/KT.Shape.FMX.DrawingMLRender.h"
+#include "shapes/fmx/KT.Shape.FMX.MLPathExt.h"
+#include "shapes/svg/KT.Shape.XML.h"
+#include "shapes/transform/KT.Shape.Transformer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr TktShapeRenderLayers AllLayers = 7;
+constexpr TktShapeRenderLayers FillAndStroke = 3;
+
+// A custom geometry in a 100 x 100 path box; one adjust handle on the top edge at x = 25 px
+// (238125 EMU) of the shape's frame.
+std::shared_ptr<IktShape> Geometry(std::u16string_view Paths, float W, float H) {
+    auto Shape = ShapeFromXML(
+        u"<xml><DMLShape><custGeom xmlns=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+        u"<avLst><gd name=\"adj\" fmla=\"val 238125\"/></avLst><gdLst/>"
+        u"<ahLst><ahXY gdRefX=\"adj\" minX=\"0\" maxX=\"952500\"><pos x=\"adj\" y=\"t\"/></ahXY></ahLst>"
+        u"<cxnLst/><rect l=\"l\" t=\"t\" r=\"r\" b=\"b\"/><pathLst>" +
+        std::u16string(Paths) + u"</pathLst></custGeom></DMLShape></xml>");
+    Shape->SetExtents({W, H});
+    auto Style = DefaultShapePaintStyle();
+    Style->SetFillColor(ShapeColorFromAlphaColor(0xFFFF0000));
+    Style->SetStrokeColor(ShapeColorFromAlphaColor(0xFF0000FF));
+    Style->SetStrokeSize(4);
+    Style->SetAllowStroke(true);
+    Style->SetAllowFill(true);
+    Style->SetTracePaths(false);
+    Style->SetAlwaysTracePenPathEnd(false);
+    SetShapePaintStyle(Shape, Style);
+    return Shape;
+}
+
+std::u16string Path(std::u16string_view Fill, std::u16string_view Commands) {
+    return u"<path w=\"100\" h=\"100\" fill=\"" + std::u16string(Fill) + u"\">" + std::u16string(Commands) +
+           u"</path>";
+}
+
+// Left half a triangle: (0, 0), (50, 0), (0, 100).
+constexpr char16_t Wedge[] = u"<moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"50\" y=\"0\"/></lnTo>"
+                             u"<lnTo><pt x=\"0\" y=\"100\"/></lnTo><close/>";
+constexpr char16_t LeftHalf[] =
+    u"<moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"50\" y=\"0\"/></lnTo>"
+    u"<lnTo><pt x=\"50\" y=\"100\"/></lnTo><lnTo><pt x=\"0\" y=\"100\"/></lnTo><close/>";
+constexpr char16_t RightHalf[] =
+    u"<moveTo><pt x=\"50\" y=\"0\"/></moveTo><lnTo><pt x=\"100\" y=\"0\"/></lnTo>"
+    u"<lnTo><pt x=\"100\" y=\"100\"/></lnTo><lnTo><pt x=\"50\" y=\"100\"/></lnTo><close/>";
+
+uint32_t At(TktBitmap& Bitmap, int X, int Y) {
+    TktBitmapData D;
+    EXPECT_TRUE(Bitmap.Map(TMapAccess::Read, D));
+    uint32_t P = 0;
+    std::memcpy(&P, D.Data + Y * D.Pitch + X * 4, 4);
+    Bitmap.Unmap(D);
+    return P;
+}
+
+int PixelsOff(TktBitmap& A, TktBitmap& B, int Tolerance) {
+    TktBitmapData DA, DB;
+    EXPECT_TRUE(A.Map(TMapAccess::Read, DA));
+    EXPECT_TRUE(B.Map(TMapAccess::Read, DB));
+    int Off = 0;
+    for (int Y = 0; Y < DA.Height; ++Y)
+        for (int X = 0; X < DA.Width * 4; X += 4)
+            for (int C = 0; C < 4; ++C)
+                if (std::abs(int(DA.Data[Y * DA.Pitch + X + C]) - int(DB.Data[Y * DB.Pitch + X + C])) >
+                    Tolerance) {
+                    ++Off;
+                    break;
+                }
+    A.Unmap(DA);
+    B.Unmap(DB);
+    return Off;
+}
+
+// Compares with tests/data/<Name>.png, written afresh when CR_UPDATE_GOLDENS is set.
+void ExpectGolden(TktBitmap& Bitmap, const char* Name) {
+    const std::string File = std::string(CR_RENDER_GOLDEN_DIR) + "/" + Name + ".png";
+    if (std::getenv("CR_UPDATE_GOLDENS"))
+        Bitmap.SaveToFile(KTStr::FromUTF8(File));
+    auto Expected = TktBitmapAgg::CreateFromFile(KTStr::FromUTF8(File));
+    ASSERT_EQ(Expected->Width(), Bitmap.Width());
+    ASSERT_EQ(Expected->Height(), Bitmap.Height());
+    EXPECT_LE(PixelsOff(Bitmap, *Expected, 3), 0) << Name;
+}
+
+} // namespace
+
+TEST(DrawingMLRender, FillStrokeAndHandlesMatchTheGolden) {
+    auto Shape = Geometry(Path(u"norm", LeftHalf) + Path(u"darken", RightHalf), 80, 60);
+    auto T = NewShapeTransformer(nullptr, nullptr, false, &NewShapeFMXMLPathExt);
+    TktBitmapAgg Bitmap(120, 110);
+    auto R = NewDrawingMLBitmapRenderer(Bitmap);
+    R->SetTransformer(T);
+    R->Render(Shape, {20, 35}, AllLayers, 1, 1);
+    EXPECT_EQ(At(Bitmap, 40, 65), 0xFFFF0000u); // the normal fill
+    EXPECT_NE(At(Bitmap, 80, 65), 0xFFFF0000u); // the darkened half
+    EXPECT_EQ(At(Bitmap, 20, 80), 0xFF0000FFu); // the stroke on the left edge
+    EXPECT_EQ(At(Bitmap, 20, 35), 0xFFFFFFFFu); // the top-left sizing handle
+    EXPECT_EQ(At(Bitmap, 45, 35), 0xFFFFFF00u); // the inside handle 25 px in, drawn last
+    ExpectGolden(Bitmap, "DrawingMLRender_FillStrokeHandles");
+    // The render fed the path extension and left the inside handles with the transformer.
+    auto Inside = std::dynamic_pointer_cast<IktShapeInsideAdjustHandles>(T);
+    ASSERT_EQ(Inside->InsideAdjustHandles()->HandleCount(), 1);
+    EXPECT_EQ(T->GetHandleAtXY(45, 35), Inside->InsideAdjustHandles()->GetHandle(0));
+    auto Ext = std::dynamic_pointer_cast<TktShapeFMXMLPathExt>(
+        std::dynamic_pointer_cast<IktShapeTransformerPathExtSupport>(T)->GetPathExt(false));
+    ASSERT_NE(Ext, nullptr);
+    EXPECT_EQ(Ext->PathCount(), 2u);
+    EXPECT_EQ(Ext->StepCount(), 8u); // four segments a path, the close included
+    EXPECT_TRUE(T->IsPointInFill(40, 65));
+    EXPECT_FALSE(T->IsPointInFill(10, 65));
+}
+
+TEST(DrawingMLRender, CalculateCoversPathsStrokeAndPaintedHandles) {
+    auto Shape = Geometry(Path(u"norm", LeftHalf), 80, 60);
+    auto R = NewDrawingMLMemRenderer(1, 1);
+    TRectF Fill;
+    TRectF B = R->Calculate2(Shape, {20, 35}, Fill, 1, 1);
+    EXPECT_EQ(Fill, (TRectF{20, 35, 60, 95}));
+    EXPECT_EQ(B, (TRectF{18, 33, 62, 97})); // half the 4 px stroke
+    auto T = NewShapeTransformer(nullptr, nullptr, false, nullptr);
+    R->SetTransformer(T);
+    B = R->Calculate(Shape, {20, 35}, 1, 1);
+    // The rotation circle above (16 px, centre 20 px over the top, snapped by half a pixel, grown by
+    // its 1 px line) and the sizing handles beyond the right edge at x = 100.
+    EXPECT_FLOAT_EQ(B.Top, 35 - 20 - 8 + 0.5f - 1);
+    EXPECT_FLOAT_EQ(B.Right, 100 + 4 + 0.5f + 1);
+    // Without handles shown nothing but the paths counts.
+    T->SetSupportHandles(0);
+    EXPECT_EQ(R->Calculate(Shape, {20, 35}, 1, 1), (TRectF{18, 33, 62, 97}));
+}
+
+TEST(DrawingMLRender, AFlippedShapeIsMirroredInsideItsFrame) {
+    auto Shape = Geometry(Path(u"norm", Wedge), 100, 100);
+    auto T = NewShapeTransformer(nullptr, nullptr, false, nullptr);
+    T->SetSupportHandles(0);
+    TktBitmapAgg Bitmap(100, 100);
+    auto R = NewDrawingMLBitmapRenderer(Bitmap);
+    R->SetTransformer(T);
+    R->Render(Shape, {0, 0}, 1, 1, 1); // fill only
+    EXPECT_EQ(At(Bitmap, 10, 10), 0xFFFF0000u);
+    EXPECT_EQ(At(Bitmap, 90, 10), 0u);
+    T->SetIsFlipped(true);
+    TktBitmapAgg Flipped(100, 100);
+    auto R2 = NewDrawingMLBitmapRenderer(Flipped);
+    R2->SetTransformer(T);
+    R2->Render(Shape, {0, 0}, 1, 1, 1);
+    EXPECT_EQ(At(Flipped, 10, 10), 0u);
+    EXPECT_EQ(At(Flipped, 90, 10), 0xFFFF0000u);
+}
+
+TEST(DrawingMLRender, TheMaskIsWhiteForTheLightestFillAndDarkerBelowIt) {
+    auto Shape = Geometry(Path(u"darkenLess", LeftHalf) + Path(u"darken", RightHalf), 100, 100);
+    auto T = NewShapeTransformer(nullptr, nullptr, false, nullptr);
+    TktBitmapAgg Bitmap(100, 100);
+    auto R = NewDrawingMLBitmapRenderer(Bitmap);
+    R->SetTransformer(T);
+    const auto Shown = T->GetSupportHandles();
+    R->RenderMask(Shape, {0, 0}, FillAndStroke, 1, 1);
+    EXPECT_EQ(T->GetSupportHandles(), Shown); // handles are hidden only during the mask
+    EXPECT_EQ(At(Bitmap, 25, 50), 0xFFFFFFFFu);
+    const uint32_t Dark = At(Bitmap, 75, 50);
+    EXPECT_EQ(Dark >> 24, 0xFFu);
+    EXPECT_EQ(Dark & 0xFF, (Dark >> 8) & 0xFF); // grey
+    EXPECT_LT(Dark & 0xFF, 0xF0u);
+    EXPECT_GT(Dark & 0xFF, 0xC0u);
+    EXPECT_EQ(At(Bitmap, 1, 50), 0xFFFFFFFFu); // the stroke is white too
+    EXPECT_EQ(At(Bitmap, 25, 2), 0xFFFFFFFFu);
+    ExpectGolden(Bitmap, "DrawingMLRender_Mask");
+
+    // All darken: the base grey 319, scaled by 0.8, gives white.
+    auto Dark2 = Geometry(Path(u"darken", LeftHalf), 100, 100);
+    TktBitmapAgg B2(100, 100);
+    NewDrawingMLBitmapRenderer(B2)->RenderMask(Dark2, {0, 0}, 1, 1, 1);
+    EXPECT_EQ(At(B2, 25, 50), 0xFFFFFFFFu);
+}
+
+TEST(DrawingMLRender, TracedPathsGetAOnePixelLineInTheTraceColour) {
+    auto Shape = Geometry(Path(u"none", LeftHalf), 100, 100);
+    auto Style = std::dynamic_pointer_cast<IktShapeDrawingMLSupport>(Shape)->GetPaintStyle();
+    Style->SetAllowStroke(false);
+    Style->SetTracePaths(true);
+    Style->SetTraceColor(ShapeColorFromAlphaColor(0xFF00FF00));
+    TktBitmapAgg Bitmap(110, 110);
+    NewDrawingMLBitmapRenderer(Bitmap)->Render(Shape, {5, 5}, FillAndStroke, 1, 1);
+    // A 1 px line on x = 5 covers half of two pixel columns.
+    const uint32_t P = At(Bitmap, 5, 50);
+    EXPECT_GT((P >> 8) & 0xFF, 0x40u);
+    EXPECT_EQ(P & 0xFF00FF, 0u);
+    EXPECT_EQ(At(Bitmap, 30, 50), 0u); // no fill
+}
+
+TEST(DrawingMLRender, TheHandleMatrixMapsEMUToTheDeviceAndBack) {
+    const TMatrix M = TMatrix::CreateScaling(2, 3) * TMatrix::CreateTranslation(10, 20);
+    TaeDrawingMLShapeFMXTransformMatrix T({10, 20}, M);
+    float X = 1, Y = 1;
+    T.TransformPointToDevice(X, Y);
+    EXPECT_EQ((TPointF{X, Y}), (TPointF{12, 23}));
+    T.TransformPointToShape(X, Y);
+    EXPECT_EQ((TPointF{X, Y}), (TPointF{1, 1}));
+    X = 1, Y = 1;
+    T.TransformDistanceToDevice(X, Y);
+    EXPECT_EQ((TPointF{X, Y}), (TPointF{2, 3}));
+    T.TransformDistanceToShape(X, Y);
+    EXPECT_EQ((TPointF{X, Y}), (TPointF{1, 1}));
+    X = 5, Y = 5;
+    T.TransformSizeToDevice(X, Y);
+    EXPECT_EQ((TPointF{X, Y}), (TPointF{10, 15}));
+    EXPECT_EQ(T.Transform_GetOrigin(), (TPointF{10, 20}));
+    // A singular matrix inverts to the identity.
+    TaeDrawingMLShapeFMXTransformMatrix S({0, 0}, TMatrix::CreateScaling(0, 0));
+    X = 4, Y = 5;
+    S.TransformPointToShape(X, Y);
+    EXPECT_EQ((TPointF{X, Y}), (TPointF{4, 5}));
+}
+
+TEST(DrawingMLRender, WithoutDrawingMLOrAStartThereIsNoRender) {
+    auto Arc = Geometry(Path(u"norm", u"<arcTo wR=\"10\" hR=\"10\" stAng=\"0\" swAng=\"5400000\"/>"), 10, 10);
+    EXPECT_THROW(NewDrawingMLMemRenderer(10, 10)->Render(Arc, AllLayers), EktDrawingMLException);
+    // An empty target draws nothing and says so; measuring needs no pixels.
+    auto Shape = Geometry(Path(u"norm", LeftHalf), 10, 10);
+    TktBitmapAgg Empty;
+    try {
+        NewDrawingMLBitmapRenderer(Empty)->Render(Shape, AllLayers);
+        FAIL();
+    } catch (const EktDrawingMLException& E) {
+        EXPECT_STREQ(E.what(), "Unable to begin scene on canvas");
+    }
+    EXPECT_EQ(NewDrawingMLBitmapRenderer(Empty)->Calculate(Shape, {0, 0}, 1, 1).Right, 7);
+}
+
+TEST(DrawingMLRender, ALineToTheCurrentPointOrACloseAfterAMoveRecordsNothing) {
+    auto Shape =
+        Geometry(Path(u"norm", u"<moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"0\" y=\"0\"/></lnTo>"
+                               u"<lnTo><pt x=\"50\" y=\"0\"/></lnTo><lnTo><pt x=\"50\" y=\"50\"/></lnTo>"
+                               u"<close/><moveTo><pt x=\"10\" y=\"10\"/></moveTo><close/>"),
+                 100, 100);
+    auto T = NewShapeTransformer(nullptr, nullptr, false, &NewShapeFMXMLPathExt);
+    TktBitmapAgg Bitmap(100, 100);
+    auto R = NewDrawingMLBitmapRenderer(Bitmap);
+    R->SetTransformer(T);
+    R->Render(Shape, {0, 0}, FillAndStroke, 1, 1);
+    auto Ext = std::dynamic_pointer_cast<TktShapeFMXMLPathExt>(
+        std::dynamic_pointer_cast<IktShapeTransformerPathExtSupport>(T)->GetPathExt(false));
+    ASSERT_NE(Ext, nullptr);
+    EXPECT_EQ(Ext->StepCount(), 3u); // two lines and the close
+    EXPECT_EQ(Ext->PathCount(), 1u);
+    // Each render makes a fresh extension.
+    R->Render(Shape, {0, 0}, FillAndStroke, 1, 1);
+    EXPECT_NE(std::dynamic_pointer_cast<IktShapeTransformerPathExtSupport>(T)->GetPathExt(false), Ext);
+}
