@@ -1,5 +1,7 @@
 #include "app/startup/CR.Startup.h"
 
+#include "app/startup/CR.Startup.Scripture.h"
+
 #include "base/core/KT.Services.h"
 #include "base/files/KT.FileDirUtils.h"
 #include "base/files/KT.FolderWatch.h"
@@ -122,6 +124,7 @@ const TServiceStep ServiceSteps[] = {
      [] { KTServices::Remove<TktNurseryAlertLists>(); }},
     {InstallPresetShapes, [] { KTServices::Remove<IktShapeDrawingMLPresetGeoms>(); }},
     {InstallShapePaintStyle, [] { SetDefaultShapePaintStyle(nullptr); }},
+    {InstallScripture, RemoveScripture},
 };
 
 } // namespace
