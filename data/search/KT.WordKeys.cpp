@@ -79,19 +79,22 @@ void AddWriteQueries(TQueries& Queries, const TSource& DB, TKeysMdl Keys, int64_
     Queries.push_back(insertKey()->OnDuplicateIgnore());
 }
 
+// Whole words and prefixes as comparisons the unique index on word answers; words are lower case
+// and hold only characters of the Basic Multilingual Plane, so every word that starts with the
+// text sorts below the text followed by U+FFFF.
 TQueryExpr WordMatches(const TQueryExpr& Column, const TktSearchWord& Word) {
     const TQueryExpr text = Param(Word.Text);
     switch (Word.Op) {
     case TStrOp::Equals:
-        return Column.Like(LikePattern()->Value(text));
+        return Column == text;
     case TStrOp::StartsWith:
-        return Column.StartsWith(text);
+        return Column >= text && Column < Param(Word.Text + u'\uFFFF');
     case TStrOp::EndsWith:
         return Column.EndsWith(text);
     case TStrOp::Contains:
         return Column.Contains(text);
     }
-    return Column.Like(LikePattern()->Value(text));
+    return Column == text;
 }
 
 void Combine(TktInt64List& Results, std::span<const int64_t> Found, bool MatchAll) {
@@ -322,14 +325,17 @@ void SearchWordKeys(const TktThread* Thread, const TSource& DB, TKeysMdl Keys, c
     }
     std::shared_ptr<ICompoundSelectQuery> compound;
     for (const TktSearchWord& word : Search.Words()) {
+        // The matching words first, then their keys through the index on word_list_id: the key
+        // table is never scanned.
         KeysMdl::word_list list;
         KeysMdl::word_key key;
+        const auto words =
+            SelectFrom(list.Entity(DB, Keys))->Select(list.rowid())->Where(WordMatches(list.word(), word));
         auto select =
-            SelectFrom(list.Entity(DB, Keys))
+            SelectFrom(key.Entity(DB, Keys))
+                ->Distinct()
                 ->Select(key.link_id())
-                ->Join(key.Entity(DB, Keys))
-                ->On(list.rowid() == key.word_list_id())
-                ->Where(key.field_flag().BitAnd(Param(Mask)) != Param(0) && WordMatches(list.word(), word));
+                ->Where(key.word_list_id().IsIn(words) && key.field_flag().BitAnd(Param(Mask)) != Param(0));
         compound = compound ? compound->Intersect(select) : IntersectOf(select);
     }
     if (Aborted(Thread))
