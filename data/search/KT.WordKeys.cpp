@@ -120,14 +120,19 @@ std::u16string TextOf(const std::shared_ptr<IDataObj>& Row, std::u16string_view 
     return Row->TryByName(Name, value) ? value.AsStringOr(u"") : std::u16string();
 }
 
-std::optional<TktConditionType> ConditionOf(const std::shared_ptr<IDataObj>& Rule) {
+// The stored "condition" ordinal; none when it does not read as an integer.
+std::optional<int64_t> ConditionOrdinalOf(const std::shared_ptr<IDataObj>& Rule) {
     TPropValue value;
-    if (!Rule->TryByName(u"condition", value) || value.IsNullOrEmpty())
-        return std::nullopt;
     int64_t ordinal = 0;
-    if (!KTType::TryStrToInt64(value.AsStringOr(u""), ordinal))
+    if (!Rule->TryByName(u"condition", value) || value.IsNullOrEmpty() ||
+        !KTType::TryStrToInt64(value.AsStringOr(u""), ordinal))
         return std::nullopt;
-    return ConditionFromOrdinal(ordinal);
+    return ordinal;
+}
+
+std::optional<TktConditionType> ConditionOf(const std::shared_ptr<IDataObj>& Rule) {
+    const auto ordinal = ConditionOrdinalOf(Rule);
+    return ordinal ? ConditionFromOrdinal(*ordinal) : std::nullopt;
 }
 
 // The rule vocabulary of a library: the field table its rules' columns are mapped through.
@@ -423,38 +428,7 @@ void LoadRuleResults(const TktThread* Thread, const TSource& DB, TKeysMdl Keys,
         return;
 
     const TResourceMdl model = KeysToResource(Keys);
-    const std::unique_ptr<TktCollectionRules> fields = RuleFieldsOf(Keys);
-    ResourceMdl::resource table;
-    const TQueryEntity entity = table.Entity(DB, model);
-    TQueryExpr condition;
-    std::optional<std::vector<int32_t>> mediaTypes;
-    // The query part of one rule that the key tables do not answer.
-    const auto addToQuery = [&](const TDataObjRef& Rule) {
-        const std::u16string field = TextOf(Rule, u"field");
-        if (KTStr::Same(field, u"media_types", TStrFold::Unicode)) {
-            const auto kinds = ParseMediaKindList(TextOf(Rule, u"value1"));
-            if (!mediaTypes)
-                mediaTypes.emplace();
-            mediaTypes->insert(mediaTypes->end(), kinds.begin(), kinds.end());
-            return;
-        }
-        const auto ruleCondition = ConditionOf(Rule);
-        if (!ruleCondition)
-            return;
-        std::u16string column;
-        try {
-            column = fields->RuleColumnName(field);
-        } catch (const ECollectionRuleField& E) {
-            // A column no field names never reaches the query; the rule matches nothing.
-            KTLog::ErrorException(u"LoadRuleResults", E);
-            if (matchAll)
-                Results.Clear();
-            return;
-        }
-        const TQueryExpr part = TktCollectionRules::BuildCondition(
-            table.Field(column), *ruleCondition, TextOf(Rule, u"value1"), TextOf(Rule, u"value2"));
-        condition = matchAll ? (condition && part) : (condition || part);
-    };
+    std::vector<TktCollectionRuleRow> queryRules; // the rules the key tables do not answer
     for (int32_t i = 0; i < Rules->GetCount(); ++i) {
         if (Aborted(Thread))
             return;
@@ -462,25 +436,35 @@ void LoadRuleResults(const TktThread* Thread, const TSource& DB, TKeysMdl Keys,
         if (!EvaluateKeywordRule(Thread, DB, Keys, Data, matchAll, rule, Results, KeyFields)) {
             if (Aborted(Thread))
                 return;
-            addToQuery(rule);
+            queryRules.push_back({TextOf(rule, u"field"), ConditionOrdinalOf(rule), TextOf(rule, u"value1"),
+                                  TextOf(rule, u"value2")});
         }
         if (matchAll && Results.IsEmpty())
-            break;
+            return; // the query part could only narrow it further
     }
     if (Aborted(Thread))
         return;
-    TQueryExpr where = condition;
-    if (mediaTypes) {
-        if (mediaTypes->empty()) {
+    ResourceMdl::resource table;
+    const TktRuleQuery query = BuildRuleQuery(
+        *RuleFieldsOf(Keys), [&](std::u16string_view Column) { return table.Field(Column); },
+        matchAll ? TktConditionMatch::All : TktConditionMatch::Any, queryRules);
+    if (query.Refused && matchAll) {
+        Results.Clear(); // a rule on a field the library does not have matches nothing
+        return;
+    }
+    TQueryExpr where = query.Condition;
+    if (query.MediaTypes) {
+        if (query.MediaTypes->empty()) {
             // No media kind is required: nothing the query part selects.
             Combine(Results, {}, matchAll);
             return;
         }
-        where = where && table.Field(u"media_type").IsIn(Param(*mediaTypes));
+        where = where && table.Field(u"media_type").IsIn(Param(*query.MediaTypes));
     }
     if (where.IsEmpty())
         return;
     const std::vector<int64_t> found =
-        DB->FetchField(SelectFrom(entity)->Select(table.rowid())->Where(where)).AsInt64s(TNullMode::Skip);
+        DB->FetchField(SelectFrom(table.Entity(DB, model))->Select(table.rowid())->Where(where))
+            .AsInt64s(TNullMode::Skip);
     Combine(Results, found, matchAll);
 }
