@@ -22,7 +22,8 @@ TSAN_TESTS=(base_core_tests base_synchronization_tests base_types_tests base_thr
             data_profiles_tests graphics_bitmap_tests graphics_canvas_tests graphics_context_tests
             graphics_gl_tests richtext_glyphs_tests richtext_render_tests presentation_tokens_tests
             presentation_elements_tests presentation_show_tests presentation_alerts_tests render_core_tests
-            render_core_gl_tests ui_test_tests media_player_tests media_audio_tests data_scripture_tests)
+            render_core_gl_tests ui_test_tests media_player_tests media_audio_tests data_scripture_tests
+            data_search_tests)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCR_TSAN=ON -DCR_BUILD_BENCH=OFF
 cmake --build build/tsan --target "${TSAN_TESTS[@]}"
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1"

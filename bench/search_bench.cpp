@@ -1,14 +1,19 @@
-// Scripture search against SQLite FTS5 over the same verses, and word-wrap line counts of a whole
-// translation at a new width. The King James text of Debian's bible-kjv is turned into a
-// translation file once per run.
+// Scripture search against SQLite FTS5 over the same verses, word-wrap line counts of a whole
+// translation at a new width, and keyword search per keystroke over 10,000 generated songs against
+// FTS5 prefix queries over the same words in the same database. The King James text of Debian's
+// bible-kjv is turned into a translation file once per run.
+#include "base/containers/KT.Int64List.h"
+#include "data/schema/Keys_DDL.h"
 #include "data/scripture/CR.BibleText.h"
 #include "data/scripture/tests/CR.BibleTestSupport.h"
+#include "data/search/KT.WordKeys.h"
 #include "data/sqlite/CR.SQLiteEngine.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <stdlib.h>
 
@@ -118,6 +123,114 @@ void BM_LineCountOfEveryVerse(benchmark::State& State) {
     State.counters["verses"] = static_cast<double>(kjv.Wraps.size());
 }
 BENCHMARK(BM_LineCountOfEveryVerse)->Unit(benchmark::kMillisecond);
+
+// 10,000 songs: a title of four words and lyrics of 120, drawn from 4,000 generated words and a few
+// real ones, stored as keyword keys and, in the same database, as an FTS5 table of their words.
+struct TSongKeys {
+    std::string Folder;
+    std::shared_ptr<IDataSource> DB;
+    sqlite3* Raw = nullptr;
+    std::vector<int64_t> IDs;
+
+    TSongKeys() {
+        char folder[] = "/tmp/keyword-bench-XXXXXX";
+        Folder = mkdtemp(folder);
+        const auto engine = NewSQLiteEngine();
+        DB = NewDataSource(
+            engine->NewContext(engine->NewConfig(TFilePath(KTStr::FromUTF8(Folder + "/SongKeys.db")),
+                                                 {TDataOpen::AllowCreate}, TICULocaleID::Root())));
+        engine->InitIfEmpty(DB, Keys_DDL());
+        std::mt19937 random(42);
+        std::vector<std::u16string> vocabulary = {u"amazing", u"grace", u"great", u"grand", u"gracious",
+                                                  u"graze",   u"glory", u"how",   u"sweet", u"sound"};
+        const char16_t* syllables[] = {u"ka", u"lo", u"mi", u"ra", u"te", u"su",
+                                       u"ne", u"vo", u"gr", u"an", u"el"};
+        while (vocabulary.size() < 4000) {
+            std::u16string word;
+            for (int n = 2 + static_cast<int>(random() % 3); n > 0; --n)
+                word += syllables[random() % std::size(syllables)];
+            vocabulary.push_back(word);
+        }
+        std::uniform_int_distribution<size_t> pick(0, vocabulary.size() - 1);
+        sqlite3_open((Folder + "/SongKeys.db").c_str(), &Raw);
+        sqlite3_exec(Raw, "create virtual table song_words using fts5(words)", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(Raw, "insert into song_words (rowid, words) values (?, ?)", -1, &insert, nullptr);
+        DB->BeginTransaction();
+        for (int64_t id = 1; id <= 10000; ++id) {
+            std::u16string title, lyrics;
+            for (int i = 0; i < 4; ++i)
+                title += vocabulary[id % 50 == 0 && i < 2 ? i : pick(random)] + u" ";
+            for (int i = 0; i < 120; ++i)
+                lyrics += vocabulary[pick(random)] + u" ";
+            AddWordKeys(DB, TKeysMdl::Song, id, std::vector<TktWordKeyTextAndMask>{{title, 2}, {lyrics, 1}});
+            IDs.push_back(id);
+        }
+        DB->EndTransaction();
+        // The FTS rows after the keys, on the raw handle of the same file.
+        const auto rows =
+            DB->Fetch(RawRead(u"select k.link_id, group_concat(w.word, ' ') from word_key k join "
+                              u"word_list w on w.rowid = k.word_list_id group by k.link_id"));
+        sqlite3_exec(Raw, "begin", nullptr, nullptr, nullptr);
+        for (int32_t i = 0; i < rows->GetCount(); ++i) {
+            const std::string words = KTStr::ToUTF8(rows->GetItem(i)->GetByIndex(1).AsStringOr(u""));
+            sqlite3_bind_int64(insert, 1, rows->GetItem(i)->GetByIndex(0).AsInt64Or(0));
+            sqlite3_bind_text(insert, 2, words.c_str(), static_cast<int>(words.size()), SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(Raw, "commit", nullptr, nullptr, nullptr);
+        sqlite3_finalize(insert);
+    }
+    ~TSongKeys() {
+        sqlite3_close(Raw);
+        DB.reset();
+        std::filesystem::remove_all(Folder);
+    }
+};
+
+TSongKeys& SongKeys() {
+    static TSongKeys keys;
+    return keys;
+}
+
+const char16_t* const Keystrokes[] = {u"gr", u"gra", u"grace", u"amazing grace"};
+const char* const FTSKeystrokes[] = {"gr*", "gra*", "grace*", "amazing AND grace*"};
+
+// One keystroke: the visible songs narrowed to those with every word typed (the last as a prefix).
+void BM_KeywordSearch(benchmark::State& State) {
+    auto& keys = SongKeys();
+    const TktSearchData search(Keystrokes[State.range(0)], 255);
+    int32_t found = 0;
+    for (auto _ : State) {
+        TktInt64List ids;
+        ids.Assign(std::span<const int64_t>(keys.IDs), TktListAssignOp::slaCopy);
+        SearchWordKeys(nullptr, keys.DB, TKeysMdl::Song, search, 255, ids);
+        found = ids.Count();
+    }
+    State.SetLabel(KTStr::ToUTF8(Keystrokes[State.range(0)]));
+    State.counters["songs"] = found;
+}
+BENCHMARK(BM_KeywordSearch)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_FTS5_Keystroke(benchmark::State& State) {
+    auto& keys = SongKeys();
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(keys.Raw, "select rowid from song_words where song_words match ?", -1, &query,
+                       nullptr);
+    sqlite3_bind_text(query, 1, FTSKeystrokes[State.range(0)], -1, SQLITE_STATIC);
+    int32_t found = 0;
+    for (auto _ : State) {
+        found = 0;
+        while (sqlite3_step(query) == SQLITE_ROW)
+            ++found;
+        sqlite3_reset(query);
+    }
+    sqlite3_finalize(query);
+    State.SetLabel(FTSKeystrokes[State.range(0)]);
+    State.counters["songs"] = found;
+}
+BENCHMARK(BM_FTS5_Keystroke)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

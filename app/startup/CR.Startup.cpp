@@ -1,5 +1,7 @@
 #include "app/startup/CR.Startup.h"
 
+#include "app/startup/CR.Startup.Scripture.h"
+
 #include "base/core/KT.Services.h"
 #include "base/files/KT.FileDirUtils.h"
 #include "base/files/KT.FolderWatch.h"
@@ -125,6 +127,7 @@ const TServiceStep ServiceSteps[] = {
     {InstallShapePaintStyle, [] { SetDefaultShapePaintStyle(nullptr); }},
     {[] { KTServices::Install<IktShapeHandleMovementFlattening>(NewShapeHandleMovementFlattening()); },
      [] { KTServices::Remove<IktShapeHandleMovementFlattening>(); }},
+    {InstallScripture, RemoveScripture},
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <unicode/ucol.h>
 #include <unicode/uenum.h>
 #include <unicode/uloc.h>
+#include <unicode/ustring.h>
 #include <unicode/utypes.h>
 
 #include <cstdint>
@@ -51,6 +52,7 @@ using UBreakIterator_ptr = UBreakIterator*;
     X(uenum_unext)                                                                                           \
     X(uenum_next)                                                                                            \
     X(uenum_reset)                                                                                           \
+    X(u_strToLower)                                                                                          \
     X(u_errorName)
 
 // The entry points of the internationalisation library, in binding order.

@@ -39,6 +39,11 @@ KT_ENUM_INFO("CR.Data", TcrAppDataRoot, Assets_Bibles, Assets_Shapes, Assets_Tra
              Downloads_Bibles, Cache_User, Settings)
 using TcrAppDataRootPaths = std::array<TFilePath, 7>;
 
+// The bible catalogue's roots: the folder of the translation files and its settings file.
+enum class TcrBibleDataRoot : uint8_t { Assets, SettingsFile };
+KT_ENUM_INFO("CR.Data", TcrBibleDataRoot, Assets, SettingsFile)
+using TcrBibleDataRootPaths = std::array<TFilePath, 2>;
+
 // Databases their caller names: a bible translation, a transition, the database of an archive.
 enum class TcrFileData : uint8_t { Bible, Transition, Archive };
 KT_ENUM_INFO("CR.Data", TcrFileData, Bible, Transition, Archive)

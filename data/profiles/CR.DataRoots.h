@@ -10,11 +10,6 @@
 #include <array>
 #include <cstdint>
 
-// The bible catalogue's roots: the folder of the translation files and its settings file.
-enum class TcrBibleDataRoot : uint8_t { Assets, SettingsFile };
-KT_ENUM_INFO("CR.DataRoots", TcrBibleDataRoot, Assets, SettingsFile)
-using TcrBibleDataRootPaths = std::array<TFilePath, 2>;
-
 TcrBibleDataRootPaths NewBibleDataRootPaths(const TcrAppPaths& AppPaths);
 // The seven application roots, indexed by TcrAppDataRoot.
 TcrAppDataRootPaths NewAppRootPaths(const TcrAppPaths& AppPaths);

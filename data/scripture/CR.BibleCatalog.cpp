@@ -216,6 +216,16 @@ public:
         return BibleChangeNeedsRefresh(Notices, FSelfCaused);
     }
 
+    void Lock(std::shared_ptr<ILockScope>& Scope) override {
+        FLock.BeginWrite();
+        try {
+            Scope = TLockScope::New([this] { FLock.EndWrite(); });
+        } catch (...) {
+            FLock.EndWrite();
+            throw;
+        }
+    }
+
 private:
     void Rebuild() {
         std::vector<std::u16string> moved;
@@ -252,12 +262,18 @@ private:
                 start = end + 1;
             }
         }
+        ReadTranslations(removed);
+    }
+
+    // The installed translations, each in the slot of its id; a later file of an id replaces an
+    // earlier one. Runs under the write lock.
+    void ReadTranslations(const TTranslationSet& Removed) {
         for (const std::u16string& name : FilesIn(FRoots[0], u"*.crb")) {
             TInstalledBible bible;
             if (!ReadBibleHeader(*FData, FRoots[0].Add(name), bible))
                 continue;
             const auto id = static_cast<size_t>(bible.Header.Translation);
-            bible.Visible = !removed[id];
+            bible.Visible = !Removed[id];
             if (FBibles.size() <= id)
                 FBibles.resize(id + 1);
             FBibles[id] = std::move(bible);

@@ -5,6 +5,7 @@
 // ".crb" name. The folder is watched (debounced 1000 ms); a change made by anyone but the catalog's
 // own moves rebuilds it. Full translation records load on demand, once per rebuild.
 #include "base/files/KT.FileWaitable.h"
+#include "base/synchronization/KT.Sync.h"
 #include "base/threading/KT.Subject.h"
 #include "data/access/CR.Data.App.h"
 #include "data/scripture/CR.BibleTranslation.h"
@@ -13,10 +14,6 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
-
-enum class TcrBibleDataRoot : uint8_t { Assets, SettingsFile };
-KT_ENUM_INFO("CR.BibleCatalog", TcrBibleDataRoot, Assets, SettingsFile)
-using TcrBibleDataRootPaths = std::array<TFilePath, 2>;
 
 struct TInstalledBible {
     TBibleHeader Header;
@@ -42,7 +39,7 @@ struct TBibleCatalogChange {
     bool operator==(const TBibleCatalogChange&) const = default;
 };
 
-class IBibleCatalog {
+class IBibleCatalog : public virtual IInterface {
 public:
     virtual ~IBibleCatalog() = default;
     virtual int32_t GetCount() = 0;
@@ -56,6 +53,8 @@ public:
     virtual void SetVisible(int32_t Index, bool Value) = 0;
     virtual void Refresh() = 0;
     virtual void SaveSettings() = 0;
+    // Holds the catalog's write lock (no refresh or load runs) until Scope is unlocked or released.
+    virtual void Lock(std::shared_ptr<ILockScope>& Scope) = 0;
 };
 
 // Reads the folder once and starts watching it.

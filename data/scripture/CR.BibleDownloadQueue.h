@@ -26,14 +26,14 @@ struct TBibleDownloadStatus {
 };
 
 // Reaches the other program.
-class IBibleDownloadNotifier {
+class IBibleDownloadNotifier : public virtual IInterface {
 public:
     virtual ~IBibleDownloadNotifier() = default;
     virtual void DownloadRequested(const std::u16string& ProfileName) = 0;
     virtual void StatusChanged(int64_t TranslationID, int32_t ErrorNo) = 0;
 };
 
-class IBibleDownloadQueue {
+class IBibleDownloadQueue : public virtual IInterface {
 public:
     virtual ~IBibleDownloadQueue() = default;
     // Starts watching the queue file on first use.

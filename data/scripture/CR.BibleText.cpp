@@ -1,5 +1,6 @@
 #include "data/scripture/CR.BibleText.h"
 
+#include "base/core/KT.Str.h"
 #include "base/core/KT.Utf8.h"
 #include "base/synchronization/KT.Sync.h"
 #include "data/blobs/CR.BlobData.h"
@@ -34,6 +35,58 @@ std::u16string ReadBookText(IAppDataAccess& Data, const TFilePath& FileName, int
                                          ->Limit(1));
     return row ? DecodeBookStream(row->GetByIndex(0).GetAsBytes()) : std::u16string();
 }
+
+// The words of one translation file with the verse keys of each, sorted by their ASCII-folded
+// text; terms match as the file's LIKE would (ASCII letters without case, no wildcards).
+class TWordIndex {
+public:
+    TWordIndex(IAppDataAccess& Data, const TFilePath& FileName) {
+        BibleMdl::words words;
+        const auto rows =
+            Data.OpenBible(FileName, TDataOpen::ReadOnly)
+                ->Fetch(SelectFrom(words.Entity())->Select(words.word())->Select(words.verse_info()));
+        FEntries.reserve(static_cast<size_t>(rows->GetCount()));
+        for (int32_t r = 0; r < rows->GetCount(); ++r) {
+            const auto row = rows->GetItem(r);
+            FEntries.push_back({Folded(row->GetByIndex(0).GetAsString()), row->GetByIndex(1).GetAsBytes()});
+        }
+        std::sort(FEntries.begin(), FEntries.end(),
+                  [](const TEntry& A, const TEntry& B) { return A.Word < B.Word; });
+    }
+
+    // Appends the verse keys of every word the term matches.
+    void Find(const TBibleSearchTerm& Term, std::vector<int32_t>& Keys) const {
+        const std::u16string text = Folded(Term.Text);
+        const auto add = [&](const TEntry& E) {
+            const std::vector<int32_t> keys = CRBlob::DecodeInt32s(E.VerseInfo);
+            Keys.insert(Keys.end(), keys.begin(), keys.end());
+        };
+        if (Term.Op == TStrOp::Equals || Term.Op == TStrOp::StartsWith) {
+            auto it = std::lower_bound(FEntries.begin(), FEntries.end(), text,
+                                       [](const TEntry& E, const std::u16string& T) { return E.Word < T; });
+            for (; it != FEntries.end() && it->Word.starts_with(text); ++it)
+                if (Term.Op == TStrOp::StartsWith || it->Word.size() == text.size())
+                    add(*it);
+            return;
+        }
+        for (const TEntry& e : FEntries)
+            if (Term.Op == TStrOp::EndsWith ? e.Word.ends_with(text)
+                                            : e.Word.find(text) != std::u16string::npos)
+                add(e);
+    }
+
+private:
+    struct TEntry {
+        std::u16string Word;
+        TBytes VerseInfo;
+    };
+    static std::u16string Folded(std::u16string Text) {
+        for (char16_t& c : Text)
+            c = FoldAsciiChar(c);
+        return Text;
+    }
+    std::vector<TEntry> FEntries;
+};
 
 class TBibleText final : public IBibleText {
 public:
@@ -138,38 +191,26 @@ public:
         TBibleTranslation translation;
         if (Terms.empty() || !FCatalog->TryGetTranslation(Translation, translation))
             return {};
-        BibleMdl::words words;
-        auto select = SelectFrom(words.Entity())->Select(words.verse_info());
-        TQueryExpr any;
-        for (size_t i = 0; i < Terms.size(); ++i) {
-            const TQueryExpr test = words.word().Matches(Param(Terms[i].Text), Terms[i].Op);
-            select->Select(test, u"term" + KTStr::FromUTF8(std::to_string(i)));
-            any = any || test;
-        }
-        select->Where(any);
-        const auto rows = FData->OpenBible(translation.FFileName, TDataOpen::ReadOnly)->Fetch(select);
+        const std::shared_ptr<const TWordIndex> index = WordIndexOf(translation);
         std::vector<std::vector<int32_t>> found(Terms.size());
-        for (int32_t r = 0; r < rows->GetCount(); ++r) {
+        for (size_t t = 0; t < Terms.size(); ++t) {
             if (Aborted && Aborted())
                 return {};
-            const auto row = rows->GetItem(r);
-            const std::vector<int32_t> keys = CRBlob::DecodeInt32s(row->GetByIndex(0).GetAsBytes());
-            for (size_t t = 0; t < Terms.size(); ++t)
-                if (row->GetByIndex(static_cast<int32_t>(t + 1)).GetAsInteger() == 1)
-                    found[t].insert(found[t].end(), keys.begin(), keys.end());
+            index->Find(Terms[t], found[t]);
         }
         std::vector<int32_t> answer;
         for (size_t t = 0; t < Terms.size(); ++t) {
             if (Aborted && Aborted())
                 return {};
             std::sort(found[t].begin(), found[t].end());
+            // A verse holding two words the term matches is found once.
+            found[t].erase(std::unique(found[t].begin(), found[t].end()), found[t].end());
             if (t == 0) {
                 answer = std::move(found[0]);
             } else {
                 std::vector<int32_t> both;
                 std::set_intersection(answer.begin(), answer.end(), found[t].begin(), found[t].end(),
                                       std::back_inserter(both));
-                both.erase(std::unique(both.begin(), both.end()), both.end());
                 answer = std::move(both);
             }
             if (answer.empty())
@@ -198,6 +239,8 @@ public:
                     FLastBook[i] = {};
                 if (i < FWraps.size())
                     FWraps[i] = {};
+                if (i < FWordIndexes.size())
+                    FWordIndexes[i] = nullptr;
             }
         }
         FData->PurgeConnections([files](const TFilePath& Path) {
@@ -207,6 +250,24 @@ public:
     }
 
 private:
+    // The translation's word table, read once: its files have no index on the word, so every
+    // query would read all of it.
+    std::shared_ptr<const TWordIndex> WordIndexOf(const TBibleTranslation& Translation) {
+        const auto id = static_cast<size_t>(Translation.FHeader.Translation);
+        {
+            std::shared_lock lock(FLock);
+            if (id < FWordIndexes.size() && FWordIndexes[id])
+                return FWordIndexes[id];
+        }
+        auto index = std::make_shared<const TWordIndex>(*FData, Translation.FFileName);
+        std::unique_lock lock(FLock);
+        if (FWordIndexes.size() <= id)
+            FWordIndexes.resize(id + 1);
+        if (!FWordIndexes[id])
+            FWordIndexes[id] = std::move(index);
+        return FWordIndexes[id];
+    }
+
     TWordWrapLists WrapsOf(const TBibleTranslation& Translation, std::u16string_view FontName,
                            double FontSize, float Scale) {
         if (!FWrapBuilder)
@@ -250,6 +311,7 @@ private:
             std::unique_lock lock(FLock);
             FLastBook.clear();
             FWraps.clear();
+            FWordIndexes.clear();
         }
     }
 
@@ -257,8 +319,9 @@ private:
     const std::shared_ptr<IBibleCatalog> FCatalog;
     const std::shared_ptr<IWordWrapBuilder> FWrapBuilder;
     std::shared_mutex FLock;
-    std::vector<TBookText> FLastBook; // by translation id; guarded by FLock
-    std::vector<TWrapList> FWraps;    // by translation id; guarded by FLock
+    std::vector<TBookText> FLastBook;                            // by translation id; guarded by FLock
+    std::vector<std::shared_ptr<const TWordIndex>> FWordIndexes; // by translation id; guarded by FLock
+    std::vector<TWrapList> FWraps;                               // by translation id; guarded by FLock
     std::shared_ptr<ISubscription> FChangeSub;
     struct TGate {
         std::mutex Mutex;

@@ -20,7 +20,7 @@ struct TBibleSearchTerm {
 // The verse key of a verse id: translation, book, chapter and verse in the upper 30 bits.
 int32_t VerseKey(TScriptureID ID);
 
-class IBibleText {
+class IBibleText : public virtual IInterface {
 public:
     virtual ~IBibleText() = default;
     virtual std::u16string GetText(const TScriptureRef& Ref) = 0;

@@ -85,6 +85,11 @@ std::optional<TWordWrapLists> UnpackWordWrapLists(const TBytes& Blob, size_t Cou
     return lists;
 }
 
+TWordWrapInputs ReadWordWrapInputs(IDataObj& Row) {
+    return {Row.GetByIndex(0).GetAsInteger(), Row.GetByIndex(1).GetAsString(),
+            Row.GetByIndex(2).GetAsDouble(), Row.GetByIndex(3).GetAsDouble()};
+}
+
 TWordWrapLists GetCachedWordWraps(IAppDataAccess& Data, const TBibleTranslation& Translation,
                                   const TVerseTextFunc& VerseText, IWordWrapBuilder& Builder,
                                   const TWordWrapInputs& Inputs) {
@@ -102,9 +107,7 @@ TWordWrapLists GetCachedWordWraps(IAppDataAccess& Data, const TBibleTranslation&
                             ->Where(cache.translation() == Param(Translation.FHeader.Translation))
                             ->Limit(1));
     if (row) {
-        const TWordWrapInputs stored{row->GetByIndex(0).GetAsInteger(), row->GetByIndex(1).GetAsString(),
-                                     row->GetByIndex(2).GetAsDouble(), row->GetByIndex(3).GetAsDouble()};
-        if (stored == Inputs)
+        if (ReadWordWrapInputs(*row) == Inputs)
             if (auto lists =
                     UnpackWordWrapLists(row->GetByIndex(4).GetAsBytes(), Translation.FScriptureIDs.size()))
                 return std::move(*lists);

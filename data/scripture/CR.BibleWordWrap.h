@@ -38,6 +38,8 @@ constexpr size_t WordWrapListLimit = 65535; // the longest list a stored length 
 
 TWordWrapInputs MakeWordWrapInputs(const TBibleTranslation& Translation, IWordWrapBuilder& Builder,
                                    std::u16string_view FontName, double FontSize, float Scale);
+// The inputs a cache row was built for: its first four columns (version, font name, size, scale).
+TWordWrapInputs ReadWordWrapInputs(IDataObj& Row);
 // One list per verse id of Translation, in the same order.
 TWordWrapLists GetCachedWordWraps(IAppDataAccess& Data, const TBibleTranslation& Translation,
                                   const TVerseTextFunc& VerseText, IWordWrapBuilder& Builder,

@@ -1,6 +1,7 @@
 #pragma once
 // Word-wrap lists of bible verses: segments between ICU line-break opportunities, each mandatory
 // break its own 255 (the list format is in KT.WordWrapUtils.h).
+#include "base/core/KT.Disposable.h"
 #include "data/scripture/KT.TextBreaks.h"
 #include "data/scripture/KT.WordWrapUtils.h"
 
@@ -21,7 +22,7 @@ public:
     virtual TBytes Build(std::u16string_view Text) = 0;
 };
 
-class IWordWrapBuilder {
+class IWordWrapBuilder : public virtual IInterface {
 public:
     virtual ~IWordWrapBuilder() = default;
     // The factor measuring works at for a surface scale.

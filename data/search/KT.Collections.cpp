@@ -246,26 +246,3 @@ TktRuleQuery BuildRuleQuery(const TktCollectionRules& Fields,
     }
     return query;
 }
-
-std::vector<int32_t> ParseMediaKindList(std::u16string_view Text) {
-    std::vector<int32_t> kinds;
-    int64_t value = 0;
-    bool digits = false;
-    const auto flush = [&] {
-        if (digits && value <= INT32_MAX)
-            kinds.push_back(static_cast<int32_t>(value));
-        value = 0;
-        digits = false;
-    };
-    for (char16_t c : Text) {
-        if (c >= u'0' && c <= u'9') {
-            if (value <= INT32_MAX)
-                value = value * 10 + (c - u'0');
-            digits = true;
-        } else {
-            flush();
-        }
-    }
-    flush();
-    return kinds;
-}

@@ -8,6 +8,7 @@
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.TypInfo.h"
 #include "data/core/KT.QueryBuilder.h"
+#include "data/search/KT.MediaKindLists.h"
 
 #include <cstdint>
 #include <optional>
@@ -143,7 +144,3 @@ struct TktRuleQuery {
 TktRuleQuery BuildRuleQuery(const TktCollectionRules& Fields,
                             const std::function<TQueryExpr(std::u16string_view)>& Column,
                             TktConditionMatch Match, const std::vector<TktCollectionRuleRow>& Rules);
-
-// A media-kind list such as "(1,2)": the numbers between the brackets; texts that are no number are
-// left out.
-std::vector<int32_t> ParseMediaKindList(std::u16string_view Text);

@@ -10,6 +10,11 @@
 #include "base/ui/KT.InterfaceColorType.h"
 #include "data/engine/CR.Data.Engine.h"
 #include "data/models/CR.Model.h"
+#include "data/profiles/CR.Context.h"
+#include "data/scripture/CR.BibleCatalog.h"
+#include "data/scripture/CR.BibleDownloadQueue.h"
+#include "data/scripture/CR.BibleText.h"
+#include "data/scripture/KT.WordWrapUtils.h"
 #include "data/sqlite/CR.SQLiteEngine.h"
 #include "data/support/CR.Env.h"
 #include "graphics/bitmap/KT.Bitmap.h"
@@ -117,6 +122,18 @@ TEST_F(Startup, InstallsEveryServiceAndUninstallRemovesThemAll) {
     EXPECT_EQ(&LiveNurseryAlerts(), &KTServices::Get<TktNurseryAlertLists>()->Live);
     UninstallServices();
     ExpectInstalled(false);
+}
+
+TEST_F(Startup, RegistersTheWordBreaksAndHowTheContextMakesTheBibleServices) {
+    InstallServices();
+    EXPECT_NE(TktWordBreaks::Create(u"two words"), nullptr);
+    CRContext::Init(NewSQLiteEngine(), nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<IBibleCatalog>(CRContext::BibleCatalog()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<IBibleText>(CRContext::BibleText()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<IBibleDownloadQueue>(CRContext::BibleDownloadQueue()), nullptr);
+    CRContext::Shutdown();
+    UninstallServices();
+    EXPECT_THROW(TktWordBreaks::Create(u"two words"), EKTException);
 }
 
 TEST_F(Startup, LoadsThePresetShapesTheProgramShipsAndGoesOnWithoutThem) {

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -180,5 +183,30 @@ TEST(BibleCatalogChanges, OwnMovesDoNotCallForARefresh) {
         std::vector<std::u16string> self = c.Self;
         EXPECT_EQ(BibleChangeNeedsRefresh(c.Notices, self), c.Refresh) << c.Notices.size();
         EXPECT_EQ(self.empty(), c.SelfCleared) << c.Notices.size();
+    }
+}
+
+// The scope holds off every other thread's use of the catalog until it is unlocked or released.
+TEST_F(BibleCatalogTest, ALockScopeHoldsOffOtherThreadsUntilItEnds) {
+    MakeBible(Folder.At("bibles/three.crb"), 3, u"THR");
+    Open();
+    for (bool unlock : {true, false}) {
+        std::shared_ptr<ILockScope> scope;
+        Catalog->Lock(scope);
+        ASSERT_NE(scope, nullptr);
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            TInstalledBible item;
+            EXPECT_TRUE(Catalog->TryGetItem(3, item));
+            done.store(true);
+        });
+        EXPECT_FALSE(done.load()); // it cannot pass the write lock while the scope holds it
+        if (unlock) {
+            scope->Unlock();
+            scope->Unlock(); // once only
+        }
+        scope.reset();
+        reader.join();
+        EXPECT_TRUE(done.load());
     }
 }

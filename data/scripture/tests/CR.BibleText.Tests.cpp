@@ -152,5 +152,11 @@ TEST(BibleTextKJV, WholeTranslationReadsAndSearches) {
     const auto found = text->FindVerses(1, terms, nullptr);
     const TScriptureRef john114 = {1, 43, 1, 14};
     EXPECT_NE(std::find(found.begin(), found.end(), VerseKey(john114.ToScriptureID())), found.end());
+    // Verses holding several words of a prefix are found once each.
+    const auto gracious =
+        text->FindVerses(1, std::vector<TBibleSearchTerm>{{u"GRAC", TStrOp::StartsWith}}, nullptr);
+    EXPECT_GT(gracious.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(gracious.begin(), gracious.end()));
+    EXPECT_EQ(std::adjacent_find(gracious.begin(), gracious.end()), gracious.end());
     EXPECT_TRUE(text->GetWordWrapForTranslation(1, u"F", 1, 1).empty()); // no builder
 }
