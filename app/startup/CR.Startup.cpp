@@ -26,6 +26,8 @@
 #include "shapes/core/KT.Shape.Color.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PaintStyle.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PresetGeom.h"
+#include "ui/kit/KT.ImageCollection.h"
+#include "ui/kit/KT.MessageDlgForm.h"
 
 #include <cstddef>
 #include <iterator>
@@ -122,6 +124,9 @@ const TServiceStep ServiceSteps[] = {
      [] { KTServices::Remove<TktNurseryAlertLists>(); }},
     {InstallPresetShapes, [] { KTServices::Remove<IktShapeDrawingMLPresetGeoms>(); }},
     {InstallShapePaintStyle, [] { SetDefaultShapePaintStyle(nullptr); }},
+    {[] { KTServices::Install<TktImageCollections>(NewThemeImageCollections(DefaultIconThemeFolder)); },
+     [] { KTServices::Remove<TktImageCollections>(); }},
+    {RegisterMessageDlgForm, [] { TktMessageDlg::RegisterDefaultCreateMethod(nullptr); }},
 };
 
 } // namespace

@@ -83,3 +83,15 @@ std::shared_ptr<TktImageCollection> LoadThemeCollection(const std::u16string& Na
     }
     return collection;
 }
+
+std::shared_ptr<TktImageCollections> NewThemeImageCollections(const std::string& ThemeFolder) {
+    auto collections = std::make_shared<TktImageCollections>();
+    const auto app = LoadThemeCollection(u"ic_app", ThemeFolder);
+    auto msgdlg = std::make_shared<TktImageCollection>(u"ic_msgdlg");
+    for (const char16_t* name : {u"error", u"warning", u"information", u"question"})
+        if (const TktImageItem* item = app->Find(name))
+            msgdlg->Add(*item);
+    collections->Register(app);
+    collections->Register(msgdlg);
+    return collections;
+}

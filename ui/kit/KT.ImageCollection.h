@@ -48,3 +48,10 @@ std::string ThemeIconFile(std::u16string_view ImageName);
 // missing are left out. ThemeFolder: the theme's root ("/usr/share/icons/Adwaita").
 std::shared_ptr<TktImageCollection> LoadThemeCollection(const std::u16string& Name,
                                                         const std::string& ThemeFolder);
+
+// The installed icon theme the built-in collections read.
+inline constexpr const char* DefaultIconThemeFolder = "/usr/share/icons/Adwaita";
+// The process-wide list with the built-in collections, to install at start-up: "ic_app" (every
+// name of the table) and "ic_msgdlg" (the message box icons: error, warning, information,
+// question).
+std::shared_ptr<TktImageCollections> NewThemeImageCollections(const std::string& ThemeFolder);

@@ -43,6 +43,7 @@ public:
     TktMessageDlg() = delete;
     // A later registration replaces an earlier one; an empty method unregisters.
     static void RegisterDefaultCreateMethod(TktMessageDlgCreateMethod Method);
+    static bool HasDefaultCreateMethod();
     static std::u16string TypeToTitle(TMsgDlgType AType);
     // In the fixed order Yes, No, OK, Cancel, All, Yes to all, No to all, Abort, Retry, Ignore,
     // Close; Help gives no button.

@@ -30,6 +30,8 @@
 #include "richtext/test/KT.PinnedFonts.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PaintStyle.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PresetGeom.h"
+#include "ui/kit/KT.ImageCollection.h"
+#include "ui/kit/KT.MessageDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,8 @@ const std::vector<TServiceCheck>& Services() {
         {"TktNurseryAlertLists", [] { return KTServices::Installed<TktNurseryAlertLists>(); }},
         {"ShapePaintStyle",
          [] { return DefaultShapePaintStyle()->GetFillColor()->GetAlphaColor() == 0xFF4174C6; }},
+        {"TktImageCollections", [] { return KTServices::Installed<TktImageCollections>(); }},
+        {"MessageDlgForm", [] { return TktMessageDlg::HasDefaultCreateMethod(); }},
     };
     return services;
 }
@@ -112,6 +116,9 @@ TEST_F(Startup, InstallsEveryServiceAndUninstallRemovesThemAll) {
     EXPECT_EQ(MessageAlertsOf(TktAlertType::atLive),
               KTServices::Get<TktMessageAlertQueues>()->Of(TktAlertType::atLive));
     EXPECT_EQ(&LiveNurseryAlerts(), &KTServices::Get<TktNurseryAlertLists>()->Live);
+    // The message boxes find their icons in the installed collections.
+    EXPECT_EQ(&ImageCollections(), KTServices::Get<TktImageCollections>().get());
+    EXPECT_NE(ImageCollections().FindImage(u"ic_msgdlg", u"question"), nullptr);
     UninstallServices();
     ExpectInstalled(false);
 }
