@@ -1,73 +1,202 @@
 #pragma once
 // The styled button: it draws its fill, border, text and picture from the style resources in
 // the state the mouse and selection put it in, and supports sticky selection with radio groups
-// (siblings with the same group name), hover groups (siblings with the same mouse group light up
-// as one), auto-repeat and a select event.
+// (siblings with the same group name), hover groups (buttons of one window with the same mouse
+// group light up as one), auto-repeat, a drop-down menu and a select event.
+//
+// Pressing is its own, not Qt's: a press within 250 ms of the last release is swallowed (so a
+// double click presses once), a pressed lock keeps the button drawn pressed while a menu or
+// popup it opened is up, and the visual states are announced as triggers when they change.
 #include "ui/kit/KT.ButtonStates.h"
 #include "ui/kit/KT.StyleResource.h"
 
 #include <QAbstractButton>
 #include <QIcon>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
 
 #include <array>
 #include <functional>
+#include <memory>
+
+enum class TktCustomButtonMouseGroupMessageType : uint8_t {
+    mtInMouseEnter,
+    mtInMouseLeave,
+    mtWantMouseGroupRect,
+    mtInMouseGroupRectSet
+};
+
+// Between the buttons of one hover group (Value: the group's name).
+struct TktCustomButtonMouseGroupMessage {
+    QString Value;
+    QWidget* Sender = nullptr;
+    TktCustomButtonMouseGroupMessageType MsgType = TktCustomButtonMouseGroupMessageType::mtInMouseEnter;
+    mutable QRect MouseGroupRect; // screen coordinates; grown by mtWantMouseGroupRect
+};
+
+// A sticky button was selected in group Value: the others of that group in the window let go.
+struct TSpeedButtonGroupMessage {
+    QString Value;
+    QWidget* Sender = nullptr;
+};
 
 class TktCustomButton : public QAbstractButton {
 public:
     explicit TktCustomButton(QWidget* Parent = nullptr);
+    ~TktCustomButton() override;
 
     std::function<void(TktCustomButton&)> OnSelect;
     std::function<void(TktCustomButton&)> OnChange;
+    // A visual state changed (Trigger: "IsHot", "IsSelected", ...): style animations start here.
+    std::function<void(TktCustomButton&, const char* Trigger, bool Value)> OnTrigger;
 
+    bool IsButton() const { return true; }
     bool StaysSelected() const { return FStaysSelected; }
+    bool StaysPressed() const { return FStaysSelected; }
     void SetStaysSelected(bool Value);
     bool AllowAllUnSelected = false;
-    bool IsSelected() const { return States().IsSelectedNoCheck; }
-    // With a valid group name, selecting deselects the siblings of the group; deselecting the
-    // selected one of a group is refused unless AllowAllUnSelected.
-    void SetIsSelected(bool Value);
-    void SetIsSelectedNoCheck(bool Value);
+    bool SelectOnMouseDown = false;
+    bool IsSelected() const { return GetIsSelectedNoCheck(); }
+    // With a valid group name, selecting deselects the others of the group; deselecting the
+    // selected one of a group is refused unless AllowAllUnSelected. Without StaysSelected the
+    // wish is kept until StaysSelected comes on.
+    virtual void SetIsSelected(bool Value);
+    virtual void SetIsSelectedNoCheck(bool Value);
+    bool IsChecked() const { return GetIsChecked(); }
+    bool GetIsChecked() const { return GetIsSelectedNoCheck(); }
+    void SetIsChecked(bool Value) { SetIsSelected(Value); }
+    bool IsCheckedStored() const { return FStaysSelected && FSelected; }
+    bool CheckedNoChange() const { return IsChecked(); }
+    void SetCheckedNoChange(bool Value) { SetIsSelectedNoCheck(Value); }
     const QString& GroupName() const { return FGroupName; }
-    void SetGroupName(const QString& Value) { FGroupName = Value.trimmed(); }
+    const QString& GetGroupName() const { return FGroupName; }
+    // Stored trimmed when empty or a whole number, else as given.
+    void SetGroupName(const QString& Value);
+    bool GroupNameStored() const { return IsValidGroupName(FGroupName); }
     const QString& MouseGroup() const { return FMouseGroup; }
-    void SetMouseGroup(const QString& Value) { FMouseGroup = Value.trimmed(); }
-    // First repeat after 500 ms, then every 25 ms while held.
-    void SetRepeatClick(bool Value);
+    void SetMouseGroup(const QString& Value);
+    bool RepeatClick() const { return FRepeatTimer != nullptr; }
+    // First repeat after 500 ms, then every 25 ms while held over the button.
+    virtual void SetRepeatClick(bool Value);
+    QMenu* DropDownMenu() const { return FDropDownMenu; }
+    void SetDropDownMenu(QMenu* Menu) { FDropDownMenu = Menu; }
     void SetPicture(const QIcon& Picture) { FPicture = Picture; }
     void SetStyleLookupPrefix(const std::u16string& Prefix);
+    static QString GetDefaultStyleLookupName() { return QStringLiteral("kt.button.style"); }
+
+    virtual bool GetIsNormal() const { return States().IsNormal; }
+    virtual bool GetIsHot() const { return States().IsHot; }
+    virtual bool GetIsHotDown() const { return States().IsHotDown; }
+    virtual bool GetIsHotSelected() const { return States().IsHotSelected; }
+    virtual bool GetIsSelectedEx() const { return States().IsSelectedEx; }
+    virtual bool GetIsSelectedNoCheck() const;
+    virtual bool GetIsFramed() const { return States().IsFramed; }
+    virtual bool GetIsPressed() const { return States().IsPressed; }
+    // An enclosing button is hot (or selected, when sticky).
+    bool IsParentHot() const;
+    // The screen rectangle of the hover group (own rectangle without one), one pixel wider and
+    // taller with one.
+    QRect MouseGroupRect();
+    // The picture's natural size; 0 × 0 without one.
+    QPoint GlyphDims() const;
+    int LayoutWidth() const;
+
+    // Keeps the button drawn pressed (a popup it opened is up).
+    void PressedLockEnter();
+    void PressedLockLeave();
+    bool IsPressedLocked() const { return FPressedLockedCount > 0; }
+    // A press now would be swallowed (within 250 ms of the last release).
+    bool IsMouseDownSuppressed() const { return FSupressMouseDownTimer.isActive(); }
 
     TktButtonStates States() const;
     bool InGroup() const;
-    void PressButton() { click(); }
+    bool IsMouseOver() const { return FHover; }
+    // A left press and release on the button.
+    void PressButton();
+    // Announces every state whose value changed since the last announcement, then does the
+    // same for the buttons inside this one.
+    void UpdateTriggers();
     QSize sizeHint() const override;
 
     static bool IsValidGroupName(const QString& Name);
 
 protected:
+    virtual void DoSelectedChanged();
+    virtual void DoSelect();
+    // "Pressed" is not announced: the button's own states say it.
+    virtual void StartTriggerAnimation(const char* Trigger, bool Value);
+
     void paintEvent(QPaintEvent* Event) override;
     void enterEvent(QEnterEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
+    void focusInEvent(QFocusEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
     void nextCheckState() override {}
+    void mousePressEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
 
 private:
-    void RefreshMouseGroup();
+    class TTriggerLock;
+    void MouseEnterStep();
+    void MouseLeaveStep();
+    void Release();
+    void RepeatTick();
+    void GroupMessage(const TktCustomButtonMouseGroupMessage& Msg);
+    void SendGroupMessage(TktCustomButtonMouseGroupMessageType Type);
+    bool SameWindow(const QWidget* Other) const;
 
     bool FStaysSelected = false;
     bool FSelected = false;
+    bool FWantIsSelected = false;
     bool FHover = false;
+    bool FIsPressed = false;
+    bool FWasSelected = false;
+    bool FDoubleClick = false;
+    bool FWantTrigger = false;
+    bool FInMouseGroupMessage = false;
+    int32_t FPressedLockedCount = 0;
+    int32_t FTriggerLockedCount = 0;
+    std::array<bool, 11> FLast{};
     QString FGroupName;
     QString FMouseGroup;
+    QRect FMouseGroupRect;
+    QRect FLastScreenRect;
     QIcon FPicture;
+    QPointer<QMenu> FDropDownMenu;
+    QTimer FSupressMouseDownTimer;
+    std::unique_ptr<QTimer> FRepeatTimer;
+    int32_t FGroupId = 0;
+    int32_t FMouseGroupId = 0;
     // One resource per state, each keeping what it found.
     std::array<TktStyleResource, 6> FFills;
     TktStyleResource FBorder{u"kt.button.border.clr"};
     TktStyleResource FText{u"kt.button.text.clr"};
 };
 
+// A button with default (Return) and cancel (Escape) keys; Return or space presses the focused
+// one.
 class TktButton : public TktCustomButton {
 public:
-    using TktCustomButton::TktCustomButton;
+    explicit TktButton(QWidget* Parent = nullptr) : TktCustomButton(Parent) {}
+
+    bool Default() const { return FDefault; }
+    void SetDefault(bool Value) { FDefault = Value; }
+    bool Cancel() const { return FCancel; }
+    void SetCancel(bool Value) { FCancel = Value; }
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    // Return and Escape that nobody in the window took (the dialog-key path).
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    bool FDefault = false;
+    bool FCancel = false;
+    QPointer<QWidget> FWatched;
 };
 
 // A button that never takes the focus (tool bars).
@@ -76,4 +205,8 @@ public:
     explicit TktSpeedButton(QWidget* Parent = nullptr) : TktCustomButton(Parent) {
         setFocusPolicy(Qt::NoFocus);
     }
+    bool CanFocus() const { return false; }
 };
+
+// Selects the first direct child button of Parent whose "Tag" property is Tag.
+void SelectChildButtonByTag(QWidget* Parent, int Tag);

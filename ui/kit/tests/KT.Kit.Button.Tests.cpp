@@ -7,7 +7,13 @@
 #include "ui/test/KT.ServeEvents.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
+
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +59,7 @@ TEST(Button, RadioGroupKeepsOneSelectedAndClicksToggleSticky) {
     b.SetIsSelected(false); // the group keeps one
     EXPECT_TRUE(b.IsSelected());
     b.AllowAllUnSelected = true;
+    ASSERT_TRUE(ServeEventsUntil([&] { return !b.IsMouseDownSuppressed(); }, 2000));
     QTest::mouseClick(&b, Qt::LeftButton);
     EXPECT_FALSE(b.IsSelected());
     EXPECT_EQ(changes, 2);
@@ -102,6 +109,144 @@ TEST(Button, PaintsItsFillFromTheStyleInBothInterfaceColours) {
     EXPECT_EQ(fillAt(), TktStyleResource::GetColor(u"kt.button.bk.clr", u""));
     EXPECT_EQ(fillAt(), 0xFF3C3C3Cu);
     KTServices::Exchange(old);
+}
+
+TEST(Button, APressRightAfterAReleaseAndADoubleClickDoNotPress) {
+    TktButton button;
+    button.resize(40, 20);
+    button.show();
+    int clicks = 0;
+    QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_TRUE(button.IsMouseDownSuppressed());
+    QTest::mouseClick(&button, Qt::LeftButton); // within 250 ms: swallowed
+    EXPECT_EQ(clicks, 1);
+    ASSERT_TRUE(ServeEventsUntil([&] { return !button.IsMouseDownSuppressed(); }, 2000));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseDClick(&button, Qt::LeftButton); // a double click's second press
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2); // did not press again
+}
+
+TEST(Button, GroupNamesAreTrimmedNumbersAndSelectionWaitsForStaysSelected) {
+    TktSpeedButton button;
+    button.SetGroupName(" 12 ");
+    EXPECT_EQ(button.GroupName(), QString("12"));
+    button.SetGroupName(" tabs ");
+    EXPECT_EQ(button.GroupName(), QString(" tabs ")); // not a number: as given
+    EXPECT_TRUE(button.GroupNameStored());
+    button.SetIsSelected(true); // not sticky yet: remembered
+    EXPECT_FALSE(button.IsSelected());
+    button.SetStaysSelected(true);
+    EXPECT_TRUE(button.IsSelected());
+    EXPECT_TRUE(button.IsChecked());
+    EXPECT_FALSE(button.CanFocus());
+    QWidget options;
+    TktSpeedButton first(&options), second(&options);
+    first.SetStaysSelected(true);
+    second.SetStaysSelected(true);
+    second.setProperty("Tag", 7);
+    SelectChildButtonByTag(&options, 7);
+    EXPECT_TRUE(second.IsSelected());
+    EXPECT_FALSE(first.IsSelected());
+}
+
+TEST(Button, TriggersAnnounceChangedStatesOnceAndFollowThePressedLock) {
+    QWidget panel;
+    TktSpeedButton outer(&panel);
+    outer.resize(100, 40);
+    TktSpeedButton inner(&outer);
+    std::vector<std::string> seen;
+    outer.OnTrigger = [&](TktCustomButton&, const char* Trigger, bool Value) {
+        seen.push_back(std::string(Trigger) + (Value ? "=true" : "=false"));
+    };
+    std::vector<std::string> innerSeen;
+    inner.OnTrigger = [&](TktCustomButton&, const char* Trigger, bool Value) {
+        if (std::string(Trigger) == "IsParentHot")
+            innerSeen.push_back(Value ? "parent hot" : "parent cold");
+    };
+    outer.UpdateTriggers(); // the first time: every true state once
+    EXPECT_EQ(seen, (std::vector<std::string>{"IsNormal=true"}));
+    seen.clear();
+    outer.UpdateTriggers();
+    EXPECT_TRUE(seen.empty());
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(&outer, &enter);
+    EXPECT_EQ(seen, (std::vector<std::string>{"IsNormal=false", "IsHot=true"}));
+    EXPECT_EQ(innerSeen, (std::vector<std::string>{"parent hot"}));
+    EXPECT_TRUE(inner.IsParentHot());
+    seen.clear();
+    outer.PressedLockEnter(); // drawn pressed; the pressed trigger itself is not announced
+    EXPECT_TRUE(outer.GetIsPressed());
+    EXPECT_TRUE(outer.GetIsHotSelected());
+    EXPECT_EQ(seen, (std::vector<std::string>{"IsSelected=true", "IsChecked=true", "IsHot=false",
+                                              "IsHotSelected=true"}));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&outer, &leave);
+    EXPECT_TRUE(outer.IsMouseOver()); // the lock keeps the hover
+    outer.PressedLockLeave();
+    EXPECT_FALSE(outer.GetIsPressed());
+    EXPECT_FALSE(outer.IsMouseOver()); // released where the mouse is not
+    EXPECT_TRUE(outer.GetIsNormal());
+}
+
+TEST(Button, HoverGroupRectCoversTheGroupOneWiderAndTaller) {
+    QWidget panel;
+    TktSpeedButton a(&panel), b(&panel), c(&panel);
+    a.setGeometry(0, 0, 30, 20);
+    b.setGeometry(30, 0, 40, 20);
+    c.setGeometry(0, 50, 10, 10);
+    a.SetMouseGroup("G");
+    b.SetMouseGroup("g"); // names compare ignoring case
+    const QPoint origin = panel.mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(a.MouseGroupRect(), QRect(origin, QSize(71, 21)));
+    EXPECT_EQ(b.MouseGroupRect(), QRect(origin, QSize(71, 21))); // stored by the set message
+    EXPECT_EQ(c.MouseGroupRect(), QRect(origin + QPoint(0, 50), QSize(10, 10)));
+    EXPECT_EQ(a.GlyphDims(), QPoint(0, 0));
+}
+
+TEST(Button, DefaultAndCancelKeysClickFromAnywhereInTheWindowAndSpacePresses) {
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    auto* ok = new TktButton(&window);
+    auto* cancel = new TktButton(&window);
+    ok->SetDefault(true);
+    cancel->SetCancel(true);
+    std::vector<std::string> clicked;
+    QObject::connect(ok, &QAbstractButton::clicked, [&] { clicked.push_back("ok"); });
+    QObject::connect(cancel, &QAbstractButton::clicked, [&] { clicked.push_back("cancel"); });
+    window.show();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    cancel->setFocus();
+    ASSERT_TRUE(ServeEventsUntil([&] { return !ok->IsMouseDownSuppressed(); }, 2000));
+    QTest::keyClick(cancel, Qt::Key_Space);
+    EXPECT_EQ(clicked, (std::vector<std::string>{"ok", "cancel", "cancel"}));
+}
+
+TEST(Button, TheDropDownMenuOpensBelowTheButtonWhileItStaysPressed) {
+    QWidget window;
+    auto* button = new TktButton(&window);
+    button->setGeometry(10, 10, 60, 20);
+    QMenu menu;
+    menu.addAction("one");
+    button->SetDropDownMenu(&menu);
+    window.show();
+    bool pressedWhileOpen = false;
+    QPoint menuAt;
+    int selects = 0;
+    button->OnSelect = [&](TktCustomButton&) { ++selects; };
+    QTimer::singleShot(20, [&] {
+        pressedWhileOpen = button->IsPressedLocked();
+        menuAt = menu.pos();
+        menu.close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(selects, 1);
+    EXPECT_TRUE(pressedWhileOpen);
+    EXPECT_EQ(menuAt, button->mapToGlobal(QPoint(0, 20)));
+    EXPECT_FALSE(button->IsPressedLocked());
 }
 
 } // namespace
