@@ -1,5 +1,6 @@
 #include "ui/kit/KT.PictureHelper.h"
 
+#include "base/core/KT.Numbers.h"
 #include "base/core/KT.Utf8.h"
 #include "base/ui/KT.InterfaceColorType.h"
 #include "graphics/bitmap/KT.Bitmap.h"
@@ -9,6 +10,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -95,6 +97,71 @@ const QImage& TktPictureHelper::Render(int32_t Width, int32_t Height) {
     if (Symbolic)
         Tint(FCache, TktStyleResource::GetColor(u"kt.window.text.clr", u""));
     return FCache;
+}
+
+void TktPictureHelper::Natural() const {
+    const std::string document = Document();
+    if (document == FNaturalOf)
+        return;
+    FNaturalOf = document;
+    FNaturalW = FNaturalH = 0;
+    if (document.empty())
+        return;
+    TktSVGImage svg;
+    svg.SetSVG(Lines(document));
+    FNaturalW = svg.Width();
+    FNaturalH = svg.Height();
+}
+
+int32_t TktPictureHelper::Width() const {
+    Natural();
+    return FNaturalW;
+}
+
+int32_t TktPictureHelper::Height() const {
+    Natural();
+    return FNaturalH;
+}
+
+const QImage& TktPictureHelper::GetCachedBitmap(int32_t AWidth, int32_t AHeight) {
+    const int32_t w = Width(), h = Height();
+    if (w <= 0 || h <= 0) {
+        ClearCache();
+        return FCache;
+    }
+    if (AWidth == 0 && AHeight == 0) {
+        AWidth = w;
+        AHeight = h;
+    } else if (AWidth == 0) {
+        AWidth = RoundEven(double(AHeight) * w / h);
+    } else if (AHeight == 0) {
+        AHeight = RoundEven(double(AWidth) * h / w);
+    } else {
+        // The largest size of the picture's aspect that fits.
+        const double scale = std::min(double(AWidth) / w, double(AHeight) / h);
+        AWidth = std::max(1, RoundEven(w * scale));
+        AHeight = std::max(1, RoundEven(h * scale));
+    }
+    return Render(AWidth, AHeight);
+}
+
+void TktPictureHelper::ClearCache() {
+    FCache = QImage();
+    FCacheW = -1;
+}
+
+QRectF TktPictureHelperBS::GetBitmapRect(const QRectF& ContainerRect) const {
+    const QRectF container = ScaleSize ? ContainerRect.marginsRemoved(QMarginsF(Borders)) : ContainerRect;
+    return GetBitmapRect(container, ScaleSize, Width(), Height());
+}
+
+QRectF TktPictureHelperBS::GetBitmapRect(const QRectF& ContainerRect, bool ScaleSize, int32_t Width,
+                                         int32_t Height) {
+    if (!ScaleSize || Width <= 0 || Height <= 0)
+        return QRectF(0, 0, Width, Height);
+    const double scale = std::min(ContainerRect.width() / Width, ContainerRect.height() / Height);
+    const QSizeF size(Width * scale, Height * scale);
+    return QRectF(ContainerRect.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
 void TktPictureHelper::DrawNineSlice(QPainter& Painter, const QRect& Target, const TktSliceMargins& Margins,
