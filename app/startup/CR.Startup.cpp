@@ -124,8 +124,8 @@ const TServiceStep ServiceSteps[] = {
      [] { KTServices::Remove<TktNurseryAlertLists>(); }},
     {InstallPresetShapes, [] { KTServices::Remove<IktShapeDrawingMLPresetGeoms>(); }},
     {InstallShapePaintStyle, [] { SetDefaultShapePaintStyle(nullptr); }},
-    {[] { KTServices::Install<TktImageCollections>(NewThemeImageCollections(DefaultIconThemeFolder)); },
-     [] { KTServices::Remove<TktImageCollections>(); }},
+    {[] { KTServices::Install<TktImageCollectionList>(NewThemeImageCollections(DefaultIconThemeFolder)); },
+     [] { KTServices::Remove<TktImageCollectionList>(); }},
     {RegisterMessageDlgForm, [] { TktMessageDlg::RegisterDefaultCreateMethod(nullptr); }},
 };
 

@@ -1,45 +1,109 @@
 #pragma once
 // Image collections: named pictures (SVG documents or PNG files) found by collection and image
-// name through the process-wide list. The built-in collections take their pictures from the
-// installed icon theme through one table from our image names to theme files.
+// name through the process-wide list. Collections are listed in registration order (several
+// may bear one name; finding gives the first) and compared exactly; image names ignore case.
+// Clients hear of a collection's changes through a change link registered under its name. The
+// built-in collections take their pictures from the installed icon theme through one table from
+// our image names to theme files.
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-struct TktImageItem {
+class TktBitmap;
+class TktImageCollection;
+
+// One picture; readers take the SVG before the bitmap.
+struct TktImageCollectionImage {
+    std::string SVG;             // the document text, or empty
+    std::vector<uint8_t> Bitmap; // a PNG file, or empty
+
+    bool Valid() const { return !SVG.empty() || !Bitmap.empty(); }
+};
+
+struct TktImageCollectionItem {
     std::u16string Name;
-    std::string SVG;          // the document text, or empty
-    std::vector<uint8_t> PNG; // the file, or empty
+    TktImageCollectionImage Image;
 };
 
 class TktImageCollection {
 public:
     explicit TktImageCollection(std::u16string Name) : FName(std::move(Name)) {}
     const std::u16string& Name() const { return FName; }
-    void Add(TktImageItem Item);
-    const TktImageItem* Find(std::u16string_view ImageName) const;
+    // Appends; an item without a name is named "Image" and its index. Announces the change.
+    void Add(TktImageCollectionItem Item);
+    // The first item of that name (ignoring case), or nullptr.
+    const TktImageCollectionItem* Find(std::u16string_view ImageName) const;
+    // The first item of that name that holds that kind; nullptr when none does.
+    const std::string* GetSVG(std::u16string_view ImageName) const;
+    const std::vector<uint8_t>* GetBitmap(std::u16string_view ImageName) const;
     int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+    // Tells the clients of the collection's name.
+    void Change();
 
 private:
     std::u16string FName;
-    std::vector<TktImageItem> FItems;
+    std::vector<TktImageCollectionItem> FItems;
 };
 
-// The process-wide list (a service): a collection registered under a name taken replaces it.
-class TktImageCollections {
+// A client's registration: OnChange hears every change announced under the name it was
+// registered with (Sender: the collection, nullptr when it was removed). Unregisters when it goes.
+class TktImageCollectionChangeLink {
 public:
-    void Register(std::shared_ptr<TktImageCollection> Collection);
-    void Unregister(const std::u16string& Name);
-    std::shared_ptr<TktImageCollection> Find(std::u16string_view Name) const;
-    const TktImageItem* FindImage(std::u16string_view Collection, std::u16string_view Image) const;
+    TktImageCollectionChangeLink() = default;
+    ~TktImageCollectionChangeLink();
+    TktImageCollectionChangeLink(const TktImageCollectionChangeLink&) = delete;
+    TktImageCollectionChangeLink& operator=(const TktImageCollectionChangeLink&) = delete;
+
+    std::function<void(TktImageCollection* Sender)> OnChange;
+    TktImageCollection* Sender() const { return FSender; }
+    void Change() {
+        if (OnChange)
+            OnChange(FSender);
+    }
 
 private:
-    std::map<std::u16string, std::shared_ptr<TktImageCollection>, std::less<>> FCollections;
+    friend class TktImageCollectionList;
+    TktImageCollection* FSender = nullptr;
 };
 
-TktImageCollections& ImageCollections();
+// The process-wide list (a service).
+class TktImageCollectionList {
+public:
+    // Appends Collection unless it is listed, then announces it under its name.
+    void Register(std::shared_ptr<TktImageCollection> Collection);
+    // Removes the first collection of that name and announces the removal.
+    void Unregister(const std::u16string& Name);
+    std::shared_ptr<TktImageCollection> Find(std::u16string_view Name) const {
+        return FindImageCollection(Name);
+    }
+    std::shared_ptr<TktImageCollection> FindImageCollection(std::u16string_view CollectionName) const;
+    const TktImageCollectionItem* FindImage(std::u16string_view Collection, std::u16string_view Image) const;
+    std::vector<std::u16string> GetImageCollectionNames() const;
+    // Whether ImageCollection may take NewName: not when the list already finds it under it.
+    bool SetImageCollectionName(const TktImageCollection& ImageCollection, std::u16string_view NewName) const;
+    int32_t Count() const { return static_cast<int32_t>(FList.size()); }
+
+    void RegisterChanges(const std::u16string& aName, TktImageCollectionChangeLink* Value);
+    void UnRegisterChanges(TktImageCollectionChangeLink* Value);
+    // Calls the links registered under aName (ignoring case), in registration order.
+    void Changed(TktImageCollection* Sender, std::u16string_view aName);
+
+    // Renders the SVG item into Bitmap at Size x Scale device pixels, fitted with its aspect;
+    // Bitmap is left 0 x 0 when the collection, the item or its SVG is missing.
+    void LoadBitmap(TktBitmap& Bitmap, std::u16string_view CollectionName, std::u16string_view ItemName,
+                    float Width, float Height, float Scale) const;
+
+private:
+    std::vector<std::shared_ptr<TktImageCollection>> FList;
+    std::vector<std::pair<std::u16string, TktImageCollectionChangeLink*>> FClients;
+};
+
+TktImageCollectionList& ImageCollections();
+
+// A document's lines, as the SVG reader takes them.
+std::vector<std::u16string> SVGLines(const std::string& Text);
 
 // The theme file of one of our image names ("golive", "webhome", "error_icon", ...), relative
 // to the theme's folder; empty for a name the table does not hold.
@@ -54,4 +118,4 @@ inline constexpr const char* DefaultIconThemeFolder = "/usr/share/icons/Adwaita"
 // The process-wide list with the built-in collections, to install at start-up: "ic_app" (every
 // name of the table) and "ic_msgdlg" (the message box icons: error, warning, information,
 // question).
-std::shared_ptr<TktImageCollections> NewThemeImageCollections(const std::string& ThemeFolder);
+std::shared_ptr<TktImageCollectionList> NewThemeImageCollections(const std::string& ThemeFolder);

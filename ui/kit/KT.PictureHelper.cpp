@@ -15,19 +15,6 @@
 
 namespace {
 
-std::vector<std::u16string> Lines(const std::string& Text) {
-    std::vector<std::u16string> lines;
-    size_t start = 0;
-    while (start <= Text.size()) {
-        const size_t end = Text.find('\n', start);
-        lines.push_back(KTStr::FromUTF8(std::string_view(Text).substr(start, end - start)));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return lines;
-}
-
 // One colour over the picture's coverage (premultiplied).
 void Tint(QImage& Image, QRgb Color) {
     for (int y = 0; y < Image.height(); ++y) {
@@ -61,8 +48,9 @@ void TktPictureHelper::SetSVG(std::string Document) {
 std::string TktPictureHelper::Document() const {
     if (!FSVG.empty())
         return FSVG;
-    const TktImageItem* item = ImageCollections().FindImage(FCollection, FImage);
-    return item ? item->SVG : std::string();
+    const auto collection = ImageCollections().FindImageCollection(FCollection);
+    const std::string* svg = collection ? collection->GetSVG(FImage) : nullptr;
+    return svg ? *svg : std::string();
 }
 
 bool TktPictureHelper::Valid() const {
@@ -81,7 +69,7 @@ const QImage& TktPictureHelper::Render(int32_t Width, int32_t Height) {
     if (document.empty() || Width <= 0 || Height <= 0)
         return FCache;
     TktSVGImage svg;
-    svg.SetSVG(Lines(document));
+    svg.SetSVG(SVGLines(document));
     TktBitmap bitmap;
     svg.RenderToBitmap(bitmap, Width, Height, true);
     ++FRenderCount;
@@ -108,7 +96,7 @@ void TktPictureHelper::Natural() const {
     if (document.empty())
         return;
     TktSVGImage svg;
-    svg.SetSVG(Lines(document));
+    svg.SetSVG(SVGLines(document));
     FNaturalW = svg.Width();
     FNaturalH = svg.Height();
 }

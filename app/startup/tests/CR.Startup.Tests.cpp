@@ -73,7 +73,7 @@ const std::vector<TServiceCheck>& Services() {
         {"TktNurseryAlertLists", [] { return KTServices::Installed<TktNurseryAlertLists>(); }},
         {"ShapePaintStyle",
          [] { return DefaultShapePaintStyle()->GetFillColor()->GetAlphaColor() == 0xFF4174C6; }},
-        {"TktImageCollections", [] { return KTServices::Installed<TktImageCollections>(); }},
+        {"TktImageCollectionList", [] { return KTServices::Installed<TktImageCollectionList>(); }},
         {"MessageDlgForm", [] { return TktMessageDlg::HasDefaultCreateMethod(); }},
     };
     return services;
@@ -117,7 +117,7 @@ TEST_F(Startup, InstallsEveryServiceAndUninstallRemovesThemAll) {
               KTServices::Get<TktMessageAlertQueues>()->Of(TktAlertType::atLive));
     EXPECT_EQ(&LiveNurseryAlerts(), &KTServices::Get<TktNurseryAlertLists>()->Live);
     // The message boxes find their icons in the installed collections.
-    EXPECT_EQ(&ImageCollections(), KTServices::Get<TktImageCollections>().get());
+    EXPECT_EQ(&ImageCollections(), KTServices::Get<TktImageCollectionList>().get());
     EXPECT_NE(ImageCollections().FindImage(u"ic_msgdlg", u"question"), nullptr);
     UninstallServices();
     ExpectInstalled(false);
