@@ -124,7 +124,7 @@ const TServiceStep ServiceSteps[] = {
      [] { KTServices::Remove<TktNurseryAlertLists>(); }},
     {InstallPresetShapes, [] { KTServices::Remove<IktShapeDrawingMLPresetGeoms>(); }},
     {InstallShapePaintStyle, [] { SetDefaultShapePaintStyle(nullptr); }},
-    {[] { KTServices::Install<TktImageCollectionList>(NewThemeImageCollections(DefaultIconThemeFolder)); },
+    {[] { KTServices::Install<TktImageCollectionList>(NewBuiltInImageCollections()); },
      [] { KTServices::Remove<TktImageCollectionList>(); }},
     {RegisterMessageDlgForm, [] { TktMessageDlg::RegisterDefaultCreateMethod(nullptr); }},
 };

@@ -6,28 +6,13 @@
 #include "base/core/KT.Utf8.h"
 #include "graphics/bitmap/KT.Bitmap.h"
 #include "graphics/svg/KT.SVGImage.h"
+#include "ui/kit/KT.StyleData.h"
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
 namespace {
-
-// Our image names and the Adwaita files that show them.
-constexpr struct {
-    const char16_t* Name;
-    const char* File;
-} ThemeIcons[] = {
-    {u"error", "scalable/status/dialog-error-symbolic.svg"},
-    {u"error_icon", "scalable/status/dialog-error-symbolic.svg"},
-    {u"warning", "scalable/status/dialog-warning-symbolic.svg"},
-    {u"information", "scalable/status/dialog-information-symbolic.svg"},
-    {u"question", "scalable/status/dialog-question-symbolic.svg"},
-    {u"golive", "scalable/actions/media-playback-start-symbolic.svg"},
-    {u"stoplive", "scalable/actions/media-playback-stop-symbolic.svg"},
-    {u"webhome", "scalable/actions/go-home-symbolic.svg"},
-    {u"cancel", "scalable/ui/window-close-symbolic.svg"},
-};
 
 bool SameName(std::u16string_view A, std::u16string_view B) {
     return KTStr::Same(A, B, TStrFold::Unicode);
@@ -177,29 +162,36 @@ TktImageCollectionList& ImageCollections() {
 }
 
 std::string ThemeIconFile(std::u16string_view ImageName) {
-    for (const auto& icon : ThemeIcons)
-        if (ImageName == icon.Name)
-            return icon.File;
+    for (size_t i = 0; i < BuiltInIconCount; ++i)
+        if (ImageName == BuiltInIcons[i].Name)
+            return BuiltInIcons[i].File;
     return {};
+}
+
+std::shared_ptr<TktImageCollection> LoadBuiltInCollection(const std::u16string& Name) {
+    auto collection = std::make_shared<TktImageCollection>(Name);
+    for (size_t i = 0; i < BuiltInIconCount; ++i)
+        collection->Add({BuiltInIcons[i].Name, {BuiltInIcons[i].SVG, {}}});
+    return collection;
 }
 
 std::shared_ptr<TktImageCollection> LoadThemeCollection(const std::u16string& Name,
                                                         const std::string& ThemeFolder) {
     auto collection = std::make_shared<TktImageCollection>(Name);
-    for (const auto& icon : ThemeIcons) {
-        std::ifstream file(ThemeFolder + "/" + icon.File, std::ios::binary);
+    for (size_t i = 0; i < BuiltInIconCount; ++i) {
+        std::ifstream file(ThemeFolder + "/" + BuiltInIcons[i].File, std::ios::binary);
         if (!file)
             continue;
         std::ostringstream text;
         text << file.rdbuf();
-        collection->Add({icon.Name, {text.str(), {}}});
+        collection->Add({BuiltInIcons[i].Name, {text.str(), {}}});
     }
     return collection;
 }
 
-std::shared_ptr<TktImageCollectionList> NewThemeImageCollections(const std::string& ThemeFolder) {
+std::shared_ptr<TktImageCollectionList> NewBuiltInImageCollections() {
     auto collections = std::make_shared<TktImageCollectionList>();
-    const auto app = LoadThemeCollection(u"ic_app", ThemeFolder);
+    const auto app = LoadBuiltInCollection(u"ic_app");
     auto msgdlg = std::make_shared<TktImageCollection>(u"ic_msgdlg");
     for (const char16_t* name : {u"error", u"warning", u"information", u"question"})
         if (const TktImageCollectionItem* item = app->Find(name))

@@ -108,14 +108,16 @@ std::vector<std::u16string> SVGLines(const std::string& Text);
 // The theme file of one of our image names ("golive", "webhome", "error_icon", ...), relative
 // to the theme's folder; empty for a name the table does not hold.
 std::string ThemeIconFile(std::u16string_view ImageName);
+// The pictures of the table as the build compiled them in, as a collection named Name.
+std::shared_ptr<TktImageCollection> LoadBuiltInCollection(const std::u16string& Name);
 // Reads the theme files of the table into a collection named Name; images whose file is
 // missing are left out. ThemeFolder: the theme's root ("/usr/share/icons/Adwaita").
 std::shared_ptr<TktImageCollection> LoadThemeCollection(const std::u16string& Name,
                                                         const std::string& ThemeFolder);
 
-// The installed icon theme the built-in collections read.
+// The installed icon theme the build takes the pictures from.
 inline constexpr const char* DefaultIconThemeFolder = "/usr/share/icons/Adwaita";
 // The process-wide list with the built-in collections, to install at start-up: "ic_app" (every
 // name of the table) and "ic_msgdlg" (the message box icons: error, warning, information,
 // question).
-std::shared_ptr<TktImageCollectionList> NewThemeImageCollections(const std::string& ThemeFolder);
+std::shared_ptr<TktImageCollectionList> NewBuiltInImageCollections();

@@ -75,7 +75,7 @@ TEST_F(MessageDlgForm, DefaultResultWithoutItsButtonLeavesNoneDefaultAndLeftGrou
 }
 
 TEST_F(MessageDlgForm, PanelsIconFromItsCollectionAndALongMessageMakesItTaller) {
-    auto old = KTServices::Exchange(NewThemeImageCollections(DefaultIconThemeFolder));
+    auto old = KTServices::Exchange(NewBuiltInImageCollections());
     TForm_MessageDlg form;
     for (const char* name :
          {"Panel_Top", "Panel_Icon", "Panel_Message", "Panel_Buttons", "Label_Msg", "Icon"})

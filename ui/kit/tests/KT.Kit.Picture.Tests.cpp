@@ -66,6 +66,17 @@ TEST_F(Picture, ThemeCollectionHoldsTheMappedNames) {
     EXPECT_TRUE(ThemeIconFile(u"nothing").empty());
 }
 
+TEST_F(Picture, TheBuiltInCollectionHoldsTheThemesPicturesForEveryName) {
+    const auto builtIn = LoadBuiltInCollection(u"built_in");
+    const auto onDisk = ImageCollections().FindImageCollection(u"ic_app");
+    ASSERT_NE(onDisk, nullptr);
+    EXPECT_EQ(builtIn->Count(), onDisk->Count());
+    for (const char16_t* name : {u"golive", u"webhome", u"error_icon", u"question", u"cancel"}) {
+        ASSERT_NE(builtIn->GetSVG(name), nullptr);
+        EXPECT_EQ(*builtIn->GetSVG(name), *onDisk->GetSVG(name));
+    }
+}
+
 TEST_F(Picture, RendersAtOddSizesIntoACacheThatFollowsTheInterfaceColour) {
     TktPictureHelper picture(u"ic_app", u"golive");
     ASSERT_TRUE(picture.Valid());
