@@ -1,9 +1,11 @@
 #include "ui/kit/KT.Button.h"
 
 #include "ui/kit/KT.Messages.h"
+#include "ui/kit/KT.WinUtils.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QDragEnterEvent>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -79,9 +81,44 @@ bool TktCustomButton::SameWindow(const QWidget* Other) const {
 
 void TktCustomButton::SetGroupName(const QString& Value) {
     const QString trimmed = Value.trimmed();
+    if (trimmed == FGroupName)
+        return;
     bool number = false;
-    trimmed.toLongLong(&number);
-    FGroupName = trimmed.isEmpty() || number ? trimmed : Value;
+    const int index = trimmed.toInt(&number);
+    if (trimmed.isEmpty() || number) {
+        FGroupName = trimmed;
+        if (FAction)
+            FAction->setProperty("GroupIndex", index);
+        return;
+    }
+    if (FAction) // the action's group is a number
+        throw TraceRaise(EComponentError(u"Invalid property value"));
+    FGroupName = Value;
+}
+
+void TktCustomButton::SetAction(QAction* Action) {
+    if (FAction)
+        disconnect(FActionChanged);
+    FAction = Action;
+    if (!Action)
+        return;
+    FActionChanged = connect(Action, &QAction::changed, this, [this] { ActionChange(FAction, false); });
+    ActionChange(Action, true);
+}
+
+void TktCustomButton::ActionChange(QAction* Sender, bool CheckDefaults) {
+    if (!Sender)
+        return;
+    if (!CheckDefaults || text().isEmpty())
+        setText(Sender->text().remove(QLatin1Char('&')));
+    if (!CheckDefaults || isEnabled())
+        setEnabled(Sender->isEnabled());
+    if (!CheckDefaults || !IsChecked())
+        SetIsChecked(Sender->isChecked());
+    if (CheckDefaults && !FGroupName.isEmpty() && FGroupName != QStringLiteral("0"))
+        return;
+    if (const int group = Sender->property("GroupIndex").toInt(); group != 0)
+        FGroupName = QString::number(group);
 }
 
 void TktCustomButton::SetMouseGroup(const QString& Value) {
@@ -188,6 +225,10 @@ void TktCustomButton::SetIsSelected(bool Value) {
 }
 
 void TktCustomButton::DoSelectedChanged() {
+    if (FAction && FAction->isCheckable()) {
+        FAction->setChecked(FSelected);
+        return;
+    }
     if (FSelected && IsValidGroupName(FGroupName))
         TktMessageChannel<TSpeedButtonGroupMessage>::Send({FGroupName, this});
 }
@@ -412,8 +453,39 @@ void TktCustomButton::mouseReleaseEvent(QMouseEvent* Event) {
     }
     QWidget::mouseReleaseEvent(Event);
     Event->accept();
-    if (clicked)
+    if (clicked) {
+        QPointer<TktCustomButton> self(this);
         click(); // clicked(), and what is connected to it
+        // The selection already set a checkable action's state: announce it, do not toggle it.
+        if (self && FAction && FAction->isEnabled())
+            Q_EMIT FAction->triggered(FAction->isChecked());
+    }
+}
+
+void TktCustomButton::dragEnterEvent(QDragEnterEvent* Event) {
+    QAbstractButton::dragEnterEvent(Event);
+    if (OnDragOver) {
+        FIsDragHover = true;
+        update();
+    }
+}
+
+void TktCustomButton::dragMoveEvent(QDragMoveEvent* Event) {
+    QAbstractButton::dragMoveEvent(Event);
+    if (OnDragOver)
+        OnDragOver(*this, *Event);
+}
+
+void TktCustomButton::dragLeaveEvent(QDragLeaveEvent* Event) {
+    QAbstractButton::dragLeaveEvent(Event);
+    FIsDragHover = false;
+    update();
+}
+
+void TktCustomButton::dropEvent(QDropEvent* Event) {
+    QAbstractButton::dropEvent(Event);
+    FIsDragHover = false;
+    update();
 }
 
 void TktCustomButton::mouseDoubleClickEvent(QMouseEvent* Event) {
@@ -451,6 +523,8 @@ void TktCustomButton::paintEvent(QPaintEvent*) {
     }
     painter.setPen(ToQColor(FText.Color()));
     painter.drawText(area, Qt::AlignCenter, text());
+    if (FIsDragHover && EnableDragHighlight)
+        KTWinUtils::DrawFocusRect(painter, QRectF(rect()), false);
 }
 
 void TktButton::keyPressEvent(QKeyEvent* Event) {

@@ -7,10 +7,12 @@
 // Pressing is its own, not Qt's: a press within 250 ms of the last release is swallowed (so a
 // double click presses once), a pressed lock keeps the button drawn pressed while a menu or
 // popup it opened is up, and the visual states are announced as triggers when they change.
+#include "base/core/KT.Exceptions.h"
 #include "ui/kit/KT.ButtonStates.h"
 #include "ui/kit/KT.StyleResource.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
@@ -39,6 +41,13 @@ struct TktCustomButtonMouseGroupMessage {
 struct TSpeedButtonGroupMessage {
     QString Value;
     QWidget* Sender = nullptr;
+};
+
+// A component's property given a value it cannot take.
+class EComponentError : public EKTException {
+public:
+    using EKTException::EKTException;
+    KT_EXCEPTION_CLASS_NAME(EComponentError)
 };
 
 class TktCustomButton : public QAbstractButton {
@@ -79,6 +88,18 @@ public:
     bool RepeatClick() const { return FRepeatTimer != nullptr; }
     // First repeat after 500 ms, then every 25 ms while held over the button.
     virtual void SetRepeatClick(bool Value);
+    // Links the button to Action: its text, enablement and checked state follow the action, a
+    // click triggers it, and the selection writes the action's checked state. The action's
+    // "GroupIndex" property, when not 0, becomes the group name.
+    QAction* Action() const { return FAction; }
+    void SetAction(QAction* Action);
+    // Takes the action's state (CheckDefaults: only where the button has none of its own).
+    virtual void ActionChange(QAction* Sender, bool CheckDefaults);
+    // A drag with an OnDragOver handler is over the button; with EnableDragHighlight it draws
+    // the focus frame meanwhile.
+    std::function<void(TktCustomButton&, QDragMoveEvent&)> OnDragOver;
+    bool EnableDragHighlight = true;
+    bool IsDragOver() const { return FIsDragHover; }
     QMenu* DropDownMenu() const { return FDropDownMenu; }
     void SetDropDownMenu(QMenu* Menu) { FDropDownMenu = Menu; }
     void SetPicture(const QIcon& Picture) { FPicture = Picture; }
@@ -137,6 +158,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dragLeaveEvent(QDragLeaveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
 private:
     class TTriggerLock;
@@ -166,6 +191,9 @@ private:
     QRect FLastScreenRect;
     QIcon FPicture;
     QPointer<QMenu> FDropDownMenu;
+    QPointer<QAction> FAction;
+    QMetaObject::Connection FActionChanged;
+    bool FIsDragHover = false;
     QTimer FSupressMouseDownTimer;
     std::unique_ptr<QTimer> FRepeatTimer;
     int32_t FGroupId = 0;

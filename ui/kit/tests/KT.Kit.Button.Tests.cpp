@@ -6,6 +6,7 @@
 #include "ui/kit/KT.ButtonStates.h"
 #include "ui/test/KT.ServeEvents.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -247,6 +248,37 @@ TEST(Button, TheDropDownMenuOpensBelowTheButtonWhileItStaysPressed) {
     EXPECT_TRUE(pressedWhileOpen);
     EXPECT_EQ(menuAt, button->mapToGlobal(QPoint(0, 20)));
     EXPECT_FALSE(button->IsPressedLocked());
+}
+
+TEST(Button, AnActionLendsItsStateTakesTheSelectionAndFixesTheGroupToNumbers) {
+    QWidget panel;
+    TktSpeedButton button(&panel);
+    button.resize(40, 20);
+    button.SetStaysSelected(true);
+    QAction action("&Bold");
+    action.setCheckable(true);
+    action.setChecked(true);
+    action.setProperty("GroupIndex", 3);
+    int triggered = 0;
+    QObject::connect(&action, &QAction::triggered, [&] { ++triggered; });
+    button.SetAction(&action);
+    EXPECT_EQ(button.text(), QString("Bold"));
+    EXPECT_TRUE(button.IsChecked());
+    EXPECT_EQ(button.GroupName(), QString("3"));
+    action.setEnabled(false);
+    EXPECT_FALSE(button.isEnabled());
+    action.setEnabled(true);
+    button.AllowAllUnSelected = true;
+    button.SetIsSelected(false); // the selection writes the action's checked state
+    EXPECT_FALSE(action.isChecked());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(triggered, 1);
+    EXPECT_TRUE(button.IsSelected());
+    EXPECT_TRUE(action.isChecked()); // the click's selection, not toggled back
+    button.SetGroupName(" 5 ");
+    EXPECT_EQ(action.property("GroupIndex").toInt(), 5);
+    EXPECT_THROW(button.SetGroupName("tabs"), EComponentError); // an action's group is a number
+    EXPECT_EQ(button.GroupName(), QString("5"));
 }
 
 } // namespace
