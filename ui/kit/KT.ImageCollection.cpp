@@ -33,29 +33,70 @@ std::vector<std::u16string> SVGLines(const std::string& Text) {
     return lines;
 }
 
-void TktImageCollection::Add(TktImageCollectionItem Item) {
+void TktImageCollectionItems::Add(TktImageCollectionItem Item) {
     if (Item.Name.empty())
         Item.Name = u"Image" + KTStr::FromUTF8(std::to_string(FItems.size()));
     FItems.push_back(std::move(Item));
-    Change();
+    Update();
+}
+
+void TktImageCollectionItems::Insert(TktImageCollectionItem Item, int32_t Index) {
+    if (Item.Name.empty())
+        Item.Name = u"Image" + KTStr::FromUTF8(std::to_string(FItems.size()));
+    const auto at = static_cast<size_t>(std::clamp<int32_t>(Index, 0, Count()));
+    FItems.insert(FItems.begin() + static_cast<ptrdiff_t>(at), std::move(Item));
+    Update();
+}
+
+void TktImageCollectionItems::Delete(int32_t Index) {
+    if (Index < 0 || Index >= Count())
+        return;
+    FItems.erase(FItems.begin() + Index);
+    Update();
+}
+
+const TktImageCollectionItem* TktImageCollectionItems::Items(int32_t Index) const {
+    return Index >= 0 && Index < Count() ? &FItems[static_cast<size_t>(Index)] : nullptr;
+}
+
+void TktImageCollectionItems::SetItems(int32_t Index, TktImageCollectionItem Item) {
+    if (Index < 0 || Index >= Count())
+        return;
+    FItems[static_cast<size_t>(Index)] = std::move(Item);
+    Update();
+}
+
+int32_t TktImageCollectionItems::IndexOf(const TktImageCollectionItem* Item) const {
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (&FItems[i] == Item)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void TktImageCollectionItems::Update() {
+    FOwner.Change();
+}
+
+void TktImageCollection::Add(TktImageCollectionItem Item) {
+    FItems.Add(std::move(Item));
 }
 
 const TktImageCollectionItem* TktImageCollection::Find(std::u16string_view ImageName) const {
-    for (const auto& item : FItems)
+    for (const auto& item : FItems.All())
         if (SameName(item.Name, ImageName))
             return &item;
     return nullptr;
 }
 
 const std::string* TktImageCollection::GetSVG(std::u16string_view ImageName) const {
-    for (const auto& item : FItems)
+    for (const auto& item : FItems.All())
         if (!item.Image.SVG.empty() && SameName(item.Name, ImageName))
             return &item.Image.SVG;
     return nullptr;
 }
 
 const std::vector<uint8_t>* TktImageCollection::GetBitmap(std::u16string_view ImageName) const {
-    for (const auto& item : FItems)
+    for (const auto& item : FItems.All())
         if (!item.Image.Bitmap.empty() && SameName(item.Name, ImageName))
             return &item.Image.Bitmap;
     return nullptr;

@@ -27,9 +27,35 @@ struct TktImageCollectionItem {
     TktImageCollectionImage Image;
 };
 
+// The items of a collection in index order; every change is told to the collection's clients.
+class TktImageCollectionItems {
+public:
+    explicit TktImageCollectionItems(TktImageCollection& Owner) : FOwner(Owner) {}
+    // Appends; an item without a name is named "Image" and its index.
+    void Add(TktImageCollectionItem Item);
+    // Add, then moves the new item to Index (clamped to the list).
+    void Insert(TktImageCollectionItem Item, int32_t Index);
+    void Delete(int32_t Index);
+    // nullptr outside 0 to Count - 1.
+    const TktImageCollectionItem* Items(int32_t Index) const;
+    // Ignored outside the range.
+    void SetItems(int32_t Index, TktImageCollectionItem Item);
+    int32_t IndexOf(const TktImageCollectionItem* Item) const;
+    int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+    const std::vector<TktImageCollectionItem>& All() const { return FItems; }
+
+private:
+    void Update();
+
+    TktImageCollection& FOwner;
+    std::vector<TktImageCollectionItem> FItems;
+};
+
 class TktImageCollection {
 public:
-    explicit TktImageCollection(std::u16string Name) : FName(std::move(Name)) {}
+    explicit TktImageCollection(std::u16string Name) : FName(std::move(Name)), FItems(*this) {}
+    TktImageCollection(const TktImageCollection&) = delete;
+    TktImageCollection& operator=(const TktImageCollection&) = delete;
     const std::u16string& Name() const { return FName; }
     // Appends; an item without a name is named "Image" and its index. Announces the change.
     void Add(TktImageCollectionItem Item);
@@ -38,13 +64,14 @@ public:
     // The first item of that name that holds that kind; nullptr when none does.
     const std::string* GetSVG(std::u16string_view ImageName) const;
     const std::vector<uint8_t>* GetBitmap(std::u16string_view ImageName) const;
-    int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+    int32_t Count() const { return FItems.Count(); }
+    TktImageCollectionItems& Items() { return FItems; }
     // Tells the clients of the collection's name.
     void Change();
 
 private:
     std::u16string FName;
-    std::vector<TktImageCollectionItem> FItems;
+    TktImageCollectionItems FItems;
 };
 
 // A client's registration: OnChange hears every change announced under the name it was

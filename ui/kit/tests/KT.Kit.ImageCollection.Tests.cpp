@@ -48,6 +48,30 @@ TEST_F(ImageCollectionList, FindsCollectionsExactlyAndItemsIgnoringCaseByKind) {
     EXPECT_TRUE(ImageCollections().SetImageCollectionName(*buttons, u"other"));
 }
 
+TEST_F(ImageCollectionList, ItemsAreKeptInIndexOrderAndEveryChangeIsTold) {
+    auto icons = std::make_shared<TktImageCollection>(u"icons");
+    ImageCollections().Register(icons);
+    int changes = 0;
+    TktImageCollectionChangeLink link;
+    link.OnChange = [&](TktImageCollection*) { ++changes; };
+    ImageCollections().RegisterChanges(u"icons", &link);
+    auto& items = icons->Items();
+    items.Add({u"", {WideSVG, {}}});
+    items.Add({u"", {WideSVG, {}}});
+    items.Add({u"", {WideSVG, {}}});
+    items.Add({u"", {WideSVG, {}}}); // a fourth item is named by its index
+    EXPECT_EQ(items.Items(3)->Name, u"Image3");
+    items.Insert({u"first", {WideSVG, {}}}, 0);
+    EXPECT_EQ(items.Items(0)->Name, u"first");
+    EXPECT_EQ(items.IndexOf(items.Items(2)), 2);
+    EXPECT_EQ(items.Items(5), nullptr);
+    EXPECT_EQ(items.Items(-1), nullptr);
+    items.SetItems(9, {u"ignored", {}});
+    items.Delete(0);
+    EXPECT_EQ(items.Count(), 4);
+    EXPECT_EQ(changes, 6); // four adds, the insert and the delete
+}
+
 TEST_F(ImageCollectionList, ChangeLinksHearTheirNameUntilTheyGo) {
     std::vector<std::string> heard;
     TktImageCollectionChangeLink link;
