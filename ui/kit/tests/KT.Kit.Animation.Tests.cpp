@@ -2,7 +2,9 @@
 // finishes on its target after an interface-colour switch.
 #include "base/core/KT.Services.h"
 #include "base/ui/KT.InterfaceColorType.h"
+#include "ui/kit/KT.ImageCollection.h"
 #include "ui/kit/KT.InterfaceColor.h"
+#include "ui/kit/KT.StyleAnimationPicture.h"
 #include "ui/kit/KT.StyleResourceAnimation.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +192,35 @@ TEST_F(StyleAnimation, PictureSidesAnimateAsPictureFrames) {
     EXPECT_EQ(frames.back().First, u"ic_app/cancel");
     EXPECT_EQ(frames.back().Second, u"ic_app/cancel_hot");
     EXPECT_NEAR(frames.back().SecondOpacity, 0.5, 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StyleAnimationPicture, FramesComposeBothPicturesCentredWithTheirOpacities) {
+    auto old = KTServices::Exchange(std::make_shared<TktImageCollectionList>());
+    auto icons = std::make_shared<TktImageCollection>(u"anim");
+    icons->Add({u"big",
+                {R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">)"
+                 R"(<rect width="20" height="10" fill="#000"/></svg>)",
+                 {}}});
+    icons->Add({u"small",
+                {R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)"
+                 R"(<rect width="4" height="4" fill="#000"/></svg>)",
+                 {}}});
+    ImageCollections().Register(icons);
+    EXPECT_EQ(GetValueBitmap(u"anim/big", QRectF(), 1, true).size(), QSize(20, 10)); // natural
+    EXPECT_EQ(GetValueBitmap(u"anim/big", QRectF(0, 0, 40, 40), 1.5, true).size(), QSize(60, 30));
+    EXPECT_EQ(GetValueBitmap(u"anim/big", QRectF(0, 0, 40, 40), 1, false).size(), QSize(20, 10));
+    EXPECT_TRUE(GetValueBitmap(u"anim/none", QRectF(), 1, true).isNull());
+    EXPECT_TRUE(GetValueBitmap(u"no slash", QRectF(), 1, true).isNull());
+    const QImage frame = ComposePictureFrame({u"anim/big", u"anim/small", 0.5, 1}, QRectF(), 1, true);
+    ASSERT_EQ(frame.size(), QSize(20, 10));
+    EXPECT_NEAR(qAlpha(frame.pixel(1, 1)), 128, 2); // only the first, at half opacity
+    EXPECT_EQ(qAlpha(frame.pixel(9, 4)), 255);      // the second, opaque, in the middle
+    EXPECT_TRUE(ComposePictureFrame({u"", u"", 1, 1}, QRectF(), 1, true).isNull());
+    KTServices::Exchange(old);
 }
 
 } // namespace
