@@ -50,6 +50,7 @@ TktCustomButton::TktCustomButton(QWidget* Parent) : QAbstractButton(Parent) {
     }
     setAttribute(Qt::WA_Hover);
     setProperty("StyleLookup", GetDefaultStyleLookupName());
+    FPictureHelper.OnChange = [this](TktPersistent&) { UpdateGlyph(); };
     FSupressMouseDownTimer.setSingleShot(true);
     FSupressMouseDownTimer.setInterval(250);
     FGroupId =
@@ -313,7 +314,22 @@ void TktCustomButton::GroupMessage(const TktCustomButtonMouseGroupMessage& Msg) 
     FInMouseGroupMessage = false;
 }
 
+void TktCustomButton::UpdateGlyph() {
+    QSize size;
+    if (!FPicture.isNull())
+        size = iconSize();
+    else if (FPictureHelper.Valid())
+        size = FPictureHelper.ScaleSize ? iconSize() : QSize(FPictureHelper.Width(), FPictureHelper.Height());
+    if (size != FGlyphSize) {
+        FGlyphSize = size;
+        updateGeometry();
+    }
+    update();
+}
+
 QPoint TktCustomButton::GlyphDims() const {
+    if (FPicture.isNull() && FPictureHelper.Valid())
+        return {FPictureHelper.Width(), FPictureHelper.Height()};
     if (FPicture.isNull())
         return {};
     const QList<QSize> sizes = FPicture.availableSizes();
@@ -322,7 +338,9 @@ QPoint TktCustomButton::GlyphDims() const {
 }
 
 int TktCustomButton::LayoutWidth() const {
-    const int picture = FPicture.isNull() ? 0 : iconSize().width() + 5;
+    const int picture = !FPicture.isNull()     ? iconSize().width() + 5
+                        : FGlyphSize.isEmpty() ? 0
+                                               : FGlyphSize.width() + 5;
     return fontMetrics().horizontalAdvance(text()) + picture;
 }
 
@@ -502,7 +520,9 @@ void TktCustomButton::mouseMoveEvent(QMouseEvent* Event) {
 // Text and picture with the margins paintEvent leaves, at least a message box button's size.
 QSize TktCustomButton::sizeHint() const {
     const QSize text = fontMetrics().size(Qt::TextSingleLine, this->text());
-    const int picture = FPicture.isNull() ? 0 : iconSize().width() + 5;
+    const int picture = !FPicture.isNull()     ? iconSize().width() + 5
+                        : FGlyphSize.isEmpty() ? 0
+                                               : FGlyphSize.width() + 5;
     return {std::max(80, text.width() + picture + 20), std::max(25, text.height() + 8)};
 }
 
@@ -519,6 +539,15 @@ void TktCustomButton::paintEvent(QPaintEvent*) {
         const int side = std::min(iconSize().height(), area.height());
         const QRect glyph(area.left(), area.top() + (area.height() - side) / 2, side, side);
         FPicture.paint(&painter, glyph);
+        area.setLeft(glyph.right() + 5);
+    } else if (!FGlyphSize.isEmpty()) {
+        const int w = std::min(FGlyphSize.width(), area.width()),
+                  h = std::min(FGlyphSize.height(), area.height());
+        const QRect glyph(area.left(), area.top() + (area.height() - h) / 2, w, h);
+        const qreal scale = devicePixelRatioF();
+        QImage picture = FPictureHelper.GetCachedBitmap(qRound(w * scale), qRound(h * scale));
+        picture.setDevicePixelRatio(scale);
+        painter.drawImage(glyph.topLeft(), picture);
         area.setLeft(glyph.right() + 5);
     }
     painter.setPen(ToQColor(FText.Color()));

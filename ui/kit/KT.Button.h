@@ -9,6 +9,7 @@
 // popup it opened is up, and the visual states are announced as triggers when they change.
 #include "base/core/KT.Exceptions.h"
 #include "ui/kit/KT.ButtonStates.h"
+#include "ui/kit/KT.PictureHelper.h"
 #include "ui/kit/KT.StyleResource.h"
 
 #include <QAbstractButton>
@@ -102,7 +103,16 @@ public:
     bool IsDragOver() const { return FIsDragHover; }
     QMenu* DropDownMenu() const { return FDropDownMenu; }
     void SetDropDownMenu(QMenu* Menu) { FDropDownMenu = Menu; }
-    void SetPicture(const QIcon& Picture) { FPicture = Picture; }
+    // An icon, or else the picture helper's picture, is drawn before the text.
+    void SetPicture(const QIcon& Picture) {
+        FPicture = Picture;
+        UpdateGlyph();
+    }
+    // Its picture at its natural size, or with ScaleSize at the icon size; a change repaints.
+    TktPictureHelperBS& PictureHelper() { return FPictureHelper; }
+    // The size the picture takes before the text (empty without one).
+    QSize GlyphSize() const { return FGlyphSize; }
+    void UpdateGlyph();
     void SetStyleLookupPrefix(const std::u16string& Prefix);
     static QString GetDefaultStyleLookupName() { return QStringLiteral("kt.button.style"); }
 
@@ -190,6 +200,8 @@ private:
     QRect FMouseGroupRect;
     QRect FLastScreenRect;
     QIcon FPicture;
+    TktPictureHelperBS FPictureHelper;
+    QSize FGlyphSize;
     QPointer<QMenu> FDropDownMenu;
     QPointer<QAction> FAction;
     QMetaObject::Connection FActionChanged;

@@ -281,4 +281,28 @@ TEST(Button, AnActionLendsItsStateTakesTheSelectionAndFixesTheGroupToNumbers) {
     EXPECT_EQ(button.GroupName(), QString("5"));
 }
 
+TEST(Button, APictureHelpersPictureTakesItsNaturalSizeUnlessScaled) {
+    auto old = KTServices::Exchange(std::make_shared<TktImageCollectionList>());
+    auto icons = std::make_shared<TktImageCollection>(u"icons");
+    icons->Add({u"wide",
+                {R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="12">)"
+                 R"(<rect width="24" height="12" fill="#000"/></svg>)",
+                 {}}});
+    ImageCollections().Register(icons);
+    TktButton button;
+    button.resize(100, 24);
+    button.setIconSize(QSize(16, 16));
+    EXPECT_TRUE(button.GlyphSize().isEmpty());
+    button.PictureHelper().SetPicture(u"icons", u"wide");
+    EXPECT_EQ(button.GlyphSize(), QSize(24, 12)); // the change reached the button
+    EXPECT_EQ(button.GlyphDims(), QPoint(24, 12));
+    EXPECT_EQ(button.LayoutWidth(), button.fontMetrics().horizontalAdvance(button.text()) + 29);
+    const QImage shot = button.grab().toImage();
+    EXPECT_EQ(qAlpha(shot.pixel(6 + 12, 12)), 255); // the picture sits left in the button
+    button.PictureHelper().ScaleSize = true;
+    button.UpdateGlyph();
+    EXPECT_EQ(button.GlyphSize(), QSize(16, 16));
+    KTServices::Exchange(old);
+}
+
 } // namespace
