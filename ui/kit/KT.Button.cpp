@@ -324,7 +324,43 @@ void TktCustomButton::UpdateGlyph() {
         FGlyphSize = size;
         updateGeometry();
     }
+    ApplyLayoutMain();
+}
+
+void TktCustomButton::SetTextAlign(Qt::Alignment Value) {
+    FTextAlign = Value;
+    ApplyLayoutMain();
+}
+
+void TktCustomButton::ApplyLayoutMain() {
+    RealignLayoutMain();
     update();
+}
+
+void TktCustomButton::RealignLayoutMain() {
+    const QRect area = rect().adjusted(6, 2, -6, -2);
+    if ((FTextAlign & Qt::AlignHorizontal_Mask) == Qt::AlignHCenter &&
+        (FTextAlign & Qt::AlignVertical_Mask) == Qt::AlignVCenter) {
+        FLayoutMainRect = area;
+        return;
+    }
+    const int w = std::min(LayoutWidth(), area.width());
+    const int h = std::min(std::max(FGlyphSize.height(), fontMetrics().height()), area.height());
+    int x = area.left(), y = area.top();
+    if (FTextAlign & Qt::AlignHCenter)
+        x += (area.width() - w) / 2;
+    else if (FTextAlign & Qt::AlignRight)
+        x = area.right() + 1 - w;
+    if (FTextAlign & Qt::AlignVCenter)
+        y += (area.height() - h) / 2;
+    else if (FTextAlign & Qt::AlignBottom)
+        y = area.bottom() + 1 - h;
+    FLayoutMainRect = QRect(x, y, w, h);
+}
+
+void TktCustomButton::resizeEvent(QResizeEvent* Event) {
+    QAbstractButton::resizeEvent(Event);
+    RealignLayoutMain();
 }
 
 QPoint TktCustomButton::GlyphDims() const {
@@ -534,7 +570,11 @@ void TktCustomButton::paintEvent(QPaintEvent*) {
     painter.setPen(ToQColor(FBorder.Color()));
     painter.setBrush(ToQColor(fill));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-    QRect area = rect().adjusted(6, 2, -6, -2);
+    const bool centred = (FTextAlign & Qt::AlignHorizontal_Mask) == Qt::AlignHCenter &&
+                         (FTextAlign & Qt::AlignVertical_Mask) == Qt::AlignVCenter;
+    if (!centred)
+        RealignLayoutMain(); // Qt defers resize events of hidden widgets
+    QRect area = centred ? rect().adjusted(6, 2, -6, -2) : FLayoutMainRect;
     if (!FPicture.isNull()) {
         const int side = std::min(iconSize().height(), area.height());
         const QRect glyph(area.left(), area.top() + (area.height() - side) / 2, side, side);
@@ -551,7 +591,7 @@ void TktCustomButton::paintEvent(QPaintEvent*) {
         area.setLeft(glyph.right() + 5);
     }
     painter.setPen(ToQColor(FText.Color()));
-    painter.drawText(area, Qt::AlignCenter, text());
+    painter.drawText(area, centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter, text());
     if (FIsDragHover && EnableDragHighlight)
         KTWinUtils::DrawFocusRect(painter, QRectF(rect()), false);
 }

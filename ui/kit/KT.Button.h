@@ -113,6 +113,17 @@ public:
     // The size the picture takes before the text (empty without one).
     QSize GlyphSize() const { return FGlyphSize; }
     void UpdateGlyph();
+    // Where picture and text sit as one group: centred both ways (the default: the picture at
+    // the left, the text centred in the rest), or leading, centred or trailing on each axis.
+    Qt::Alignment TextAlign() const { return FTextAlign; }
+    void SetTextAlign(Qt::Alignment Value);
+    // The group's rectangle inside the button's padding (the whole area when centred both ways).
+    QRect LayoutMainRect() {
+        RealignLayoutMain();
+        return FLayoutMainRect;
+    }
+    virtual void RealignLayoutMain();
+    void ApplyLayoutMain();
     void SetStyleLookupPrefix(const std::u16string& Prefix);
     static QString GetDefaultStyleLookupName() { return QStringLiteral("kt.button.style"); }
 
@@ -168,6 +179,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
     void dragLeaveEvent(QDragLeaveEvent* Event) override;
@@ -202,6 +214,8 @@ private:
     QIcon FPicture;
     TktPictureHelperBS FPictureHelper;
     QSize FGlyphSize;
+    Qt::Alignment FTextAlign = Qt::AlignCenter;
+    QRect FLayoutMainRect;
     QPointer<QMenu> FDropDownMenu;
     QPointer<QAction> FAction;
     QMetaObject::Connection FActionChanged;

@@ -305,4 +305,30 @@ TEST(Button, APictureHelpersPictureTakesItsNaturalSizeUnlessScaled) {
     KTServices::Exchange(old);
 }
 
+TEST(Button, TheTextAlignmentPlacesPictureAndTextAsOneGroup) {
+    TktButton button;
+    button.setText("OK");
+    button.resize(200, 40);
+    const int width = button.LayoutWidth();
+    EXPECT_EQ(button.LayoutMainRect(), QRect(6, 2, 188, 36)); // centred both ways: the whole area
+    struct TCase {
+        Qt::Alignment Align;
+        int X;
+    } cases[] = {{Qt::AlignLeft | Qt::AlignTop, 6},
+                 {Qt::AlignRight | Qt::AlignVCenter, 194 - width},
+                 {Qt::AlignHCenter | Qt::AlignBottom, 6 + (188 - width) / 2}};
+    for (const auto& c : cases) {
+        button.SetTextAlign(c.Align);
+        EXPECT_EQ(button.LayoutMainRect().x(), c.X) << int(c.Align);
+        EXPECT_EQ(button.LayoutMainRect().width(), width);
+    }
+    const int h = button.LayoutMainRect().height();
+    EXPECT_EQ(button.LayoutMainRect().bottom(), 37); // bottom-aligned
+    button.SetTextAlign(Qt::AlignLeft | Qt::AlignTop);
+    EXPECT_EQ(button.LayoutMainRect(), QRect(6, 2, width, h));
+    button.resize(300, 40); // realigned with the size
+    button.SetTextAlign(Qt::AlignRight | Qt::AlignTop);
+    EXPECT_EQ(button.LayoutMainRect().right(), 293);
+}
+
 } // namespace
