@@ -4,8 +4,15 @@
 #include "base/system/CantorelliaVersion.h"
 #include "base/types/KT.Base.h"
 #include "graphics/gl/KT.GLPlatform.h"
+#include "ui/kit/KT.MainLoop.h"
+
+#include <QApplication>
 
 #include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -18,15 +25,48 @@ public:
     TServicesScope& operator=(const TServicesScope&) = delete;
 };
 
+// The application object and the loop's service of the main-thread queue. Without an X display
+// Qt cannot make the application (it would abort): the program then runs without its windows.
+class TUserInterfaceScope {
+public:
+    TUserInterfaceScope(int& Argc, char** Argv) {
+        if (!DisplayReachable()) {
+            KTLog::Warning(u"Cantorellia", u"No X display: the user interface is not started");
+            return;
+        }
+        FApplication = std::make_unique<QApplication>(Argc, Argv);
+    }
+    TUserInterfaceScope(const TUserInterfaceScope&) = delete;
+    TUserInterfaceScope& operator=(const TUserInterfaceScope&) = delete;
+
+    // After the services: queued work may use them.
+    void ServeMainThreadQueue() {
+        if (FApplication)
+            FBinding.emplace();
+    }
+
+private:
+    static bool DisplayReachable() {
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        const char* display = std::getenv("DISPLAY");
+        return (platform && std::string_view(platform) == "offscreen") || (display && *display);
+    }
+
+    std::unique_ptr<QApplication> FApplication;
+    std::optional<TktMainLoopBinding> FBinding; // goes before the application
+};
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     // Writes to a closed pipe or socket raise an error where they happen instead of ending the process.
     std::signal(SIGPIPE, SIG_IGN);
     // The first GL use fixes Qt's platform: output windows need xcb, also in a Wayland session.
     KTGL::ForceXcbPlatform();
     KT::TLibraryScope library;
+    TUserInterfaceScope userInterface(argc, argv);
     TServicesScope services;
+    userInterface.ServeMainThreadQueue();
     KTLog::InfoFmt(u"Cantorellia", u"%s %s started", {u"Cantorellia", CANTORELLIA_VERSION_TEXT});
     return 0;
 }

@@ -29,6 +29,8 @@
 #include "shapes/drawingml/KT.Shape.DrawingML.PaintStyle.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PresetGeom.h"
 #include "shapes/fmx/KT.Shape.Flatten.h"
+#include "ui/kit/KT.ImageCollection.h"
+#include "ui/kit/KT.MessageDlgForm.h"
 
 #include <cstddef>
 #include <iterator>
@@ -128,6 +130,9 @@ const TServiceStep ServiceSteps[] = {
     {[] { KTServices::Install<IktShapeHandleMovementFlattening>(NewShapeHandleMovementFlattening()); },
      [] { KTServices::Remove<IktShapeHandleMovementFlattening>(); }},
     {InstallScripture, RemoveScripture},
+    {[] { KTServices::Install<TktImageCollectionList>(NewBuiltInImageCollections()); },
+     [] { KTServices::Remove<TktImageCollectionList>(); }},
+    {RegisterMessageDlgForm, [] { TktMessageDlg::RegisterDefaultCreateMethod(nullptr); }},
 };
 
 } // namespace

@@ -18,6 +18,9 @@
 //   IDataSourceIntrospection  the SQLite data engine, as the table models ask it
 //   TktShowResourceKinds      the resource kinds the presentation loader makes
 //   TktTextRenderCacheSource  the text render cache the show controllers share, from the renderer
+//   TktImageCollectionList       the image collections built in from the icon theme
+//   message boxes             shown by the kit's message box window (the window needs the
+//                             application object, which main makes before the first box)
 //
 // Not here: the services the user interface implements and installs over the system clipboard
 // and drag and drop, TktPresentationClipboardAccess (the presentation clipboard; until it is

@@ -1,7 +1,7 @@
 #include "ui/kit/KT.ButtonStates.h"
 
 TktButtonStates ButtonStates(const TktButtonInput& In) {
-    const bool pressed = In.Pressed && In.InGroup;
+    const bool pressed = (In.Pressed && In.InGroup) || In.PressedLocked;
     const bool selected = In.StaysSelected ? In.Selected : pressed;
     TktButtonStates s{};
     s.IsPressed = pressed;

@@ -5,10 +5,11 @@
 
 struct TktButtonInput {
     bool InGroup = false;
-    bool Pressed = false;  // left button down on it, or pressed lock active
+    bool Pressed = false;  // left button down on it
     bool Selected = false; // the sticky selection (only with StaysSelected)
     bool StaysSelected = false;
     bool Focused = false;
+    bool PressedLocked = false; // drawn pressed whatever the mouse does
 };
 
 struct TktButtonStates {

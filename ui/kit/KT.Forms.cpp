@@ -3,6 +3,7 @@
 #include "base/core/KT.Services.h"
 #include "base/ui/KT.InterfaceColorType.h"
 #include "ui/kit/KT.ActivePopups.h"
+#include "ui/kit/KT.FormPlacement.h"
 #include "ui/kit/KT.InterfaceColor.h"
 #include "ui/kit/KT.Messages.h"
 #include "ui/kit/KT.StyleResource.h"
@@ -10,7 +11,9 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -143,8 +146,125 @@ void TktForm::showEvent(QShowEvent* Event) {
         BeforeShown();
     }
     FShown = true;
+    DoShow();
     ScaleChanged(); // the first call always announces: the last scale starts at 0
     QWidget::showEvent(Event);
+}
+
+void TktForm::DoShow() {
+    if (!(windowState() & Qt::WindowMaximized) || FWindowPlacementRect.isEmpty())
+        return;
+    // Geometry set while not maximized becomes the normal geometry the window restores to.
+    const Qt::WindowStates state = windowState();
+    setWindowState(state & ~Qt::WindowMaximized);
+    setGeometry(FWindowPlacementRect);
+    setWindowState(state);
+    FWindowPlacementRect = QRect();
+}
+
+void TktForm::SetBounds(const QRect& Bounds) {
+    ActivePopups().CloseActivePopups(nullptr, false, true);
+    setGeometry(Bounds);
+}
+
+void TktForm::SetBoundsF(const QRectF& Bounds) {
+    const TRect r = RoundRectF({static_cast<float>(Bounds.left()), static_cast<float>(Bounds.top()),
+                                static_cast<float>(Bounds.right()), static_cast<float>(Bounds.bottom())});
+    SetBounds(QRect(r.Left, r.Top, r.Width(), r.Height()));
+}
+
+void TktForm::StartWindowResize(Qt::Edges Edges) {
+    if (QWindow* window = windowHandle())
+        window->startSystemResize(Edges);
+    FResizing = true;
+    TktMessageChannel<TktMessageSizeBegin>::Send({{this}});
+}
+
+void TktForm::mouseReleaseEvent(QMouseEvent* Event) {
+    QWidget::mouseReleaseEvent(Event);
+    if (FResizing) {
+        FResizing = false;
+        TktMessageChannel<TktMessageSizeEnd>::Send({{this}});
+    }
+}
+
+void TktForm::leaveEvent(QEvent* Event) {
+    // A control of the form holding the mouse still follows it: not a leave.
+    if (QWidget* grabber = QWidget::mouseGrabber(); grabber && isAncestorOf(grabber))
+        return;
+    QWidget::leaveEvent(Event);
+}
+
+void TktForm::CheckFitInMonitorWorkArea() {
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+        return;
+    QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect bounds = geometry();
+    // X11 draws no invisible frame around a window: the work area is not widened.
+    const TRect work{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+    const TRect fitted = FitInMonitorWorkArea(
+        {bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height()}, work,
+        work);
+    if (fitted.Left != bounds.left() || fitted.Top != bounds.top() || fitted.Width() != bounds.width() ||
+        fitted.Height() != bounds.height())
+        SetBounds(QRect(fitted.Left, fitted.Top, fitted.Width(), fitted.Height()));
+}
+
+namespace {
+
+QWidget* FindTargetIn(QWidget* Parent, const QPoint& Point) {
+    const QObjectList& children = Parent->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        auto* child = qobject_cast<QWidget*>(*it);
+        if (!child || child->isWindow() || !child->isVisible() || !child->isEnabled())
+            continue;
+        const QPoint local = child->mapFrom(Parent, Point);
+        if (!child->rect().contains(local))
+            continue; // children are clipped to their parent
+        if (QWidget* inner = FindTargetIn(child, local))
+            return inner;
+        if (child->acceptDrops())
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QWidget* TktForm::FindTarget(const QPoint& Point) const {
+    return FindTargetIn(const_cast<TktForm*>(this), Point);
+}
+
+bool TktForm::InModalCallBack(QWidget* Form) {
+    auto* form = dynamic_cast<TktForm*>(Form);
+    return form && form->DoModalCallBack();
+}
+
+void TktForm::ChangeNativeChildren(QWidget* ParentControl, const std::function<void()>& Change) {
+    bool hosted = false;
+    TktMessageChannel<TktSetRedrawMessage>::Send({ParentControl, TktSetRedrawFlag::IsLocked, &hosted});
+    if (!hosted) {
+        Change();
+        return;
+    }
+    auto* form = dynamic_cast<TktForm*>(ParentControl ? ParentControl->window() : nullptr);
+    TktMessageChannel<TktSetRedrawMessage>::Send({ParentControl, TktSetRedrawFlag::Lock});
+    if (form)
+        form->LockPaint();
+    struct TResume {
+        QWidget* Parent;
+        TktForm* Form;
+        ~TResume() {
+            // X11 needs no compositor flush after the hosts redrew.
+            TktMessageChannel<TktSetRedrawMessage>::Send({Parent, TktSetRedrawFlag::UnLock});
+            if (Form)
+                Form->UnLockPaint();
+        }
+    } resume{ParentControl, form};
+    Change();
 }
 
 void TktForm::paintEvent(QPaintEvent* Event) {

@@ -48,6 +48,34 @@ public:
     bool Resizing() const { return FResizing; }
     const std::shared_ptr<IktMsgHandle>& MsgHandle() const { return FMsgHandle; }
 
+    // Stored for the main window, which keeps a window of its own from being minimised.
+    bool CanMinimize() const { return FCanMinimize; }
+    void SetCanMinimize(bool Value) { FCanMinimize = Value; }
+    bool CanRoundWndSize() const { return FCanRoundWndSize; }
+    void SetCanRoundWndSize(bool Value) { FCanRoundWndSize = Value; }
+    // The normal bounds a form first shown maximized restores to; cleared once applied.
+    const QRect& WindowPlacementRect() const { return FWindowPlacementRect; }
+    void SetWindowPlacementRect(const QRect& Value) { FWindowPlacementRect = Value; }
+    bool WantProportionalSizing() const { return GetWantProportionalSizing(); }
+
+    // New bounds, after closing the active popups (moving is announced by moveEvent).
+    void SetBounds(const QRect& Bounds);
+    void SetBoundsF(const QRectF& Bounds);
+    // Starts a frame drag from Edges through the window system and announces it; the mouse-up
+    // that ends it announces the end.
+    void StartWindowResize(Qt::Edges Edges);
+    // Limits a normal window to its screen's work area and brings it back inside.
+    void CheckFitInMonitorWorkArea();
+    // The drop target under Point (form coordinates): depth first, last child first, a visible
+    // and enabled widget that accepts drops and contains the point; nullptr when none does.
+    QWidget* FindTarget(const QPoint& Point) const;
+
+    // Whether the modal loop of Form must still wait: its DoModalCallBack for a base form.
+    static bool InModalCallBack(QWidget* Form);
+    // Runs Change, which moves native child windows inside ParentControl, with their redrawing
+    // and the paint of ParentControl's form suspended when anybody hosts one there.
+    static void ChangeNativeChildren(QWidget* ParentControl, const std::function<void()>& Change);
+
     // The form in front: a modal form while its loop runs, else the main window.
     static TktForm* CurrentForm();
     static void SetCurrentForm(TktForm* Form);
@@ -60,6 +88,8 @@ protected:
     virtual void BeforeShown() {}
     virtual void DoInitialShow() {}
     virtual void DoAfterInitialShow() {}
+    // The show step: applies the placement rectangle of a maximized form.
+    virtual void DoShow();
     virtual bool DoModalCallBack();
     virtual bool GetWantProportionalSizing() const { return FResizing; }
 
@@ -69,6 +99,8 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void leaveEvent(QEvent* Event) override;
     void changeEvent(QEvent* Event) override;
 
 private:
@@ -83,6 +115,9 @@ private:
     bool FInitialShown = false;
     bool FResizing = false;
     bool FInModal = false;
+    bool FCanMinimize = true;
+    bool FCanRoundWndSize = false;
+    QRect FWindowPlacementRect;
     TModalResult FModalResult = mrNone;
     TModalResult FPendingModalResult = mrNone;
     TktPaintLock FPaintLock;

@@ -1,27 +1,73 @@
 #include "ui/kit/KT.Glyph.h"
 
 #include "ui/kit/KT.StyleResource.h"
+#include "ui/kit/KT.WinUtils.h"
 
 #include <QChildEvent>
+#include <QDragEnterEvent>
 #include <QPainter>
+
+#include <cmath>
 
 TktGlyph::TktGlyph(QWidget* Parent) : QWidget(Parent) {
     resize(16, 16);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
     UpdateVisibility();
 }
 
 void TktGlyph::UpdateVisibility() {
-    FBitmapExists = FPictureHelper.Valid();
+    FBitmapExists = !FBitmap.isNull() || FPictureHelper.Valid();
     if (FAutoHide)
-        setVisible(FBitmapExists);
+        QWidget::setVisible(FBitmapExists);
+}
+
+void TktGlyph::setVisible(bool Visible) {
+    QWidget::setVisible(Visible && (!FAutoHide || FBitmapExists));
+}
+
+void TktGlyph::SetBitmap(const QImage& Value) {
+    FBitmap = Value;
+    ImagesChanged();
 }
 
 void TktGlyph::ImagesChanged() {
+    if (FIsChanging)
+        return;
+    if (FUpdateCount > 0) {
+        FIsChanged = true;
+        return;
+    }
+    FIsChanging = true;
+    struct TDone {
+        TktGlyph& Self;
+        ~TDone() { Self.FIsChanged = Self.FIsChanging = false; }
+    } done{*this};
     UpdateVisibility();
+    DoChanged();
+}
+
+void TktGlyph::DoChanged() {
     if (OnChanged)
         OnChanged(*this);
     update();
+}
+
+void TktGlyph::EndUpdate() {
+    if (FUpdateCount == 0)
+        return;
+    if (--FUpdateCount == 0)
+        DoEndUpdate();
+}
+
+void TktGlyph::DoEndUpdate() {
+    if (FIsChanged)
+        ImagesChanged();
+}
+
+void TktGlyph::ClearCache() {
+    if (FPictureHelper.Valid())
+        FPictureHelper.ClearCache();
 }
 
 void TktGlyph::SetAutoHide(bool Value) {
@@ -31,14 +77,48 @@ void TktGlyph::SetAutoHide(bool Value) {
     UpdateVisibility();
 }
 
+void TktGlyph::SetStretch(bool Value) {
+    if (Value == FStretch)
+        return;
+    FStretch = Value;
+    update();
+}
+
+namespace {
+
+// Logical rectangle of a Width x Height device-pixel picture centred in Area, on the pixel grid.
+QRectF CentredOnGrid(const QRectF& Area, int Width, int Height, qreal Scale) {
+    const qreal w = Width / Scale, h = Height / Scale;
+    const qreal x = std::floor((Area.left() + (Area.width() - w) / 2) * Scale) / Scale;
+    const qreal y = std::floor((Area.top() + (Area.height() - h) / 2) * Scale) / Scale;
+    return QRectF(x, y, w, h);
+}
+
+} // namespace
+
 void TktGlyph::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (OnPainting)
+        OnPainting(*this, painter);
     const qreal scale = devicePixelRatioF();
-    const int w = qRound(width() * scale), h = qRound(height() * scale);
-    QImage picture = FPictureHelper.Render(w, h); // exactly the device pixels it covers
+    const QRectF local(rect());
+    if (!FBitmap.isNull()) {
+        const QRectF target =
+            FStretch ? local : CentredOnGrid(local, FBitmap.width(), FBitmap.height(), scale);
+        painter.drawImage(target, FBitmap); // nearest sampling: no smooth transform
+        return;
+    }
+    if (!FPictureHelper.Valid())
+        return;
+    const QRectF device = FStretch ? QRectF(0, 0, local.width() * scale, local.height() * scale)
+                                   : QRectF(FPictureHelper.GetBitmapRect(local).topLeft() * scale,
+                                            FPictureHelper.GetBitmapRect(local).size() * scale);
+    const int w = qRound(device.width()), h = qRound(device.height());
+    const QImage& picture = FPictureHelper.Render(w, h); // exactly the device pixels it covers
     if (picture.isNull())
         return;
-    picture.setDevicePixelRatio(scale);
-    QPainter(this).drawImage(QPointF(0, 0), picture);
+    const QRectF area = FStretch ? local : local.marginsRemoved(QMarginsF(FPictureHelper.Borders));
+    painter.drawImage(CentredOnGrid(area, w, h, scale), picture);
 }
 
 void TktStyledLayout::SetAutoSize(bool Value) {
@@ -56,18 +136,13 @@ void TktStyledLayout::SetStyleLookup(const std::u16string& Lookup) {
 bool TktStyledLayout::AutoSizeToChildren() {
     if (!FAutoSize || FDisableAutoSize)
         return false;
-    QRect extent;
-    for (QObject* child : children())
-        if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isHidden())
-            extent = extent.united(widget->geometry());
-    const QMargins padding = contentsMargins();
-    const QSize wanted(extent.right() + 1 + padding.right(), extent.bottom() + 1 + padding.bottom());
-    if (extent.isNull() || wanted == size())
-        return false;
+    int width = this->width(), height = this->height();
     FDisableAutoSize = true; // the resize realigns; it must not size again
-    resize(wanted);
+    const bool changed = KTWinUtils::AutoSizeToChildren(this, width, height);
+    if (changed)
+        resize(width, height);
     FDisableAutoSize = false;
-    return true;
+    return changed;
 }
 
 void TktStyledLayout::childEvent(QChildEvent* Event) {
@@ -100,8 +175,43 @@ bool TktStyledLayout::event(QEvent* Event) {
     return result;
 }
 
+void TktStyledLayout::PrepareForPaint() {
+    if (OnPrepareForPaint)
+        OnPrepareForPaint(*this);
+}
+
 void TktStyledLayout::paintEvent(QPaintEvent*) {
-    if (FStyleLookup.empty())
-        return;
-    QPainter(this).fillRect(rect(), QColor::fromRgba(TktStyleResource::GetColor(FStyleLookup, u"")));
+    PrepareForPaint();
+    QPainter painter(this);
+    if (!FStyleLookup.empty())
+        painter.fillRect(rect(), QColor::fromRgba(TktStyleResource::GetColor(FStyleLookup, u"")));
+    if (FIsDragOver && EnableDragHighlight)
+        DrawDragHighlight(painter);
+}
+
+void TktStyledLayout::DrawDragHighlight(QPainter& Painter) {
+    QRectF area(rect());
+    bool handled = false;
+    if (OnDrawDragHighlight)
+        OnDrawDragHighlight(*this, area, handled);
+    if (!handled)
+        KTWinUtils::DrawFocusRect(Painter, area, false);
+}
+
+void TktStyledLayout::dragEnterEvent(QDragEnterEvent* Event) {
+    QWidget::dragEnterEvent(Event);
+    FIsDragOver = true;
+    update();
+}
+
+void TktStyledLayout::dragLeaveEvent(QDragLeaveEvent* Event) {
+    QWidget::dragLeaveEvent(Event);
+    FIsDragOver = false;
+    update();
+}
+
+void TktStyledLayout::dropEvent(QDropEvent* Event) {
+    QWidget::dropEvent(Event);
+    FIsDragOver = false;
+    update();
 }

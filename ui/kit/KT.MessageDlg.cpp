@@ -17,6 +17,11 @@ void TktMessageDlg::RegisterDefaultCreateMethod(TktMessageDlgCreateMethod Method
                : nullptr);
 }
 
+bool TktMessageDlg::HasDefaultCreateMethod() {
+    const auto slot = KTServices::Find<TktMessageDlgCreateSlot>();
+    return slot && slot->Method;
+}
+
 std::u16string TktMessageDlg::TypeToTitle(TMsgDlgType AType) {
     switch (AType) {
     case TMsgDlgType::mtWarning:

@@ -43,10 +43,13 @@ public:
     TktMessageDlg() = delete;
     // A later registration replaces an earlier one; an empty method unregisters.
     static void RegisterDefaultCreateMethod(TktMessageDlgCreateMethod Method);
+    static bool HasDefaultCreateMethod();
     static std::u16string TypeToTitle(TMsgDlgType AType);
     // In the fixed order Yes, No, OK, Cancel, All, Yes to all, No to all, Abort, Retry, Ignore,
     // Close; Help gives no button.
     static TktMsgDlgButtons ButtonsToVarArray(TMsgDlgButtons AButtons);
+    // Releases a button array (its captions and entries).
+    static void FinalizeVarArray(TktMsgDlgButtons& Buttons) { TktMsgDlgButtons().swap(Buttons); }
     static TModalResult ktMessageDlg(const std::u16string& Msg, TMsgDlgType AType, TMsgDlgButtons AButtons,
                                      int32_t HelpCtx, TModalResult DefaultResult);
     static TModalResult ktMessageDlgEx(const std::u16string& Title, const std::u16string& Msg,

@@ -1,10 +1,10 @@
 #include "ui/kit/KT.MessageDlgForm.h"
 
 #include "ui/kit/KT.Button.h"
+#include "ui/kit/KT.WinUtils.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,22 +34,67 @@ public:
 TForm_MessageDlg::TForm_MessageDlg(QWidget* Owner) : TktForm(Owner) {
     setObjectName(QStringLiteral("Form_MessageDlg"));
     auto* root = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    FIcon = new QLabel(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* top = new TktStyledLayout(this);
+    top->setObjectName(QStringLiteral("Panel_Top"));
+    top->SetStyleLookup(u"kt.window.bk1.clr");
+    auto* topRow = new QHBoxLayout(top);
+    topRow->setContentsMargins(8, 8, 8, 8);
+    topRow->setSpacing(0);
+    auto* iconPanel = new QWidget(top);
+    iconPanel->setObjectName(QStringLiteral("Panel_Icon"));
+    iconPanel->setFixedWidth(36);
+    FIcon = new TktGlyph(iconPanel);
     FIcon->setObjectName(QStringLiteral("Icon"));
+    FIcon->SetAutoHide(false);
+    FIcon->PictureHelper().ScaleSize = true;
+    FIcon->resize(36, 36);
+    auto* iconColumn = new QVBoxLayout(iconPanel);
+    iconColumn->setContentsMargins(0, 0, 0, 0);
+    iconColumn->addWidget(FIcon, 0, Qt::AlignVCenter);
     FIcon->setFixedSize(36, 36);
-    FLabelMsg = new QLabel(this);
+    auto* messagePanel = new QWidget(top);
+    messagePanel->setObjectName(QStringLiteral("Panel_Message"));
+    auto* messageColumn = new QVBoxLayout(messagePanel);
+    messageColumn->setContentsMargins(10, 0, 0, 0);
+    FLabelMsg = new QLabel(messagePanel);
     FLabelMsg->setObjectName(QStringLiteral("Label_Msg"));
     FLabelMsg->setWordWrap(true);
-    top->addWidget(FIcon, 0, Qt::AlignVCenter);
-    top->addSpacing(10);
-    top->addWidget(FLabelMsg, 1);
-    FButtonBar = new QHBoxLayout;
+    messageColumn->addWidget(FLabelMsg);
+    messageColumn->addStretch(1);
+    topRow->addWidget(iconPanel);
+    topRow->addWidget(messagePanel, 1);
+    auto* buttons = new TktStyledLayout(this);
+    buttons->setObjectName(QStringLiteral("Panel_Buttons"));
+    buttons->SetStyleLookup(u"kt.buttonbar.bk.clr");
+    buttons->setFixedHeight(40);
+    FButtonBar = new QHBoxLayout(buttons);
     FButtonBar->setContentsMargins(8, 7, 8, 8);
+    FButtonBar->setSpacing(0);
     FButtonBar->addStretch(1);
-    root->addLayout(top, 1);
-    root->addLayout(FButtonBar);
+    root->addWidget(top, 1);
+    root->addWidget(buttons);
     resize(463, 95);
+    SetMsgType(TMsgDlgType::mtConfirmation); // the question icon
+}
+
+void TForm_MessageDlg::FormShow() {
+    // Grow so that the whole message fits.
+    const int labelHeight = FLabelMsg->heightForWidth(std::max(1, FLabelMsg->width()));
+    const int panelHeight = FLabelMsg->parentWidget()->height();
+    const int needed = std::max(labelHeight + FLabelMsg->font().pointSize(), panelHeight);
+    if (needed > panelHeight)
+        resize(width(), height() + needed - panelHeight);
+    if (!CurrentForm() || CurrentForm() == this)
+        KTWinUtils::CenterOnWorkArea(this); // no main window yet: over where it will be
+}
+
+void TForm_MessageDlg::DoShow() {
+    TktForm::DoShow();
+    if (OnShow)
+        OnShow(*this);
+    FormShow();
 }
 
 void TForm_MessageDlg::SetMsg(const std::u16string& Msg) {
@@ -58,16 +103,15 @@ void TForm_MessageDlg::SetMsg(const std::u16string& Msg) {
 
 void TForm_MessageDlg::SetMsgType(TMsgDlgType Value) {
     FMsgType = Value;
-    QStyle::StandardPixmap pixmap = QStyle::SP_MessageBoxQuestion;
     switch (Value) {
     case TMsgDlgType::mtWarning:
-        FIconName = QStringLiteral("warning"), pixmap = QStyle::SP_MessageBoxWarning;
+        FIconName = QStringLiteral("warning");
         break;
     case TMsgDlgType::mtError:
-        FIconName = QStringLiteral("error"), pixmap = QStyle::SP_MessageBoxCritical;
+        FIconName = QStringLiteral("error");
         break;
     case TMsgDlgType::mtInformation:
-        FIconName = QStringLiteral("information"), pixmap = QStyle::SP_MessageBoxInformation;
+        FIconName = QStringLiteral("information");
         break;
     case TMsgDlgType::mtConfirmation:
         FIconName = QStringLiteral("question");
@@ -75,7 +119,8 @@ void TForm_MessageDlg::SetMsgType(TMsgDlgType Value) {
     default: // a custom box keeps its icon
         return;
     }
-    FIcon->setPixmap(style()->standardIcon(pixmap).pixmap(36, 36));
+    FIcon->PictureHelper().SetPicture(u"ic_msgdlg", FIconName.toStdU16String());
+    FIcon->ImagesChanged();
 }
 
 std::vector<TktButton*> TForm_MessageDlg::MakeGroup(const TktMsgDlgButtons& Buttons, bool Left) {
@@ -87,13 +132,18 @@ std::vector<TktButton*> TForm_MessageDlg::MakeGroup(const TktMsgDlgButtons& Butt
         button->setText(caption.replace(QStringLiteral("&"), QString()));
         button->setObjectName(QStringLiteral("Button_%1").arg(entry.Result));
         button->setFixedHeight(25);
+        button->setProperty("Tag", entry.Result);
+        KTWinUtils::SetControlMargins(button, Left ? QMargins(0, 0, 6, 0) : QMargins(6, 0, 0, 0));
+        KTWinUtils::SetControlAlign(button, Left ? TktAlignLayout::Left : TktAlignLayout::Right);
         const TModalResult result = entry.Result;
+        button->SetDefault(result == FDefaultResult);
+        button->SetCancel(result == mrCancel);
         QObject::connect(button, &QAbstractButton::clicked, [this, result] { SetModalResult(result); });
         if (result == FDefaultResult)
             FDefault = button;
         if (result == mrCancel)
             FCancel = button;
-        width = std::max(width, fontMetrics().horizontalAdvance(button->text()) + 20);
+        width = std::max(width, int(KTWinUtils::CaptionTextWidth(button)) + 20);
         group.push_back(button);
     }
     for (TktButton* button : group) // one width for the group: the widest
@@ -134,6 +184,10 @@ void TForm_MessageDlg::keyPressEvent(QKeyEvent* Event) {
     TktForm::keyPressEvent(Event);
 }
 
+std::shared_ptr<IktMessageDlg> CreateMessageDlg() {
+    return std::make_shared<TktMessageDlgFmx>();
+}
+
 void RegisterMessageDlgForm() {
-    TktMessageDlg::RegisterDefaultCreateMethod([] { return std::make_shared<TktMessageDlgFmx>(); });
+    TktMessageDlg::RegisterDefaultCreateMethod(CreateMessageDlg);
 }

@@ -3,10 +3,13 @@
 // (left and right) of equal width within each group; the button with the default result is the
 // default and focused one, "Cancel" answers Escape. Register it with RegisterMessageDlgForm.
 #include "ui/kit/KT.Forms.h"
+#include "ui/kit/KT.Glyph.h"
 #include "ui/kit/KT.MessageDlg.h"
 
 #include <QLabel>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class TktButton;
@@ -28,8 +31,14 @@ public:
     const std::vector<TktButton*>& LeftButtons() const { return FLeft; }
     const std::vector<TktButton*>& RightButtons() const { return FRight; }
     TktButton* DefaultButton() const { return FDefault; }
+    TktGlyph* Icon() const { return FIcon; }
+    std::function<void(TForm_MessageDlg&)> OnShow;
+    // When shown: grows to the message's height and, before the main window exists, centres
+    // itself on the work area.
+    void FormShow();
 
 protected:
+    void DoShow() override;
     void keyPressEvent(QKeyEvent* Event) override;
 
 private:
@@ -38,7 +47,7 @@ private:
     TMsgDlgType FMsgType = TMsgDlgType::mtCustom;
     TModalResult FDefaultResult = mrNone;
     QString FIconName = QStringLiteral("question");
-    QLabel* FIcon;
+    TktGlyph* FIcon;
     QLabel* FLabelMsg;
     QHBoxLayout* FButtonBar;
     std::vector<TktButton*> FLeft, FRight;
@@ -46,5 +55,7 @@ private:
     TktButton* FCancel = nullptr;
 };
 
+// A new implementation of message boxes showing this window.
+std::shared_ptr<IktMessageDlg> CreateMessageDlg();
 // Makes message boxes show this window from now on.
 void RegisterMessageDlgForm();

@@ -4,8 +4,10 @@
 #include "base/ui/KT.ShortCutText.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QWidget>
 
 #include <algorithm>
@@ -57,6 +59,7 @@ public:
     std::vector<TSubscription> Subscriptions;
     int32_t NextId = 1;
     bool Installed = false;
+    uint8_t Suppressed = 0; // one bit per TktMouseButton
 
     void Follow() {
         const bool want = !Subscriptions.empty() && QCoreApplication::instance();
@@ -68,6 +71,7 @@ public:
     }
 
     bool eventFilter(QObject* Watched, QEvent* Event) override {
+        auto* widget = qobject_cast<QWidget*>(Watched);
         switch (Event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -80,27 +84,39 @@ public:
                 return false;
             FLastSeen = Event;
             FLastType = Event->type();
-            if (auto* widget = qobject_cast<QWidget*>(Watched))
-                return Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease
-                           ? OfferKey(widget, static_cast<QKeyEvent*>(Event))
-                           : OfferMouse(widget, static_cast<QMouseEvent*>(Event));
-            return false;
-        case QEvent::ApplicationStateChange:
-            return OfferOther(TktEventType::etActivateApp, nullptr,
-                              static_cast<QApplicationStateChangeEvent*>(Event)->applicationState() ==
-                                  Qt::ApplicationActive);
-        case QEvent::WindowActivate:
-        case QEvent::WindowDeactivate:
-            if (auto* widget = qobject_cast<QWidget*>(Watched); widget && widget->isWindow())
-                return OfferOther(TktEventType::etActivateNC, widget,
-                                  Event->type() == QEvent::WindowActivate);
-            return false;
+            break;
         default:
-            return false;
+            break;
+        }
+        if (Event->type() == QEvent::ApplicationStateChange)
+            return !Process(nullptr, Event);
+        return widget && !Process(widget, Event);
+    }
+
+    // True: nobody handled it.
+    bool Process(QWidget* Widget, QEvent* Event) {
+        switch (TktMessageHook::GetEventType(*Event)) {
+        case TktEventType::etKey:
+            return !OfferKey(Widget, static_cast<QKeyEvent*>(Event));
+        case TktEventType::etMouse:
+            if (Event->type() == QEvent::Leave)
+                return !(Widget->isWindow() && OfferLeave(Widget));
+            return !OfferMouse(Widget, static_cast<QMouseEvent*>(Event));
+        case TktEventType::etActivateApp:
+            return !OfferOther(TktEventType::etActivateApp, nullptr,
+                               static_cast<QApplicationStateChangeEvent*>(Event)->applicationState() ==
+                                   Qt::ApplicationActive,
+                               Event->type());
+        case TktEventType::etActivateNC:
+            if (Widget && Widget->isWindow())
+                return !OfferOther(TktEventType::etActivateNC, Widget,
+                                   Event->type() == QEvent::WindowActivate, Event->type());
+            return true;
+        default:
+            return true;
         }
     }
 
-private:
     template <class TMsg>
     bool Offer(TktEventType Kind, TMsg& Msg) {
         // A copy: listeners may subscribe or unsubscribe while they run.
@@ -111,6 +127,8 @@ private:
         return Msg.Handled;
     }
 
+private:
+public:
     bool OfferKey(QWidget* Widget, QKeyEvent* Event) {
         TktHookMsgKey msg;
         msg.EventType = TktEventType::etKey;
@@ -146,22 +164,37 @@ private:
         msg.ScreenPos = Event->globalPosition();
         msg.ControlPos = Event->position();
         msg.FormPos = Widget->mapTo(msg.Form, Event->position());
+        QWidget* grabber = QWidget::mouseGrabber();
+        const bool captures = grabber && grabber->window() == msg.Form;
+        if (TktMessageHook::FilterCapturedButton(msg, QGuiApplication::mouseButtons(), captures))
+            return true; // swallowed
         return Offer(TktEventType::etMouse, msg);
     }
 
-    bool OfferOther(TktEventType Kind, QWidget* Form, bool Active) {
-        TktHookMsgBase msg;
-        msg.EventType = Kind;
+    bool OfferLeave(QWidget* Form) {
+        TktHookMsgMouse msg;
+        msg.EventType = TktEventType::etMouse;
         msg.Form = Form;
+        msg.MouseState = TktMouseState::msExit;
+        msg.FormPos = QPointF(-1, -1);
+        msg.ScreenPos = Form->mapToGlobal(msg.FormPos);
+        return Offer(TktEventType::etMouse, msg);
+    }
+
+    bool OfferOther(TktEventType Kind, QWidget* Form, bool Active, QEvent::Type Type) {
         bool handled = false;
         if (Kind == TktEventType::etActivateApp) {
             TktHookMsgActApp app;
-            static_cast<TktHookMsgBase&>(app) = msg;
+            app.EventType = Kind;
+            app.Form = Form;
+            app.Msg = Type;
             app.Active = Active;
             handled = Offer<TktHookMsgBase>(Kind, app);
         } else {
             TktHookMsgActNC nc;
-            static_cast<TktHookMsgBase&>(nc) = msg;
+            nc.EventType = Kind;
+            nc.Form = Form;
+            nc.Msg = Type;
             nc.Active = Active;
             handled = Offer<TktHookMsgBase>(Kind, nc);
         }
@@ -198,7 +231,8 @@ int32_t TktMessageHook::SubscribeMouse(TktHookListener<TktHookMsgMouse> Listener
 }
 
 int32_t TktMessageHook::SubscribeOther(TktEventType EventType, TktHookListener<TktHookMsgBase> Listener) {
-    if (EventType != TktEventType::etActivateNC && EventType != TktEventType::etActivateApp)
+    if (EventType != TktEventType::etActivateNC && EventType != TktEventType::etActivateApp &&
+        EventType != TktEventType::etGetMinMaxInfo && EventType != TktEventType::etDockIconClick)
         return 0;
     return Subscribe(EventType, std::move(Listener));
 }
@@ -211,4 +245,117 @@ void TktMessageHook::Unsubscribe(int32_t Id) {
 
 int32_t TktMessageHook::SubscriberCount() {
     return static_cast<int32_t>(State().Subscriptions.size());
+}
+
+TktEventType TktMessageHook::GetEventType(const QEvent& Event) {
+    switch (Event.type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return TktEventType::etKey;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Leave:
+        return TktEventType::etMouse;
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        return TktEventType::etActivateNC;
+    case QEvent::ApplicationStateChange:
+        return TktEventType::etActivateApp;
+    default:
+        return TktEventType::etNone;
+    }
+}
+
+bool TktMessageHook::ProcessMessage(QWidget* Widget, QEvent* Event) {
+    return State().Process(Widget, Event);
+}
+
+bool TktMessageHook::ProcessMessageKey(QWidget* Form, TktKeyType KeyType, TktKeyState KeyState, uint16_t Key,
+                                       char16_t Ch, TktShiftState ShiftState) {
+    TktHookMsgKey msg;
+    msg.EventType = TktEventType::etKey;
+    msg.Form = Form;
+    msg.KeyType = KeyType;
+    msg.KeyState = KeyState;
+    msg.Key = Key;
+    msg.Ch = Ch;
+    msg.ShiftState = ShiftState;
+    return !State().Offer(TktEventType::etKey, msg);
+}
+
+bool TktMessageHook::FilterCapturedButton(const TktHookMsgMouse& Msg, Qt::MouseButtons ButtonsDown,
+                                          bool FormCaptures) {
+    if (Msg.MouseType != TktMouseType::mtNorm || Msg.Button == TktMouseButton::mbNone)
+        return false;
+    uint8_t& suppressed = State().Suppressed;
+    const uint8_t bit = uint8_t(1u << static_cast<int>(Msg.Button));
+    if (Msg.MouseState == TktMouseState::msDown) {
+        const int down = int((ButtonsDown & Qt::LeftButton) != 0) +
+                         int((ButtonsDown & Qt::MiddleButton) != 0) +
+                         int((ButtonsDown & Qt::RightButton) != 0);
+        if (FormCaptures && down > 1) {
+            suppressed |= bit;
+            return true;
+        }
+        suppressed = 0;
+        return false;
+    }
+    if (Msg.MouseState == TktMouseState::msUp && (suppressed & bit)) {
+        suppressed &= uint8_t(~bit);
+        return true;
+    }
+    return false;
+}
+
+uint8_t TktMessageHook::SuppressedButtons() {
+    return State().Suppressed;
+}
+
+namespace {
+
+struct TktWindowBackground {
+    uint32_t Default = 0;
+    bool HasDefault = false;
+    std::vector<QWidget*> OwnColour; // windows with a colour of their own
+};
+
+TktWindowBackground& WindowBackground() {
+    return *KTServices::FindOrInstall<TktWindowBackground>(
+        [] { return std::make_shared<TktWindowBackground>(); });
+}
+
+void ApplyBackground(QWidget* Form, uint32_t Color) {
+    QPalette palette = Form->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(Color));
+    Form->setPalette(palette);
+    Form->setAutoFillBackground(true);
+}
+
+} // namespace
+
+void SetFormBackgroundColor(QWidget* Form, uint32_t Color, bool PerForm) {
+    auto& background = WindowBackground();
+    if (PerForm) {
+        if (std::find(background.OwnColour.begin(), background.OwnColour.end(), Form) ==
+            background.OwnColour.end())
+            background.OwnColour.push_back(Form);
+    } else {
+        background.Default = Color;
+        background.HasDefault = true;
+    }
+    if (Form)
+        ApplyBackground(Form, Color);
+}
+
+void ForgetWindowBackground(QWidget* Form) {
+    auto& background = WindowBackground();
+    std::erase(background.OwnColour, Form);
+    if (!Form)
+        return;
+    if (background.HasDefault)
+        ApplyBackground(Form, background.Default);
+    else
+        Form->setPalette(QPalette());
 }

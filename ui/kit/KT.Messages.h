@@ -3,6 +3,7 @@
 // reached as a service, with listeners called synchronously in subscription order. A listener
 // may subscribe or unsubscribe while a message is being sent; the change counts from the next
 // message on.
+#include "base/core/KT.Geometry.h"
 #include "base/core/KT.Services.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class TktForm;
+class QWidget;
 
 template <class TMsg>
 class TktMessageChannel {
@@ -52,4 +54,40 @@ struct TktScaleChangedMessage {
 };
 struct TktAfterFormCloseMessage {
     TktForm* Form = nullptr;
+};
+
+// Around a drag of a window frame (and of splitters and headers, which send the same pair).
+struct TktMessageSizeBase {
+    TktForm* Form = nullptr;
+};
+struct TktMessageSizeBegin : TktMessageSizeBase {};
+struct TktMessageSizeEnd : TktMessageSizeBase {};
+
+enum class TktSetRedrawFlag : uint8_t { Lock, UnLock, IsLocked };
+
+// Asked before a control moves native child windows inside ParentControl: IsLocked asks whether
+// anybody hosts one there (a host sets the answer), Lock stops their redrawing, UnLock resumes it
+// (a host that redrew sets the answer). Without an answer pointer the message's own flag answers.
+// Not copyable: the answer may point into the message itself.
+struct TktSetRedrawMessage {
+    TktSetRedrawMessage(QWidget* AParentControl, TktSetRedrawFlag AFlag, bool* AResult = nullptr)
+        : ParentControl(AParentControl), RedrawFlag(AFlag), Result(AResult ? AResult : &Own) {}
+    TktSetRedrawMessage(const TktSetRedrawMessage&) = delete;
+    TktSetRedrawMessage& operator=(const TktSetRedrawMessage&) = delete;
+
+    void SetResult(bool Value) const { *Result = Value; }
+    bool Answer() const { return *Result; }
+
+    QWidget* ParentControl;
+    TktSetRedrawFlag RedrawFlag;
+
+private:
+    bool* Result;
+    mutable bool Own = false;
+};
+
+// A popup's rectangle on the screen changed; hosts of native windows below it listen.
+struct TktPopupAbsoluteRectChanged {
+    QWidget* ParentControl = nullptr;
+    TRectF PopupAbsoluteRect;
 };

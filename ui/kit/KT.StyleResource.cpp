@@ -40,6 +40,10 @@ std::shared_ptr<TktStyleObject> ReadObject(const nlohmann::json& Node, std::u16s
     } else if (const auto it = Node.find("lookup"); it != Node.end() && it->is_string()) {
         object->Kind = TktStyleObject::TKind::Forward;
         object->Lookup = KTStr::FromUTF8(it->get<std::string>());
+        object->Forward = std::make_shared<TktStyleResourceObject>();
+        object->Forward->SetName(Name);
+        object->Forward->SetStyleLookup(object->Lookup);
+        object->Forward->AddToResourcePool();
     } else if (const auto it = Node.find("image"); it != Node.end() && it->is_string()) {
         object->Kind = TktStyleObject::TKind::Picture;
         object->PictureName = KTStr::FromUTF8(it->get<std::string>());
@@ -52,7 +56,7 @@ std::shared_ptr<TktStyleObject> ReadObject(const nlohmann::json& Node, std::u16s
 
 } // namespace
 
-const TktStyleObject* TktStyleObject::FindChild(std::u16string_view Name) const {
+const TktStyleObject* TktStyleObject::FindChildByStyleName(std::u16string_view Name) const {
     for (const auto& child : Children)
         if (child->StyleName == Name)
             return child.get();
@@ -106,7 +110,7 @@ const TktStyleObject* TktStyleResource::FindInterfaceColorResource(std::u16strin
     const TktStyleObject* object = ApplicationStyleBook().FindStyleResource(Lookup);
     if (!object || object->Kind != TktStyleObject::TKind::Layout)
         return object;
-    const TktStyleObject* child = object->FindChild(GetInterfaceColorName());
+    const TktStyleObject* child = object->FindChildByStyleName(GetInterfaceColorName());
     return child ? child : object;
 }
 
@@ -118,7 +122,7 @@ const TktStyleObject* TktStyleResource::FindStyleObject(std::u16string_view Look
     if (!res || res->Kind != TktStyleObject::TKind::Layout || State.empty())
         return res;
     std::u16string_view name = State;
-    const TktStyleObject* child = res->FindChild(name);
+    const TktStyleObject* child = res->FindChildByStyleName(name);
     while (!child) {
         if (name == u"hotdown")
             name = u"hot";
@@ -130,27 +134,60 @@ const TktStyleObject* TktStyleResource::FindStyleObject(std::u16string_view Look
             break;
         else
             name = u"normal";
-        child = res->FindChild(name);
+        child = res->FindChildByStyleName(name);
     }
     return child ? child : res;
 }
 
 namespace {
 
-TAlphaColor ObjectColor(const TktStyleObject* Object) {
-    if (!Object)
-        return 0;
-    if (Object->Kind == TktStyleObject::TKind::Brush)
-        return Object->Color;
-    if (Object->Kind == TktStyleObject::TKind::Forward) // resolved in the state of its own name
-        return TktStyleResource::GetColor(Object->Lookup, Object->StyleName);
-    return 0;
-}
+// Forwards followed on this thread right now: a loop in the style ends instead of recursing.
+thread_local int ForwardDepth = 0;
+
+class TForwardStep {
+public:
+    TForwardStep() { ++ForwardDepth; }
+    ~TForwardStep() { --ForwardDepth; }
+    TForwardStep(const TForwardStep&) = delete;
+    TForwardStep& operator=(const TForwardStep&) = delete;
+    static bool TooDeep() { return ForwardDepth >= TktStyleResource::MaxForwards; }
+};
 
 } // namespace
 
+const TktStyleObject* TktStyleResource::GetObjectBrush(const TktStyleObject* Object) {
+    if (!Object)
+        return nullptr;
+    if (Object->Kind == TktStyleObject::TKind::Brush)
+        return Object;
+    if (Object->Kind != TktStyleObject::TKind::Forward || !Object->Forward || TForwardStep::TooDeep())
+        return nullptr;
+    TForwardStep step;
+    return Object->Forward->StyleResource().Brush();
+}
+
+TAlphaColor TktStyleResource::GetObjectColor(const TktStyleObject* Object) {
+    const TktStyleObject* brush = GetObjectBrush(Object);
+    return brush ? brush->Color : 0;
+}
+
+const TktStyleObject* TktStyleResource::GetObjectPictureHelper(const TktStyleObject* Object) {
+    if (!Object)
+        return nullptr;
+    if (Object->Kind == TktStyleObject::TKind::Picture)
+        return Object;
+    if (Object->Kind != TktStyleObject::TKind::Forward || !Object->Forward || TForwardStep::TooDeep())
+        return nullptr;
+    TForwardStep step;
+    return GetObjectPictureHelper(Object->Forward->StyleResource().StyleResourceItem());
+}
+
+void TktStyleResourceObject::SetName(const std::u16string& Name) {
+    FStyleName = Name;
+}
+
 TAlphaColor TktStyleResource::GetColor(std::u16string_view StyleLookup, std::u16string_view StyleState) {
-    return ObjectColor(FindStyleObject(StyleLookup, StyleState));
+    return GetObjectColor(FindStyleObject(StyleLookup, StyleState));
 }
 
 TAlphaColor TktStyleResource::GetColor(std::u16string_view StyleLookup, TktStyleState StyleState) {
@@ -196,21 +233,22 @@ const TktStyleObject* TktStyleResource::StyleResourceItem() {
 }
 
 TAlphaColor TktStyleResource::Color() {
-    return ObjectColor(StyleResourceItem());
+    return GetObjectColor(StyleResourceItem());
+}
+
+const TktStyleObject* TktStyleResource::Brush() {
+    return GetObjectBrush(StyleResourceItem());
+}
+
+void TktStyleResource::DoStyleChanged() {
+    if (FItem)
+        FLastStyleLookup.clear();
+    FItem = nullptr;
 }
 
 std::u16string TktStyleResource::PictureName() {
-    const TktStyleObject* item = StyleResourceItem();
-    if (!item)
-        return {};
-    if (item->Kind == TktStyleObject::TKind::Picture)
-        return item->PictureName;
-    if (item->Kind == TktStyleObject::TKind::Forward) {
-        const TktStyleObject* target = FindStyleObject(item->Lookup, item->StyleName);
-        return target && target->Kind == TktStyleObject::TKind::Picture ? target->PictureName
-                                                                        : std::u16string();
-    }
-    return {};
+    const TktStyleObject* picture = GetObjectPictureHelper(StyleResourceItem());
+    return picture ? picture->PictureName : std::u16string();
 }
 
 TktStyleStates TktStyleResource::ValidStates() {
@@ -221,7 +259,7 @@ TktStyleStates TktStyleResource::ValidStates() {
     const TktStyleObject* res = FindInterfaceColorResource(FStyleLookup);
     if (res && res->Kind == TktStyleObject::TKind::Layout)
         for (int state = 0; state < 6; ++state)
-            if (res->FindChild(StyleStateNames[state]))
+            if (res->FindChildByStyleName(StyleStateNames[state]))
                 FValidStates |= TktStyleStates(1u << state);
     return FValidStates;
 }

@@ -27,16 +27,19 @@ inline constexpr const char16_t* StyleStateNames[] = {u"normal",      u"hot",   
 
 using TAlphaColor = uint32_t;
 
+class TktStyleResourceObject;
+
 struct TktStyleObject {
     enum class TKind : uint8_t { Layout, Brush, Forward, Picture };
     TKind Kind = TKind::Layout;
     std::u16string StyleName;
-    TAlphaColor Color = 0;      // Brush
-    std::u16string Lookup;      // Forward: the lookup it resolves in the state of its own name
-    std::u16string PictureName; // Picture: "collection/image"
+    TAlphaColor Color = 0; // Brush
+    std::u16string Lookup; // Forward: the lookup it resolves in the state of its own name
+    std::shared_ptr<TktStyleResourceObject> Forward;       // Forward: resolves Lookup with its own cache
+    std::u16string PictureName;                            // Picture: "collection/image"
     std::vector<std::shared_ptr<TktStyleObject>> Children; // Layout, in order
 
-    const TktStyleObject* FindChild(std::u16string_view Name) const;
+    const TktStyleObject* FindChildByStyleName(std::u16string_view Name) const;
 };
 
 class TktStyleBook {
@@ -71,8 +74,13 @@ public:
     void SetStyleState(const std::u16string& Value) { FStyleState = Value; }
 
     TAlphaColor Color();
+    // The brush object found (through forwards); nullptr for none.
+    const TktStyleObject* Brush();
     // "collection/image" of a picture resource, empty when it names none.
     std::u16string PictureName();
+    // The style changed or the interface colour switched: the next read resolves again (a
+    // lookup that found nothing is not searched again). Fires nothing.
+    void DoStyleChanged();
     TktStyleStates ValidStates();
     const TktStyleObject* StyleResourceItem();
 
@@ -81,6 +89,13 @@ public:
     static TAlphaColor GetColor(std::u16string_view StyleLookup, TktStyleState StyleState);
     static const TktStyleObject* FindInterfaceColorResource(std::u16string_view Lookup);
     static const TktStyleObject* FindStyleObject(std::u16string_view Lookup, std::u16string_view State);
+    // Reading a found object: a brush gives its colour, a forward what its own resource finds
+    // (at most MaxForwards forwards deep: a style whose forwards loop reads 0 / nothing).
+    static TAlphaColor GetObjectColor(const TktStyleObject* Object);
+    static const TktStyleObject* GetObjectBrush(const TktStyleObject* Object);
+    // The picture object (Kind Picture) found through forwards; nullptr for none.
+    static const TktStyleObject* GetObjectPictureHelper(const TktStyleObject* Object);
+    static constexpr int MaxForwards = 16;
 
 protected:
     virtual void DoChanged();
@@ -97,4 +112,21 @@ private:
     // What the item was resolved under: the book's revision and the interface colour.
     uint64_t FResolvedRevision = 0;
     std::u16string FResolvedColor;
+};
+
+// A style object that forwards to another lookup: its inner resource resolves that lookup in
+// the state named by the object's own style name, and keeps what it found.
+class TktStyleResourceObject {
+public:
+    const std::u16string& StyleLookup() const { return FStyleResource.StyleLookup(); }
+    void SetStyleLookup(const std::u16string& Value) { FStyleResource.SetStyleLookup(Value); }
+    TktStyleResource& StyleResource() { return FStyleResource; }
+    const std::u16string& StyleName() const { return FStyleName; }
+    void SetName(const std::u16string& Name);
+    // Joining the style: the inner resource resolves in the state of the object's name.
+    void AddToResourcePool() { FStyleResource.SetStyleState(FStyleName); }
+
+private:
+    std::u16string FStyleName;
+    TktStyleResource FStyleResource;
 };

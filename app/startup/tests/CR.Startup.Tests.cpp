@@ -36,6 +36,8 @@
 #include "shapes/drawingml/KT.Shape.DrawingML.PaintStyle.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PresetGeom.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.Shape.h"
+#include "ui/kit/KT.ImageCollection.h"
+#include "ui/kit/KT.MessageDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,8 @@ const std::vector<TServiceCheck>& Services() {
          [] { return DefaultShapePaintStyle()->GetFillColor()->GetAlphaColor() == 0xFF4174C6; }},
         {"IktShapeHandleMovementFlattening",
          [] { return KTServices::Installed<IktShapeHandleMovementFlattening>(); }},
+        {"TktImageCollectionList", [] { return KTServices::Installed<TktImageCollectionList>(); }},
+        {"MessageDlgForm", [] { return TktMessageDlg::HasDefaultCreateMethod(); }},
     };
     return services;
 }
@@ -120,6 +124,9 @@ TEST_F(Startup, InstallsEveryServiceAndUninstallRemovesThemAll) {
     EXPECT_EQ(MessageAlertsOf(TktAlertType::atLive),
               KTServices::Get<TktMessageAlertQueues>()->Of(TktAlertType::atLive));
     EXPECT_EQ(&LiveNurseryAlerts(), &KTServices::Get<TktNurseryAlertLists>()->Live);
+    // The message boxes find their icons in the installed collections.
+    EXPECT_EQ(&ImageCollections(), KTServices::Get<TktImageCollectionList>().get());
+    EXPECT_NE(ImageCollections().FindImage(u"ic_msgdlg", u"question"), nullptr);
     UninstallServices();
     ExpectInstalled(false);
 }

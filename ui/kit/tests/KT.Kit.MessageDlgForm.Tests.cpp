@@ -1,5 +1,7 @@
 // The message box window: button groups, default and cancel buttons, icons and results.
+#include "base/core/KT.Services.h"
 #include "ui/kit/KT.Button.h"
+#include "ui/kit/KT.ImageCollection.h"
 #include "ui/kit/KT.MessageDlgForm.h"
 
 #include <QApplication>
@@ -70,6 +72,40 @@ TEST_F(MessageDlgForm, DefaultResultWithoutItsButtonLeavesNoneDefaultAndLeftGrou
     EXPECT_EQ(form.IconName(), "error");
     form.SetButtons({}, TktMessageDlg::ButtonsToVarArray(mbHelp));
     EXPECT_TRUE(form.RightButtons().empty());
+}
+
+TEST_F(MessageDlgForm, PanelsIconFromItsCollectionAndALongMessageMakesItTaller) {
+    auto old = KTServices::Exchange(NewBuiltInImageCollections());
+    TForm_MessageDlg form;
+    for (const char* name :
+         {"Panel_Top", "Panel_Icon", "Panel_Message", "Panel_Buttons", "Label_Msg", "Icon"})
+        EXPECT_NE(form.findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_EQ(form.IconName(), "question");
+    EXPECT_TRUE(form.Icon()->PictureHelper().Valid());
+    form.SetMsgType(TMsgDlgType::mtWarning);
+    EXPECT_EQ(form.Icon()->PictureHelper().ImageCollectionName(), u"ic_msgdlg");
+    EXPECT_EQ(form.Icon()->PictureHelper().ImageName(), u"warning");
+    form.SetButtons({}, TktMessageDlg::ButtonsToVarArray(mbOK | mbCancel));
+    EXPECT_TRUE(form.RightButtons()[1]->Cancel());
+    form.SetMsg(u"One line.");
+    int shown = 0;
+    form.OnShow = [&](TForm_MessageDlg&) { ++shown; };
+    form.show();
+    const int oneLine = form.height();
+    form.hide();
+    TForm_MessageDlg tall;
+    std::u16string text;
+    for (int i = 0; i < 12; ++i)
+        text += u"A line of the message that goes on.\n";
+    tall.SetMsg(text);
+    tall.show();
+    EXPECT_GT(tall.height(), oneLine);
+    EXPECT_EQ(shown, 1);
+    EXPECT_NE(CreateMessageDlg(), nullptr);
+    auto buttons = TktMessageDlg::ButtonsToVarArray(mbYes | mbNo);
+    TktMessageDlg::FinalizeVarArray(buttons);
+    EXPECT_TRUE(buttons.empty());
+    KTServices::Exchange(old);
 }
 
 } // namespace

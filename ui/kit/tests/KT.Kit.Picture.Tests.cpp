@@ -1,12 +1,14 @@
 // Nine slices at odd sizes, image collections from the icon theme, and pictures rendered into a
 // cache that follows the size and the interface colour.
 #include "base/core/KT.Services.h"
+#include "base/core/KT.SysUtils.h"
 #include "base/ui/KT.InterfaceColorType.h"
 #include "ui/kit/KT.ImageCollection.h"
 #include "ui/kit/KT.NineSlice.h"
 #include "ui/kit/KT.PictureHelper.h"
 #include "ui/kit/KT.StyleResource.h"
 
+#include <QBuffer>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,17 @@ TEST_F(Picture, ThemeCollectionHoldsTheMappedNames) {
     EXPECT_TRUE(ThemeIconFile(u"nothing").empty());
 }
 
+TEST_F(Picture, TheBuiltInCollectionHoldsTheThemesPicturesForEveryName) {
+    const auto builtIn = LoadBuiltInCollection(u"built_in");
+    const auto onDisk = ImageCollections().FindImageCollection(u"ic_app");
+    ASSERT_NE(onDisk, nullptr);
+    EXPECT_EQ(builtIn->Count(), onDisk->Count());
+    for (const char16_t* name : {u"golive", u"webhome", u"error_icon", u"question", u"cancel"}) {
+        ASSERT_NE(builtIn->GetSVG(name), nullptr);
+        EXPECT_EQ(*builtIn->GetSVG(name), *onDisk->GetSVG(name));
+    }
+}
+
 TEST_F(Picture, RendersAtOddSizesIntoACacheThatFollowsTheInterfaceColour) {
     TktPictureHelper picture(u"ic_app", u"golive");
     ASSERT_TRUE(picture.Valid());
@@ -98,6 +111,120 @@ TEST_F(Picture, NineSliceDrawingFillsAnOddTarget) {
     EXPECT_EQ(qAlpha(target.pixel(0, 0)), 255);
     EXPECT_EQ(qAlpha(target.pixel(30, 12)), 255);
     EXPECT_EQ(qAlpha(target.pixel(15, 6)), 255);
+}
+
+TEST(Persistent, UpdateBracketsFoldChangesIntoOneAndAnUnmatchedEndRaises) {
+    TktPictureMap map;
+    int changes = 0;
+    map.OnChange = [&](TktPersistent&) { ++changes; };
+    map.BeginUpdate();
+    map.SetLeft(3);
+    map.SetTop(4);
+    map.SetRight(5);
+    map.EndUpdate();
+    EXPECT_EQ(changes, 1);
+    map.BeginUpdate();
+    map.SetLeft(3); // the same value: no change
+    map.EndUpdate();
+    EXPECT_EQ(changes, 1);
+    TktPictureMap copy;
+    copy.OnChange = [&](TktPersistent&) { ++changes; };
+    copy.Assign(map);
+    copy.Assign(map); // equal: nothing announced
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(copy.Borders(), (TRect{3, 4, 5, 0}));
+    EXPECT_THROW(map.EndUpdate(), EInvalidOperation);
+}
+
+QImage Filled(int W, int H, QRgb Color) {
+    QImage image(W, H, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Color);
+    return image;
+}
+
+std::vector<uint8_t> PNGOf(const QImage& Image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    Image.save(&buffer, "PNG");
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+TEST(PictureHelper, CutBitmapKeepsCornersAndStretchesTheCentre) {
+    // A 30 x 30 source: a red 10-pixel frame around a green centre.
+    QImage source = Filled(30, 30, 0xFFFF0000);
+    {
+        QPainter painter(&source);
+        painter.fillRect(10, 10, 10, 10, QColor(0xFF00FF00));
+    }
+    QImage target = Filled(100, 40, 0);
+    TktPictureHelper::CutBitmap(target, source, {10, 10, 10, 10});
+    EXPECT_EQ(target.pixel(9, 9), 0xFFFF0000u);
+    EXPECT_EQ(target.pixel(90, 30), 0xFFFF0000u);
+    EXPECT_EQ(target.pixel(10, 10), 0xFF00FF00u); // the centre 80 x 20
+    EXPECT_EQ(target.pixel(89, 29), 0xFF00FF00u);
+    EXPECT_EQ(target.pixel(50, 5), 0xFFFF0000u);
+    // The same through a helper holding the bitmap with a map.
+    TktPictureHelper helper;
+    helper.SetImage({"", PNGOf(source)});
+    helper.PictureMap().SetLeft(10);
+    helper.PictureMap().SetTop(10);
+    helper.PictureMap().SetRight(10);
+    helper.PictureMap().SetBottom(10);
+    EXPECT_EQ(helper.Width(), 30);
+    const QImage& drawn = helper.GetCachedBitmap(100, 40); // a bitmap is taken as asked
+    ASSERT_EQ(drawn.size(), QSize(100, 40));
+    EXPECT_EQ(drawn.pixel(89, 29), 0xFF00FF00u);
+    EXPECT_EQ(drawn.pixel(95, 35), 0xFFFF0000u);
+}
+
+TEST(PictureHelper, ASVGCutAlongItsWidthKeepsItsEnds) {
+    // 40 x 20: 8-pixel black ends, the middle transparent.
+    TktPictureHelper helper;
+    helper.Symbolic = false;
+    helper.SetSVG(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">)"
+        R"(<rect width="8" height="20" fill="#000"/><rect x="32" width="8" height="20" fill="#000"/></svg>)");
+    EXPECT_EQ(helper.GetCachedBitmap(48, 48).size(), QSize(48, 24)); // fitted without a cut
+    helper.SetSVGCutFlag(TktSvgCutFlag::scfHorz);
+    helper.PictureMap().SetLeft(8);
+    helper.PictureMap().SetRight(8);
+    const QImage& bar = helper.GetCachedBitmap(200, 40);
+    ASSERT_EQ(bar.size(), QSize(200, 40)); // rendered at 80 x 40, ends scaled to 16
+    EXPECT_EQ(qAlpha(bar.pixel(8, 20)), 255);
+    EXPECT_EQ(qAlpha(bar.pixel(191, 20)), 255);
+    EXPECT_EQ(qAlpha(bar.pixel(100, 20)), 0);
+    EXPECT_EQ(qAlpha(bar.pixel(20, 20)), 0); // past the end piece of 16
+}
+
+TEST(PictureHelper, TheActiveColourPicksTheCollectionAndChangesDropTheCache) {
+    auto oldColor = KTServices::Exchange(std::make_shared<TktInterfaceColorState>());
+    auto oldList = KTServices::Exchange(std::make_shared<TktImageCollectionList>());
+    auto light = std::make_shared<TktImageCollection>(u"buttons_light");
+    auto dark = std::make_shared<TktImageCollection>(u"buttons_dark");
+    light->Add({u"golive", {"", PNGOf(Filled(4, 4, 0xFFFFFFFF))}});
+    dark->Add({u"golive", {"", PNGOf(Filled(6, 6, 0xFF000000))}});
+    ImageCollections().Register(light);
+    ImageCollections().Register(dark);
+    TktPictureHelper helper(u"buttons_<active_color>", u"golive");
+    int changes = 0;
+    helper.OnChange = [&](TktPersistent&) { ++changes; };
+    EXPECT_EQ(helper.GetCachedBitmap(0, 0).size(), QSize(4, 4));
+    const int rendered = helper.RenderCount();
+    helper.GetCachedBitmap(0, 0);
+    EXPECT_EQ(helper.RenderCount(), rendered); // the same request: the cache
+    SetInterfaceColor(TktInterfaceColorType::icDark);
+    EXPECT_EQ(helper.GetCachedBitmap(0, 0).size(), QSize(6, 6));
+    EXPECT_EQ(changes, 0); // a colour switch is noticed by the next request, not announced
+    // Changes announced under the raw name reach the helper.
+    auto other = std::make_shared<TktImageCollection>(u"buttons_<active_color>");
+    ImageCollections().Register(other);
+    EXPECT_EQ(changes, 1);
+    helper.SetImage({R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="16"/>)", {}});
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(helper.Width(), 24); // the held picture wins
+    KTServices::Exchange(oldList);
+    KTServices::Exchange(oldColor);
 }
 
 } // namespace

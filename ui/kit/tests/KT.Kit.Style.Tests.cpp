@@ -24,7 +24,10 @@ protected:
             "sel.clr": {"normal": {"color": "#FF000006"}, "hot": {"color": "#FF000007"},
                         "selected": {"color": "#FF000008"}},
             "fwd.clr": {"normal": {"lookup": "two.clr"}, "hot": {"lookup": "two.clr"}},
-            "pic.img": {"normal": {"image": "ic/a"}, "hot": {"image": "ic/a_hot"}}
+            "pic.img": {"normal": {"image": "ic/a"}, "hot": {"image": "ic/a_hot"}},
+            "picfwd.img": {"hot": {"lookup": "pic.img"}},
+            "loop.a.clr": {"normal": {"lookup": "loop.b.clr"}},
+            "loop.b.clr": {"normal": {"lookup": "loop.a.clr"}}
         })",
                             u"light");
         Book().LoadFromJson(R"({"plain.clr": {"color": "#FF0000D1"}})", u"dark");
@@ -178,6 +181,43 @@ TEST_F(InterfaceColorSelector, WhileLoadingOnlyTheColourIsStored) {
     selector.Loaded();
     EXPECT_EQ(KTServices::Get<TktInterfaceColorState>()->InterfaceColorName, u"dark");
     TktInterfaceColorChangedMessage::Unsubscribe(id);
+}
+
+TEST_F(StyleResource, ForwardsGiveTheirTargetsBrushAndPictureAndALoopReadsNothing) {
+    TktStyleResource fwd(u"fwd.clr", u"hot");
+    ASSERT_NE(fwd.Brush(), nullptr);
+    EXPECT_EQ(fwd.Brush()->Color, 0xFF000003u);
+    TktStyleResource picture(u"picfwd.img", u"hot");
+    EXPECT_EQ(picture.PictureName(), u"ic/a_hot");
+    EXPECT_EQ(picture.Brush(), nullptr);
+    // A style whose forwards lead back to themselves ends the chain instead of recursing.
+    TktStyleResource loop(u"loop.a.clr", u"hot"); // falls back to normal
+    EXPECT_EQ(loop.Color(), 0u);
+    EXPECT_EQ(loop.Brush(), nullptr);
+    EXPECT_EQ(loop.PictureName(), u"");
+    EXPECT_EQ(TktStyleResource::GetColor(u"loop.b.clr", u"hot"), 0u);
+}
+
+TEST_F(StyleResource, AStyleChangeDropsAFoundItemButDoesNotSearchAgainForNothing) {
+    TktStyleResource found(u"plain.clr");
+    TktStyleResource missing(u"later.clr");
+    EXPECT_EQ(found.Color(), 0xFF000001u);
+    EXPECT_EQ(missing.Color(), 0u);
+    Book().LoadFromJson(R"({"later.clr": {"color": "#FF00000B"}})", u"light"); // a new book revision
+    found.DoStyleChanged();
+    missing.DoStyleChanged();
+    EXPECT_EQ(found.Color(), 0xFF000001u);
+    // The new revision drops what was found; a name that found nothing waits for a new name.
+    EXPECT_EQ(missing.Color(), 0u);
+    missing.SetStyleLookup(u"other.clr");
+    missing.SetStyleLookup(u"later.clr");
+    EXPECT_EQ(missing.Color(), 0xFF00000Bu);
+    TktStyleResourceObject forward;
+    forward.SetName(u"hot");
+    forward.SetStyleLookup(u"two.clr");
+    forward.AddToResourcePool(); // resolves in the state of its name
+    EXPECT_EQ(forward.StyleResource().StyleState(), u"hot");
+    EXPECT_EQ(forward.StyleResource().Color(), 0xFF000003u);
 }
 
 } // namespace
