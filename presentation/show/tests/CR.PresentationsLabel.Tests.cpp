@@ -102,8 +102,10 @@ TEST(CRPresentationsLabel, DigitsMoreThanSixSecondsApartStartANewNumber) {
     const TCase cases[] = {
         {100000, 6000, 12},
         {100000, 6001, 2},
-        {0xFFFFF000u, 0x1100, 12}, // the tick count wraps between the digits
+        // The tick count wraps between the digits, or the time-out lies past the wrap.
+        {0xFFFFF000u, 0x1100, 12},
         {0xFFFFF000u, 0x2000, 2},
+        {0xFFFFF000u, 16, 12},
     };
     for (const TCase& c : cases) {
         TLabelFixture f;
