@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -113,6 +114,11 @@ TEST(CRSongReflow, SlidesAreCutByBlankLinesOrByLineCount) {
          true,
          0,
          {"V1: #Verse 1/a", "V2: #Verse 2/b"}},
+        {"the largest line count",
+         {{u"V1", {u"#Verse 1", u"a", u"b"}}, {u"", {u"c"}}},
+         false,
+         std::numeric_limits<int32_t>::max(),
+         {"V1: #Verse 1/a/b/c"}},
         {"by blank lines ignores the line count",
          {{u"V1", {u"#Verse 1", u"a", u"b", u"c"}}},
          true,
