@@ -307,6 +307,20 @@ bool ShortCutTextInList(std::u16string_view Text, std::u16string_view List) {
     return false;
 }
 
+bool HotKeyInList(TShortCut ShortCut, std::u16string_view List) {
+    const std::u16string text = ShortCutToSettingText(ShortCut);
+    size_t start = 0;
+    while (start < List.size()) {
+        size_t end = start;
+        while (end < List.size() && List[end] != u',' && List[end] != u' ')
+            ++end;
+        if (List.substr(start, end - start) == text)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 TShortCut KeyToShortCut(uint16_t Key, char16_t KeyChar, uint8_t Shift) {
     uint32_t code = Key;
     if (code == 0) {

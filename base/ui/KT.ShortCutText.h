@@ -28,5 +28,8 @@ std::u16string KeyTextToShortCutText(std::u16string_view Text);
 // texts converted. A list of valid items comes back unchanged.
 std::u16string NormalizeShortCutList(std::u16string_view List);
 bool ShortCutTextInList(std::u16string_view Text, std::u16string_view List);
+// Whether ShortCut's setting text is one item of List, whose items are separated by commas or
+// spaces (hot keys and slide labels store them so).
+bool HotKeyInList(TShortCut ShortCut, std::u16string_view List);
 // Key 0 takes the key of KeyChar (letters and digits). Shift is a set of TktShiftFlag.
 TShortCut KeyToShortCut(uint16_t Key, char16_t KeyChar, uint8_t Shift);

@@ -106,6 +106,25 @@ TEST(ShortCutText, FindInList) {
         EXPECT_EQ(ShortCutTextInList(c.Text, c.List), c.Found) << U8(c.Text) << " in " << U8(c.List);
 }
 
+TEST(ShortCutText, HotKeyIsAnItemOfAListSeparatedByCommasOrSpaces) {
+    struct TCase {
+        TShortCut ShortCut;
+        std::u16string List;
+        bool Found;
+    };
+    const TCase cases[] = {
+        {86, u"86", true},      {110, u"66, 110", true},
+        {110, u"66 110", true}, {10, u"66 110 10", true},
+        {10, u"66 110", false}, {66, u"66,,110", true},
+        {86, u"", false},       {scCtrl | 65, u"C-65", true},
+        {65, u"C-65", false},   {scCtrl | 65, u"65", false},
+        {86, u"  86  ", true},  {86, u"GV86", false},
+        {0, u"", false},        {0, u"0", true},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(HotKeyInList(c.ShortCut, c.List), c.Found) << c.ShortCut << " in " << U8(c.List);
+}
+
 TEST(ShortCutText, KeyEvents) {
     EXPECT_EQ(KeyToShortCut(65, 0, ssCtrl), scCtrl | 65);
     EXPECT_EQ(KeyToShortCut(0, u'a', ssShift | ssAlt), scShift | scAlt | 65);
