@@ -1,6 +1,8 @@
 #include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.Draw.h"
 
 #include "base/settings/KT.PropertySet.h"
+#include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.Chart.h"
+#include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.Dgm.h"
 
 #include <tuple>
 
@@ -13,6 +15,24 @@ TktOfficeParserDrawing::TktOfficeParserDrawing(TktOOXPackage& Package,
     if (!FDrawCallback)
         throw TraceRaise(EktOOXParseError(u"Invalid callback."));
     RegisterNodeHandlers();
+    InitSkipNodeNames();
+}
+
+void TktOfficeParserDrawing::InitSkipNodeNames() {
+    AddSkipNodeNames({u"extLst", u"ext", u"extraClrSchemeLst", u"extraClrScheme"});
+}
+
+void TktOfficeParserDrawing::ParseNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+    const std::u16string ns = Node->NamespaceURI();
+    if (ns == KTOOXNamespace::Diagram) {
+        TktOfficeParserDiagram::ParseParentAsDiagram(FPackage, FCallback, Node, Doc);
+        return;
+    }
+    if (ns == KTOOXNamespace::Chart && std::dynamic_pointer_cast<IktOOXParseChartCallback>(FCallback)) {
+        TktOfficeParserChart::ParseParentAsChart(FPackage, FCallback, Node, Doc);
+        return;
+    }
+    TktOfficeParserBase::ParseNode(Node, Doc);
 }
 
 void TktOfficeParserDrawing::Build() {

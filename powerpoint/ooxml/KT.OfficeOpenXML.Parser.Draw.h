@@ -18,8 +18,14 @@ public:
                                        const std::shared_ptr<IktOOXParseBaseCallback>& Callback,
                                        const TXMLNodeRef& Node, TktOOXDoc& Doc);
 
+protected:
+    // Diagram nodes go to the diagram parser, chart nodes to the chart parser when the callback
+    // has the chart callback too; the rest by local name.
+    void ParseNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) override;
+
 private:
     void RegisterNodeHandlers();
+    void InitSkipNodeNames();
     void RegisterThemeAndFillHandlers();
     // A begin/end pair with no arguments of its own whose children are DrawingML.
     void AddPair(std::u16string Name, void (IktOOXParseDrawingCallback::*Begin)(bool&),

@@ -82,6 +82,18 @@ protected:
         TNestingGuard& operator=(const TNestingGuard&) = delete;
     };
 
+    // Marks the parse of a part reached through a diagram or chart reference. Such a part may not
+    // load further referenced parts: parts that refer to each other (or a chain of parts that each
+    // refer to the next several times) would otherwise multiply the work without bound. Raises
+    // EktOOXParseError when a referenced part is already being parsed on this thread.
+    class TReferencedPartGuard {
+    public:
+        TReferencedPartGuard();
+        ~TReferencedPartGuard();
+        TReferencedPartGuard(const TReferencedPartGuard&) = delete;
+        TReferencedPartGuard& operator=(const TReferencedPartGuard&) = delete;
+    };
+
     std::shared_ptr<IktOOXParseBaseCallback> FCallback;
     TktOOXPackage& FPackage;
 
@@ -93,6 +105,10 @@ private:
     std::unordered_map<std::u16string, TktOfficeParserNodeHandlerProc> FNodeHandlers;
     std::u16string FNamespace;
 };
+
+// The text of the attribute LocalName in the officeDocument relationships namespace (r:id,
+// r:embed, r:link, whatever the prefix); false when the element has none.
+bool RelationshipAttribute(const IXMLNode& Node, std::u16string_view LocalName, std::u16string& Value);
 
 // Attribute readers shared by the parsers. Integers and Booleans that do not read raise
 // EktOOXParseError (inside a handler, a ParseError notice).

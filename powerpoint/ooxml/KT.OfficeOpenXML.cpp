@@ -226,7 +226,11 @@ std::vector<uint8_t> TktOOXPackage::ReadPart(std::u16string_view PartName) {
     const int64_t index = FZipFile.Find(PartName);
     if (index < 0)
         RaiseOOX(Format(u"\"%s\" not found in archive", {std::u16string(PartName)}));
-    return FZipFile.Read(index);
+    std::vector<uint8_t> bytes = FZipFile.Read(index);
+    FInflatedTotal += bytes.size();
+    if (FInflatedTotal > FMaxInflatedTotal)
+        RaiseOOX(Format(u"Parts of \"%s\" inflate beyond the package's limit", {FFileName}));
+    return bytes;
 }
 
 void TktOOXPackage::Initialize() {
