@@ -195,3 +195,15 @@ bool RelationshipAttribute(const IXMLNode& Node, std::u16string_view LocalName, 
         }
     return false;
 }
+
+int32_t RequiredAttrInt(const IXMLNode& Node, std::u16string_view Name) {
+    if (!Node.HasAttribute(Name))
+        RaiseParse(u"Invalid integer attribute");
+    return AttrInt(Node, Name, 0);
+}
+
+int64_t RequiredAttrInt64(const IXMLNode& Node, std::u16string_view Name) {
+    if (!Node.HasAttribute(Name))
+        RaiseParse(u"Invalid integer attribute");
+    return AttrInt64(Node, Name, 0);
+}

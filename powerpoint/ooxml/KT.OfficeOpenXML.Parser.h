@@ -115,6 +115,9 @@ bool RelationshipAttribute(const IXMLNode& Node, std::u16string_view LocalName, 
 bool AttrBool(const IXMLNode& Node, std::u16string_view Name, bool Default);
 int64_t AttrInt64(const IXMLNode& Node, std::u16string_view Name, int64_t Default);
 int32_t AttrInt(const IXMLNode& Node, std::u16string_view Name, int32_t Default);
+// As above, but an absent attribute raises too.
+int32_t RequiredAttrInt(const IXMLNode& Node, std::u16string_view Name);
+int64_t RequiredAttrInt64(const IXMLNode& Node, std::u16string_view Name);
 template <class T>
 T AttrEnum(const IXMLNode& Node, std::u16string_view Name, T Default) {
     return Node.HasAttribute(Name) ? TktOOXSimpleType<T>::ValueOr(Node.GetAttribute(Name), Default) : Default;

@@ -67,6 +67,10 @@ IXMLNodes ChildElements(const IXMLNode& Node);
 class TktOOXPackage;
 class TktOOXRelationshipList;
 
+// The XML loader drops text that is only blanks; the blank content of an element that has no
+// other child (a run's text " ") is kept by wrapping it in a CDATA section before loading.
+std::vector<uint8_t> KeepLoneBlankText(std::vector<uint8_t> Bytes);
+
 // One XML part of the package.
 class TktOOXDoc {
 public:
