@@ -48,7 +48,8 @@ public:
     // Null when the node has no attributes.
     static std::unique_ptr<TktPropertySet> AttributesToPropertySet(const IXMLNode& Node);
 
-    const std::u16string& Namespace() const noexcept { return FNamespace; }
+    // The namespace whose skip names apply (each parser passes its own at construction).
+    const std::u16string& GetNamespace() const noexcept { return FNamespace; }
     TktOOXPackage& Package() const noexcept { return FPackage; }
 
 protected:
