@@ -55,10 +55,16 @@ void TktOfficeParserDiagram::ParseParentAsDiagram(TktOOXPackage& Package,
 
 void TktOfficeParserDiagram::ParseNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
     if (Node->NamespaceURI() == KTOOXNamespace::DrawingML) {
-        TktOfficeParserDrawing::ParseParentAsDrawingML(FPackage, FCallback, Node, Doc);
+        DrawParser(Doc).ParseParentAsDrawingML(Node, Doc);
         return;
     }
     TktOfficeParserBase::ParseNode(Node, Doc);
+}
+
+TktOfficeParserDrawing& TktOfficeParserDiagram::DrawParser(TktOOXDoc& Doc) {
+    if (!FDrawParser)
+        FDrawParser = TktOfficeParserDrawing::CreateDraw(FPackage, FCallback, Doc, FParentNode);
+    return *FDrawParser;
 }
 
 void TktOfficeParserDiagram::InitSkipNodeNames() {
@@ -75,7 +81,7 @@ void TktOfficeParserDiagram::AddPair(std::u16string Name, void (IktOOXParseDrawi
         Pair([&](bool& Continue) { (c.*Begin)(Continue); },
              [&] {
                  if (AsDrawingML)
-                     TktOfficeParserDrawing::ParseChildrenAsDrawingML(FPackage, FCallback, Node, Doc);
+                     DrawParser(Doc).ParseChildrenAsDrawingML(Node, Doc);
                  else
                      ParseChildren(Node, Doc);
              },
@@ -206,7 +212,6 @@ void TktOfficeParserDiagram::RegisterNodeHandlers() {
         C& c = *FDrawCallback;
         const auto bwMode = AttrEnum(*Node, u"bwMode", ST_BlackWhiteMode::auto_);
         Pair([&](bool& Continue) { c.DiagramSpPrBegin(bwMode, Continue); },
-             [&] { TktOfficeParserDrawing::ParseChildrenAsDrawingML(FPackage, FCallback, Node, Doc); },
-             [&] { c.DiagramSpPrEnd(); });
+             [&] { DrawParser(Doc).ParseChildrenAsDrawingML(Node, Doc); }, [&] { c.DiagramSpPrEnd(); });
     });
 }

@@ -3,7 +3,7 @@
 // layout and data-model parts, in that order, and reports their elements to the drawing
 // callback. DrawingML nodes inside are handed to the DrawingML parser, which hands diagram
 // nodes back here, so the parsers work as one.
-#include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.h"
+#include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.Draw.h"
 
 class TktOfficeParserDiagram : public TktOfficeParserBase {
 public:
@@ -36,7 +36,10 @@ private:
                  void (IktOOXParseDrawingCallback::*End)(), bool OnlyWithChildren = false,
                  bool AsDrawingML = false);
 
+    TktOfficeParserDrawing& DrawParser(TktOOXDoc& Doc);
+
     std::shared_ptr<IktOOXParseDrawingCallback> FDrawCallback;
     TktOOXDoc& FDocument;
     TXMLNodeRef FParentNode;
+    std::unique_ptr<TktOfficeParserDrawing> FDrawParser;
 };

@@ -67,6 +67,16 @@ void TktOfficeParserDrawing::ParseParentAsDrawingML(TktOOXPackage& Package,
     CreateDraw(Package, Callback, Doc, Node)->ParseChild(Node, Doc);
 }
 
+void TktOfficeParserDrawing::ParseChildrenAsDrawingML(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+    const TNestingGuard nesting;
+    ParseChildren(Node, Doc);
+}
+
+void TktOfficeParserDrawing::ParseParentAsDrawingML(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+    const TNestingGuard nesting;
+    ParseChild(Node, Doc);
+}
+
 void TktOfficeParserDrawing::AddPair(std::u16string Name, void (IktOOXParseDrawingCallback::*Begin)(bool&),
                                      void (IktOOXParseDrawingCallback::*End)(), bool OnlyWithChildren) {
     AddNodeHandler(std::move(Name),

@@ -21,6 +21,10 @@ public:
     static void ParseParentAsDrawingML(TktOOXPackage& Package,
                                        const std::shared_ptr<IktOOXParseBaseCallback>& Callback,
                                        const TXMLNodeRef& Node, TktOOXDoc& Doc);
+    // As the two above, on this parser: a parser that meets DrawingML again and again keeps one
+    // instead of building a handler table each time (the tables are most of a parse's cost).
+    void ParseChildrenAsDrawingML(const TXMLNodeRef& Node, TktOOXDoc& Doc);
+    void ParseParentAsDrawingML(const TXMLNodeRef& Node, TktOOXDoc& Doc);
 
 protected:
     // Diagram nodes go to the diagram parser, chart nodes to the chart parser when the callback
