@@ -149,6 +149,20 @@ TEST(OOXDiagram, APartWithoutItsRootElementIsAnErrorOfTheReference) {
         (std::vector<std::string>{"RelIdsBegin", "RelIdsEnd", "ParseError relIds: Invalid colorsDef xml"}));
 }
 
+// The slide's relationships do not load when one target climbs above the package root: the slide
+// is one error and nothing outside the package is read.
+TEST(OOXDiagram, ASlideWhoseDiagramTargetClimbsOutOfThePackageIsRefused) {
+    TParts parts = DiagramDeck();
+    parts["ppt/slides/_rels/slide1.xml.rels"] = Rels({{"slideLayout", "../slideLayouts/slideLayout1.xml"},
+                                                      {"diagramData", "../diagrams/data1.xml"},
+                                                      {"diagramLayout", "../diagrams/layout1.xml"},
+                                                      {"diagramQuickStyle", "../diagrams/quickStyle1.xml"},
+                                                      {"diagramColors", "../../../../etc/passwd"}});
+    const auto r = BuildDiagram(parts);
+    EXPECT_EQ(r->Filtered({"RelIds", "ColorsDef", "DataModel", "ParseError"}),
+              (std::vector<std::string>{"ParseError sldId: Invalide relationship target"}));
+}
+
 // A data model that refers to the diagram's parts again would load them again and again (and a
 // chain of parts each referring to the next several times multiplies without bound).
 TEST(OOXDiagram, APartThatRefersToDiagramPartsAgainIsNotFollowed) {
