@@ -1,4 +1,5 @@
-// .pptx packages from outside bytes, opened in memory and parsed for the presentation callbacks.
+// .pptx packages from outside bytes, opened in memory and parsed for the presentation callbacks
+// (with the chart callback too, so that chart parts are parsed).
 // Invariants: every end notice answers the latest open begin notice, and none is left open when
 // the parse returns or raises; the slide timing calculator's video timings read back from their JSON
 // form unchanged.
@@ -12,7 +13,7 @@
 
 namespace {
 
-class TBalance : public IktOOXParsePresentationCallback {
+class TBalance : public IktOOXParsePresentationCallback, public IktOOXParseChartCallback {
 public:
     std::vector<std::string> Open;
 

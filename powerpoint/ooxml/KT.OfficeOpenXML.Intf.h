@@ -189,7 +189,42 @@ using TOOXProps = const TktPropertySet*;
     X(Band1VBegin, (bool& Continue)) X(Band1VEnd, ()) X(Band2VBegin, (bool& Continue)) X(Band2VEnd, ())      \
     X(FirstColBegin, (bool& Continue)) X(FirstColEnd, ()) X(FirstRowBegin, (bool& Continue))                 \
     X(FirstRowEnd, ()) X(LastColBegin, (bool& Continue)) X(LastColEnd, ()) X(LastRowBegin, (bool& Continue)) \
-    X(LastRowEnd, ())
+    X(LastRowEnd, ())                                                                                        \
+    X(PrstTxWarpBegin, (ST_TextShapeType Prst, bool& Continue)) X(PrstTxWarpEnd, ())                          \
+    KT_OOX_DIAGRAM_NOTICES(X)
+
+// Diagram parts, reported through the drawing callback (their DrawingML content as above).
+#define KT_OOX_DIAGRAM_NOTICES(X)                                                                            \
+    X(RelIdsBegin, (bool& Continue)) X(RelIdsEnd, ())                                                        \
+    X(ColorsDefBegin, (bool& Continue)) X(ColorsDefEnd, ())                                                  \
+    X(DiagramTitle, (TOOXText Val)) X(DiagramDesc, (TOOXText Val))                                           \
+    X(StyleLblBegin, (TOOXText Name, bool& Continue)) X(StyleLblEnd, ())                                     \
+    X(FillClrLstBegin, (ST_HueDir, ST_ClrAppMethod, bool& Continue)) X(FillClrLstEnd, ())                    \
+    X(LinClrLstBegin, (ST_HueDir, ST_ClrAppMethod, bool& Continue)) X(LinClrLstEnd, ())                      \
+    X(EffectClrLstBegin, (ST_HueDir, ST_ClrAppMethod, bool& Continue)) X(EffectClrLstEnd, ())                \
+    X(TxLinClrLstBegin, (ST_HueDir, ST_ClrAppMethod, bool& Continue)) X(TxLinClrLstEnd, ())                  \
+    X(TxFillClrLstBegin, (ST_HueDir, ST_ClrAppMethod, bool& Continue)) X(TxFillClrLstEnd, ())                \
+    X(TxEffectClrLstBegin, (ST_HueDir, ST_ClrAppMethod, bool& Continue)) X(TxEffectClrLstEnd, ())            \
+    X(StyleDefBegin, (bool& Continue)) X(StyleDefEnd, ())                                                    \
+    X(DiagramScene3dBegin, (bool& Continue)) X(DiagramScene3dEnd, ())                                        \
+    X(DiagramSp3dBegin, (bool& Continue)) X(DiagramSp3dAttributes, (TOOXProps)) X(DiagramSp3dEnd, ())        \
+    X(TxPrBegin, (bool& Continue)) X(TxPrEnd, ())                                                            \
+    X(DiagramStyleBegin, (bool& Continue)) X(DiagramStyleEnd, ())                                            \
+    X(LayoutDefBegin, (TOOXText DefStyle, bool& Continue)) X(LayoutDefEnd, ())                               \
+    X(SampDataBegin, (bool UseDef, bool& Continue)) X(SampDataEnd, ())                                       \
+    X(StyleDataBegin, (bool UseDef, bool& Continue)) X(StyleDataEnd, ())                                     \
+    X(ClrDataBegin, (bool UseDef, bool& Continue)) X(ClrDataEnd, ())                                         \
+    X(LayoutNodeBegin, (ST_ChildOrderType, TOOXText MoveWith, TOOXText Name, TOOXText StyleLbl,              \
+                        bool& Continue)) X(LayoutNodeEnd, ())                                                \
+    X(DataModelBegin, (bool& Continue)) X(DataModelEnd, ())                                                  \
+    X(PtLstBegin, (bool& Continue)) X(PtLstEnd, ())                                                          \
+    X(PtBegin, (TOOXText CxnId, TOOXText ModelId, ST_PtType, bool& Continue)) X(PtEnd, ())                   \
+    X(PrSetBegin, (TOOXProps, bool& Continue)) X(PrSetEnd, ())                                               \
+    X(DiagramSpPrBegin, (ST_BlackWhiteMode, bool& Continue)) X(DiagramSpPrEnd, ())                           \
+    X(DiagramTextBegin, (bool& Continue)) X(DiagramTextEnd, ())                                              \
+    X(DiagramBgBegin, (bool& Continue)) X(DiagramBgEnd, ())                                                  \
+    X(CxnLstBegin, (bool& Continue)) X(CxnLstEnd, ())                                                        \
+    X(DiagramWholeBegin, (bool& Continue)) X(DiagramWholeEnd, ())
 
 #define KT_OOX_PRESENTATION_NOTICES(X)                                                                       \
     X(PresentationBegin, (TOOXProps CoreProperties)) X(PresentationEnd, ())                                  \

@@ -1,6 +1,8 @@
 #include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.Draw.h"
 
 #include "base/settings/KT.PropertySet.h"
+#include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.Chart.h"
+#include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.Dgm.h"
 
 #include <tuple>
 
@@ -13,61 +15,128 @@ TktOfficeParserDrawing::TktOfficeParserDrawing(TktOOXPackage& Package,
     if (!FDrawCallback)
         throw TraceRaise(EktOOXParseError(u"Invalid callback."));
     RegisterNodeHandlers();
+    InitSkipNodeNames();
+}
+
+void TktOfficeParserDrawing::InitSkipNodeNames() {
+    AddSkipNodeNames({u"extLst", u"ext", u"extraClrSchemeLst", u"extraClrScheme"});
+}
+
+void TktOfficeParserDrawing::UnknownNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+    Pair([&](bool& Continue) { FCallback->UnknownNodeBegin(Node, this, Continue); },
+         [&] { ParseChildren(Node, Doc); }, [&] { FCallback->UnknownNodeEnd(Node); });
+}
+
+void TktOfficeParserDrawing::ParseNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+    const std::u16string ns = Node->NamespaceURI();
+    if (ns == KTOOXNamespace::Diagram) {
+        TktOfficeParserDiagram::ParseParentAsDiagram(FPackage, FCallback, Node, Doc);
+        return;
+    }
+    if (ns == KTOOXNamespace::Chart && std::dynamic_pointer_cast<IktOOXParseChartCallback>(FCallback)) {
+        TktOfficeParserChart::ParseParentAsChart(FPackage, FCallback, Node, Doc);
+        return;
+    }
+    TktOfficeParserBase::ParseNode(Node, Doc);
+}
+
+std::unique_ptr<TktOfficeParserDrawing>
+TktOfficeParserDrawing::CreateDraw(TktOOXPackage& Package,
+                                   const std::shared_ptr<IktOOXParseBaseCallback>& Callback,
+                                   TktOOXDoc& Document, TXMLNodeRef ParentNode) {
+    return std::make_unique<TktOfficeParserDrawing>(Package, Callback, Document, std::move(ParentNode));
 }
 
 void TktOfficeParserDrawing::Build() {
-    ParseChild(FNode, FDoc);
+    if (!FNode)
+        throw TraceRaise(EktOOXParseError(u"DrawingML parent node not assigned"));
+    ParseChildren(FNode, FDoc);
 }
 
 void TktOfficeParserDrawing::ParseChildrenAsDrawingML(
     TktOOXPackage& Package, const std::shared_ptr<IktOOXParseBaseCallback>& Callback, const TXMLNodeRef& Node,
     TktOOXDoc& Doc) {
     const TNestingGuard nesting;
-    TktOfficeParserDrawing parser(Package, Callback, Doc, Node);
-    parser.ParseChildren(Node, Doc);
+    CreateDraw(Package, Callback, Doc, Node)->Build();
 }
 
 void TktOfficeParserDrawing::ParseParentAsDrawingML(TktOOXPackage& Package,
                                                     const std::shared_ptr<IktOOXParseBaseCallback>& Callback,
                                                     const TXMLNodeRef& Node, TktOOXDoc& Doc) {
     const TNestingGuard nesting;
-    TktOfficeParserDrawing parser(Package, Callback, Doc, Node);
-    parser.Build();
+    CreateDraw(Package, Callback, Doc, Node)->ParseChild(Node, Doc);
+}
+
+void TktOfficeParserDrawing::ParseChildrenAsDrawingML(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+    const TNestingGuard nesting;
+    ParseChildren(Node, Doc);
+}
+
+void TktOfficeParserDrawing::ParseParentAsDrawingML(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+    const TNestingGuard nesting;
+    ParseChild(Node, Doc);
 }
 
 void TktOfficeParserDrawing::AddPair(std::u16string Name, void (IktOOXParseDrawingCallback::*Begin)(bool&),
-                                     void (IktOOXParseDrawingCallback::*End)()) {
-    AddNodeHandler(std::move(Name), [this, Begin, End](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
-        IktOOXParseDrawingCallback& callback = *FDrawCallback;
-        Pair([&](bool& Continue) { (callback.*Begin)(Continue); }, [&] { ParseChildren(Node, Doc); },
-             [&] { (callback.*End)(); });
-    });
+                                     void (IktOOXParseDrawingCallback::*End)(), bool OnlyWithChildren) {
+    AddNodeHandler(std::move(Name),
+                   [this, Begin, End, OnlyWithChildren](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+                       if (OnlyWithChildren && !Node->HasChildNodes())
+                           return;
+                       IktOOXParseDrawingCallback& callback = *FDrawCallback;
+                       Pair([&](bool& Continue) { (callback.*Begin)(Continue); },
+                            [&] { ParseChildren(Node, Doc); }, [&] { (callback.*End)(); });
+                   });
 }
+
+namespace {
+
+// Sets a flag for a scope and restores its former value on leaving, also by an exception.
+class TFlagScope {
+public:
+    TFlagScope(bool& Flag, bool Value) : FFlag(Flag), FSaved(Flag) { FFlag = Value; }
+    ~TFlagScope() { FFlag = FSaved; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& FFlag;
+    bool FSaved;
+};
+
+} // namespace
 
 void TktOfficeParserDrawing::RegisterNodeHandlers() {
     using C = IktOOXParseDrawingCallback;
     RegisterThemeAndFillHandlers();
     AddPair(u"p", &C::ParagraphBegin, &C::ParagraphEnd);
     AddPair(u"r", &C::TextRunBegin, &C::TextRunEnd);
-    AddPair(u"lstStyle", &C::LstStyleBegin, &C::LstStyleEnd);
+    AddPair(u"lstStyle", &C::LstStyleBegin, &C::LstStyleEnd, true);
     AddPair(u"txBody", &C::TxBodyBegin, &C::TxBodyEnd);
     AddPair(u"graphicData", &C::GraphicDataBegin, &C::GraphicDataEnd);
     AddPair(u"tbl", &C::TableBegin, &C::TableEnd);
     AddPair(u"tblGrid", &C::TblGridBegin, &C::TblGridEnd);
     AddNodeHandler(u"t", [this](const TXMLNodeRef& Node, TktOOXDoc&) { FDrawCallback->Text(Node->Text()); });
-    AddNodeHandler(u"br", [this](const TXMLNodeRef&, TktOOXDoc&) { FDrawCallback->Text(u"\v"); });
-    const auto properties = [this](bool Paragraph, bool IsDefault) {
-        return [this, Paragraph, IsDefault](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+    AddNodeHandler(u"br", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        FDrawCallback->Text(u"\v");
+        ParseChildren(Node, Doc);
+    });
+    // The properties below a defPPr or defRPr are defaults, however deep; the flag is restored
+    // when the element is done, also when it raises.
+    const auto properties = [this](bool Paragraph, bool SetsDefault) {
+        return [this, Paragraph, SetsDefault](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+            bool& flag = Paragraph ? FInDefPPr : FInDefRPr;
+            const TFlagScope scope(flag, flag || SetsDefault);
+            const bool isDefault = flag;
             C& c = *FDrawCallback;
-            Pair(
+            AttributeBracket(
+                Node, Doc,
                 [&](bool& Continue) {
-                    Paragraph ? c.PPrBegin(IsDefault, Continue) : c.RPrBegin(IsDefault, Continue);
+                    Paragraph ? c.PPrBegin(isDefault, Continue) : c.RPrBegin(isDefault, Continue);
                 },
-                [&] {
-                    if (const auto attributes = AttributesToPropertySet(*Node))
-                        Paragraph ? c.PPrAttributes(IsDefault, attributes.get())
-                                  : c.RPrAttributes(IsDefault, attributes.get());
-                    ParseChildren(Node, Doc);
+                [&](TOOXProps Attributes) {
+                    Paragraph ? c.PPrAttributes(isDefault, Attributes)
+                              : c.RPrAttributes(isDefault, Attributes);
                 },
                 [&] { Paragraph ? c.PPrEnd() : c.RPrEnd(); });
         };
@@ -78,13 +147,15 @@ void TktOfficeParserDrawing::RegisterNodeHandlers() {
     AddNodeHandler(u"defRPr", properties(false, true));
     AddNodeHandler(u"endParaRPr", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
         C& c = *FDrawCallback;
-        Pair([&](bool& Continue) { c.EndParaRPrBegin(Continue); },
-             [&] {
-                 if (const auto attributes = AttributesToPropertySet(*Node))
-                     c.EndParaRPrAttributes(attributes.get());
-                 ParseChildren(Node, Doc);
-             },
-             [&] { c.EndParaRPrEnd(); });
+        AttributeBracket(
+            Node, Doc, [&](bool& Continue) { c.EndParaRPrBegin(Continue); },
+            [&](TOOXProps Attributes) { c.EndParaRPrAttributes(Attributes); }, [&] { c.EndParaRPrEnd(); });
+    });
+    AddNodeHandler(u"prstTxWarp", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        C& c = *FDrawCallback;
+        const auto prst = AttrEnum(*Node, u"prst", ST_TextShapeType::textNoShape);
+        Pair([&](bool& Continue) { c.PrstTxWarpBegin(prst, Continue); }, [&] { ParseChildren(Node, Doc); },
+             [&] { c.PrstTxWarpEnd(); });
     });
     AddNodeHandler(u"fld", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
         C& c = *FDrawCallback;
@@ -102,16 +173,19 @@ void TktOfficeParserDrawing::RegisterNodeHandlers() {
              [&] { ParseChildren(Node, Doc); }, [&] { c.XfrmEnd(Node); });
     });
     AddNodeHandler(u"blip", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
-        const std::u16string id = Node->GetAttribute(u"r:embed");
-        if (id.empty())
+        std::u16string id;
+        if (!RelationshipAttribute(*Node, u"embed", id))
             return;
         const std::u16string target = Doc.Relationships().FindTarget(id);
+        if (target.empty())
+            return;
         C& c = *FDrawCallback;
         Pair([&](bool& Continue) { c.BlipBegin(target, Continue); }, [&] { ParseChildren(Node, Doc); },
              [&] { c.BlipEnd(); });
     });
     AddNodeHandler(u"hlinkClick", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
-        const std::u16string id = Node->GetAttribute(u"r:id");
+        std::u16string id;
+        RelationshipAttribute(*Node, u"id", id);
         const std::u16string target = id.empty() ? std::u16string() : Doc.Relationships().FindTarget(id);
         const auto attributes = AttributesToPropertySet(*Node);
         C& c = *FDrawCallback;
@@ -197,7 +271,7 @@ TktOOXLineEnd LineEndOf(const IXMLNode& Node) {
 
 void TktOfficeParserDrawing::RegisterThemeAndFillHandlers() {
     using C = IktOOXParseDrawingCallback;
-    AddPair(u"tabLst", &C::TabLstBegin, &C::TabLstEnd);
+    AddPair(u"tabLst", &C::TabLstBegin, &C::TabLstEnd, true);
     AddPair(u"buClr", &C::BuClrBegin, &C::BuClrEnd);
     AddPair(u"themeOverride", &C::ThemeOverrideBegin, &C::ThemeOverrideEnd);
     AddPair(u"majorFont", &C::MajorFontBegin, &C::MajorFontEnd);
@@ -241,18 +315,14 @@ void TktOfficeParserDrawing::RegisterThemeAndFillHandlers() {
         AddPair(name, begin, end);
     AddNodeHandler(u"sp3d", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
         C& c = *FDrawCallback;
-        Pair([&](bool& Continue) { c.Sp3dBegin(Continue); },
-             [&] {
-                 if (const auto attributes = AttributesToPropertySet(*Node))
-                     c.Sp3dAttributes(attributes.get());
-                 ParseChildren(Node, Doc);
-             },
-             [&] { c.Sp3dEnd(); });
+        AttributeBracket(
+            Node, Doc, [&](bool& Continue) { c.Sp3dBegin(Continue); },
+            [&](TOOXProps Attributes) { c.Sp3dAttributes(Attributes); }, [&] { c.Sp3dEnd(); });
     });
     const auto styleRef = [this](void (C::*Begin)(int32_t, bool&), void (C::*End)()) {
         return [this, Begin, End](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
             C& c = *FDrawCallback;
-            const int32_t idx = AttrInt(*Node, u"idx", 0);
+            const int32_t idx = RequiredAttrInt(*Node, u"idx");
             Pair([&](bool& Continue) { (c.*Begin)(idx, Continue); }, [&] { ParseChildren(Node, Doc); },
                  [&] { (c.*End)(); });
         };
@@ -280,21 +350,39 @@ void TktOfficeParserDrawing::RegisterThemeAndFillHandlers() {
         Pair([&](bool& Continue) { c.GradientPathBegin(path, Continue); }, [&] { ParseChildren(Node, Doc); },
              [&] { c.GradientPathEnd(); });
     });
-    const auto styleList = [this](void (C::*Begin)(int32_t, bool&), void (C::*End)()) {
-        return [this, Begin, End](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+    // Each entry of a style list, counted from 0; an effect style's own element is not reported,
+    // only its children.
+    const auto styleList = [this](void (C::*Begin)(int32_t, bool&), void (C::*End)(), bool ChildrenOnly) {
+        return [this, Begin, End, ChildrenOnly](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
             C& c = *FDrawCallback;
             int32_t index = 0;
             for (const TXMLNodeRef& child : ChildElements(*Node)) {
                 const int32_t at = index++;
-                Pair([&](bool& Continue) { (c.*Begin)(at, Continue); }, [&] { ParseChild(child, Doc); },
+                Pair([&](bool& Continue) { (c.*Begin)(at, Continue); },
+                     [&] { ChildrenOnly ? ParseChildren(child, Doc) : ParseChild(child, Doc); },
                      [&] { (c.*End)(); });
             }
         };
     };
-    AddNodeHandler(u"fillStyleLst", styleList(&C::FillStyleBegin, &C::FillStyleEnd));
-    AddNodeHandler(u"bgFillStyleLst", styleList(&C::BgFillStyleBegin, &C::BgFillStyleEnd));
-    AddNodeHandler(u"lnStyleLst", styleList(&C::LnStyleBegin, &C::LnStyleEnd));
-    AddNodeHandler(u"effectStyleLst", styleList(&C::EffectStyleBegin, &C::EffectStyleEnd));
+    AddNodeHandler(u"fillStyleLst", styleList(&C::FillStyleBegin, &C::FillStyleEnd, false));
+    AddNodeHandler(u"bgFillStyleLst", styleList(&C::BgFillStyleBegin, &C::BgFillStyleEnd, false));
+    AddNodeHandler(u"lnStyleLst", styleList(&C::LnStyleBegin, &C::LnStyleEnd, false));
+    AddNodeHandler(u"effectStyleLst", styleList(&C::EffectStyleBegin, &C::EffectStyleEnd, true));
+    AddNodeHandler(u"themeElements",
+                   [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) { ParseChildren(Node, Doc); });
+    AddNodeHandler(u"objectDefaults", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        if (!ChildElements(*Node).empty())
+            UnknownNode(Node, Doc);
+    });
+    AddNodeHandler(u"gsLst", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
+        C& c = *FDrawCallback;
+        for (const TXMLNodeRef& stop : ChildElements(*Node)) {
+            if (stop->LocalName() != u"gs" || !stop->HasAttribute(u"pos"))
+                continue;
+            Pair([&](bool& Continue) { c.GradientStopBegin(stop->GetAttribute(u"pos"), Continue); },
+                 [&] { ParseChildren(stop, Doc); }, [&] { c.GradientStopEnd(); });
+        }
+    });
     AddNodeHandler(u"inv", leaf(&C::Inv));
     AddNodeHandler(u"gray", leaf(&C::Gray));
     AddNodeHandler(u"gamma", leaf(&C::Gamma));
@@ -312,17 +400,10 @@ void TktOfficeParserDrawing::RegisterThemeAndFillHandlers() {
             ((*FDrawCallback).*notice)(Node->GetAttribute(u"val"));
         });
     AddNodeHandler(u"hue", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
-        FDrawCallback->Hue(AttrInt(*Node, u"val", 0));
+        FDrawCallback->Hue(RequiredAttrInt(*Node, u"val"));
     });
     AddNodeHandler(u"hueOff", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
-        FDrawCallback->HueOff(AttrInt(*Node, u"val", 0));
-    });
-    AddNodeHandler(u"gs", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
-        if (!Node->HasAttribute(u"pos"))
-            return;
-        C& c = *FDrawCallback;
-        Pair([&](bool& Continue) { c.GradientStopBegin(Node->GetAttribute(u"pos"), Continue); },
-             [&] { ParseChildren(Node, Doc); }, [&] { c.GradientStopEnd(); });
+        FDrawCallback->HueOff(RequiredAttrInt(*Node, u"val"));
     });
     AddPair(u"duotone", &C::DuotoneBegin, &C::DuotoneEnd);
     AddPair(u"fill", &C::TcStyleFillBegin, &C::TcStyleFillEnd);
@@ -333,7 +414,7 @@ void TktOfficeParserDrawing::RegisterThemeAndFillHandlers() {
              [&] { c.GlowEnd(); });
     });
     AddNodeHandler(u"softEdge", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
-        FDrawCallback->SoftEdge(AttrInt64(*Node, u"rad", 0));
+        FDrawCallback->SoftEdge(RequiredAttrInt64(*Node, u"rad"));
     });
     const std::tuple<const char16_t*, void (C::*)(const TktOOXLineProperties&, bool&), void (C::*)()>
         borders[] = {{u"lnB", &C::LnBBegin, &C::LnBEnd}, {u"lnBlToTr", &C::LnBlToTrBegin, &C::LnBlToTrEnd},
@@ -351,13 +432,9 @@ void TktOfficeParserDrawing::RegisterThemeAndFillHandlers() {
     const auto shadow = [this](void (C::*Begin)(bool&), void (C::*End)()) {
         return [this, Begin, End](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
             C& c = *FDrawCallback;
-            Pair([&](bool& Continue) { (c.*Begin)(Continue); },
-                 [&] {
-                     if (const auto attributes = AttributesToPropertySet(*Node))
-                         c.ShdwAttributes(attributes.get());
-                     ParseChildren(Node, Doc);
-                 },
-                 [&] { (c.*End)(); });
+            AttributeBracket(
+                Node, Doc, [&](bool& Continue) { (c.*Begin)(Continue); },
+                [&](TOOXProps Attributes) { c.ShdwAttributes(Attributes); }, [&] { (c.*End)(); });
         };
     };
     AddNodeHandler(u"outerShdw", shadow(&C::OuterShdwBegin, &C::OuterShdwEnd));
@@ -377,10 +454,11 @@ void TktOfficeParserDrawing::RegisterThemeAndFillHandlers() {
     AddNodeHandler(u"tileRect", rect(&C::TileRect, false));
     AddNodeHandler(u"srcRect", rect(&C::SrcRect, true));
     AddNodeHandler(u"videoFile", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
-        const std::u16string link = Node->GetAttribute(u"r:link");
-        if (link.empty())
-            return;
-        FDrawCallback->VideoFile(Doc.Relationships().FindTarget(link));
+        std::u16string link;
+        RelationshipAttribute(*Node, u"link", link);
+        const std::u16string target = Doc.Relationships().FindTarget(link);
+        if (!target.empty())
+            FDrawCallback->VideoFile(target);
     });
     AddNodeHandler(u"spAutoFit", leaf(&C::SpAutoFit));
     AddNodeHandler(u"normAutofit", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
@@ -388,27 +466,26 @@ void TktOfficeParserDrawing::RegisterThemeAndFillHandlers() {
             Node->HasAttribute(u"fontScale") ? Node->GetAttribute(u"fontScale") : u"100%",
             Node->HasAttribute(u"lnSpcReduction") ? Node->GetAttribute(u"lnSpcReduction") : u"0%");
     });
-    const auto props = [this](void (C::*Notice)(TOOXProps)) {
-        return [this, Notice](const TXMLNodeRef& Node, TktOOXDoc&) {
-            ((*FDrawCallback).*Notice)(AttributesToPropertySet(*Node).get());
+    const auto props = [this](void (C::*Notice)(TOOXProps), bool Always) {
+        return [this, Notice, Always](const TXMLNodeRef& Node, TktOOXDoc&) {
+            const auto attributes = AttributesToPropertySet(*Node);
+            if (attributes || Always)
+                ((*FDrawCallback).*Notice)(attributes.get());
         };
     };
-    AddNodeHandler(u"spLocks", props(&C::SpLocks));
-    AddNodeHandler(u"cxnSpLocks", props(&C::CxnSpLocks));
-    AddNodeHandler(u"picLocks", props(&C::PicLocks));
-    AddNodeHandler(u"grpSpLocks", props(&C::GrpSpLocks));
-    AddNodeHandler(u"graphicFrameLocks", props(&C::GraphicFrameLocks));
+    AddNodeHandler(u"spLocks", props(&C::SpLocks, false));
+    AddNodeHandler(u"cxnSpLocks", props(&C::CxnSpLocks, false));
+    AddNodeHandler(u"picLocks", props(&C::PicLocks, false));
+    AddNodeHandler(u"grpSpLocks", props(&C::GrpSpLocks, true));
+    AddNodeHandler(u"graphicFrameLocks", props(&C::GraphicFrameLocks, true));
     for (int level = 1; level <= 9; ++level)
         AddNodeHandler(u"lvl" + std::u16string(1, static_cast<char16_t>(u'0' + level)) + u"pPr",
                        [this, level](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
                            C& c = *FDrawCallback;
-                           Pair([&](bool& Continue) { c.LvlPPrBegin(level, Continue); },
-                                [&] {
-                                    if (const auto attributes = AttributesToPropertySet(*Node))
-                                        c.LvlPPrAttributes(attributes.get());
-                                    ParseChildren(Node, Doc);
-                                },
-                                [&] { c.LvlPPrEnd(); });
+                           AttributeBracket(
+                               Node, Doc, [&](bool& Continue) { c.LvlPPrBegin(level, Continue); },
+                               [&](TOOXProps Attributes) { c.LvlPPrAttributes(Attributes); },
+                               [&] { c.LvlPPrEnd(); });
                        });
     const auto spacing = [this](void (C::*Notice)(const TktOOXTextSpacing&)) {
         return [this, Notice](const TXMLNodeRef& Node, TktOOXDoc&) {
@@ -443,11 +520,14 @@ void TktOfficeParserDrawing::RegisterThemeAndFillHandlers() {
     });
     for (const char16_t* font : {u"latin", u"ea", u"cs"})
         AddNodeHandler(font, [this](const TXMLNodeRef& Node, TktOOXDoc&) {
-            FDrawCallback->TextFont(Node->LocalName(), AttributesToPropertySet(*Node).get());
+            if (const auto attributes = AttributesToPropertySet(*Node))
+                FDrawCallback->TextFont(Node->LocalName(), attributes.get());
         });
-    AddNodeHandler(u"font", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
+    AddNodeHandler(u"font", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
         if (Node->HasAttribute(u"script") && Node->HasAttribute(u"typeface"))
             FDrawCallback->ScriptFont(Node->GetAttribute(u"script"), Node->GetAttribute(u"typeface"));
+        else if (!ChildElements(*Node).empty())
+            UnknownNode(Node, Doc);
     });
     AddNodeHandler(u"solidFill", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
         if (ChildElements(*Node).empty())
@@ -488,13 +568,9 @@ void TktOfficeParserDrawing::RegisterThemeAndFillHandlers() {
     });
     AddNodeHandler(u"ln", [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) {
         C& c = *FDrawCallback;
-        Pair([&](bool& Continue) { c.LnBegin(Continue); },
-             [&] {
-                 if (const auto attributes = AttributesToPropertySet(*Node))
-                     c.LnAttributes(attributes.get());
-                 ParseChildren(Node, Doc);
-             },
-             [&] { c.LnEnd(); });
+        AttributeBracket(
+            Node, Doc, [&](bool& Continue) { c.LnBegin(Continue); },
+            [&](TOOXProps Attributes) { c.LnAttributes(Attributes); }, [&] { c.LnEnd(); });
     });
     AddNodeHandler(u"prstDash", [this](const TXMLNodeRef& Node, TktOOXDoc&) {
         ST_PresetLineDashVal value{};

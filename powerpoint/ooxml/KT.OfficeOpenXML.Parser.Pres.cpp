@@ -244,10 +244,16 @@ void TktOfficeParserSlide::ParsePart(TktOOXPackage& Package,
 
 void TktOfficeParserSlide::ParseNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
     if (Node->NamespaceURI() == KTOOXNamespace::DrawingML) {
-        TktOfficeParserDrawing::ParseParentAsDrawingML(FPackage, FCallback, Node, Doc);
+        DrawParser(Doc).ParseParentAsDrawingML(Node, Doc);
         return;
     }
     TktOfficeParserBase::ParseNode(Node, Doc);
+}
+
+TktOfficeParserDrawing& TktOfficeParserSlide::DrawParser(TktOOXDoc& Doc) {
+    if (!FDrawParser)
+        FDrawParser = TktOfficeParserDrawing::CreateDraw(FPackage, FCallback, Doc, FRootNode);
+    return *FDrawParser;
 }
 
 void TktOfficeParserSlide::ParseChoice(const TXMLNodeRef& Node, TktOOXDoc&, const std::u16string&, bool&) {
@@ -269,7 +275,7 @@ void TktOfficeParserSlide::ParseChoice(const TXMLNodeRef& Node, TktOOXDoc&, cons
 }
 
 void TktOfficeParserSlide::ParseDrawingChildren(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
-    TktOfficeParserDrawing::ParseChildrenAsDrawingML(FPackage, FCallback, Node, Doc);
+    DrawParser(Doc).ParseChildrenAsDrawingML(Node, Doc);
 }
 
 void TktOfficeParserSlide::ParseThemeOverride(TktOOXDoc& Doc) {

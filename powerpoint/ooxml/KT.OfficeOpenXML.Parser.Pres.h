@@ -1,7 +1,7 @@
 #pragma once
 // The presentation parser (the presentation part: sizes, notes, masters with their layouts and
 // the slides in list order) and the slide parser (one master, layout, slide or notes part).
-#include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.h"
+#include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.Draw.h"
 
 class TktOfficeParserPresentation : public TktOfficeParserBase {
 public:
@@ -47,8 +47,10 @@ private:
                  bool OnlyWithChildren = false);
     void ParseDrawingChildren(const TXMLNodeRef& Node, TktOOXDoc& Doc);
     void ParseThemeOverride(TktOOXDoc& Doc);
+    TktOfficeParserDrawing& DrawParser(TktOOXDoc& Doc);
 
     std::shared_ptr<IktOOXParsePresentationCallback> FPresCallback;
     TktOOXDoc* FSlideDocument;
     TXMLNodeRef FRootNode;
+    std::unique_ptr<TktOfficeParserDrawing> FDrawParser;
 };

@@ -9,6 +9,7 @@ namespace {
 
 thread_local int NestingDepth = 0;
 thread_local int ElementDepth = 0;
+thread_local bool InReferencedPart = false;
 
 // Elements nested deeper than this are refused, so that a hostile part cannot exhaust the stack.
 constexpr int MaxElementDepth = 256;
@@ -39,6 +40,16 @@ TktOfficeParserBase::TNestingGuard::TNestingGuard() {
 
 TktOfficeParserBase::TNestingGuard::~TNestingGuard() {
     --NestingDepth;
+}
+
+TktOfficeParserBase::TReferencedPartGuard::TReferencedPartGuard() {
+    if (InReferencedPart)
+        RaiseParse(u"A referenced part may not load further referenced parts");
+    InReferencedPart = true;
+}
+
+TktOfficeParserBase::TReferencedPartGuard::~TReferencedPartGuard() {
+    InReferencedPart = false;
 }
 
 TktOfficeParserBase::TktOfficeParserBase(TktOOXPackage& Package,
@@ -173,4 +184,26 @@ int32_t AttrInt(const IXMLNode& Node, std::u16string_view Name, int32_t Default)
     if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
         RaiseParse(u"Invalid integer attribute");
     return static_cast<int32_t>(value);
+}
+
+bool RelationshipAttribute(const IXMLNode& Node, std::u16string_view LocalName, std::u16string& Value) {
+    for (const TXMLNodeRef& attribute : Node.AttributeNodes())
+        if (attribute->LocalName() == LocalName &&
+            attribute->NamespaceURI() == KTOOXNamespace::OfficeRelationships) {
+            Value = attribute->Text();
+            return true;
+        }
+    return false;
+}
+
+int32_t RequiredAttrInt(const IXMLNode& Node, std::u16string_view Name) {
+    if (!Node.HasAttribute(Name))
+        RaiseParse(u"Invalid integer attribute");
+    return AttrInt(Node, Name, 0);
+}
+
+int64_t RequiredAttrInt64(const IXMLNode& Node, std::u16string_view Name) {
+    if (!Node.HasAttribute(Name))
+        RaiseParse(u"Invalid integer attribute");
+    return AttrInt64(Node, Name, 0);
 }

@@ -48,7 +48,8 @@ public:
     // Null when the node has no attributes.
     static std::unique_ptr<TktPropertySet> AttributesToPropertySet(const IXMLNode& Node);
 
-    const std::u16string& Namespace() const noexcept { return FNamespace; }
+    // The namespace whose skip names apply (each parser passes its own at construction).
+    const std::u16string& GetNamespace() const noexcept { return FNamespace; }
     TktOOXPackage& Package() const noexcept { return FPackage; }
 
 protected:
@@ -82,6 +83,18 @@ protected:
         TNestingGuard& operator=(const TNestingGuard&) = delete;
     };
 
+    // Marks the parse of a part reached through a diagram or chart reference. Such a part may not
+    // load further referenced parts: parts that refer to each other (or a chain of parts that each
+    // refer to the next several times) would otherwise multiply the work without bound. Raises
+    // EktOOXParseError when a referenced part is already being parsed on this thread.
+    class TReferencedPartGuard {
+    public:
+        TReferencedPartGuard();
+        ~TReferencedPartGuard();
+        TReferencedPartGuard(const TReferencedPartGuard&) = delete;
+        TReferencedPartGuard& operator=(const TReferencedPartGuard&) = delete;
+    };
+
     std::shared_ptr<IktOOXParseBaseCallback> FCallback;
     TktOOXPackage& FPackage;
 
@@ -94,11 +107,18 @@ private:
     std::u16string FNamespace;
 };
 
+// The text of the attribute LocalName in the officeDocument relationships namespace (r:id,
+// r:embed, r:link, whatever the prefix); false when the element has none.
+bool RelationshipAttribute(const IXMLNode& Node, std::u16string_view LocalName, std::u16string& Value);
+
 // Attribute readers shared by the parsers. Integers and Booleans that do not read raise
 // EktOOXParseError (inside a handler, a ParseError notice).
 bool AttrBool(const IXMLNode& Node, std::u16string_view Name, bool Default);
 int64_t AttrInt64(const IXMLNode& Node, std::u16string_view Name, int64_t Default);
 int32_t AttrInt(const IXMLNode& Node, std::u16string_view Name, int32_t Default);
+// As above, but an absent attribute raises too.
+int32_t RequiredAttrInt(const IXMLNode& Node, std::u16string_view Name);
+int64_t RequiredAttrInt64(const IXMLNode& Node, std::u16string_view Name);
 template <class T>
 T AttrEnum(const IXMLNode& Node, std::u16string_view Name, T Default) {
     return Node.HasAttribute(Name) ? TktOOXSimpleType<T>::ValueOr(Node.GetAttribute(Name), Default) : Default;

@@ -1,5 +1,7 @@
 #include "powerpoint/ooxml/KT.OfficeOpenXML.PresTiming.h"
 
+#include "base/core/KT.Format.h"
+#include "base/core/KT.Log.h"
 #include "base/core/KT.Utf8.h"
 #include "base/settings/KT.PropertySet.h"
 
@@ -10,6 +12,21 @@
 #include <cstdlib>
 
 namespace {
+
+std::u16string IntToStr(int64_t Value) {
+    return KTStr::FromUTF8(std::to_string(Value));
+}
+
+std::u16string FloatText(double Value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", Value);
+    return KTStr::FromUTF8(text);
+}
+
+template <class T>
+std::u16string EnumName(T Value) {
+    return EnumValueName(TypeInfo<T>(), static_cast<int64_t>(Value));
+}
 
 std::u16string TextField(const TktPropertySet* Set, const std::u16string& Key) {
     if (Set == nullptr)
@@ -176,7 +193,9 @@ void TktCalcOOXSlideTiming::Text(TOOXText Text) {
 
 void TktCalcOOXSlideTiming::BldPBegin(const TktOOXAnimBuildParagraphAttributes& Attributes, bool&) {
     if (FCurrentSlide != nullptr)
-        FCurrentSlide->Timing.Builds.push_back(Attributes);
+        FCurrentSlide->Timing.Builds.push_back(
+            FOwnedBuildItems.emplace_back(std::make_unique<TktOOXSlideBuildListItemParagraph>(Attributes))
+                .get());
 }
 
 int32_t TktCalcOOXSlideTiming::VisibleSlideCount() const {
@@ -382,7 +401,11 @@ std::vector<int32_t> TktOOXSlideTiming::BuildOffsets() const {
     if (!Animations.empty())
         return offsets;
     int32_t count = 0;
-    for (const TktOOXAnimBuildParagraphAttributes& item : Builds) {
+    for (const TktOOXSlideBuildListItem* entry : Builds) {
+        const auto* paragraph = dynamic_cast<const TktOOXSlideBuildListItemParagraph*>(entry);
+        if (paragraph == nullptr)
+            continue;
+        const TktOOXAnimBuildParagraphAttributes& item = paragraph->FAttributes;
         int32_t shapeCount = 1;
         if (item.build == ST_TLParaBuildType::p)
             FindBuildableItemCount(item.spid, shapeCount);
@@ -463,18 +486,85 @@ void TktCalcOOXSlideTiming::Tn(int64_t Val) {
 void TktCalcOOXSlideTiming::TgtElBegin(bool& Continue) {
     if (FCurrentConditionList != nullptr)
         Continue = false;
+    else if (FCurrentAnimation != nullptr)
+        FCurrentAnimation->FTargetDetails = std::make_unique<TktOOXStringList>();
 }
 
 void TktCalcOOXSlideTiming::SpTgtBegin(int64_t SpId, bool&) {
-    if (FCurrentAnimation != nullptr)
-        FCurrentAnimation->FTargetShapeId = SpId;
+    if (FCurrentAnimation == nullptr)
+        return;
+    FCurrentAnimation->FTargetShapeId = SpId;
+    AddTargetDetail(u"Shape target id: " + IntToStr(SpId));
 }
 
 void TktCalcOOXSlideTiming::ParagraphRange(int64_t St, int64_t End) {
     if (FCurrentAnimation == nullptr)
         return;
+    AddTargetDetail(u"Paragraph Start Index: " + IntToStr(St));
+    AddTargetDetail(u"Paragraph End Index: " + IntToStr(End));
     FCurrentAnimation->FTargetFirstParagraph = St;
     FCurrentAnimation->FTargetLastParagraph = End;
+}
+
+void TktCalcOOXSlideTiming::AddTargetDetail(std::u16string Line) {
+    if (FCurrentAnimation == nullptr)
+        return;
+    if (!FCurrentAnimation->FTargetDetails)
+        FCurrentAnimation->FTargetDetails = std::make_unique<TktOOXStringList>();
+    FCurrentAnimation->FTargetDetails->push_back(std::move(Line));
+}
+
+void TktCalcOOXSlideTiming::AddDetail(std::u16string Line) {
+    if (FCurrentAnimation != nullptr)
+        FCurrentAnimation->FAdditionalDetails.push_back(std::move(Line));
+}
+
+void TktCalcOOXSlideTiming::DebugLine(std::u16string_view Line) {
+    KTLog::Write(TLogSeverity::Debug, u"TktCalcOOXSlideTiming", Line);
+}
+
+void TktCalcOOXSlideTiming::CBhvrBegin(TOOXProps Attributes, bool&) {
+    Open(u"Behavior");
+    if (Attributes == nullptr || Attributes->Dictionary().empty())
+        return;
+    auto copy = std::make_unique<std::map<std::u16string, std::u16string>>();
+    for (const auto& [name, value] : Attributes->Dictionary())
+        (*copy)[name] = value ? value->AsString() : std::u16string();
+    FCurrentAnimation->FCommonBehaviorAttributes = std::move(copy);
+}
+
+void TktCalcOOXSlideTiming::AnimBegin(TOOXText, TOOXText, TOOXText, ST_TLAnimateBehaviorCalcMode,
+                                      ST_TLAnimateBehaviorValueType ValueType, bool&) {
+    Open(u"Animate Value: " + EnumName(ValueType));
+}
+
+void TktCalcOOXSlideTiming::AnimEffectBegin(ST_TLAnimateEffectTransition Transition, TOOXText Filter,
+                                            TOOXText PrLst, bool&) {
+    Open(Format(u"Animate Effect; Transition: %s, Filter: %s, Property List: %s",
+                {EnumName(Transition), Filter, PrLst}));
+}
+
+void TktCalcOOXSlideTiming::AttrNameLstBegin(bool&) {
+    if (FCurrentAnimation != nullptr)
+        FCurrentAnimation->FAttrNameList = std::make_unique<TktOOXStringList>();
+}
+
+void TktCalcOOXSlideTiming::AttrName(TOOXText Name) {
+    if (FCurrentAnimation != nullptr && FCurrentAnimation->FAttrNameList)
+        FCurrentAnimation->FAttrNameList->push_back(u"Animate attribute: " + Name);
+}
+
+void TktCalcOOXSlideTiming::TavBegin(TOOXText Fmla, TOOXText Tm, bool&) {
+    AddDetail(u"Animate Value Formula: " + Fmla);
+    AddDetail(u"Animate Value Start Time: " + Tm);
+}
+
+void TktCalcOOXSlideTiming::IntVal(int64_t Val) {
+    AddDetail(u"Integer value: " + IntToStr(Val));
+}
+
+void TktCalcOOXSlideTiming::FltVal(float Val) {
+    AddDetail(u"Floating Point value: " + FloatText(Val));
 }
 
 void TktCalcOOXSlideTiming::Iterate(ST_IterateType IterType, bool, int64_t TmAbs, int64_t TmPct) {
@@ -639,5 +729,136 @@ bool TktCalcOOXSlideTiming::CalculateAndWriteVideoPresTimingsToJSONFile(const st
         return true;
     } catch (const std::exception&) {
         return false;
+    }
+}
+
+// ---- diagnostic dumps
+
+namespace {
+
+std::u16string TrueFalse(bool Value) {
+    return Value ? u"True" : u"False";
+}
+
+void AppendPrefixed(TktOOXStringList& To, const TktOOXStringList& Lines, std::u16string_view Prefix) {
+    for (const std::u16string& line : Lines)
+        To.push_back(std::u16string(Prefix) + line);
+}
+
+void AppendConditions(TktOOXStringList& Lines, const char16_t* Title,
+                      const std::vector<TktOOXSlideAnimationCondition>& Conditions) {
+    if (Conditions.empty())
+        return;
+    Lines.emplace_back(Title);
+    for (const TktOOXSlideAnimationCondition& condition : Conditions) {
+        Lines.push_back(u"    Trigger Delay: " + condition.FTriggerDelay);
+        Lines.push_back(u"    Trigger Event: " + EnumName(condition.FTriggerEvent));
+        if (condition.FTriggersNode)
+            Lines.push_back(u"    Trigger Node ID: " + IntToStr(condition.FTriggerNodeValue));
+    }
+}
+
+} // namespace
+
+void TktOOXSlideAnimation::PrintAnimationTree(TktOOXStringList& StringList) const {
+    TktOOXStringList own;
+    own.push_back(u"Calculated duration including children: " + IntToStr(Duration()));
+    if (FIterate)
+        own.push_back(u"Iterate: " + EnumName(FIterateType) + u" x " + IntToStr(FIterations) + u", " +
+                      IntToStr(FIterateMs) + u" ms or " + IntToStr(FIteratePercent) + u"/100000 apart");
+    if (FAlignment == TktOOXSlideAnimationAlignment::alSequential)
+        own.emplace_back(u"Sequential");
+    else if (FAlignment == TktOOXSlideAnimationAlignment::alParallel)
+        own.emplace_back(u"Parallel");
+    if (FConcurrent)
+        own.emplace_back(u"Concurrent");
+    if (FPrevAction == ST_TLPreviousActionType::none)
+        own.emplace_back(u"Prev Action: none");
+    else if (FPrevAction == ST_TLPreviousActionType::skipTimed)
+        own.emplace_back(u"Prev Action: skipTimed");
+    if (FNextAction == ST_TLNextActionType::none)
+        own.emplace_back(u"Next Action: None");
+    else if (FNextAction == ST_TLNextActionType::seek)
+        own.emplace_back(u"Next Action: Seek");
+    if (!FAnimationType.empty())
+        own.push_back(u"Node type: " + FAnimationType);
+    for (const auto& [name, value] : FTimeNodeProperties)
+        own.push_back(u"TimeNodeProperties, " + name + u": " + value);
+    if (FCommonBehaviorAttributes)
+        for (const auto& [name, value] : *FCommonBehaviorAttributes)
+            own.push_back(u"CommonBehaviorAttributes, " + name + u": " + value);
+    own.insert(own.end(), FAdditionalDetails.begin(), FAdditionalDetails.end());
+    if (FTargetDetails)
+        own.insert(own.end(), FTargetDetails->begin(), FTargetDetails->end());
+    if (FAttrNameList)
+        own.insert(own.end(), FAttrNameList->begin(), FAttrNameList->end());
+    if (FParallelEndSync) {
+        own.push_back(u"End sync delay: " + FParallelEndSync->FDelay);
+        own.push_back(u"End sync event: " + EnumName(FParallelEndSync->FEvent));
+        own.push_back(u"End sync trigger node: " + EnumName(FParallelEndSync->FTriggerNode));
+    }
+    if (FMediaNodeProperties) {
+        own.push_back(u"Mute: " + TrueFalse(FMediaNodeProperties->FMute));
+        own.push_back(u"Show When Stopped: " + TrueFalse(FMediaNodeProperties->FShowWhenStopped));
+        own.push_back(u"Volume: " + FMediaNodeProperties->FVolume);
+        own.push_back(u"Play for slide count: " + IntToStr(FMediaNodeProperties->FNumberOfSlides));
+    }
+    for (size_t i = 0; i < FCommands.size(); ++i) {
+        own.push_back(u"Command " + IntToStr(static_cast<int64_t>(i)) + u":");
+        own.push_back(u"    Type: " + EnumName(FCommands[i].FCommandType));
+        own.push_back(u"    Command: " + FCommands[i].FCommand);
+    }
+    AppendConditions(own, u"Start Conditions:", FStartConditions);
+    AppendConditions(own, u"End Conditions:", FEndConditions);
+    AppendConditions(own, u"Prev Conditions:", FPrevConditions);
+    AppendConditions(own, u"Next Conditions:", FNextConditions);
+    AppendPrefixed(StringList, own, FChildren.empty() ? u"    " : u"│   ");
+    for (size_t i = 0; i < FChildren.size(); ++i) {
+        const bool last = i + 1 == FChildren.size();
+        StringList.push_back((last ? u"└── Child " : u"├── Child ") + IntToStr(static_cast<int64_t>(i)));
+        TktOOXStringList child;
+        FChildren[i]->PrintAnimationTree(child);
+        AppendPrefixed(StringList, child, last ? u"    " : u"│   ");
+    }
+}
+
+void TktOOXSlideTiming::PrintAnimationTree(TktOOXStringList& StringList) const {
+    StringList.emplace_back(u"Root Slide Animation Timing");
+    if (Animations.empty()) {
+        StringList.emplace_back(u"└── No animation nodes.");
+        return;
+    }
+    for (size_t i = 0; i < Animations.size(); ++i) {
+        const bool last = i + 1 == Animations.size();
+        StringList.push_back((last ? u"└── Index " : u"├── Index ") + IntToStr(static_cast<int64_t>(i)));
+        TktOOXStringList root;
+        Animations[i]->PrintAnimationTree(root);
+        AppendPrefixed(StringList, root, last ? u"    " : u"│   ");
+    }
+}
+
+void TktOOXSlideTiming::PrintBuildList(TktOOXStringList& StringList) const {
+    if (Builds.empty()) {
+        StringList.emplace_back(u"No build list.");
+        return;
+    }
+    for (const TktOOXSlideBuildListItem* item : Builds) {
+        const auto* paragraph = dynamic_cast<const TktOOXSlideBuildListItemParagraph*>(item);
+        if (paragraph == nullptr) {
+            StringList.emplace_back(u"*UNKNOWN BUILD LIST ITEM CLASS*");
+            continue;
+        }
+        const TktOOXAnimBuildParagraphAttributes& a = paragraph->FAttributes;
+        StringList.insert(StringList.end(),
+                          {u"Build Paragraph:", u"    Shape ID: " + IntToStr(a.spid),
+                           u"    Group ID: " + IntToStr(a.grpId), u"    UI Expand: " + TrueFalse(a.uiExpand),
+                           u"    Build Type: " + EnumName(a.build), u"    Build Level: " + IntToStr(a.bldLvl),
+                           u"    Animate Background: " + TrueFalse(a.animBg),
+                           u"    Auto Update Animation Background: " + TrueFalse(a.autoUpdateAnimBg),
+                           u"    Reverse: " + TrueFalse(a.rev), u"    Auto Advance Time: " + a.advAuto});
+        int32_t count = 0;
+        StringList.push_back(FindBuildableItemCount(a.spid, count)
+                                 ? u"    PARAGRAPH BUILD COUNT: " + IntToStr(count)
+                                 : std::u16string(u"    **Buildable Item Count not found for Shape ID**"));
     }
 }

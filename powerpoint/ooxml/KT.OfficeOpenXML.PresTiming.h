@@ -21,6 +21,24 @@ struct TktOOXSlideShapeIdBuildableItemCount {
     int32_t Count = 0;
     std::vector<std::u16string> Paragraphs;
 };
+using PktOOXSlideShapeIdBuildableItemCount = TktOOXSlideShapeIdBuildableItemCount*;
+
+// One item of a slide's build list; owned by the calculator that made it.
+class TktOOXSlideBuildListItem {
+public:
+    virtual ~TktOOXSlideBuildListItem() = default;
+};
+
+// A p:bldP of the build list.
+class TktOOXSlideBuildListItemParagraph : public TktOOXSlideBuildListItem {
+public:
+    explicit TktOOXSlideBuildListItemParagraph(const TktOOXAnimBuildParagraphAttributes& Attributes)
+        : FAttributes(Attributes) {}
+    TktOOXAnimBuildParagraphAttributes FAttributes;
+};
+
+// Lines of a diagnostic dump.
+using TktOOXStringList = std::vector<std::u16string>;
 
 enum class TktOOXSlideAnimationAlignment : uint8_t { alUndefined, alSequential, alParallel };
 
@@ -66,6 +84,8 @@ public:
     // How many times the node runs over the shapes' texts: letters or words of its target's
     // paragraphs, at least 1.
     int32_t IterationCount(const std::deque<TktOOXSlideShapeIdBuildableItemCount>& Shapes) const;
+    // Appends the node's diagnostic lines and those of its children, drawn as a tree.
+    void PrintAnimationTree(TktOOXStringList& StringList) const;
 
     std::vector<TktOOXSlideAnimation*> FChildren;
     TktOOXSlideAnimation* FParent;
@@ -89,6 +109,12 @@ public:
     std::vector<TktOOXSlideAnimationCommand> FCommands;
     std::unique_ptr<TktOOXEndSync> FParallelEndSync;
     std::unique_ptr<TktOOXCommonMediaNodeProperties> FMediaNodeProperties;
+    // Readable notes for the diagnostic dump: the attributes of a p:cBhvr that had any, the
+    // target (from its p:tgtEl on), the animated attributes (from p:attrNameLst on) and values.
+    std::unique_ptr<std::map<std::u16string, std::u16string>> FCommonBehaviorAttributes;
+    std::unique_ptr<TktOOXStringList> FTargetDetails;
+    std::unique_ptr<TktOOXStringList> FAttrNameList;
+    TktOOXStringList FAdditionalDetails;
 };
 
 struct TktOOXSlideStep {
@@ -113,7 +139,7 @@ struct TktOOXSlideTiming {
     TktOOXSlideTransition Transition;
     std::vector<int64_t> BuildsAdvProgram;
     std::deque<TktOOXSlideShapeIdBuildableItemCount> ShapeIdBuildableItemCounts;
-    std::vector<TktOOXAnimBuildParagraphAttributes> Builds;
+    std::vector<const TktOOXSlideBuildListItem*> Builds;
     std::vector<TktOOXSlideAnimation*> Animations;
 
     int64_t TransitionDuration() const { return Transition.Duration(); }
@@ -130,6 +156,8 @@ struct TktOOXSlideTiming {
     }
     bool FindBuildableItemCount(int64_t Id, int32_t& Count) const;
     std::vector<int32_t> BuildOffsets() const;
+    void PrintAnimationTree(TktOOXStringList& StringList) const;
+    void PrintBuildList(TktOOXStringList& StringList) const;
 };
 
 struct TktCalcOOXContextSlide {
@@ -220,16 +248,13 @@ public:
     void ChildTnLstEnd() override { Close(); }
     void CmdBegin(ST_TLCommandType CmdType, TOOXText Cmd, bool& Continue) override;
     void CmdEnd() override { Close(); }
-    void CBhvrBegin(TOOXProps, bool&) override { Open(u"Behavior"); }
+    void CBhvrBegin(TOOXProps Attributes, bool& Continue) override;
     void CBhvrEnd() override { Close(); }
-    void AnimBegin(TOOXText, TOOXText, TOOXText, ST_TLAnimateBehaviorCalcMode, ST_TLAnimateBehaviorValueType,
-                   bool&) override {
-        Open(u"Animate Value");
-    }
+    void AnimBegin(TOOXText By, TOOXText From, TOOXText To, ST_TLAnimateBehaviorCalcMode CalcMode,
+                   ST_TLAnimateBehaviorValueType ValueType, bool& Continue) override;
     void AnimEnd() override { Close(); }
-    void AnimEffectBegin(ST_TLAnimateEffectTransition, TOOXText, TOOXText, bool&) override {
-        Open(u"Animate Effect");
-    }
+    void AnimEffectBegin(ST_TLAnimateEffectTransition Transition, TOOXText Filter, TOOXText PrLst,
+                         bool& Continue) override;
     void AnimEffectEnd() override { Close(); }
     void AnimRotBegin(TOOXProps, bool&) override { Open(u"Animate Rotation"); }
     void AnimRotEnd() override { Close(); }
@@ -252,6 +277,29 @@ public:
                          bool& Continue) override;
     void EndSyncBegin(TOOXText Delay, ST_TLTriggerEvent Evt, bool& Continue) override;
     void Rtn(ST_TLTriggerRuntimeNode Val) override;
+    void SldTgt() override { AddTargetDetail(u"Target current slide."); }
+    void TxElBegin(bool&) override { AddTargetDetail(u"Text Element Target"); }
+    void AttrNameLstBegin(bool& Continue) override;
+    void AttrName(TOOXText Name) override;
+    void SetBegin(bool&) override { AddDetail(u"Time Node Behavior:"); }
+    void ToBegin(bool&) override { AddDetail(u"Set an attribute to a value:"); }
+    void TavLstBegin(bool&) override { AddDetail(u"Animated value list:"); }
+    void TavBegin(TOOXText Fmla, TOOXText Tm, bool& Continue) override;
+    void StrVal(TOOXText Val) override { AddDetail(u"String value: " + Val); }
+    void BoolVal(bool Val) override { AddDetail(Val ? u"Boolean value: True" : u"Boolean value: False"); }
+    void IntVal(int64_t Val) override;
+    void FltVal(float Val) override;
+    void ParseCallback_AnimSetXYTo(TOOXText, TOOXText) override { DebugLine(u"ParseCallback_AnimSetXYTo"); }
+    void ParseCallback_AnimSetColorToBegin(bool&) override {
+        DebugLine(u"ParseCallback_AnimSetColorToBegin");
+    }
+    void ParseCallback_AnimSetColorToEnd() override { DebugLine(u"ParseCallback_AnimSetColorToEnd"); }
+    void ParseCallback_AnimTimeAnimateValueColorBegin(bool&) override {
+        DebugLine(u"ParseCallback_AnimTimeAnimateValueColorBegin");
+    }
+    void ParseCallback_AnimTimeAnimateValueColorEnd() override {
+        DebugLine(u"ParseCallback_AnimTimeAnimateValueColorEnd");
+    }
 
     // The video timings of the shown slides (every slide when all are hidden).
     std::vector<TktOOXPresVideoSlideTiming> GetPresVideoTimings() const;
@@ -270,12 +318,16 @@ public:
 private:
     void Open(std::u16string Label);
     void Close();
+    void AddTargetDetail(std::u16string Line);
+    void AddDetail(std::u16string Line);
+    static void DebugLine(std::u16string_view Line);
 
     TktCalcOOXContextSlide* FCurrentSlide = nullptr;
     TktOOXSlideAnimation* FCurrentAnimation = nullptr;
     std::vector<TktOOXSlideAnimationCondition>* FCurrentConditionList = nullptr;
     bool FCurrentCondition = false;
     std::vector<std::unique_ptr<TktOOXSlideAnimation>> FOwnedObjects;
+    std::vector<std::unique_ptr<TktOOXSlideBuildListItem>> FOwnedBuildItems;
     TktCalcOOXContextSlide* FCurrentLayoutMaster = nullptr;
     TktCalcOOXContext FContext;
     int32_t FMinSlideTime;

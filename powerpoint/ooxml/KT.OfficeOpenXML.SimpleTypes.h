@@ -55,6 +55,16 @@ KT_OOX_SIMPLE_TYPE(ST_PenAlignment, ctr, in)
 KT_OOX_SIMPLE_TYPE(ST_PresetLineDashVal, dash, dashDot, dot, lgDash, lgDashDot, lgDashDotDot, solid, sysDash,
                    sysDashDot, sysDashDotDot, sysDot)
 KT_OOX_SIMPLE_TYPE(ST_RectAlignment, undefined, b, bl, br, ctr, l, r, t, tl, tr)
+// The preset text warps this format version knows (textDeflateInflate and
+// textDeflateInflateDeflate are not among them: they read as textNoShape).
+KT_OOX_SIMPLE_TYPE(ST_TextShapeType, textArchDown, textArchDownPour, textArchUp, textArchUpPour, textButton,
+                   textButtonPour, textCanDown, textCanUp, textCascadeDown, textCascadeUp, textChevron,
+                   textChevronInverted, textCircle, textCirclePour, textCurveDown, textCurveUp, textDeflate,
+                   textDeflateBottom, textDeflateTop,
+                   textDoubleWave1, textFadeDown, textFadeLeft, textFadeRight, textFadeUp, textInflate,
+                   textInflateBottom, textInflateTop, textNoShape, textPlain, textRingInside, textRingOutside,
+                   textSlantDown, textSlantUp, textStop, textTriangle, textTriangleInverted, textWave1, textWave2,
+                   textWave4)
 KT_OOX_SIMPLE_TYPE(ST_TextTabAlignType, undefined, ctr, dec, l, r)
 KT_OOX_SIMPLE_TYPE(ST_TileFlipMode, none, x, xy, y)
 // clang-format on

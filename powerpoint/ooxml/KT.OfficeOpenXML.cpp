@@ -7,6 +7,8 @@ using KTStr::FromUTF8;
 using KTStr::ToUTF8;
 #include "base/settings/KT.PropertySet.h"
 
+#include <algorithm>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -64,11 +66,90 @@ TXMLNodeRef FindChildNS(const IXMLNode& Node, std::u16string_view LocalName,
     return nullptr;
 }
 
+std::vector<uint8_t> KeepLoneBlankText(std::vector<uint8_t> Bytes) {
+    const size_t size = Bytes.size();
+    if (size >= 2 && ((Bytes[0] == 0xFF && Bytes[1] == 0xFE) || (Bytes[0] == 0xFE && Bytes[1] == 0xFF)))
+        return Bytes; // UTF-16: left as it is
+    const auto at = [&](size_t Pos, std::string_view Text) {
+        return Pos + Text.size() <= size &&
+               std::equal(Text.begin(), Text.end(), Bytes.begin() + static_cast<ptrdiff_t>(Pos));
+    };
+    const auto skipPast = [&](size_t Pos, std::string_view Text) {
+        const auto found =
+            std::search(Bytes.begin() + static_cast<ptrdiff_t>(Pos), Bytes.end(), Text.begin(), Text.end());
+        return found == Bytes.end() ? size : static_cast<size_t>(found - Bytes.begin()) + Text.size();
+    };
+    std::vector<std::pair<size_t, size_t>> blanks; // [first, last) of each lone blank content
+    size_t pos = 0;
+    while (pos < size) {
+        if (Bytes[pos] != '<') {
+            ++pos;
+            continue;
+        }
+        if (at(pos, "<!--")) {
+            pos = skipPast(pos + 4, "-->");
+        } else if (at(pos, "<![CDATA[")) {
+            pos = skipPast(pos + 9, "]]>");
+        } else if (at(pos, "<?")) {
+            pos = skipPast(pos + 2, "?>");
+        } else if (at(pos, "<!")) {
+            // A document type declaration, possibly with an internal subset in brackets.
+            size_t end = pos + 2;
+            while (end < size && Bytes[end] != '>' && Bytes[end] != '[')
+                ++end;
+            pos = end < size && Bytes[end] == '[' ? skipPast(end, "]>") : std::min(size, end + 1);
+        } else {
+            const bool endTag = at(pos, "</");
+            char quote = 0;
+            size_t end = pos + 1;
+            for (; end < size; ++end) {
+                const char c = static_cast<char>(Bytes[end]);
+                if (quote != 0) {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (end >= size)
+                break;
+            pos = end + 1;
+            if (endTag || Bytes[end - 1] == '/')
+                continue;
+            size_t blank = pos;
+            while (blank < size && (Bytes[blank] == ' ' || Bytes[blank] == '\t' || Bytes[blank] == '\r' ||
+                                    Bytes[blank] == '\n'))
+                ++blank;
+            if (blank > pos && at(blank, "</"))
+                blanks.emplace_back(pos, blank);
+            pos = blank;
+        }
+    }
+    if (blanks.empty())
+        return Bytes;
+    static constexpr std::string_view Open = "<![CDATA[", Close = "]]>";
+    std::vector<uint8_t> out;
+    out.reserve(size + blanks.size() * (Open.size() + Close.size()));
+    size_t copied = 0;
+    for (const auto& [first, last] : blanks) {
+        out.insert(out.end(), Bytes.begin() + static_cast<ptrdiff_t>(copied),
+                   Bytes.begin() + static_cast<ptrdiff_t>(first));
+        out.insert(out.end(), Open.begin(), Open.end());
+        out.insert(out.end(), Bytes.begin() + static_cast<ptrdiff_t>(first),
+                   Bytes.begin() + static_cast<ptrdiff_t>(last));
+        out.insert(out.end(), Close.begin(), Close.end());
+        copied = last;
+    }
+    out.insert(out.end(), Bytes.begin() + static_cast<ptrdiff_t>(copied), Bytes.end());
+    return out;
+}
+
 // ---- TktOOXDoc
 
 TktOOXDoc::TktOOXDoc(TktOOXPackage& Package, std::u16string_view AFileName)
     : FPackage(Package), FFileName(DropLeadingSlash(AFileName)) {
-    FSourceDocument.LoadFromBytes(Package.ReadPart(FFileName));
+    FSourceDocument.LoadFromBytes(KeepLoneBlankText(Package.ReadPart(FFileName)));
 }
 
 TktOOXDoc::~TktOOXDoc() = default;
@@ -226,7 +307,11 @@ std::vector<uint8_t> TktOOXPackage::ReadPart(std::u16string_view PartName) {
     const int64_t index = FZipFile.Find(PartName);
     if (index < 0)
         RaiseOOX(Format(u"\"%s\" not found in archive", {std::u16string(PartName)}));
-    return FZipFile.Read(index);
+    std::vector<uint8_t> bytes = FZipFile.Read(index);
+    FInflatedTotal += bytes.size();
+    if (FInflatedTotal > FMaxInflatedTotal)
+        RaiseOOX(Format(u"Parts of \"%s\" inflate beyond the package's limit", {FFileName}));
+    return bytes;
 }
 
 void TktOOXPackage::Initialize() {

@@ -47,6 +47,8 @@ inline constexpr std::u16string_view Relationships =
 inline constexpr std::u16string_view PresentationML =
     u"http://schemas.openxmlformats.org/presentationml/2006/main";
 inline constexpr std::u16string_view DrawingML = u"http://schemas.openxmlformats.org/drawingml/2006/main";
+inline constexpr std::u16string_view Diagram = u"http://schemas.openxmlformats.org/drawingml/2006/diagram";
+inline constexpr std::u16string_view Chart = u"http://schemas.openxmlformats.org/drawingml/2006/chart";
 inline constexpr std::u16string_view OfficeRelationships =
     u"http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 inline constexpr std::u16string_view DublinCore = u"http://purl.org/dc/elements/1.1/";
@@ -64,6 +66,10 @@ IXMLNodes ChildElements(const IXMLNode& Node);
 
 class TktOOXPackage;
 class TktOOXRelationshipList;
+
+// The XML loader drops text that is only blanks; the blank content of an element that has no
+// other child (a run's text " ") is kept by wrapping it in a CDATA section before loading.
+std::vector<uint8_t> KeepLoneBlankText(std::vector<uint8_t> Bytes);
 
 // One XML part of the package.
 class TktOOXDoc {
@@ -169,8 +175,12 @@ public:
     TktOOXRelationshipList& RootRelationships();
     bool HasCoreProperties() const noexcept { return FCorePropsPart != nullptr; }
 
-    // The inflated bytes of a part ("\"%s\" not found in archive" when missing).
+    // The inflated bytes of a part ("\"%s\" not found in archive" when missing). Parts are read
+    // again each time a part refers to them, so the bytes inflated over the package's life are
+    // capped too: a small part referred to many times cannot multiply into unbounded work.
     std::vector<uint8_t> ReadPart(std::u16string_view PartName);
+    static constexpr uint64_t DefaultMaxInflatedTotal = uint64_t{1} << 30;
+    void SetMaxInflatedTotal(uint64_t Value) noexcept { FMaxInflatedTotal = Value; }
 
 private:
     void Initialize();
@@ -182,4 +192,6 @@ private:
     std::unique_ptr<TktOOXDoc> FMainPart;
     std::unique_ptr<TktOOXRelationshipList> FRootRelationships;
     std::unique_ptr<TktOOXCoreProperties> FCorePropsPart;
+    uint64_t FInflatedTotal = 0;
+    uint64_t FMaxInflatedTotal = DefaultMaxInflatedTotal;
 };

@@ -185,3 +185,66 @@ TEST(OOXSlideTiming, HugeDurationsFromTheFileDoNotOverflow) {
     ASSERT_EQ(timings.size(), 2u);
     EXPECT_GE(timings[1].SlideStart, timings[0].SlideStart);
 }
+
+// The notes the dumps read: node labels, behaviour attributes, targets, animated attributes and
+// values, and the build list as its own items.
+TEST(OOXSlideTiming, TheTreeAndTheBuildListDumpWhatTheyHold) {
+    const std::string timing =
+        "<p:timing><p:tnLst><p:par><p:cTn id=\"1\" dur=\"indefinite\"><p:childTnLst>"
+        "<p:animEffect transition=\"in\" filter=\"fade\"><p:cBhvr additive=\"base\"><p:cTn id=\"2\" "
+        "dur=\"500\"/>"
+        "<p:tgtEl><p:spTgt spid=\"4\"><p:txEl><p:pRg st=\"0\" end=\"1\"/></p:txEl></p:spTgt></p:tgtEl>"
+        "<p:attrNameLst><p:attrName>style.visibility</p:attrName></p:attrNameLst></p:cBhvr></p:animEffect>"
+        "<p:set><p:cBhvr><p:cTn id=\"3\"/></p:cBhvr><p:to><p:strVal val=\"visible\"/></p:to></p:set>"
+        "</p:childTnLst></p:cTn></p:par></p:tnLst>"
+        "<p:bldLst><p:bldP spid=\"4\" grpId=\"0\" build=\"p\"/><p:bldP spid=\"9\" "
+        "grpId=\"1\"/></p:bldLst></p:timing>";
+    const std::string shape =
+        "<p:sp><p:nvSpPr><p:cNvPr id=\"4\" name=\"B\"/></p:nvSpPr><p:txBody><a:p/><a:p/>"
+        "</p:txBody></p:sp>";
+    const auto calc = Calculate(Deck({Slide(shape, "", timing)}));
+    const TktOOXSlideTiming& slide = calc->CalcContext().Slides.at(0).Timing;
+    TktOOXStringList tree;
+    slide.PrintAnimationTree(tree);
+    EXPECT_EQ(tree, (TktOOXStringList{
+                        u"Root Slide Animation Timing",
+                        u"└── Index 0",
+                        u"    │   Calculated duration including children: 500",
+                        u"    └── Child 0",
+                        u"        │   Calculated duration including children: 500",
+                        u"        │   Parallel",
+                        u"        │   TimeNodeProperties, dur: indefinite",
+                        u"        │   TimeNodeProperties, id: 1",
+                        u"        └── Child 0",
+                        u"            │   Calculated duration including children: 500",
+                        u"            │   Node type: Node list",
+                        u"            │   Time Node Behavior:",
+                        u"            │   Set an attribute to a value:",
+                        u"            │   String value: visible",
+                        u"            ├── Child 0",
+                        u"            │   │   Calculated duration including children: 500",
+                        u"            │   │   Node type: Animate Effect; Transition: in, Filter: fade, "
+                        u"Property List: ",
+                        u"            │   └── Child 0",
+                        u"            │           Calculated duration including children: 500",
+                        u"            │           Node type: Behavior",
+                        u"            │           TimeNodeProperties, dur: 500",
+                        u"            │           TimeNodeProperties, id: 2",
+                        u"            │           CommonBehaviorAttributes, additive: base",
+                        u"            │           Shape target id: 4",
+                        u"            │           Text Element Target",
+                        u"            │           Paragraph Start Index: 0",
+                        u"            │           Paragraph End Index: 1",
+                        u"            │           Animate attribute: style.visibility",
+                        u"            └── Child 1",
+                        u"                    Calculated duration including children: 0",
+                        u"                    Node type: Behavior",
+                        u"                    TimeNodeProperties, id: 3",
+                    }));
+    TktOOXStringList builds;
+    slide.PrintBuildList(builds);
+    ASSERT_EQ(builds.size(), 22u);
+    EXPECT_EQ(builds[5], u"    Build Level: 1");
+    EXPECT_EQ(builds[10], u"    PARAGRAPH BUILD COUNT: 2");
+    EXPECT_EQ(builds[21], u"    **Buildable Item Count not found for Shape ID**");
+}

@@ -145,3 +145,26 @@ TEST(OOXRelationships, AMissingRequiredAttributeRaises) {
     TktOOXDoc slide(package, u"ppt/slides/slide1.xml");
     EXPECT_EQ(MessageOf([&] { slide.Relationships().FindTarget(u"rId1"); }), "Invalid node attribute");
 }
+
+// Only the blank content of an element that has nothing else is wrapped; blanks inside markup,
+// comments, CDATA, beside other content or in cut-off input are left as they are.
+TEST(OOXPackage, LoneBlankTextIsKeptAndNothingElseChanges) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"<a:t> </a:t>", "<a:t><![CDATA[ ]]></a:t>"},
+        {"<r><t a=\"1\">\t\r\n</t><t>x</t></r>", "<r><t a=\"1\"><![CDATA[\t\r\n]]></t><t>x</t></r>"},
+        {"<a b=\">  </\" c='> </'/>", "<a b=\">  </\" c='> </'/>"},
+        {"<!-- <a> </a> --><![CDATA[<a> </a>]]><?p <a> </a> ?>",
+         "<!-- <a> </a> --><![CDATA[<a> </a>]]><?p <a> </a> ?>"},
+        {"<!DOCTYPE a [<!ENTITY e \"<a> </a>\">]><a/>", "<!DOCTYPE a [<!ENTITY e \"<a> </a>\">]><a/>"},
+        {"<a/> </b></a> </b><a>x </a><a> <b/> </a>", "<a/> </b></a> </b><a>x </a><a> <b/> </a>"},
+        {"<a b=\"", "<a b=\""},
+        {"<a> ", "<a> "},
+        {"<!--", "<!--"},
+        {std::string("\xFF\xFE<\0a\0>\0 \0<\0/\0a\0>\0", 16),
+         std::string("\xFF\xFE<\0a\0>\0 \0<\0/\0a\0>\0", 16)},
+    };
+    for (const auto& [input, expected] : cases) {
+        const std::vector<uint8_t> out = KeepLoneBlankText(std::vector<uint8_t>(input.begin(), input.end()));
+        EXPECT_EQ(std::string(out.begin(), out.end()), expected) << input;
+    }
+}
