@@ -749,7 +749,7 @@ void TaeInputManager::SetAttributeHi(TaeSetAttributesScope Scope, TaeAttributeVa
                 ChangeTextRuns(1, FTextData->TextLength(), textRule);
             } else if (selected) {
                 ChangeTextRuns(first, last - first + 1, textRule);
-            } else if (valid && CaretAtEndingOfParagraph()) {
+            } else if (valid && FSelectionInfo.FirstPoint().IsAtLineBreak()) {
                 // The paragraph's end character takes it too, so an empty paragraph and text typed
                 // at the paragraph's end show the attribute.
                 const int32_t p = CaretParagraphIndex();

@@ -87,6 +87,28 @@ TEST(InputManagerUndo, UndoThenRedoGivesBackTheDocument) {
         {"text properties to defaults", 1, 3, [](TaeInputManager& m) { m.SetTextPropertiesDefault(); },
          "abcd\u2029ef\u2029"},
         {"left margin", 6, 0, [](TaeInputManager& m) { m.SetParaMarginLeft(30); }, "abcd\u2029ef\u2029"},
+        {"font size up", 1, 3, [](TaeInputManager& m) { m.FontSizeInc(); }, "abcd\u2029ef\u2029"},
+        {"generic italic", 2, 3,
+         [](TaeInputManager& m) {
+             m.SetAttributeHi(TaeSetAttributesScope::sasSelected, TaeAttributeVar::avItalic, true, false);
+         },
+         "abcd\u2029ef\u2029"},
+        {"generic italic at a paragraph end", 5, 0,
+         [](TaeInputManager& m) {
+             m.SetAttributeHi(TaeSetAttributesScope::sasSelected, TaeAttributeVar::avItalic, true, false);
+         },
+         "abcd\u2029ef\u2029"},
+        {"generic colour of everything", 2, 0,
+         [](TaeInputManager& m) {
+             m.SetAttributeHi(TaeSetAttributesScope::sasAll, TaeAttributeVar::avColor, 0x0000FF, false);
+         },
+         "abcd\u2029ef\u2029"},
+        {"generic alignment of everything", 2, 0,
+         [](TaeInputManager& m) {
+             m.SetAttributeHi(TaeSetAttributesScope::sasAll, TaeAttributeVar::avParaAlignment,
+                              static_cast<int32_t>(TaeParagraphAlignment::aepaRight), false);
+         },
+         "abcd\u2029ef\u2029"},
         {"tag", 3, 0,
          [](TaeInputManager& m) { m.InsertTag(u"T", u"{00000000-0000-0000-0000-000000000001}"); }, nullptr},
         {"paste", 2, 0, [](TaeInputManager& m) { m.PasteText(false, u"pp", false); }, "appbcd\u2029ef\u2029"},
