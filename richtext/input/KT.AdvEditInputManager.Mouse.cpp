@@ -141,9 +141,8 @@ void TaeInputManager::MouseUp(TMouseButton Button, TShiftState Shift, float X, f
 void TaeInputManager::DoDrag() {
     if (!FDragBeginner || !SelectionExists())
         return;
-    std::u16string rtf = SelectedRTF(), unicode = SelectedText(), plain = SelectedTextPlain();
-    if (OnGetSelectedTexts)
-        OnGetSelectedTexts(*this, rtf, unicode, plain, true);
+    std::u16string rtf, unicode, plain;
+    GetSelectedTexts(rtf, unicode, plain, true);
     FDragBeginner->BeginAdvEditTextDrag(plain, rtf, FSourceID);
 }
 

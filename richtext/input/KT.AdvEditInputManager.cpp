@@ -1609,48 +1609,47 @@ bool TaeInputManager::RestoreSelectionFromUndoAction(IktUndoActionPropSet& UndoA
 
 // ---- clipboard
 
-std::u16string TaeInputManager::SelectedRTF() const {
+std::u16string TaeInputManager::SelectedRTF(bool ForDragDrop) const {
     int32_t first = 0, last = 0;
-    bool reversed = false;
-    if (!SelectionExists() ||
-        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
-        return {};
+    if (!SelectedChars(first, last))
+        return TaeRTFWriter().RTF();
     TaeRTFWriter writer;
-    writer.AddTextData(*FTextData, first, last, false);
+    writer.AddTextData(*FTextData, first, last, ForDragDrop);
     return writer.RTF();
 }
 
-std::u16string TaeInputManager::SelectedText() const {
+std::u16string TaeInputManager::SelectedText(bool ForDragDrop) const {
     int32_t first = 0, last = 0;
-    bool reversed = false;
-    if (!SelectionExists() ||
-        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
-        return {};
-    return FTextData->TextSpan(first, last, false);
+    return SelectedChars(first, last) ? FTextData->TextSpan(first, last, ForDragDrop) : std::u16string();
 }
 
-std::u16string TaeInputManager::SelectedTextPlain() const {
+std::u16string TaeInputManager::SelectedTextPlain(bool ForDragDrop) const {
     int32_t first = 0, last = 0;
-    bool reversed = false;
-    if (!SelectionExists() ||
-        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
-        return {};
-    return FTextData->TextSpanPlain(first, last, false);
+    return SelectedChars(first, last) ? FTextData->TextSpanPlain(first, last, ForDragDrop) : std::u16string();
+}
+
+void TaeInputManager::GetSelectedTexts(std::u16string& RTFText, std::u16string& Unicode,
+                                       std::u16string& PlainText, bool ForDragDrop) {
+    if (OnGetSelectedTexts) {
+        OnGetSelectedTexts(*this, RTFText, Unicode, PlainText, ForDragDrop);
+        return;
+    }
+    PlainText = SelectedTextPlain(ForDragDrop);
+    Unicode = PlainText;
+    RTFText = SelectedRTF(ForDragDrop);
 }
 
 bool TaeInputManager::CanPaste() const {
-    return FClipboard && !FReadOnly &&
-           (FClipboard->HasFormat(CF_RTF) || FClipboard->HasFormat(CF_PLAIN_TEXT_UTF8));
+    return !FReadOnly && !FDisallowUserEdit && CaretValid() &&
+           TaeAdvEditClipboard::ValidTextEditorClipboardData(FClipboard.get());
 }
 
 void TaeInputManager::Copy() {
     if (!FClipboard || !CanCopy())
         return;
-    std::u16string rtf = SelectedRTF(), unicode = SelectedText(), plain = SelectedTextPlain();
-    if (OnGetSelectedTexts)
-        OnGetSelectedTexts(*this, rtf, unicode, plain, false);
-    FClipboard->SetFormats(
-        {{std::string(CF_RTF), KTStr::ToUTF8(rtf)}, {std::string(CF_PLAIN_TEXT_UTF8), KTStr::ToUTF8(plain)}});
+    std::u16string rtf, unicode, plain;
+    GetSelectedTexts(rtf, unicode, plain, false);
+    TaeAdvEditClipboard::SetClipboardText(FClipboard.get(), plain, rtf, unicode);
 }
 
 void TaeInputManager::Cut() {
@@ -1669,17 +1668,18 @@ void TaeInputManager::Cut() {
 }
 
 bool TaeInputManager::PasteFromClipboard() {
+    return Paste(TaePasteFlag::pfNone);
+}
+
+bool TaeInputManager::Paste(TaePasteFlag PasteFlag) {
     if (!CanPaste())
         return false;
-    std::string data;
-    if (FClipboard->GetFormat(CF_RTF, data)) {
-        if (data.size() > MaxPasteRTFLength)
-            return false;
-        return PasteRTF(KTStr::FromUTF8OrWindows1252(data), TaePasteFlag::pfNone, false);
-    }
-    if (FClipboard->GetFormat(CF_PLAIN_TEXT_UTF8, data))
-        return PasteText(false, KTStr::FromUTF8(data), false);
-    return false;
+    bool isRTF = false;
+    const std::u16string text = TaeAdvEditClipboard::GetClipboardText(
+        FClipboard.get(), PasteFlag == TaePasteFlag::pfPlain, isRTF, MaxPasteRTFLength);
+    if (text.empty())
+        return false;
+    return isRTF ? PasteRTF(text, PasteFlag, false) : PasteText(false, text, false);
 }
 
 bool TaeInputManager::PasteRTF(const std::u16string& RTF, TaePasteFlag PasteFlag, bool WantSelection) {
@@ -1689,7 +1689,12 @@ bool TaeInputManager::PasteRTF(const std::u16string& RTF, TaePasteFlag PasteFlag
         OnPasteRTF(*this, RTF, PasteFlag, WantSelection);
         return true;
     }
-    // Read into a document of its own first: a failure leaves the text and the undo stack alone.
+    return InsertRTFLow(RTF, WantSelection);
+}
+
+bool TaeInputManager::InsertRTFLow(const std::u16string& RTF, bool WantSelection) {
+    if (!FTextData || !FTextFormatter || RTF.size() > MaxPasteRTFLength)
+        return false;
     auto source = std::make_unique<TaeTextData>();
     try {
         TaeRTFParser parser;

@@ -13,6 +13,7 @@
 #include "base/types/KT.Variant.h"
 #include "base/undo/KT.UndoStack.h"
 #include "richtext/format/KT.AdvEditFormatterWin.h"
+#include "richtext/input/KT.AdvEditClipboard.h"
 #include "richtext/input/KT.AdvEditClipboardIntf.h"
 #include "richtext/input/KT.AdvEditDragDropIntf.h"
 #include "richtext/input/KT.AdvEditInputManagerUndo.h"
@@ -448,11 +449,17 @@ public:
     // ---- clipboard
     void SetClipboard(PktClipboard Clipboard) { FClipboard = std::move(Clipboard); }
     bool CanCopy() const { return SelectionExists(); }
-    bool CanCut() const { return SelectionExists() && !FReadOnly; }
+    bool CanCut() const { return SelectionExists() && !FReadOnly && !FDisallowUserEdit; }
     bool CanPaste() const;
-    std::u16string SelectedRTF() const;
-    std::u16string SelectedText() const;
-    std::u16string SelectedTextPlain() const;
+    // ForDragDrop: the RTF ends with a space, and the texts are those a drop elsewhere wants.
+    std::u16string SelectedRTF(bool ForDragDrop = false) const;
+    std::u16string SelectedText(bool ForDragDrop = false) const;
+    std::u16string SelectedTextPlain(bool ForDragDrop = false) const;
+    // The host's texts when it takes them over, else ours.
+    void GetSelectedTexts(std::u16string& RTFText, std::u16string& Unicode, std::u16string& PlainText,
+                          bool ForDragDrop);
+    // pfPlain takes the text even when RTF is offered.
+    bool Paste(TaePasteFlag PasteFlag);
     void Copy() override;
     void Cut() override;
     // False when nothing was pasted; a failure leaves document and undo stack as they were.
@@ -515,9 +522,11 @@ public:
     int32_t CaretListIndex() const;
     // A soft line break that never joins the typing entry before it.
     void TypeLinefeed();
-    bool InsertRTF(const std::u16string& RTF, bool WantSelection) {
-        return PasteRTF(RTF, TaePasteFlag::pfNone, WantSelection);
-    }
+    // Bypasses the host's paste handler.
+    bool InsertRTF(const std::u16string& RTF, bool WantSelection) { return InsertRTFLow(RTF, WantSelection); }
+    // Reads the RTF into a document of its own first: what does not read inserts nothing and
+    // leaves the text and the undo stack alone.
+    bool InsertRTFLow(const std::u16string& RTF, bool WantSelection);
     // The whole document's RTF as plain text on the clipboard, for looking at it.
     void DumpRTFSourceToClipboard();
 

@@ -152,3 +152,53 @@ TEST(InputManagerClipboard, PlainTextPastesWhenNoRtfIsOffered) {
 }
 
 } // namespace
+
+// Plain-text paste takes the text even beside RTF; RTF with blanks and line ends around it is
+// trimmed before it is read.
+TEST(InputManagerClipboard, PasteFlagsAndTrimmedRtf) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.CaretMoveToEnd();
+    h.Clipboard->SetFormats({{std::string(CF_RTF), "\r\n  {\\rtf1\\ansi\\f0\\b RICH\\b0\\par}\r\n\t "},
+                             {std::string(CF_PLAIN_TEXT_UTF8), "plain"}});
+    ASSERT_TRUE(h.Manager.Paste(TaePasteFlag::pfPlain));
+    EXPECT_EQ(U8(h.Doc.Text()).substr(0, 7), "abplain");
+    ASSERT_TRUE(h.Manager.Paste(TaePasteFlag::pfNone));
+    EXPECT_NE(U8(h.Doc.Text()).find("abplainRICH"), std::string::npos);
+    bool isRTF = false;
+    EXPECT_EQ(U8(TaeAdvEditClipboard::GetClipboardText(h.Clipboard.get(), false, isRTF)),
+              "{\\rtf1\\ansi\\f0\\b RICH\\b0\\par}");
+    EXPECT_TRUE(isRTF);
+    // no clipboard: nothing read, IsRTF untouched, nothing put
+    isRTF = true;
+    EXPECT_EQ(TaeAdvEditClipboard::GetClipboardText(nullptr, false, isRTF), u"");
+    EXPECT_TRUE(isRTF);
+    EXPECT_FALSE(TaeAdvEditClipboard::ValidTextEditorClipboardData(nullptr));
+    TaeAdvEditClipboard::SetClipboardText(nullptr, u"x", u"y", u"z");
+}
+
+// A user who may not edit may still copy; a host's paste handler takes Paste over, InsertRTF not.
+TEST(InputManagerClipboard, HostsTakeOverPastingButNotInsertRtf) {
+    TInputHost h;
+    h.Load(u"hello");
+    h.Manager.SetSelection(1, 2);
+    h.Manager.SetDisallowUserEdit(true);
+    EXPECT_TRUE(h.Manager.CanCopy());
+    EXPECT_FALSE(h.Manager.CanCut());
+    h.Manager.Copy();
+    EXPECT_FALSE(h.Manager.CanPaste());
+    h.Manager.SetDisallowUserEdit(false);
+    EXPECT_TRUE(h.Manager.CanPaste());
+
+    std::u16string handed;
+    h.Manager.OnPasteRTF = [&](TaeInputManager&, const std::u16string& RTF, TaePasteFlag, bool) {
+        handed = RTF;
+    };
+    h.Manager.CaretMoveToEnd();
+    const std::u16string before = h.Doc.Text();
+    ASSERT_TRUE(h.Manager.PasteFromClipboard());
+    EXPECT_NE(handed.find(u"{\\rtf1"), std::u16string::npos);
+    EXPECT_EQ(h.Doc.Text(), before);
+    ASSERT_TRUE(h.Manager.InsertRTF(handed, false));
+    EXPECT_NE(U8(h.Doc.Text()).find("hellohe"), std::string::npos);
+}
