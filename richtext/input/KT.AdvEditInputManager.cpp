@@ -5,6 +5,7 @@
 #include "base/core/KT.Utf8.h"
 #include "base/settings/KT.PropertySet.h"
 #include "richtext/input/KT.AdvEditKeyBindings.h"
+#include "richtext/model/KT.AdvEditUtils.h"
 #include "richtext/rtf/KT.AdvEditRTF.Writer.h"
 #include "richtext/rtf/KT.AdvEditRTF.h"
 
@@ -1165,6 +1166,28 @@ void TaeInputManager::BackspaceWholeCharacter() {
         if (pos <= 1)
             return;
         int32_t first = pos - 1;
+        if (FTextData->GetCharAtIndex(first) == ParagraphSeparator) {
+            // At a paragraph's start: an empty paragraph goes, any other joins the one before;
+            // either way the one before keeps its attributes.
+            const int32_t para = FTextData->ParagraphAtCharIndex(pos);
+            if (para <= 0 || !PositionIsEditable(first))
+                return;
+            {
+                TSequence seq(*this, true, u"im-delete", u"Delete Text");
+                LogCaret(false);
+                if (FTextData->Paragraph(para).EmptyParagraph())
+                    RemoveParagraph(para);
+                else
+                    JoinWithNextParagraph(para - 1);
+                CheckParagraph(false);
+                PlaceCaretAt({first, false});
+                LogCaret(false);
+            }
+            TextChanged();
+            CaretMoved(false);
+            SelectionChanged();
+            return;
+        }
         // never half of a surrogate pair
         if (first > 1 && IsLowSurrogate(FTextData->GetCharAtIndex(first)) &&
             IsHighSurrogate(FTextData->GetCharAtIndex(first - 1)))
@@ -1202,6 +1225,26 @@ void TaeInputManager::Delete() {
         // The separator of the last paragraph stays.
         if (pos >= FTextData->TextLength())
             return;
+        if (FTextData->GetCharAtIndex(pos) == ParagraphSeparator) {
+            // At a paragraph's end: an empty paragraph goes (the next one keeps its attributes),
+            // any other takes the next one in.
+            const int32_t para = FTextData->ParagraphAtCharIndex(pos);
+            {
+                TSequence seq(*this, true, u"im-delete", u"Delete Text");
+                LogCaret(false);
+                if (FTextData->Paragraph(para).EmptyParagraph())
+                    RemoveParagraph(para);
+                else
+                    JoinWithNextParagraph(para);
+                CheckParagraph(false);
+                PlaceCaretAt({pos, false});
+                LogCaret(false);
+            }
+            TextChanged();
+            CaretMoved(false);
+            SelectionChanged();
+            return;
+        }
         int32_t last = pos;
         if (last < FTextData->TextLength() && IsHighSurrogate(FTextData->GetCharAtIndex(last)) &&
             IsLowSurrogate(FTextData->GetCharAtIndex(last + 1)))
@@ -1223,6 +1266,32 @@ void TaeInputManager::Delete() {
     TextChanged();
     CaretMoved(false);
     SelectionChanged();
+}
+
+void TaeInputManager::RemoveParagraph(int32_t Index) {
+    if (IktUndoActionPropSet* a = LogUndoAction(u"im-delete-par", u"Delete Text")) {
+        KTImUndo::PutObject(*a, u"paragraph-object", FTextData->Paragraph(Index).Clone());
+        KTImUndo::SetInt(*a, u"paragraph-index", Index);
+    }
+    FTextData->DeleteParagraph(Index);
+}
+
+void TaeInputManager::JoinWithNextParagraph(int32_t Index) {
+    if (IktUndoActionPropSet* a = LogUndoAction(u"im-combine-pars", u"Delete Text")) {
+        KTImUndo::SetInt(*a, u"par1-index", Index);
+        KTImUndo::PutObject(*a, u"par1-object", FTextData->Paragraph(Index).Clone());
+        KTImUndo::PutObject(*a, u"par2-object", FTextData->Paragraph(Index + 1).Clone());
+    }
+    FTextData->ConcatenateFollowingParagraph(Index, false);
+}
+
+void TaeInputManager::Delete(bool Backspace, bool ForceClusterSelection) {
+    if (!Backspace)
+        Delete();
+    else if (ForceClusterSelection)
+        BackspaceWholeCharacter();
+    else
+        BackspaceByDecomposing();
 }
 
 void TaeInputManager::DeleteToPoint(const TaeSelectionPoint& Point, const std::u16string& Name,

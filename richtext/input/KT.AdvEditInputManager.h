@@ -202,10 +202,21 @@ public:
     void InsertNewline(bool Shift = false);
     void InsertNewline() override { InsertNewline(false); }
     void InsertLineBreak() override { InsertNewline(true); }
-    void InsertTab() override { InsertText(u"\t"); }
-    // Without list levels to step back, a back tab has nothing to do.
-    void InsertBacktab() override {}
+    // Tabs step list levels; no tab character is typed.
+    void InsertTab() override {
+        if (!FDisallowUserEdit)
+            ListLevelInc();
+    }
+    void InsertBacktab() override {
+        if (!FDisallowUserEdit)
+            ListLevelDec();
+    }
     void BackspaceByDecomposing() override;
+    // Backspace: ForceClusterSelection takes a whole character, else one code point at a time.
+    void Delete(bool Backspace, bool ForceClusterSelection);
+    // Logged so that undo puts the paragraph objects back as they were.
+    void RemoveParagraph(int32_t Index);
+    void JoinWithNextParagraph(int32_t Index);
     void DeleteToBeginningOfLine() override;
     void DeleteToEndOfParagraph() override;
     void DeleteWordBackward() override;

@@ -298,3 +298,60 @@ TEST(InputManagerUndo, SelectionKeysRoundTrip) {
 }
 
 } // namespace
+
+// Backspace and delete across a paragraph boundary: an empty paragraph is removed whole (the
+// other paragraph keeps its attributes), any other is joined to the one before; undo gives the
+// paragraph objects back byte for byte.
+TEST(InputManagerUndo, EmptyParagraphsGoWholeAndJoinsKeepTheFirstParagraphsAttributes) {
+    using A = TaeParagraphAlignment;
+    struct TCase {
+        const char* Name;
+        int32_t Caret;
+        bool Backspace;
+        const char* TextAfter;
+        std::vector<A> Alignments;
+        int32_t CaretAfter;
+    };
+    const TCase cases[] = {
+        {"backspace in the empty paragraph", 4, true, "ab\u2029cd\u2029", {A::aepaLeft, A::aepaCenter}, 3},
+        {"delete in the empty paragraph", 4, false, "ab\u2029cd\u2029", {A::aepaLeft, A::aepaCenter}, 4},
+        {"backspace after the empty paragraph", 5, true, "ab\u2029cd\u2029", {A::aepaLeft, A::aepaRight}, 4},
+        {"delete at the first paragraph's end",
+         3,
+         false,
+         "ab\u2029cd\u2029",
+         {A::aepaLeft, A::aepaCenter},
+         3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInputHost h;
+        h.Load(u"ab\u2029\u2029cd");
+        h.Manager.SetCaretTextPos({1, false});
+        h.Manager.SetParaAlignment(A::aepaLeft);
+        h.Manager.SetCaretTextPos({4, false});
+        h.Manager.SetParaAlignment(A::aepaRight);
+        h.Manager.SetCaretTextPos({5, false});
+        h.Manager.SetParaAlignment(A::aepaCenter);
+        h.Manager.SetCaretTextPos({c.Caret, false});
+        h.Stack->Clear();
+        const std::string before = U8(h.RTF());
+        if (c.Backspace)
+            h.Manager.BackspaceWholeCharacter();
+        else
+            h.Manager.Delete();
+        EXPECT_EQ(Chars(h.Doc), c.TextAfter);
+        std::vector<A> alignments;
+        for (int32_t p = 0; p < h.Doc.ParagraphCount(); ++p)
+            alignments.push_back(h.Doc.Paragraph(p).ParagraphAttributes().GetAlignment());
+        EXPECT_EQ(alignments, c.Alignments);
+        EXPECT_EQ(h.Caret(), c.CaretAfter);
+        const std::string after = U8(h.RTF());
+        ASSERT_TRUE(h.Stack->Undo());
+        EXPECT_FALSE(h.Stack->CanUndo());
+        EXPECT_EQ(U8(h.RTF()), before);
+        EXPECT_EQ(h.Caret(), c.Caret);
+        ASSERT_TRUE(h.Stack->Redo());
+        EXPECT_EQ(U8(h.RTF()), after);
+    }
+}
