@@ -336,8 +336,7 @@ void TaeInputManager::DoLiveSpellcheck() {
     if (!CaretValid())
         CaretMoveToStart();
     SelectionExists() ? ReformatKeepSelection(true) : ReformatKeepCaret(true);
-    if (OnForceInvalidate)
-        OnForceInvalidate(*this);
+    ForceInvalidate();
 }
 
 std::u16string TaeInputManager::GetMisspelledWord(int32_t WordIndex) const {

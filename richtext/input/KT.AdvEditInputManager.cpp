@@ -730,6 +730,12 @@ TPointF TaeInputManager::PointAlignSelection() const {
     return CaretValid() ? GetScreenPointAlignText(FSelectionInfo.CaretPos.Item) : TPointF{};
 }
 
+TPointF TaeInputManager::PointAlignText(const TPointF& pt) const {
+    if (!FTextFormatter || !FTextFormatter->Formatted())
+        return {};
+    return GetScreenPointAlignText(FTextFormatter->GetSelectionPointFromXY(pt.X, pt.Y, false).Item);
+}
+
 TRectF TaeInputManager::GetSelectedItemsLayoutBounds() const {
     if (SelectionExists())
         return FTextFormatter->GetSelectedItemsBoundsForRenderer();
@@ -1055,17 +1061,50 @@ void TaeInputManager::InsertTextData(const TaeTextData& Source, bool WantSelecti
     DeleteSelectionLow();
     const int32_t pos = CaretTextPos().TextDataCharIndex();
     const int32_t before = FTextData->TextLength();
-    FTextData->InsertTextData(Source, pos, false, false, FCaretTextAttributes.get(), true);
+    // Runs of our own of another template style stay only when the host allows the mix.
+    std::unique_ptr<TaeTextData> mixed;
+    if (!Source.ExternalFormattedTextSource() && OnIsValidTemplateStyleMix) {
+        mixed = Source.Clone();
+        const int32_t target = FCaretTextAttributes->GetTemplateStyle();
+        for (const TaeTextDataRunDetail& run : mixed->DetailedModificationRunArray(1, mixed->TextLength())) {
+            TaeTextAttributes& r = *run.RunAttribPtr->Attributes;
+            if (r.GetTemplateStyle() == target)
+                continue;
+            bool valid = true;
+            OnIsValidTemplateStyleMix(*this, target, r.GetTemplateStyle(), valid);
+            if (valid)
+                continue;
+            r.SetSizeDefault();
+            r.SetFontDefault();
+            r.AssignForPaste(*FCaretTextAttributes);
+            r.SetTemplateStyle(target);
+        }
+    }
+    const TaeTextData& inserted = mixed ? *mixed : Source;
+    // The insertion may give the paragraph's end character the attributes of the source's last
+    // paragraph end; kept here so that undo gives them back.
+    const int32_t para = FTextData->ParagraphAtCharIndex(pos);
+    const int32_t paraEnd =
+        FTextData->CharIndexForParagraph(para) + FTextData->Paragraph(para).TextLength() - 1;
+    const TaeTextAttributes* endAttributes = FTextData->GetAttributesAtPos(paraEnd);
+    std::unique_ptr<TaeTextAttributes> endBefore = endAttributes ? endAttributes->Clone() : nullptr;
+    FTextData->InsertTextData(inserted, pos, false, false, FCaretTextAttributes.get(), true);
     const int32_t len = FTextData->TextLength() - before;
     if (Source.ExternalFormattedTextSource() && len > 0)
         ScrubExternalInsert(pos, len);
     if (OnBeforeCompleteTextDataInsert)
         OnBeforeCompleteTextDataInsert(*this);
     if (IktUndoActionPropSet* a = LogUndoAction(u"im-inserttextdata", u"Insert Text Data (low)")) {
-        KTImUndo::PutObject(*a, u"textdata-object", Source.Clone());
+        // What went in after scrubbing, so that a redo gives the same text.
+        KTImUndo::PutObject(*a, u"textdata-object",
+                            len > 0 ? FTextData->NewTextDataFromSection(pos, pos + len - 1, false)
+                                    : inserted.Clone());
         KTImUndo::SetInt(*a, u"pos", pos);
         KTImUndo::SetInt(*a, u"len", len);
         KTImUndo::SetBool(*a, u"want-selection", WantSelection);
+        if (endBefore && len >= 0 && paraEnd + len <= FTextData->TextLength())
+            for (const TaeTextDataRunDetail& run : FTextData->DetailedModificationRunArray(paraEnd + len, 1))
+                LogTextAttributes(endBefore->Clone(), run);
     }
     ReformatNowLow();
     PlaceCaretAt({pos + len - 1, true});
@@ -1111,14 +1150,17 @@ void TaeInputManager::ClearIgnoredSpellingAtCaret() {
 // Text from another program takes the caret's font, size and colour, and with the setting its
 // paragraphs take the attributes of the paragraph it went into.
 void TaeInputManager::ScrubExternalInsert(int32_t Pos, int32_t Len) {
-    if (FScrubExternalFonts)
-        for (TaeTextAttributes* r : FTextData->AttributeModificationRunArray(Pos, Len)) {
+    for (TaeTextAttributes* r : FTextData->AttributeModificationRunArray(Pos, Len)) {
+        if (FScrubExternalFonts) {
             r->SetSizeDefault();
             r->SetFontDefault();
             r->SetColorDefault();
             r->AssignForPaste(*FCaretTextAttributes);
             r->FontSizeReset();
         }
+        // Text of other programs knows nothing of our template styles.
+        r->SetTemplateStyle(FCaretTextAttributes->GetTemplateStyle());
+    }
     if (FScrubExternalParagraphAttributes) {
         const int32_t p0 = FTextData->ParagraphAtCharIndex(Pos),
                       p1 = FTextData->ParagraphAtCharIndex(Pos + Len);

@@ -508,6 +508,13 @@ public:
     TPointF GetScreenPoint(const PaeFormattedItem& Item) const;
     TPointF GetScreenPointAlignText(const PaeFormattedItem& Item) const;
     TPointF PointAlignSelection() const;
+    // Below the text of the item under pt (editor coordinates), on the screen.
+    TPointF PointAlignText(const TPointF& pt) const;
+    // The host must repaint.
+    void ForceInvalidate() {
+        if (OnForceInvalidate)
+            OnForceInvalidate(*this);
+    }
     TRectF GetSelectedItemsLayoutBounds() const;
     void GetScreenEditorBoundingRect(TRectF& ScreenBounds);
     void GetScreenSelectionRect(TRectF& ScreenBounds);

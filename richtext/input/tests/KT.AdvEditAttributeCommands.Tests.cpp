@@ -166,8 +166,9 @@ TEST(InputManagerAttributes, ListLevelSteps) {
         EXPECT_EQ(h.Manager.CanListLevelInc(), c.CanInc);
         EXPECT_EQ(h.Manager.CanListLevelDec(), c.CanDec);
         EXPECT_EQ(h.Manager.CanListLevelInc(sasAll), c.CanInc);
-        h.Manager.ListLevelDec();
+        h.Manager.InsertBacktab(); // tabs step levels and type nothing
         EXPECT_EQ(h.Doc.Paragraph(0).ParagraphAttributes().GetListLevel(), c.CanDec ? c.Level - 1 : c.Level);
+        EXPECT_EQ(h.Doc.TextLength(), 6);
         EXPECT_EQ(h.Doc.Paragraph(1).ParagraphAttributes().GetListLevel(), c.Level); // not the caret's
         h.Manager.SetCaretTextPos({1, false});
         h.Manager.SelectAll();

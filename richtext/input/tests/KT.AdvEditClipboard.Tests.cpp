@@ -202,3 +202,54 @@ TEST(InputManagerClipboard, HostsTakeOverPastingButNotInsertRtf) {
     ASSERT_TRUE(h.Manager.InsertRTF(handed, false));
     EXPECT_NE(U8(h.Doc.Text()).find("hellohe"), std::string::npos);
 }
+
+// Runs of our own in another template style stay only when the host allows the mix; the undo
+// entry keeps what was inserted, so a redo gives the same text.
+TEST(InputManagerClipboard, TemplateStyleMixIsTheHostsCall) {
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed ? "allowed" : "refused");
+        TInputHost h;
+        h.Load(u"ab");
+        h.Manager.CaretMoveToEnd();
+        int32_t asked = 0;
+        h.Manager.OnIsValidTemplateStyleMix = [&](TaeInputManager&, int32_t Target, int32_t Source,
+                                                  bool& Valid) {
+            ++asked;
+            EXPECT_EQ(Target, 0);
+            EXPECT_EQ(Source, 5);
+            Valid = allowed;
+        };
+        TaeTextData source;
+        TaeTextAttributes a;
+        a.SetFont(u"DejaVu Serif");
+        a.SetSize(30);
+        a.SetTemplateStyle(5);
+        source.AppendText(u"xy", &a);
+        h.Stack->Clear();
+        h.Manager.InsertTextData(source, false);
+        EXPECT_EQ(asked, 1);
+        const TaeTextAttributes& got = *h.Doc.GetAttributesAtPos(3);
+        EXPECT_EQ(got.GetTemplateStyle(), allowed ? 5 : 0);
+        EXPECT_EQ(U8(got.GetFont()), allowed ? "DejaVu Serif" : "DejaVu Sans");
+        const std::string after = U8(h.RTF());
+        ASSERT_TRUE(h.Stack->Undo());
+        ASSERT_TRUE(h.Stack->Redo());
+        EXPECT_EQ(U8(h.RTF()), after);
+    }
+}
+
+// Text of other programs is scrubbed when it goes in; a redo gives back the scrubbed text.
+TEST(InputManagerClipboard, RedoOfAForeignPasteGivesTheSameText) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.CaretMoveToEnd();
+    h.Stack->Clear();
+    const std::string before = U8(h.RTF());
+    ASSERT_TRUE(h.Manager.PasteRTF(u"{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}\\f0\\fs72 big\\par}",
+                                   TaePasteFlag::pfNone, false));
+    const std::string after = U8(h.RTF());
+    ASSERT_TRUE(h.Stack->Undo());
+    EXPECT_EQ(U8(h.RTF()), before);
+    ASSERT_TRUE(h.Stack->Redo());
+    EXPECT_EQ(U8(h.RTF()), after);
+}

@@ -117,7 +117,16 @@ public:
         std::u16string Text;
         size_t At = 0;
     };
+    bool ShowConfigDialog(void*) override { return false; }
     bool WantLiveSpelling() const override { return true; }
+    void ParsingEngine_SetPosition(const PaeSpellerParser&, int32_t) override {}
+    void CheckParserDlg(const PaeSpellerParser&) override {}
+    bool Checking() const override { return false; }
+    bool CanAddWord() const override { return false; }
+    void AddWord(const std::u16string&) override {}
+    bool IsAddedWord(const std::u16string&) const override { return false; }
+    void RemoveAddedWord(const std::u16string&) override {}
+    void Suggest(const std::u16string&, std::vector<std::u16string>&) override {}
     PaeSpellerParser ParsingEngine_New(TaeInputManager& M) override {
         auto p = std::make_shared<TParser>();
         p->Text = M.TextData()->Text();
