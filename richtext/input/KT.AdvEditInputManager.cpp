@@ -9,6 +9,8 @@
 #include "richtext/rtf/KT.AdvEditRTF.Writer.h"
 #include "richtext/rtf/KT.AdvEditRTF.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -1000,6 +1002,43 @@ void TaeInputManager::DeleteRangeLow(int32_t First, int32_t Last) {
     LogCaret(false);
 }
 
+// The next character (one grapheme) is selected for the typed text to replace; never a
+// paragraph's end, and never for a mark that combines with what precedes it.
+bool TaeInputManager::OverwriteNextChar(const std::u16string& Text) {
+    if (!FTextFormatter || !FTextFormatter->Formatted() || !CaretValid() || Text.empty() ||
+        CaretAtEndingOfParagraph() || FSelectionInfo.LastPoint().IsAtLineBreak())
+        return false;
+    if (Text.size() == 1) {
+        const int8_t type = u_charType(Text[0]);
+        if (type == U_SURROGATE || type == U_MODIFIER_LETTER || type == U_COMBINING_SPACING_MARK ||
+            type == U_NON_SPACING_MARK)
+            return false;
+    }
+    const TaeSelectionPoint caret = FSelectionInfo.CaretPos;
+    FSelectionInfo.CaretPos = FTextFormatter->SelectionPointAdvance(FSelectionInfo, false, true, true);
+    if (FSelectionInfo.CaretPos.Item && !PositionIsEditable(CaretTextPos().TextDataCharIndex() - 1)) {
+        FSelectionInfo.CaretPos = caret;
+        FSelectionInfo.Deselect();
+        return false;
+    }
+    return SelectionExists();
+}
+
+bool TaeInputManager::DeleteSelection(TaeSelectionPos& Pos, bool KeepEndOfParagraph) {
+    int32_t first = 0, last = 0;
+    if (!SelectedChars(first, last)) {
+        Pos = CaretTextPos();
+        return false;
+    }
+    TSequence seq(*this, true, u"im-deleteselection", u"Delete Selection");
+    LogDeleteSelection(first, last, last - first + 1, KeepEndOfParagraph);
+    Pos = FTextFormatter->GetSelectionPosFromSelectionPoint(FSelectionInfo.FirstPoint());
+    FTextData->DeleteText(first, last - first + 1, KeepEndOfParagraph);
+    // Caret and anchor are the caller's: it reformats and places them.
+    FTextFormatter->ClearSelectionInfoForRenderer();
+    return true;
+}
+
 bool TaeInputManager::DeleteSelectionLow() {
     int32_t first = 0, last = 0;
     bool reversed = false;
@@ -1016,18 +1055,12 @@ void TaeInputManager::InsertText(const std::u16string& Text, bool UserTyped, boo
     EnsureCaret();
     TSequence seq(*this, UserTyped, u"im-typing", u"Typing");
     LogCaret(true);
+    // A redo replays the logged deletion of the overwritten character itself.
+    if (FOverwriteMode && UserTyped && !SelectionExists() && !ProcessingUndoAction())
+        OverwriteNextChar(Text);
     DeleteSelectionLow();
     ClearIgnoredSpellingAtCaret();
     int32_t pos = CaretTextPos().TextDataCharIndex();
-    // Overwrite replaces the next characters of the paragraph, never its separator.
-    if (FOverwriteMode && !WantSelection) {
-        int32_t n = 0;
-        while (n < static_cast<int32_t>(Text.size()) && pos + n <= FTextData->TextLength() &&
-               FTextData->GetCharAtIndex(pos + n) != u'\u2029' && PositionIsEditable(pos + n))
-            ++n;
-        if (n > 0)
-            DeleteRangeLow(pos, pos + n - 1);
-    }
     const auto len = static_cast<int32_t>(Text.size());
     const int32_t paragraphs = FTextData->ParagraphCount();
     FTextData->InsertText(Text, pos, true, FCaretTextAttributes.get());

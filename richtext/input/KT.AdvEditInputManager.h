@@ -214,6 +214,11 @@ public:
     void BackspaceByDecomposing() override;
     // Backspace: ForceClusterSelection takes a whole character, else one code point at a time.
     void Delete(bool Backspace, bool ForceClusterSelection);
+    // Deletes the selected characters (logged); Pos: where the selection began. The caller
+    // reformats and places the caret. False, and Pos the caret's, without selected characters.
+    bool DeleteSelection(TaeSelectionPos& Pos, bool KeepEndOfParagraph);
+    // In overwrite mode: selects the next character for typed text to replace.
+    bool OverwriteNextChar(const std::u16string& Text);
     // Logged so that undo puts the paragraph objects back as they were.
     void RemoveParagraph(int32_t Index);
     void JoinWithNextParagraph(int32_t Index);

@@ -53,7 +53,7 @@ TEST(InputManagerUndo, UndoThenRedoGivesBackTheDocument) {
              m.SetOverwriteMode(true);
              m.InsertText(u"QRS");
          },
-         "aQRS\u2029ef\u2029"},
+         "aQRScd\u2029ef\u2029"},
         {"backspace", 3, 0, [](TaeInputManager& m) { m.BackspaceWholeCharacter(); }, "acd\u2029ef\u2029"},
         {"backspace at a paragraph start", 6, 0, [](TaeInputManager& m) { m.BackspaceWholeCharacter(); },
          "abcdef\u2029"},
