@@ -228,16 +228,18 @@ void TaeTextFormatterWin::ReformatParagraph(const TaeTextData& TextData, int32_t
     if (!FCacheMeasurements)
         FMeasurementsCache.clear();
     AdjustTagItems();
-    FFormatHeight = FMaxLineHeight = 0;
-    FOverflowed = false;
-    FOverflowedAmount = 0;
-    FFormattedLogicalLines.clear();
-    FLogicalLines.clear();
-    if (FFormatPolygonWrap) {
-        const PktPolygonWrap polygon = FFormatPolygonWrap;
-        FormatLines(polygon);
-    } else {
-        FormatLines(std::max(FFormatWidth, 1.0f));
+    if (!RelayParagraphLines(ParaIndex, first, end, first + static_cast<int32_t>(made.size()))) {
+        FFormatHeight = FMaxLineHeight = 0;
+        FOverflowed = false;
+        FOverflowedAmount = 0;
+        FFormattedLogicalLines.clear();
+        FLogicalLines.clear();
+        if (FFormatPolygonWrap) {
+            const PktPolygonWrap polygon = FFormatPolygonWrap;
+            FormatLines(polygon);
+        } else {
+            FormatLines(std::max(FFormatWidth, 1.0f));
+        }
     }
     EndFormat();
 }

@@ -183,7 +183,9 @@ private:
     void PlaceChunk(TLineState& State, int32_t Index, int32_t Count);
     void FinishLine(TLineState& State);
     void TrimLineEnd(TaeFormattedLineInfo& Line, bool Mark, float& Width) const;
+    void LayoutRange(TLineState& State, int32_t From, int32_t To);
     void BalanceCenteredLines();
+    bool BalanceCenteredLines(size_t From, size_t To);
     bool MoveLastChunkDown(TaeFormattedLineInfo& A, TaeFormattedLineInfo& B, int32_t LineA);
     // The width a soft hyphen ending the chunk at Index adds where its line ends there.
     float HyphenExtra(int32_t Index, const TChunk& Chunk) const;
@@ -192,11 +194,20 @@ private:
     void MeasureLineForBalance(TaeFormattedLineInfo& Line, float& Height, float& Width) const;
     void PlaceBalancedLine(TaeFormattedLineInfo& Line, int32_t LineIndex, float Height);
     void BuildDisplayOrder();
+    void BuildDisplayOrder(size_t Line);
     void PlaceItemsInLines();
+    void PlaceItemsInLine(size_t Line, float& MinTop, float& MaxBottom, float& Tallest);
     void AlignLines();
+    void AlignLine(size_t Line);
     void MeasureOrPlaceBullet(int32_t ParaIndex, int32_t LineIndex, float& Width, bool MeasureOnly);
     void LinkItems();
     void MarkDrawLineStyles();
+    void MarkDrawLineStyles(size_t Line);
+    // The line stage for one paragraph whose pieces First .. OldEnd - 1 became First .. NewEnd - 1:
+    // its lines are laid out again and the later lines moved. False, with nothing changed, when
+    // the last layout does not allow it (the caller then lays out every line).
+    bool RelayParagraphLines(int32_t ParaIndex, int32_t First, int32_t OldEnd, int32_t NewEnd);
+    void RelinkItems(int32_t First, int32_t End);
     void RecomputeMaxLineWidth();
 
     // hit testing helpers
