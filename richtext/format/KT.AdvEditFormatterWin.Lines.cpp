@@ -616,7 +616,7 @@ int32_t TaeTextFormatterWin::GetVisibleLineItemCount(int32_t LineIndex) const {
 // The paragraph's own attributes are unchanged (the caller's contract), so the space before the
 // next paragraph is too.
 bool TaeTextFormatterWin::RelayParagraphLines(int32_t ParaIndex, int32_t First, int32_t OldEnd,
-                                              int32_t NewEnd) {
+                                              int32_t NewEnd, int32_t TextShift) {
     const size_t lineCount = FLogicalLines.size();
     if (FFormatPolygonWrap || FWrapOverflowed || FOverflowed || FFormatWrapRows.size() != lineCount ||
         FFormattedLogicalLines.size() != lineCount || First >= NewEnd)
@@ -636,7 +636,8 @@ bool TaeTextFormatterWin::RelayParagraphLines(int32_t ParaIndex, int32_t First, 
             return false;
     const float oldBottom = FFormatWrapRows[l1 - 1].Bounds.Bottom;
     std::vector<TaeFormattedLineInfo> tailLines(FLogicalLines.begin() + l1, FLogicalLines.end());
-    std::vector<TaeFormatWrapRow> tailRows(FFormatWrapRows.begin() + l1, FFormatWrapRows.end());
+    std::vector<TaeFormatWrapRow> tailRows(std::make_move_iterator(FFormatWrapRows.begin() + l1),
+                                           std::make_move_iterator(FFormatWrapRows.end()));
     std::vector<std::vector<PaeFormattedItemWin>> tailShown(
         std::make_move_iterator(FFormattedLogicalLines.begin() + l1),
         std::make_move_iterator(FFormattedLogicalLines.end()));
@@ -693,12 +694,6 @@ bool TaeTextFormatterWin::RelayParagraphLines(int32_t ParaIndex, int32_t First, 
         line.LogicalCellIndex += lineShift;
         FLogicalLines.push_back(line);
     }
-    for (size_t k = NewEnd; k < FMeasuredItems.size(); ++k) {
-        TaeFormatterItemData& d = *FMeasuredItems[k]->Data();
-        d.LineIndex += lineShift;
-        d.LineTop += dy;
-        d.Top += dy;
-    }
     if (ParaIndex + 1 < static_cast<int32_t>(FMeasureBulletParagraphIndex.size()))
         for (size_t k = FMeasureBulletParagraphIndex[ParaIndex + 1]; k < FMeasuredBulletItems.size(); ++k) {
             TaeFormatterItemData& d = *FMeasuredBulletItems[k]->Data();
@@ -720,27 +715,41 @@ bool TaeTextFormatterWin::RelayParagraphLines(int32_t ParaIndex, int32_t First, 
     float minTop = std::numeric_limits<float>::max(), maxBottom = 0, tallest = 0;
     for (size_t l = l0; l < end; ++l)
         PlaceItemsInLine(l, minTop, maxBottom, tallest);
-    minTop = std::numeric_limits<float>::max(), maxBottom = 0, tallest = 0;
-    for (const auto& shown : FFormattedLogicalLines)
-        for (const auto& item : shown) {
-            const TaeFormatterItemData& p = *item->Data();
-            minTop = std::min(minTop, p.Top);
-            maxBottom = std::max(maxBottom, p.Top + p.LinePixelHeight + p.LineTopOffset);
-            tallest = std::max(tallest, p.LinePixelHeight);
-        }
-    FFormatHeight = FLogicalLines.empty() ? 0 : maxBottom - minTop;
-    FMaxLineHeight = tallest;
     if (!IgnoreAlignment())
         for (size_t l = l0; l < end; ++l)
             AlignLine(l);
     RelinkItems(First, NewEnd);
     for (size_t l = l0; l < end; ++l)
         MarkDrawLineStyles(l);
+
+    // One walk over every piece: the later ones move (in the text too), and the height, the tallest line and
+    // whether anything shows are taken from the shown ones (the pieces of the display lines).
+    minTop = std::numeric_limits<float>::max(), maxBottom = 0, tallest = 0;
+    FVisibleLines = false;
+    const auto count = static_cast<int32_t>(FMeasuredItems.size());
+    for (int32_t k = 0; k < count; ++k) {
+        TaeFormatterItemData& d = *FMeasuredItems[k]->Data();
+        if (k >= NewEnd) {
+            d.OffsetInText += TextShift;
+            d.LineIndex += lineShift;
+            d.LineTop += dy;
+            d.Top += dy;
+            d.ItemOrder = k;
+        }
+        if (d.Invisible)
+            continue;
+        minTop = std::min(minTop, d.Top);
+        maxBottom = std::max(maxBottom, d.Top + d.LinePixelHeight + d.LineTopOffset);
+        tallest = std::max(tallest, d.LinePixelHeight);
+        FVisibleLines = FVisibleLines || !d.EmptyParagraph;
+    }
+    FFormatHeight = FLogicalLines.empty() ? 0 : maxBottom - minTop;
+    FMaxLineHeight = tallest;
     return true;
 }
 
-// LinkItems for the pieces First .. End - 1 that replaced others: their links, their neighbours'
-// links to them, and the order numbers of everything after them.
+// LinkItems for the pieces First .. End - 1 that replaced others: their links and their
+// neighbours' links to them (the caller numbers the pieces after them).
 void TaeTextFormatterWin::RelinkItems(int32_t First, int32_t End) {
     const auto count = static_cast<int32_t>(FMeasuredItems.size());
     PaeFormattedItemWin prev = First > 0 ? FMeasuredItems[First - 1] : nullptr, prevVisible;
@@ -780,12 +789,4 @@ void TaeTextFormatterWin::RelinkItems(int32_t First, int32_t End) {
         nextVisible->Data()->PrevVisibleItem = prevVisible;
     if (prevVisible)
         prevVisible->Data()->NextVisibleItem = nextVisible;
-    for (int32_t k = End; k < count; ++k)
-        FMeasuredItems[k]->Data()->ItemOrder = k;
-    FVisibleLines = false;
-    for (const auto& item : FMeasuredItems)
-        if (!item->Data()->Invisible && !item->Data()->EmptyParagraph) {
-            FVisibleLines = true;
-            break;
-        }
 }

@@ -166,6 +166,7 @@ private:
     void CalcSuperSubAdjust(TaeFormatterItemData& Data) const;
     void ApplyImmutableDims(TaeFormatterItemData& Data);
     void AdjustTagItems();
+    void AdjustTagItems(size_t From, size_t To);
 
     // line stage
     struct TChunk {
@@ -204,9 +205,11 @@ private:
     void MarkDrawLineStyles();
     void MarkDrawLineStyles(size_t Line);
     // The line stage for one paragraph whose pieces First .. OldEnd - 1 became First .. NewEnd - 1:
-    // its lines are laid out again and the later lines moved. False, with nothing changed, when
-    // the last layout does not allow it (the caller then lays out every line).
-    bool RelayParagraphLines(int32_t ParaIndex, int32_t First, int32_t OldEnd, int32_t NewEnd);
+    // its lines are laid out again, the later lines moved and the later pieces' text offsets moved
+    // by TextShift. False when the last layout does not allow it: the later pieces are untouched
+    // and the caller lays out every line.
+    bool RelayParagraphLines(int32_t ParaIndex, int32_t First, int32_t OldEnd, int32_t NewEnd,
+                             int32_t TextShift);
     void RelinkItems(int32_t First, int32_t End);
     void RecomputeMaxLineWidth();
 
