@@ -419,14 +419,31 @@ void TaeTextFormatterWin::BuildDisplayOrder(size_t l) {
 }
 
 void TaeTextFormatterWin::PlaceItemsInLines() {
-    float minTop = std::numeric_limits<float>::max(), maxBottom = 0, tallest = 0;
+    FLineExtents.assign(FLogicalLines.size(), {});
     for (size_t l = 0; l < FLogicalLines.size(); ++l)
-        PlaceItemsInLine(l, minTop, maxBottom, tallest);
+        PlaceItemsInLine(l);
+    SumLineExtents();
+}
+
+void TaeTextFormatterWin::SumLineExtents() {
+    float minTop = std::numeric_limits<float>::max(), maxBottom = 0, tallest = 0;
+    FVisibleLines = false;
+    for (const TLineExtent& e : FLineExtents) {
+        minTop = std::min(minTop, e.MinTop);
+        maxBottom = std::max(maxBottom, e.MaxBottom);
+        tallest = std::max(tallest, e.Tallest);
+        FVisibleLines = FVisibleLines || e.ShowsText;
+    }
     FFormatHeight = FLogicalLines.empty() ? 0 : maxBottom - minTop;
     FMaxLineHeight = tallest;
 }
 
-void TaeTextFormatterWin::PlaceItemsInLine(size_t l, float& minTop, float& maxBottom, float& tallest) {
+// Places the shown pieces of line l and keeps what the layout's height and tallest line need.
+void TaeTextFormatterWin::PlaceItemsInLine(size_t l) {
+    TLineExtent& extent = FLineExtents[l];
+    float& minTop = extent.MinTop;
+    float& maxBottom = extent.MaxBottom;
+    float& tallest = extent.Tallest;
     {
         TaeFormattedLineInfo& line = FLogicalLines[l];
         float g = std::max(FixedLineHeight(), line.Bounds.Height()), d = 0, x = line.Bounds.Left;
@@ -447,6 +464,7 @@ void TaeTextFormatterWin::PlaceItemsInLine(size_t l, float& minTop, float& maxBo
                                                                : p.LineTop + p.LineTopOffset;
             minTop = std::min(minTop, p.Top);
             maxBottom = std::max(maxBottom, p.Top + g + p.LineTopOffset);
+            extent.ShowsText = extent.ShowsText || !p.EmptyParagraph;
         }
         line.BaselineOffset = d;
     }
@@ -619,7 +637,7 @@ bool TaeTextFormatterWin::RelayParagraphLines(int32_t ParaIndex, int32_t First, 
                                               int32_t NewEnd, int32_t TextShift) {
     const size_t lineCount = FLogicalLines.size();
     if (FFormatPolygonWrap || FWrapOverflowed || FOverflowed || FFormatWrapRows.size() != lineCount ||
-        FFormattedLogicalLines.size() != lineCount || First >= NewEnd)
+        FFormattedLogicalLines.size() != lineCount || FLineExtents.size() != lineCount || First >= NewEnd)
         return false;
     size_t l0 = 0;
     while (l0 < lineCount && FLogicalLines[l0].ParagraphIndex < ParaIndex)
@@ -641,6 +659,7 @@ bool TaeTextFormatterWin::RelayParagraphLines(int32_t ParaIndex, int32_t First, 
     std::vector<std::vector<PaeFormattedItemWin>> tailShown(
         std::make_move_iterator(FFormattedLogicalLines.begin() + l1),
         std::make_move_iterator(FFormattedLogicalLines.end()));
+    std::vector<TLineExtent> tailExtents(FLineExtents.begin() + l1, FLineExtents.end());
     FLogicalLines.resize(l0);
     FFormatWrapRows.resize(l0);
     FFormattedLogicalLines.resize(l0);
@@ -712,9 +731,16 @@ bool TaeTextFormatterWin::RelayParagraphLines(int32_t ParaIndex, int32_t First, 
         BuildDisplayOrder(l);
     for (auto& shown : tailShown)
         FFormattedLogicalLines.push_back(std::move(shown));
-    float minTop = std::numeric_limits<float>::max(), maxBottom = 0, tallest = 0;
+    FLineExtents.resize(l0);
+    FLineExtents.resize(end);
     for (size_t l = l0; l < end; ++l)
-        PlaceItemsInLine(l, minTop, maxBottom, tallest);
+        PlaceItemsInLine(l);
+    for (TLineExtent& e : tailExtents) {
+        e.MinTop += dy;
+        e.MaxBottom += dy;
+        FLineExtents.push_back(e);
+    }
+    SumLineExtents();
     if (!IgnoreAlignment())
         for (size_t l = l0; l < end; ++l)
             AlignLine(l);
@@ -722,29 +748,16 @@ bool TaeTextFormatterWin::RelayParagraphLines(int32_t ParaIndex, int32_t First, 
     for (size_t l = l0; l < end; ++l)
         MarkDrawLineStyles(l);
 
-    // One walk over every piece: the later ones move (in the text too), and the height, the tallest line and
-    // whether anything shows are taken from the shown ones (the pieces of the display lines).
-    minTop = std::numeric_limits<float>::max(), maxBottom = 0, tallest = 0;
-    FVisibleLines = false;
+    // The later pieces move, in the text and on the page.
     const auto count = static_cast<int32_t>(FMeasuredItems.size());
-    for (int32_t k = 0; k < count; ++k) {
+    for (int32_t k = NewEnd; k < count; ++k) {
         TaeFormatterItemData& d = *FMeasuredItems[k]->Data();
-        if (k >= NewEnd) {
-            d.OffsetInText += TextShift;
-            d.LineIndex += lineShift;
-            d.LineTop += dy;
-            d.Top += dy;
-            d.ItemOrder = k;
-        }
-        if (d.Invisible)
-            continue;
-        minTop = std::min(minTop, d.Top);
-        maxBottom = std::max(maxBottom, d.Top + d.LinePixelHeight + d.LineTopOffset);
-        tallest = std::max(tallest, d.LinePixelHeight);
-        FVisibleLines = FVisibleLines || !d.EmptyParagraph;
+        d.OffsetInText += TextShift;
+        d.LineIndex += lineShift;
+        d.LineTop += dy;
+        d.Top += dy;
+        d.ItemOrder = k;
     }
-    FFormatHeight = FLogicalLines.empty() ? 0 : maxBottom - minTop;
-    FMaxLineHeight = tallest;
     return true;
 }
 

@@ -5,6 +5,7 @@
 // line stage then breaks, orders, places and aligns them. A reflow repeats only the line stage.
 #include "richtext/format/KT.AdvEditFormatterBase.h"
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -197,7 +198,9 @@ private:
     void BuildDisplayOrder();
     void BuildDisplayOrder(size_t Line);
     void PlaceItemsInLines();
-    void PlaceItemsInLine(size_t Line, float& MinTop, float& MaxBottom, float& Tallest);
+    void PlaceItemsInLine(size_t Line);
+    // The layout's height, tallest line and whether text shows, from the lines' extents.
+    void SumLineExtents();
     void AlignLines();
     void AlignLine(size_t Line);
     void MeasureOrPlaceBullet(int32_t ParaIndex, int32_t LineIndex, float& Width, bool MeasureOnly);
@@ -237,6 +240,15 @@ private:
     std::vector<PaeFormattedItemWin> FMeasuredItems;
     std::vector<TaeFormattedLineInfo> FLogicalLines;
     std::vector<std::vector<PaeFormattedItemWin>> FFormattedLogicalLines;
+    // Per line, over its shown pieces: the highest top, the lowest bottom, the line's height and
+    // whether it shows text (a piece not of an empty paragraph).
+    struct TLineExtent {
+        float MinTop = std::numeric_limits<float>::max();
+        float MaxBottom = 0;
+        float Tallest = 0;
+        bool ShowsText = false;
+    };
+    std::vector<TLineExtent> FLineExtents;
     bool FLineSelectingFix = false;
     // What the last full pass saw, for ReformatParagraph: the document, each paragraph's first
     // piece (one more entry: the piece count) and first character.
