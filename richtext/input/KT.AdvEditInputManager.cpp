@@ -1263,20 +1263,16 @@ void TaeInputManager::BackspaceWholeCharacter() {
             SelectionChanged();
             return;
         }
+        if (TaeSelectionPos at; DeleteAdjacentTag(at, true)) {
+            TextChanged();
+            CaretMoved(false);
+            SelectionChanged();
+            return;
+        }
         // never half of a surrogate pair
         if (first > 1 && IsLowSurrogate(FTextData->GetCharAtIndex(first)) &&
             IsHighSurrogate(FTextData->GetCharAtIndex(first - 1)))
             --first;
-        // A tag goes as one unit.
-        int32_t p = -1, r = -1;
-        if (const PaeTextRunAttributes run = FTextData->GetRunAtPos2(first, p, r);
-            run && run->ImmutableType != TaeTextRunImmutableType::itNone)
-            while (first > 1) {
-                int32_t p2 = -1, r2 = -1;
-                if (FTextData->GetRunAtPos2(first - 1, p2, r2) != run)
-                    break;
-                --first;
-            }
         TSequence seq(*this, true, u"im-delete", u"Delete Text");
         LogCaret(false);
         DeleteRangeLow(first, pos - 1);
@@ -1320,19 +1316,16 @@ void TaeInputManager::Delete() {
             SelectionChanged();
             return;
         }
+        if (TaeSelectionPos at; DeleteAdjacentTag(at, false)) {
+            TextChanged();
+            CaretMoved(false);
+            SelectionChanged();
+            return;
+        }
         int32_t last = pos;
         if (last < FTextData->TextLength() && IsHighSurrogate(FTextData->GetCharAtIndex(last)) &&
             IsLowSurrogate(FTextData->GetCharAtIndex(last + 1)))
             ++last;
-        int32_t p = -1, r = -1;
-        if (const PaeTextRunAttributes run = FTextData->GetRunAtPos2(pos, p, r);
-            run && run->ImmutableType != TaeTextRunImmutableType::itNone)
-            while (last < FTextData->TextLength()) {
-                int32_t p2 = -1, r2 = -1;
-                if (FTextData->GetRunAtPos2(last + 1, p2, r2) != run)
-                    break;
-                ++last;
-            }
         TSequence seq(*this, true, u"im-delete", u"Delete Text");
         LogCaret(false);
         DeleteRangeLow(pos, last);
@@ -1341,6 +1334,34 @@ void TaeInputManager::Delete() {
     TextChanged();
     CaretMoved(false);
     SelectionChanged();
+}
+
+// A tag (any immutable run) next to the caret goes as one unit: the caret never rests inside one,
+// so its run runs from the caret away.
+bool TaeInputManager::DeleteAdjacentTag(TaeSelectionPos& Pos, bool Backspace) {
+    const int32_t caret = CaretTextPos().TextDataCharIndex();
+    const int32_t at = Backspace ? caret - 1 : caret;
+    if (at < 1 || at > FTextData->TextLength())
+        return false;
+    int32_t p = -1, r = -1;
+    const PaeTextRunAttributes run = FTextData->GetRunAtPos2(at, p, r);
+    if (!run || run->ImmutableType == TaeTextRunImmutableType::itNone)
+        return false;
+    const auto inRun = [&](int32_t Index) {
+        int32_t p2 = -1, r2 = -1;
+        return FTextData->GetRunAtPos2(Index, p2, r2) == run;
+    };
+    int32_t first = at, last = at;
+    while (first > 1 && inRun(first - 1))
+        --first;
+    while (last < FTextData->TextLength() && inRun(last + 1))
+        ++last;
+    TSequence seq(*this, true, u"im-delete", u"Delete Text");
+    LogCaret(false);
+    DeleteRangeLow(first, last);
+    LogCaret(false);
+    Pos = {first, false};
+    return true;
 }
 
 void TaeInputManager::RemoveParagraph(int32_t Index) {

@@ -217,6 +217,8 @@ public:
     // Deletes the selected characters (logged); Pos: where the selection began. The caller
     // reformats and places the caret. False, and Pos the caret's, without selected characters.
     bool DeleteSelection(TaeSelectionPos& Pos, bool KeepEndOfParagraph);
+    // Deletes the tag before (Backspace) or after the caret whole; False when there is none.
+    bool DeleteAdjacentTag(TaeSelectionPos& Pos, bool Backspace);
     // In overwrite mode: selects the next character for typed text to replace.
     bool OverwriteNextChar(const std::u16string& Text);
     // Logged so that undo puts the paragraph objects back as they were.
