@@ -355,3 +355,21 @@ TEST(InputManagerUndo, EmptyParagraphsGoWholeAndJoinsKeepTheFirstParagraphsAttri
         EXPECT_EQ(U8(h.RTF()), after);
     }
 }
+
+// Typing into an empty paragraph and undoing it gives the paragraph back as it was.
+TEST(InputManagerUndo, TypingIntoAnEmptyParagraphUndoesWhole) {
+    TInputHost h;
+    h.Load(u"ab\u2029\u2029cd");
+    h.Manager.SetCaretTextPos({4, false});
+    h.Manager.SetParaAlignment(TaeParagraphAlignment::aepaRight);
+    h.Manager.SetItalic(true);
+    h.Stack->Clear();
+    const std::string before = U8(h.RTF());
+    h.Manager.InsertText(u"xy");
+    const std::string after = U8(h.RTF());
+    EXPECT_NE(after, before);
+    ASSERT_TRUE(h.Stack->Undo());
+    EXPECT_EQ(U8(h.RTF()), before);
+    ASSERT_TRUE(h.Stack->Redo());
+    EXPECT_EQ(U8(h.RTF()), after);
+}
