@@ -10,6 +10,7 @@
 #include "richtext/rtf/KT.AdvEditRTF.h"
 
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,27 @@ bool IsHighSurrogate(char16_t C) {
 }
 bool IsLowSurrogate(char16_t C) {
     return C >= 0xDC00 && C <= 0xDFFF;
+}
+
+// A word is being typed while the typed text holds a letter or a decimal digit; a space or a
+// punctuation mark ends it, so its spelling may be marked.
+bool HasLetterOrDigit(const std::u16string& Text) {
+    for (int32_t i = 0; i < static_cast<int32_t>(Text.size());) {
+        UChar32 c = 0;
+        U16_NEXT(Text.data(), i, static_cast<int32_t>(Text.size()), c);
+        switch (u_charType(c)) {
+        case U_UPPERCASE_LETTER:
+        case U_LOWERCASE_LETTER:
+        case U_TITLECASE_LETTER:
+        case U_MODIFIER_LETTER:
+        case U_OTHER_LETTER:
+        case U_DECIMAL_DIGIT_NUMBER:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 int64_t NewSourceID() {
@@ -1077,7 +1099,7 @@ void TaeInputManager::InsertText(const std::u16string& Text, bool UserTyped, boo
     PlaceCaretAt({pos + len - 1, true});
     if (WantSelection)
         FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos({pos, false});
-    FTypingWord = UserTyped;
+    FTypingWord = UserTyped && HasLetterOrDigit(Text);
     LogCaret(false);
     TextChanged();
     CaretMoved(true);

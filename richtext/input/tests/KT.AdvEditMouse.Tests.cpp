@@ -328,3 +328,21 @@ TEST(InputManagerDragDrop, PressingInTheSelectionAndMovingStartsADrag) {
 }
 
 } // namespace
+
+// The word being typed is left unmarked until a space or punctuation ends it.
+TEST(InputManagerSpelling, TheTypedWordIsMarkedOnceItEnds) {
+    TInputHost h;
+    h.Load(u"good");
+    auto speller = std::make_shared<TFakeSpeller>();
+    speller->Words = {u"good"};
+    h.Manager.SetLiveSpeller(speller);
+    h.Manager.CaretMoveToEnd();
+    h.Manager.InsertText(u" bd");
+    h.Manager.DoLiveSpellcheck();
+    EXPECT_EQ(h.Manager.MisspelledWordCount(), 0); // still being typed
+    h.Manager.InsertText(u"a");
+    h.Manager.InsertText(u".");
+    h.Manager.DoLiveSpellcheck();
+    ASSERT_EQ(h.Manager.MisspelledWordCount(), 1);
+    EXPECT_EQ(h.Manager.GetMisspelledWord(0), u"bda");
+}
