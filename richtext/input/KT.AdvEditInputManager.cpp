@@ -1074,15 +1074,17 @@ bool TaeInputManager::DeleteSelectionLow() {
 void TaeInputManager::InsertText(const std::u16string& Text, bool UserTyped, bool WantSelection) {
     if (!FTextData || !FTextFormatter || FDisallowUserEdit || Text.empty())
         return;
-    EnsureCaret();
     TSequence seq(*this, UserTyped, u"im-typing", u"Typing");
-    LogCaret(true);
     // A redo replays the logged deletion of the overwritten character itself.
-    if (FOverwriteMode && UserTyped && !SelectionExists() && !ProcessingUndoAction())
+    if (FOverwriteMode && UserTyped && CaretValid() && !SelectionExists() && !ProcessingUndoAction()) {
+        LogCaret(true);
         OverwriteNextChar(Text);
-    DeleteSelectionLow();
-    ClearIgnoredSpellingAtCaret();
-    int32_t pos = CaretTextPos().TextDataCharIndex();
+    }
+    TaeSelectionPos at;
+    bool inEmptyParagraph = false;
+    if (!PrepareInsertion(at, inEmptyParagraph, Text.find(ParagraphSeparator) != std::u16string::npos))
+        return;
+    const int32_t pos = at.TextDataCharIndex();
     const auto len = static_cast<int32_t>(Text.size());
     const int32_t paragraphs = FTextData->ParagraphCount();
     FTextData->InsertText(Text, pos, true, FCaretTextAttributes.get());
@@ -1096,14 +1098,54 @@ void TaeInputManager::InsertText(const std::u16string& Text, bool UserTyped, boo
         KTImUndo::SetInt(*a, u"len", len);
     }
     ReformatEditedParagraph(onePara ? para : -1, paragraphs);
-    PlaceCaretAt({pos + len - 1, true});
-    if (WantSelection)
-        FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos({pos, false});
     FTypingWord = UserTyped && HasLetterOrDigit(Text);
+    PlaceCaretAfterEdit(at, inEmptyParagraph, len, WantSelection);
+    SelectionChanged();
+}
+
+bool TaeInputManager::PrepareInsertion(TaeSelectionPos& Pos, bool& InEmptyParagraph,
+                                       bool TextHasParagraphSeparator) {
+    InEmptyParagraph = false;
+    EnsureCaret();
+    if (!CaretValid())
+        return false;
+    FNavigatingX = -1.0f;
+    LogCaret(true);
+    // Text without a paragraph separator keeps the paragraph end a selection reaches.
+    if (!TextHasParagraphSeparator && SelectionExists()) {
+        TaeSelectionPoint& last = &FSelectionInfo.LastPoint() == &FSelectionInfo.CaretPos
+                                      ? FSelectionInfo.CaretPos
+                                      : FSelectionInfo.SelectAnchor;
+        // (The document's last paragraph end is never deleted anyway.)
+        if (last.Item && last.Item->GetIsLineBreak() && last.Item->GetNextRealItem())
+            last.AfterCharPos = 0;
+    }
+    DeleteSelectionLow();
+    InEmptyParagraph = !FSelectionInfo.CaretPos.Item || FSelectionInfo.CaretPos.Item->GetEmptyParagraph();
+    Pos = CaretTextPos();
+    ClearIgnoredSpellingAtCaret();
+    return true;
+}
+
+// The text is reformatted already: only the caret moves.
+void TaeInputManager::PlaceCaretAfterEdit(TaeSelectionPos Pos, bool InEmptyParagraph, int32_t Len,
+                                          bool WantSelection) {
+    if (Pos.TextPos <= 0)
+        Pos = {1, false};
+    const TaeSelectionPos start = Pos;
+    if (InEmptyParagraph) {
+        Pos = {Pos.TextPos + Len - 1, true};
+    } else {
+        Pos.TextPos += Len;
+        if (!Pos.AfterChar && Pos.TextPos > 1)
+            Pos = {Pos.TextPos - 1, true};
+    }
+    PlaceCaretAt(Pos);
+    if (WantSelection)
+        FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos(start);
     LogCaret(false);
     TextChanged();
     CaretMoved(true);
-    SelectionChanged();
 }
 
 void TaeInputManager::InsertTextData(const TaeTextData& Source, bool WantSelection) {

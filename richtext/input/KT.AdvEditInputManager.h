@@ -217,6 +217,11 @@ public:
     // Deletes the selected characters (logged); Pos: where the selection began. The caller
     // reformats and places the caret. False, and Pos the caret's, without selected characters.
     bool DeleteSelection(TaeSelectionPos& Pos, bool KeepEndOfParagraph);
+    // Before an insertion: a valid caret, the selection deleted (keeping the paragraph end it
+    // reaches unless the text brings its own); Pos: where to insert. False without a caret.
+    bool PrepareInsertion(TaeSelectionPos& Pos, bool& InEmptyParagraph, bool TextHasParagraphSeparator);
+    // After Len characters went in at Pos: the caret after them, the text selected when asked.
+    void PlaceCaretAfterEdit(TaeSelectionPos Pos, bool InEmptyParagraph, int32_t Len, bool WantSelection);
     // Deletes the tag before (Backspace) or after the caret whole; False when there is none.
     bool DeleteAdjacentTag(TaeSelectionPos& Pos, bool Backspace);
     // In overwrite mode: selects the next character for typed text to replace.

@@ -373,3 +373,39 @@ TEST(InputManagerUndo, TypingIntoAnEmptyParagraphUndoesWhole) {
     ASSERT_TRUE(h.Stack->Redo());
     EXPECT_EQ(U8(h.RTF()), after);
 }
+
+// Typed text over a selection that reaches a paragraph's end keeps that end; text with its own
+// paragraph separator takes it.
+TEST(InputManagerUndo, TypingOverASelectionKeepsTheParagraphEndItReaches) {
+    struct TCase {
+        const char* Name;
+        bool SelectAll;
+        std::u16string Typed;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"everything", true, u"x", "x\u2029"},
+        {"to the first paragraph's end", false, u"Z", "abZ\u2029ef\u2029"},
+        {"text with a separator", false, u"Z\u2029", "abZ\u2029ef\u2029"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInputHost h;
+        h.Load(u"abcd\u2029ef");
+        if (c.SelectAll) {
+            h.Manager.SelectAll();
+        } else {
+            h.Manager.SetCaretTextPos({3, false});
+            h.Manager.NavParaEnd(true);
+        }
+        h.Stack->Clear();
+        const std::string before = U8(h.RTF());
+        h.Manager.InsertText(c.Typed);
+        EXPECT_EQ(Chars(h.Doc), c.Expected);
+        EXPECT_EQ(MessageOf([&] {
+                      ASSERT_TRUE(h.Stack->Undo());
+                      EXPECT_EQ(U8(h.RTF()), before);
+                  }),
+                  u"(nothing raised)");
+    }
+}
