@@ -1428,6 +1428,20 @@ bool TaeInputManager::DeleteAdjacentTag(TaeSelectionPos& Pos, bool Backspace) {
     return true;
 }
 
+// The document puts what goes into a document of one empty paragraph in that paragraph's place;
+// a logged section that ends inside a paragraph needs that paragraph's end back.
+void TaeInputManager::ReinsertSection(const TaeTextData& Source, int32_t Pos) {
+    std::unique_ptr<TaeRawParagraph> emptyEnd;
+    if (FTextData->ParagraphCount() == 1 && FTextData->Paragraph(0).EmptyParagraph() &&
+        Source.ParagraphCount() > 0 && !Source.Paragraph(Source.ParagraphCount() - 1).EndsWithParaSeparator())
+        emptyEnd = FTextData->Paragraph(0).Clone();
+    FTextData->InsertTextData(Source, Pos, false, false, nullptr, true);
+    if (emptyEnd) {
+        FTextData->InsertParagraph(FTextData->ParagraphCount(), std::move(emptyEnd));
+        FTextData->ConcatenateFollowingParagraph(FTextData->ParagraphCount() - 2, false);
+    }
+}
+
 void TaeInputManager::RemoveParagraph(int32_t Index) {
     if (IktUndoActionPropSet* a = LogUndoAction(u"im-delete-par", u"Delete Text")) {
         KTImUndo::PutObject(*a, u"paragraph-object", FTextData->Paragraph(Index).Clone());
@@ -1675,7 +1689,7 @@ bool TaeInputManager::ApplyUndoAction(IktUndoActionPropSet& A, bool Redo) {
             if (!source)
                 return false;
             CheckRange(Int(A, u"pos"), 0);
-            FTextData->InsertTextData(*source, Int(A, u"pos"), false, false, nullptr, true);
+            ReinsertSection(*source, Int(A, u"pos"));
         }
         reformat();
         return true;
@@ -1686,7 +1700,7 @@ bool TaeInputManager::ApplyUndoAction(IktUndoActionPropSet& A, bool Redo) {
             return false;
         if (!Redo) {
             CheckRange(Int(A, u"pos"), 0);
-            FTextData->InsertTextData(*source, Int(A, u"pos"), false, false, nullptr, true);
+            ReinsertSection(*source, Int(A, u"pos"));
         } else {
             CheckRange(Int(A, u"pos"), Int(A, u"len"));
             FTextData->DeleteText(Int(A, u"pos"), Int(A, u"len"), Bool(A, u"keep-end-par"));

@@ -226,6 +226,8 @@ public:
     bool DeleteAdjacentTag(TaeSelectionPos& Pos, bool Backspace);
     // In overwrite mode: selects the next character for typed text to replace.
     bool OverwriteNextChar(const std::u16string& Text);
+    // Undo and redo: a logged section back into the text at Pos.
+    void ReinsertSection(const TaeTextData& Source, int32_t Pos);
     // Logged so that undo puts the paragraph objects back as they were.
     void RemoveParagraph(int32_t Index);
     void JoinWithNextParagraph(int32_t Index);

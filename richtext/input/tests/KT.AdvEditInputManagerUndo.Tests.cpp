@@ -409,3 +409,30 @@ TEST(InputManagerUndo, TypingOverASelectionKeepsTheParagraphEndItReaches) {
                   u"(nothing raised)");
     }
 }
+
+// Deleting everything but the last paragraph end leaves one empty paragraph; undo puts the text
+// back in front of that end instead of in its place, so the end is not lost.
+TEST(InputManagerUndo, UndoAfterAllButTheLastParagraphEndWasDeleted) {
+    const std::pair<const char*, std::function<void(TaeInputManager&)>> cases[] = {
+        {"delete", [](TaeInputManager& m) { m.Delete(); }},
+        {"typing", [](TaeInputManager& m) { m.InsertText(u"x"); }},
+        {"backspace", [](TaeInputManager& m) { m.BackspaceWholeCharacter(); }},
+    };
+    for (const auto& [name, act] : cases) {
+        SCOPED_TRACE(name);
+        TInputHost h;
+        h.Load(u"abcd\u2029ef");
+        h.Manager.SetSelection(1, 7);
+        h.Stack->Clear();
+        const std::string before = U8(h.RTF());
+        act(h.Manager);
+        const std::string after = U8(h.RTF());
+        EXPECT_EQ(MessageOf([&] {
+                      ASSERT_TRUE(h.Stack->Undo());
+                      EXPECT_EQ(U8(h.RTF()), before);
+                      ASSERT_TRUE(h.Stack->Redo());
+                      EXPECT_EQ(U8(h.RTF()), after);
+                  }),
+                  u"(nothing raised)");
+    }
+}
