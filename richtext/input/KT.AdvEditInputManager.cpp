@@ -1110,6 +1110,14 @@ bool TaeInputManager::PrepareInsertion(TaeSelectionPos& Pos, bool& InEmptyParagr
     if (!CaretValid())
         return false;
     FNavigatingX = -1.0f;
+    // Text going into an empty paragraph may give it attributes: undo gives back these.
+    if (FSelectionInfo.CaretPos.Item->GetEmptyParagraph()) {
+        const int32_t p = CaretParagraphIndex();
+        if (p >= 0 && p < FTextData->ParagraphCount()) {
+            const TaeParagraphAttributes& attributes = FTextData->Paragraph(p).ParagraphAttributes();
+            LogParagraphAttributes(attributes.Clone(), attributes, p, true);
+        }
+    }
     LogCaret(true);
     // Text without a paragraph separator keeps the paragraph end a selection reaches.
     if (!TextHasParagraphSeparator && SelectionExists()) {
