@@ -5,6 +5,7 @@
 #include "base/core/KT.Utf8.h"
 #include "base/settings/KT.PropertySet.h"
 #include "richtext/input/KT.AdvEditKeyBindings.h"
+#include "richtext/input/KT.Clipboard.h"
 #include "richtext/model/KT.AdvEditUtils.h"
 #include "richtext/rtf/KT.AdvEditRTF.Writer.h"
 #include "richtext/rtf/KT.AdvEditRTF.h"
@@ -861,11 +862,12 @@ void TaeInputManager::TypeLinefeed() {
 }
 
 void TaeInputManager::DumpRTFSourceToClipboard() {
-    if (!FClipboard || !FTextData)
+    const PktClipboard clipboard = ClipboardPort();
+    if (!clipboard || !FTextData)
         return;
     TaeRTFWriter writer;
     writer.AddTextData(*FTextData);
-    FClipboard->SetFormats({{std::string(CF_PLAIN_TEXT_UTF8), KTStr::ToUTF8(writer.RTF())}});
+    clipboard->SetFormats({{std::string(CF_PLAIN_TEXT_UTF8), KTStr::ToUTF8(writer.RTF())}});
 }
 
 // ---- undo logging
@@ -1408,6 +1410,12 @@ void TaeInputManager::Delete() {
     SelectionChanged();
 }
 
+PktClipboard TaeInputManager::ClipboardPort() const {
+    if (FClipboard)
+        return FClipboard;
+    return TktClipboard::HasDefaultCreateMethod() ? TktClipboard::Create() : nullptr;
+}
+
 // A tag (any immutable run) next to the caret goes as one unit: the caret never rests inside one,
 // so its run runs from the caret away.
 bool TaeInputManager::DeleteAdjacentTag(TaeSelectionPos& Pos, bool Backspace) {
@@ -1892,19 +1900,20 @@ void TaeInputManager::GetSelectedTexts(std::u16string& RTFText, std::u16string& 
 
 bool TaeInputManager::CanPaste() const {
     return !FReadOnly && !FDisallowUserEdit && CaretValid() &&
-           TaeAdvEditClipboard::ValidTextEditorClipboardData(FClipboard.get());
+           TaeAdvEditClipboard::ValidTextEditorClipboardData(ClipboardPort().get());
 }
 
 void TaeInputManager::Copy() {
-    if (!FClipboard || !CanCopy())
+    const PktClipboard clipboard = ClipboardPort();
+    if (!clipboard || !CanCopy())
         return;
     std::u16string rtf, unicode, plain;
     GetSelectedTexts(rtf, unicode, plain, false);
-    TaeAdvEditClipboard::SetClipboardText(FClipboard.get(), plain, rtf, unicode);
+    TaeAdvEditClipboard::SetClipboardText(clipboard.get(), plain, rtf, unicode);
 }
 
 void TaeInputManager::Cut() {
-    if (!FClipboard || !CanCut())
+    if (!ClipboardPort() || !CanCut())
         return;
     Copy();
     {
@@ -1927,7 +1936,7 @@ bool TaeInputManager::Paste(TaePasteFlag PasteFlag) {
         return false;
     bool isRTF = false;
     const std::u16string text = TaeAdvEditClipboard::GetClipboardText(
-        FClipboard.get(), PasteFlag == TaePasteFlag::pfPlain, isRTF, MaxPasteRTFLength);
+        ClipboardPort().get(), PasteFlag == TaePasteFlag::pfPlain, isRTF, MaxPasteRTFLength);
     if (text.empty())
         return false;
     return isRTF ? PasteRTF(text, PasteFlag, false) : PasteText(false, text, false);

@@ -226,6 +226,7 @@ public:
     bool DeleteAdjacentTag(TaeSelectionPos& Pos, bool Backspace);
     // In overwrite mode: selects the next character for typed text to replace.
     bool OverwriteNextChar(const std::u16string& Text);
+    PktClipboard ClipboardPort() const;
     // Undo and redo: a logged section back into the text at Pos.
     void ReinsertSection(const TaeTextData& Source, int32_t Pos);
     // Logged so that undo puts the paragraph objects back as they were.
@@ -472,6 +473,7 @@ public:
     bool TextDataInputChangeUndoFlag() const { return FTextDataInputChangeUndoFlag; }
 
     // ---- clipboard
+    // The editor's own clipboard; without one, the process's (TktClipboard) for each operation.
     void SetClipboard(PktClipboard Clipboard) { FClipboard = std::move(Clipboard); }
     bool CanCopy() const { return SelectionExists(); }
     bool CanCut() const { return SelectionExists() && !FReadOnly && !FDisallowUserEdit; }

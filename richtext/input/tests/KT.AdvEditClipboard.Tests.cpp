@@ -1,6 +1,7 @@
 #include "richtext/input/KT.AdvEditInputManager.h"
 
 #include "base/core/KT.Utf8.h"
+#include "richtext/input/KT.Clipboard.h"
 #include "richtext/input/tests/KT.InputTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -252,4 +253,36 @@ TEST(InputManagerClipboard, RedoOfAForeignPasteGivesTheSameText) {
     EXPECT_EQ(U8(h.RTF()), before);
     ASSERT_TRUE(h.Stack->Redo());
     EXPECT_EQ(U8(h.RTF()), after);
+}
+
+// Without a clipboard of its own an editor takes the process's, made for each operation; without
+// a registered one the factory raises.
+TEST(InputManagerClipboard, TheProcessClipboardServesEditorsWithoutTheirOwn) {
+    ASSERT_FALSE(TktClipboard::HasDefaultCreateMethod());
+    try {
+        TktClipboard::Create();
+        ADD_FAILURE() << "nothing raised";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"No default Clipboard object loaded. Include KT.Clipboard.WIN or "
+                               u"KT.Clipboard.MAC in your uses clause.");
+    }
+    auto process = std::make_shared<TFakeClipboard>();
+    int32_t made = 0;
+    TktClipboard::RegisterDefaultCreateMethod([&] {
+        ++made;
+        return process;
+    });
+    struct TUnregister {
+        ~TUnregister() { TktClipboard::RegisterDefaultCreateMethod(nullptr); }
+    } unregister;
+    TInputHost h;
+    h.Manager.SetClipboard(nullptr);
+    h.Load(u"hello");
+    h.Manager.SetSelection(1, 4);
+    h.Manager.Copy();
+    EXPECT_EQ(process->Data[std::string(CF_PLAIN_TEXT_UTF8)], "hell");
+    EXPECT_GT(made, 0);
+    h.Manager.CaretMoveToEnd();
+    ASSERT_TRUE(h.Manager.PasteFromClipboard());
+    EXPECT_EQ(U8(h.Doc.Text()).substr(0, 9), "hellohell");
 }
