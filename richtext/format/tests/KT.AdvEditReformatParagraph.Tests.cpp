@@ -170,12 +170,14 @@ TEST_P(ReformatParagraphLines, EqualsAFullPass) {
 // Positions: paragraph 1 is 41..87, paragraph 2 89..., the underline 51..70.
 INSTANTIATE_TEST_SUITE_P(
     Edits, ReformatParagraphLines,
-    ::testing::Values(TCase{"SameLines", {{45, u"x"}}},
-                      TCase{"MoreLines", {{45, u"a long stretch of words that wraps again and again "}}},
-                      TCase{"FewerLines", {{42, u"", 30}}}, TCase{"InsideTheUnderline", {{60, u"uu"}}},
-                      TCase{"RightToLeft", {{92, u"\u05d0\u05d1 "}, {92, u"", 3}}},
-                      TCase{"BulletedParagraphAfterGrowingOnes",
-                            {{45, u"more words "}, {100, u"x y z "}, {45, u"", 11}}}),
+    ::testing::Values(
+        TCase{"SameLines", {{45, u"x"}}},
+        TCase{"MoreLines", {{45, u"a long stretch of words that wraps again and again "}}},
+        TCase{"FewerLines", {{42, u"", 30}}}, TCase{"InsideTheUnderline", {{60, u"uu"}}},
+        TCase{"RightToLeft", {{92, u"\u05d0\u05d1 "}, {92, u"", 3}}},
+        TCase{"SoftLineBreak", {{50, u"\u2028"}, {52, u"more"}, {50, u"", 1}}},
+        TCase{"AWordWiderThanTheBox", {{45, u"Supercalifragilisticexpialidocious"}, {45, u"", 34}}},
+        TCase{"BulletedParagraphAfterGrowingOnes", {{45, u"more words "}, {100, u"x y z "}, {45, u"", 11}}}),
     [](const ::testing::TestParamInfo<TCase>& I) { return std::string(I.param.Name); });
 
 TEST(ReformatParagraphFallback, WhatItCannotVouchForTakesTheFullPass) {
