@@ -279,3 +279,29 @@ TEST(InputManagerAttributes, NewDefaultsReachTheTextAndTheCaret) {
     EXPECT_EQ(CharAttrs(h, 3).GetColor(), 0x0000AA);
     EXPECT_EQ(h.Manager.CaretTextAttributes().GetColor(), 0x0000AA);
 }
+
+// Without a document or a caret the commands change the caret attributes only.
+TEST(InputManagerAttributes, WithoutACaretOnlyTheCaretAttributesChange) {
+    TaeInputManager detached;
+    detached.SetItalic(true);
+    detached.SetParaAlignment(TaeParagraphAlignment::aepaRight);
+    detached.SetAttributeHi(sasSelected, AV::avUnderline, true, false);
+    detached.SetAttributeHi(sasAll, AV::avColor, 0x123456, false);
+    detached.SetTemplateStyleNo(2, true, true);
+    detached.SetAllParagraphAttributesToDefaults(false);
+    EXPECT_TRUE(detached.CaretTextAttributes().IsItalic());
+    EXPECT_TRUE(detached.CaretTextAttributes().IsUnderline());
+    EXPECT_EQ(detached.CaretParaAttributes().GetAlignment(), TaeParagraphAlignment::aepaRight);
+    EXPECT_FALSE(detached.CanFontSizeInc());
+    EXPECT_FALSE(detached.CanListLevelInc(sasAll));
+    EXPECT_EQ(detached.CreateSelectedTextStyleList(sasAll)->Count(), 0);
+
+    TInputHost h;
+    h.Load(u"abcd"); // attached, but the caret never placed
+    const std::string before = KTStr::ToUTF8(h.RTF());
+    h.Manager.SetItalic(true);
+    h.Manager.SetParaMarginLeft(20);
+    h.Manager.SetAttributeHi(sasSelected, AV::avBold, false, false);
+    EXPECT_EQ(KTStr::ToUTF8(h.RTF()), before);
+    EXPECT_TRUE(h.Manager.CaretTextAttributes().IsItalic());
+}
