@@ -81,6 +81,8 @@ struct TaeTextFormatterWin::TLineState {
     float PrevSpaceAfter = 0;
     float Available = 0;
     float CellHeight = -1;
+    // Resumed after lines kept from the last pass: the open line is one of those, already kept.
+    bool Resumed = false;
 };
 
 int32_t TaeTextFormatterWin::LayoutLines(float OffsetY) {
@@ -97,7 +99,17 @@ int32_t TaeTextFormatterWin::LayoutLines(float OffsetY) {
     const int32_t count = static_cast<int32_t>(FMeasuredItems.size());
     for (const auto& item : FMeasuredItems)
         item->SetHyphenShown(false);
-    for (int32_t index = 0; index < count;) {
+    LayoutRange(state, 0, count);
+    FinishLine(state);
+    for (TaeFormattedLineInfo& l : FLogicalLines)
+        l.Bounds = GetFormatCellBounds(l.LogicalRow, l.LogicalColumn);
+    return static_cast<int32_t>(FLogicalLines.size());
+}
+
+// Lines for the pieces From .. To - 1; To is the end or a paragraph's first piece.
+void TaeTextFormatterWin::LayoutRange(TLineState& State, int32_t From, int32_t To) {
+    TLineState& state = State;
+    for (int32_t index = From; index < To;) {
         const TaeFormatterItemData& pd = *FMeasuredItems[index]->Data();
         const TChunk chunk = MeasureChunk(index);
         // A chunk ending in a soft hyphen that the next chunk does not follow on this line ends
@@ -105,7 +117,7 @@ int32_t TaeTextFormatterWin::LayoutLines(float OffsetY) {
         const float hyphen = HyphenExtra(index, chunk);
         const int32_t next = index + chunk.Count;
         auto nextStaysOn = [&](float X, float Available, float Delta) {
-            if (next >= count || FMeasuredItems[next]->GetFirstInParagraph())
+            if (next >= To || FMeasuredItems[next]->GetFirstInParagraph())
                 return true;
             const TChunk after = MeasureChunk(next);
             return after.OnlyWhiteSpace || X + after.Width <= Available + Delta;
@@ -142,10 +154,6 @@ int32_t TaeTextFormatterWin::LayoutLines(float OffsetY) {
         }
         index += chunk.Count;
     }
-    FinishLine(state);
-    for (TaeFormattedLineInfo& l : FLogicalLines)
-        l.Bounds = GetFormatCellBounds(l.LogicalRow, l.LogicalColumn);
-    return static_cast<int32_t>(FLogicalLines.size());
 }
 
 // The space above the first line of a paragraph: its top margin collapsed with the bottom margin
@@ -227,6 +235,10 @@ void TaeTextFormatterWin::PlaceChunk(TLineState& State, int32_t Index, int32_t C
 void TaeTextFormatterWin::FinishLine(TLineState& State) {
     if (!State.HaveLine)
         return;
+    if (State.Resumed) {
+        State.Resumed = false;
+        return;
+    }
     TaeFormattedLineInfo& line = State.Line;
     TrimLineEnd(line, true, State.X);
     line.HorizontalPixelsUsed = State.X;
@@ -259,8 +271,14 @@ void TaeTextFormatterWin::RecomputeMaxLineWidth() {
 }
 
 void TaeTextFormatterWin::BalanceCenteredLines() {
+    if (BalanceCenteredLines(0, FLogicalLines.size()))
+        RecomputeMaxLineWidth();
+}
+
+// Pairs of lines of one paragraph from the lines From .. To - 1; True when a line changed.
+bool TaeTextFormatterWin::BalanceCenteredLines(size_t From, size_t To) {
     bool changed = false;
-    for (size_t i = 0; i + 1 < FLogicalLines.size(); ++i) {
+    for (size_t i = From; i + 1 < To; ++i) {
         TaeFormattedLineInfo& a = FLogicalLines[i];
         TaeFormattedLineInfo& b = FLogicalLines[i + 1];
         const bool stacked =
@@ -281,8 +299,7 @@ void TaeTextFormatterWin::BalanceCenteredLines() {
             changed = true;
         }
     }
-    if (changed)
-        RecomputeMaxLineWidth();
+    return changed;
 }
 
 void TaeTextFormatterWin::MeasureLineForBalance(TaeFormattedLineInfo& Line, float& Height,
@@ -370,7 +387,12 @@ void TaeTextFormatterWin::PlaceBalancedLine(TaeFormattedLineInfo& Line, int32_t 
 
 void TaeTextFormatterWin::BuildDisplayOrder() {
     FFormattedLogicalLines.assign(FLogicalLines.size(), {});
-    for (size_t l = 0; l < FLogicalLines.size(); ++l) {
+    for (size_t l = 0; l < FLogicalLines.size(); ++l)
+        BuildDisplayOrder(l);
+}
+
+void TaeTextFormatterWin::BuildDisplayOrder(size_t l) {
+    {
         const TaeFormattedLineInfo& line = FLogicalLines[l];
         std::vector<int32_t> indexes;
         std::vector<uint8_t> levels;
@@ -389,7 +411,7 @@ void TaeTextFormatterWin::BuildDisplayOrder() {
         if (std::all_of(levels.begin(), levels.end(), [](uint8_t L) { return L == 0; })) {
             for (int32_t k : indexes) // all left to right: display order is text order
                 display.push_back(FMeasuredItems[k]);
-            continue;
+            return;
         }
         for (int32_t logical : ScriptLayout(levels))
             display.push_back(FMeasuredItems[indexes[logical]]);
@@ -397,8 +419,32 @@ void TaeTextFormatterWin::BuildDisplayOrder() {
 }
 
 void TaeTextFormatterWin::PlaceItemsInLines() {
+    FLineExtents.assign(FLogicalLines.size(), {});
+    for (size_t l = 0; l < FLogicalLines.size(); ++l)
+        PlaceItemsInLine(l);
+    SumLineExtents();
+}
+
+void TaeTextFormatterWin::SumLineExtents() {
     float minTop = std::numeric_limits<float>::max(), maxBottom = 0, tallest = 0;
-    for (size_t l = 0; l < FLogicalLines.size(); ++l) {
+    FVisibleLines = false;
+    for (const TLineExtent& e : FLineExtents) {
+        minTop = std::min(minTop, e.MinTop);
+        maxBottom = std::max(maxBottom, e.MaxBottom);
+        tallest = std::max(tallest, e.Tallest);
+        FVisibleLines = FVisibleLines || e.ShowsText;
+    }
+    FFormatHeight = FLogicalLines.empty() ? 0 : maxBottom - minTop;
+    FMaxLineHeight = tallest;
+}
+
+// Places the shown pieces of line l and keeps what the layout's height and tallest line need.
+void TaeTextFormatterWin::PlaceItemsInLine(size_t l) {
+    TLineExtent& extent = FLineExtents[l];
+    float& minTop = extent.MinTop;
+    float& maxBottom = extent.MaxBottom;
+    float& tallest = extent.Tallest;
+    {
         TaeFormattedLineInfo& line = FLogicalLines[l];
         float g = std::max(FixedLineHeight(), line.Bounds.Height()), d = 0, x = line.Bounds.Left;
         for (const auto& item : FFormattedLogicalLines[l]) {
@@ -418,18 +464,22 @@ void TaeTextFormatterWin::PlaceItemsInLines() {
                                                                : p.LineTop + p.LineTopOffset;
             minTop = std::min(minTop, p.Top);
             maxBottom = std::max(maxBottom, p.Top + g + p.LineTopOffset);
+            extent.ShowsText = extent.ShowsText || !p.EmptyParagraph;
         }
         line.BaselineOffset = d;
     }
-    FFormatHeight = FLogicalLines.empty() ? 0 : maxBottom - minTop;
-    FMaxLineHeight = tallest;
 }
 
 void TaeTextFormatterWin::AlignLines() {
-    for (size_t l = 0; l < FLogicalLines.size(); ++l) {
+    for (size_t l = 0; l < FLogicalLines.size(); ++l)
+        AlignLine(l);
+}
+
+void TaeTextFormatterWin::AlignLine(size_t l) {
+    {
         const auto& shown = FFormattedLogicalLines[l];
         if (shown.empty())
-            continue;
+            return;
         const TaeFormattedLineInfo& line = FLogicalLines[l];
         const TaeFormatterItemData& p = *shown.front()->Data();
         const TaeParagraphAttributes& a = *p.RenderParagraphAttributes;
@@ -517,21 +567,26 @@ void TaeTextFormatterWin::LinkItems() {
 }
 
 void TaeTextFormatterWin::MarkDrawLineStyles() {
-    for (const auto& shown : FFormattedLogicalLines)
-        for (size_t i = 0; i < shown.size();) {
-            const TaeTextAttributes* a = shown[i]->GetRenderAttributes();
-            if (!a || (!a->IsUnderline() && !a->IsStrikethrough())) {
-                ++i;
-                continue;
-            }
-            size_t last = i;
-            while (last + 1 < shown.size() && !shown[last + 1]->GetNoRenderEndingWhitespace() &&
-                   shown[last + 1]->DrawLinePropertiesEqualTo(*shown[i]))
-                ++last;
-            shown[i]->Data()->StartsDrawLineStyle = true;
-            shown[last]->Data()->EndsDrawLineStyle = true;
-            i = last + 1;
+    for (size_t l = 0; l < FFormattedLogicalLines.size(); ++l)
+        MarkDrawLineStyles(l);
+}
+
+void TaeTextFormatterWin::MarkDrawLineStyles(size_t l) {
+    const auto& shown = FFormattedLogicalLines[l];
+    for (size_t i = 0; i < shown.size();) {
+        const TaeTextAttributes* a = shown[i]->GetRenderAttributes();
+        if (!a || (!a->IsUnderline() && !a->IsStrikethrough())) {
+            ++i;
+            continue;
         }
+        size_t last = i;
+        while (last + 1 < shown.size() && !shown[last + 1]->GetNoRenderEndingWhitespace() &&
+               shown[last + 1]->DrawLinePropertiesEqualTo(*shown[i]))
+            ++last;
+        shown[i]->Data()->StartsDrawLineStyle = true;
+        shown[last]->Data()->EndsDrawLineStyle = true;
+        i = last + 1;
+    }
 }
 
 // ---- line queries
@@ -569,4 +624,182 @@ float TaeTextFormatterWin::GetParagraphHeight(int32_t ParaIndex) const {
 
 int32_t TaeTextFormatterWin::GetVisibleLineItemCount(int32_t LineIndex) const {
     return static_cast<int32_t>(FFormattedLogicalLines.at(LineIndex).size());
+}
+
+// ---- one paragraph's lines again
+
+// Only a plain width whose last layout stacked one row a line and overflowed nowhere: there a
+// paragraph's lines depend on the lines before it only through the bottom of the last row and the
+// bottom margin of the paragraph before, and the later lines move down by the change in height.
+// The paragraph's own attributes are unchanged (the caller's contract), so the space before the
+// next paragraph is too.
+bool TaeTextFormatterWin::RelayParagraphLines(int32_t ParaIndex, int32_t First, int32_t OldEnd,
+                                              int32_t NewEnd, int32_t TextShift) {
+    const size_t lineCount = FLogicalLines.size();
+    if (FFormatPolygonWrap || FWrapOverflowed || FOverflowed || FFormatWrapRows.size() != lineCount ||
+        FFormattedLogicalLines.size() != lineCount || FLineExtents.size() != lineCount || First >= NewEnd)
+        return false;
+    size_t l0 = 0;
+    while (l0 < lineCount && FLogicalLines[l0].ParagraphIndex < ParaIndex)
+        ++l0;
+    size_t l1 = l0;
+    while (l1 < lineCount && FLogicalLines[l1].ParagraphIndex == ParaIndex)
+        ++l1;
+    // Before the third line the first row's taller measure may still apply.
+    if (l0 < 2 || l1 == l0 || FLogicalLines[l0].FirstItem != First ||
+        FLogicalLines[l1 - 1].LastItem != OldEnd - 1)
+        return false;
+    for (size_t r = 0; r < lineCount; ++r)
+        if (FFormatWrapRows[r].Cells.size() != 1)
+            return false;
+    const float oldBottom = FFormatWrapRows[l1 - 1].Bounds.Bottom;
+    std::vector<TaeFormattedLineInfo> tailLines(FLogicalLines.begin() + l1, FLogicalLines.end());
+    std::vector<TaeFormatWrapRow> tailRows(std::make_move_iterator(FFormatWrapRows.begin() + l1),
+                                           std::make_move_iterator(FFormatWrapRows.end()));
+    std::vector<std::vector<PaeFormattedItemWin>> tailShown(
+        std::make_move_iterator(FFormattedLogicalLines.begin() + l1),
+        std::make_move_iterator(FFormattedLogicalLines.end()));
+    std::vector<TLineExtent> tailExtents(FLineExtents.begin() + l1, FLineExtents.end());
+    FLogicalLines.resize(l0);
+    FFormatWrapRows.resize(l0);
+    FFormattedLogicalLines.resize(l0);
+
+    // The lines of the paragraph, resumed after the kept line before it.
+    FAllFormattedItems.reset();
+    FAllImmutableItems.reset();
+    const float height = FFormatHeight;
+    FFormatHeight = std::numeric_limits<float>::max();
+    TLineState state;
+    state.HaveLine = state.Resumed = true;
+    state.FirstRow = false;
+    if (const TaeParagraphAttributes* a = FLogicalLines.back().RenderParagraphAttributes)
+        state.PrevSpaceAfter =
+            FormatMode() == TaeFormatMode::fmWYSIWYG ? a->GetMarginBottomScaled() : a->GetMarginBottom();
+    for (int32_t k = First; k < NewEnd; ++k)
+        FMeasuredItems[k]->SetHyphenShown(false);
+    LayoutRange(state, First, NewEnd);
+    FinishLine(state);
+    FFormatHeight = height;
+    const size_t made = FLogicalLines.size() - l0;
+    for (size_t l = l0; l < FLogicalLines.size(); ++l)
+        FLogicalLines[l].Bounds =
+            GetFormatCellBounds(FLogicalLines[l].LogicalRow, FLogicalLines[l].LogicalColumn);
+    if (FOverflowed)
+        return false;
+
+    // The later lines, rows and pieces move by the change in height and line count.
+    const float dy = FFormatWrapRows.back().Bounds.Bottom - oldBottom;
+    const auto lineShift = static_cast<int32_t>(made) - static_cast<int32_t>(l1 - l0);
+    const int32_t itemShift = NewEnd - OldEnd;
+    auto down = [dy](TRectF& R) {
+        R.Top += dy;
+        R.Bottom += dy;
+    };
+    for (TaeFormatWrapRow& row : tailRows) {
+        down(row.Bounds);
+        row.Row += lineShift;
+        for (TaeFormatWrapCell& cell : row.Cells) {
+            down(cell.Bounds);
+            cell.Row += lineShift;
+            cell.CellIndex += lineShift;
+        }
+        FFormatWrapRows.push_back(std::move(row));
+    }
+    for (TaeFormattedLineInfo& line : tailLines) {
+        down(line.Bounds);
+        line.FirstItem += itemShift;
+        line.LastItem += itemShift;
+        line.LogicalRow += lineShift;
+        line.LogicalCellIndex += lineShift;
+        FLogicalLines.push_back(line);
+    }
+    if (ParaIndex + 1 < static_cast<int32_t>(FMeasureBulletParagraphIndex.size()))
+        for (size_t k = FMeasureBulletParagraphIndex[ParaIndex + 1]; k < FMeasuredBulletItems.size(); ++k) {
+            TaeFormatterItemData& d = *FMeasuredBulletItems[k]->Data();
+            d.LineIndex += lineShift;
+            d.LineTop += dy;
+            d.Top += dy;
+        }
+
+    // The paragraph's lines through the rest of the line stage.
+    const size_t end = l0 + made;
+    if (!IgnoreAlignment() && WordWrap() && OptimalVisualWrapping())
+        BalanceCenteredLines(l0, end);
+    RecomputeMaxLineWidth();
+    FFormattedLogicalLines.resize(end);
+    for (size_t l = l0; l < end; ++l)
+        BuildDisplayOrder(l);
+    for (auto& shown : tailShown)
+        FFormattedLogicalLines.push_back(std::move(shown));
+    FLineExtents.resize(l0);
+    FLineExtents.resize(end);
+    for (size_t l = l0; l < end; ++l)
+        PlaceItemsInLine(l);
+    for (TLineExtent& e : tailExtents) {
+        e.MinTop += dy;
+        e.MaxBottom += dy;
+        FLineExtents.push_back(e);
+    }
+    SumLineExtents();
+    if (!IgnoreAlignment())
+        for (size_t l = l0; l < end; ++l)
+            AlignLine(l);
+    RelinkItems(First, NewEnd);
+    for (size_t l = l0; l < end; ++l)
+        MarkDrawLineStyles(l);
+
+    // The later pieces move, in the text and on the page.
+    const auto count = static_cast<int32_t>(FMeasuredItems.size());
+    for (int32_t k = NewEnd; k < count; ++k) {
+        TaeFormatterItemData& d = *FMeasuredItems[k]->Data();
+        d.OffsetInText += TextShift;
+        d.LineIndex += lineShift;
+        d.LineTop += dy;
+        d.Top += dy;
+        d.ItemOrder = k;
+    }
+    return true;
+}
+
+// LinkItems for the pieces First .. End - 1 that replaced others: their links and their
+// neighbours' links to them (the caller numbers the pieces after them).
+void TaeTextFormatterWin::RelinkItems(int32_t First, int32_t End) {
+    const auto count = static_cast<int32_t>(FMeasuredItems.size());
+    PaeFormattedItemWin prev = First > 0 ? FMeasuredItems[First - 1] : nullptr, prevVisible;
+    for (int32_t k = First - 1; k >= 0 && !prevVisible; --k)
+        if (!FMeasuredItems[k]->Data()->Invisible)
+            prevVisible = FMeasuredItems[k];
+    for (int32_t i = First; i < End; ++i) {
+        const PaeFormattedItemWin& item = FMeasuredItems[i];
+        TaeFormatterItemData& d = *item->Data();
+        d.ItemOrder = i;
+        d.NextVisibleItem.reset();
+        d.PrevRealItem = prev;
+        if (prev)
+            prev->Data()->NextRealItem = item;
+        if (d.Invisible) {
+            d.PrevVisibleItem.reset();
+        } else {
+            d.PrevVisibleItem = prevVisible;
+            if (prevVisible)
+                prevVisible->Data()->NextVisibleItem = item;
+            prevVisible = item;
+        }
+        prev = item;
+    }
+    if (End < count) {
+        FMeasuredItems[End]->Data()->PrevRealItem = prev;
+        if (prev)
+            prev->Data()->NextRealItem = FMeasuredItems[End];
+    } else if (prev) {
+        prev->Data()->NextRealItem.reset();
+    }
+    PaeFormattedItemWin nextVisible;
+    for (int32_t k = End; k < count && !nextVisible; ++k)
+        if (!FMeasuredItems[k]->Data()->Invisible)
+            nextVisible = FMeasuredItems[k];
+    if (nextVisible)
+        nextVisible->Data()->PrevVisibleItem = prevVisible;
+    if (prevVisible)
+        prevVisible->Data()->NextVisibleItem = nextVisible;
 }

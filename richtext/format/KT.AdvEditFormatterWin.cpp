@@ -217,9 +217,6 @@ void TaeTextFormatterWin::ReformatParagraph(const TaeTextData& TextData, int32_t
     const auto grown = static_cast<int32_t>(made.size()) - (end - first);
     FMeasuredItems.erase(FMeasuredItems.begin() + first, FMeasuredItems.begin() + end);
     FMeasuredItems.insert(FMeasuredItems.begin() + first, made.begin(), made.end());
-    if (delta != 0)
-        for (size_t k = first + made.size(); k < FMeasuredItems.size(); ++k)
-            FMeasuredItems[k]->Data()->OffsetInText += delta;
     for (int32_t p = ParaIndex + 1; p <= count; ++p) {
         FParagraphFirstItem[p] += grown;
         if (p < count)
@@ -227,17 +224,23 @@ void TaeTextFormatterWin::ReformatParagraph(const TaeTextData& TextData, int32_t
     }
     if (!FCacheMeasurements)
         FMeasurementsCache.clear();
-    AdjustTagItems();
-    FFormatHeight = FMaxLineHeight = 0;
-    FOverflowed = false;
-    FOverflowedAmount = 0;
-    FFormattedLogicalLines.clear();
-    FLogicalLines.clear();
-    if (FFormatPolygonWrap) {
-        const PktPolygonWrap polygon = FFormatPolygonWrap;
-        FormatLines(polygon);
-    } else {
-        FormatLines(std::max(FFormatWidth, 1.0f));
+    // The pieces next to the paragraph's may have other neighbours now.
+    AdjustTagItems(first > 0 ? first - 1 : 0, first + made.size() + 1);
+    if (!RelayParagraphLines(ParaIndex, first, end, first + static_cast<int32_t>(made.size()), delta)) {
+        if (delta != 0)
+            for (size_t k = first + made.size(); k < FMeasuredItems.size(); ++k)
+                FMeasuredItems[k]->Data()->OffsetInText += delta;
+        FFormatHeight = FMaxLineHeight = 0;
+        FOverflowed = false;
+        FOverflowedAmount = 0;
+        FFormattedLogicalLines.clear();
+        FLogicalLines.clear();
+        if (FFormatPolygonWrap) {
+            const PktPolygonWrap polygon = FFormatPolygonWrap;
+            FormatLines(polygon);
+        } else {
+            FormatLines(std::max(FFormatWidth, 1.0f));
+        }
     }
     EndFormat();
 }
@@ -619,10 +622,15 @@ void TaeTextFormatterWin::ApplyImmutableDims(TaeFormatterItemData& D) {
 }
 
 void TaeTextFormatterWin::AdjustTagItems() {
+    AdjustTagItems(0, FMeasuredItems.size());
+}
+
+// A piece's tag settings depend on its neighbours only: the pieces From .. To - 1.
+void TaeTextFormatterWin::AdjustTagItems(size_t From, size_t To) {
     if (!TagFormatting() || FMeasuredItems.empty())
         return;
     const size_t n = FMeasuredItems.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = From; i < std::min(To, n); ++i) {
         TaeFormatterItemData& d = *FMeasuredItems[i]->Data();
         const TaeFormatterItemData* prev = i > 0 ? FMeasuredItems[i - 1]->Data() : nullptr;
         const TaeFormatterItemData* next = i + 1 < n ? FMeasuredItems[i + 1]->Data() : nullptr;

@@ -5,6 +5,7 @@
 // line stage then breaks, orders, places and aligns them. A reflow repeats only the line stage.
 #include "richtext/format/KT.AdvEditFormatterBase.h"
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -166,6 +167,7 @@ private:
     void CalcSuperSubAdjust(TaeFormatterItemData& Data) const;
     void ApplyImmutableDims(TaeFormatterItemData& Data);
     void AdjustTagItems();
+    void AdjustTagItems(size_t From, size_t To);
 
     // line stage
     struct TChunk {
@@ -183,7 +185,9 @@ private:
     void PlaceChunk(TLineState& State, int32_t Index, int32_t Count);
     void FinishLine(TLineState& State);
     void TrimLineEnd(TaeFormattedLineInfo& Line, bool Mark, float& Width) const;
+    void LayoutRange(TLineState& State, int32_t From, int32_t To);
     void BalanceCenteredLines();
+    bool BalanceCenteredLines(size_t From, size_t To);
     bool MoveLastChunkDown(TaeFormattedLineInfo& A, TaeFormattedLineInfo& B, int32_t LineA);
     // The width a soft hyphen ending the chunk at Index adds where its line ends there.
     float HyphenExtra(int32_t Index, const TChunk& Chunk) const;
@@ -192,11 +196,24 @@ private:
     void MeasureLineForBalance(TaeFormattedLineInfo& Line, float& Height, float& Width) const;
     void PlaceBalancedLine(TaeFormattedLineInfo& Line, int32_t LineIndex, float Height);
     void BuildDisplayOrder();
+    void BuildDisplayOrder(size_t Line);
     void PlaceItemsInLines();
+    void PlaceItemsInLine(size_t Line);
+    // The layout's height, tallest line and whether text shows, from the lines' extents.
+    void SumLineExtents();
     void AlignLines();
+    void AlignLine(size_t Line);
     void MeasureOrPlaceBullet(int32_t ParaIndex, int32_t LineIndex, float& Width, bool MeasureOnly);
     void LinkItems();
     void MarkDrawLineStyles();
+    void MarkDrawLineStyles(size_t Line);
+    // The line stage for one paragraph whose pieces First .. OldEnd - 1 became First .. NewEnd - 1:
+    // its lines are laid out again, the later lines moved and the later pieces' text offsets moved
+    // by TextShift. False when the last layout does not allow it: the later pieces are untouched
+    // and the caller lays out every line.
+    bool RelayParagraphLines(int32_t ParaIndex, int32_t First, int32_t OldEnd, int32_t NewEnd,
+                             int32_t TextShift);
+    void RelinkItems(int32_t First, int32_t End);
     void RecomputeMaxLineWidth();
 
     // hit testing helpers
@@ -223,6 +240,15 @@ private:
     std::vector<PaeFormattedItemWin> FMeasuredItems;
     std::vector<TaeFormattedLineInfo> FLogicalLines;
     std::vector<std::vector<PaeFormattedItemWin>> FFormattedLogicalLines;
+    // Per line, over its shown pieces: the highest top, the lowest bottom, the line's height and
+    // whether it shows text (a piece not of an empty paragraph).
+    struct TLineExtent {
+        float MinTop = std::numeric_limits<float>::max();
+        float MaxBottom = 0;
+        float Tallest = 0;
+        bool ShowsText = false;
+    };
+    std::vector<TLineExtent> FLineExtents;
     bool FLineSelectingFix = false;
     // What the last full pass saw, for ReformatParagraph: the document, each paragraph's first
     // piece (one more entry: the piece count) and first character.

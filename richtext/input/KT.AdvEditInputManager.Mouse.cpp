@@ -141,9 +141,8 @@ void TaeInputManager::MouseUp(TMouseButton Button, TShiftState Shift, float X, f
 void TaeInputManager::DoDrag() {
     if (!FDragBeginner || !SelectionExists())
         return;
-    std::u16string rtf = SelectedRTF(), unicode = SelectedText(), plain = SelectedTextPlain();
-    if (OnGetSelectedTexts)
-        OnGetSelectedTexts(*this, rtf, unicode, plain, true);
+    std::u16string rtf, unicode, plain;
+    GetSelectedTexts(rtf, unicode, plain, true);
     FDragBeginner->BeginAdvEditTextDrag(plain, rtf, FSourceID);
 }
 
@@ -337,8 +336,7 @@ void TaeInputManager::DoLiveSpellcheck() {
     if (!CaretValid())
         CaretMoveToStart();
     SelectionExists() ? ReformatKeepSelection(true) : ReformatKeepCaret(true);
-    if (OnForceInvalidate)
-        OnForceInvalidate(*this);
+    ForceInvalidate();
 }
 
 std::u16string TaeInputManager::GetMisspelledWord(int32_t WordIndex) const {

@@ -5,8 +5,13 @@
 #include "base/core/KT.Utf8.h"
 #include "base/settings/KT.PropertySet.h"
 #include "richtext/input/KT.AdvEditKeyBindings.h"
+#include "richtext/input/KT.Clipboard.h"
+#include "richtext/model/KT.AdvEditUtils.h"
 #include "richtext/rtf/KT.AdvEditRTF.Writer.h"
 #include "richtext/rtf/KT.AdvEditRTF.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +28,27 @@ bool IsHighSurrogate(char16_t C) {
 }
 bool IsLowSurrogate(char16_t C) {
     return C >= 0xDC00 && C <= 0xDFFF;
+}
+
+// A word is being typed while the typed text holds a letter or a decimal digit; a space or a
+// punctuation mark ends it, so its spelling may be marked.
+bool HasLetterOrDigit(const std::u16string& Text) {
+    for (int32_t i = 0; i < static_cast<int32_t>(Text.size());) {
+        UChar32 c = 0;
+        U16_NEXT(Text.data(), i, static_cast<int32_t>(Text.size()), c);
+        switch (u_charType(c)) {
+        case U_UPPERCASE_LETTER:
+        case U_LOWERCASE_LETTER:
+        case U_TITLECASE_LETTER:
+        case U_MODIFIER_LETTER:
+        case U_OTHER_LETTER:
+        case U_DECIMAL_DIGIT_NUMBER:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 int64_t NewSourceID() {
@@ -729,6 +755,12 @@ TPointF TaeInputManager::PointAlignSelection() const {
     return CaretValid() ? GetScreenPointAlignText(FSelectionInfo.CaretPos.Item) : TPointF{};
 }
 
+TPointF TaeInputManager::PointAlignText(const TPointF& pt) const {
+    if (!FTextFormatter || !FTextFormatter->Formatted())
+        return {};
+    return GetScreenPointAlignText(FTextFormatter->GetSelectionPointFromXY(pt.X, pt.Y, false).Item);
+}
+
 TRectF TaeInputManager::GetSelectedItemsLayoutBounds() const {
     if (SelectionExists())
         return FTextFormatter->GetSelectedItemsBoundsForRenderer();
@@ -830,11 +862,12 @@ void TaeInputManager::TypeLinefeed() {
 }
 
 void TaeInputManager::DumpRTFSourceToClipboard() {
-    if (!FClipboard || !FTextData)
+    const PktClipboard clipboard = ClipboardPort();
+    if (!clipboard || !FTextData)
         return;
     TaeRTFWriter writer;
     writer.AddTextData(*FTextData);
-    FClipboard->SetFormats({{std::string(CF_PLAIN_TEXT_UTF8), KTStr::ToUTF8(writer.RTF())}});
+    clipboard->SetFormats({{std::string(CF_PLAIN_TEXT_UTF8), KTStr::ToUTF8(writer.RTF())}});
 }
 
 // ---- undo logging
@@ -993,6 +1026,43 @@ void TaeInputManager::DeleteRangeLow(int32_t First, int32_t Last) {
     LogCaret(false);
 }
 
+// The next character (one grapheme) is selected for the typed text to replace; never a
+// paragraph's end, and never for a mark that combines with what precedes it.
+bool TaeInputManager::OverwriteNextChar(const std::u16string& Text) {
+    if (!FTextFormatter || !FTextFormatter->Formatted() || !CaretValid() || Text.empty() ||
+        CaretAtEndingOfParagraph() || FSelectionInfo.LastPoint().IsAtLineBreak())
+        return false;
+    if (Text.size() == 1) {
+        const int8_t type = u_charType(Text[0]);
+        if (type == U_SURROGATE || type == U_MODIFIER_LETTER || type == U_COMBINING_SPACING_MARK ||
+            type == U_NON_SPACING_MARK)
+            return false;
+    }
+    const TaeSelectionPoint caret = FSelectionInfo.CaretPos;
+    FSelectionInfo.CaretPos = FTextFormatter->SelectionPointAdvance(FSelectionInfo, false, true, true);
+    if (FSelectionInfo.CaretPos.Item && !PositionIsEditable(CaretTextPos().TextDataCharIndex() - 1)) {
+        FSelectionInfo.CaretPos = caret;
+        FSelectionInfo.Deselect();
+        return false;
+    }
+    return SelectionExists();
+}
+
+bool TaeInputManager::DeleteSelection(TaeSelectionPos& Pos, bool KeepEndOfParagraph) {
+    int32_t first = 0, last = 0;
+    if (!SelectedChars(first, last)) {
+        Pos = CaretTextPos();
+        return false;
+    }
+    TSequence seq(*this, true, u"im-deleteselection", u"Delete Selection");
+    LogDeleteSelection(first, last, last - first + 1, KeepEndOfParagraph);
+    Pos = FTextFormatter->GetSelectionPosFromSelectionPoint(FSelectionInfo.FirstPoint());
+    FTextData->DeleteText(first, last - first + 1, KeepEndOfParagraph);
+    // Caret and anchor are the caller's: it reformats and places them.
+    FTextFormatter->ClearSelectionInfoForRenderer();
+    return true;
+}
+
 bool TaeInputManager::DeleteSelectionLow() {
     int32_t first = 0, last = 0;
     bool reversed = false;
@@ -1006,21 +1076,17 @@ bool TaeInputManager::DeleteSelectionLow() {
 void TaeInputManager::InsertText(const std::u16string& Text, bool UserTyped, bool WantSelection) {
     if (!FTextData || !FTextFormatter || FDisallowUserEdit || Text.empty())
         return;
-    EnsureCaret();
     TSequence seq(*this, UserTyped, u"im-typing", u"Typing");
-    LogCaret(true);
-    DeleteSelectionLow();
-    ClearIgnoredSpellingAtCaret();
-    int32_t pos = CaretTextPos().TextDataCharIndex();
-    // Overwrite replaces the next characters of the paragraph, never its separator.
-    if (FOverwriteMode && !WantSelection) {
-        int32_t n = 0;
-        while (n < static_cast<int32_t>(Text.size()) && pos + n <= FTextData->TextLength() &&
-               FTextData->GetCharAtIndex(pos + n) != u'\u2029' && PositionIsEditable(pos + n))
-            ++n;
-        if (n > 0)
-            DeleteRangeLow(pos, pos + n - 1);
+    // A redo replays the logged deletion of the overwritten character itself.
+    if (FOverwriteMode && UserTyped && CaretValid() && !SelectionExists() && !ProcessingUndoAction()) {
+        LogCaret(true);
+        OverwriteNextChar(Text);
     }
+    TaeSelectionPos at;
+    bool inEmptyParagraph = false;
+    if (!PrepareInsertion(at, inEmptyParagraph, Text.find(ParagraphSeparator) != std::u16string::npos))
+        return;
+    const int32_t pos = at.TextDataCharIndex();
     const auto len = static_cast<int32_t>(Text.size());
     const int32_t paragraphs = FTextData->ParagraphCount();
     FTextData->InsertText(Text, pos, true, FCaretTextAttributes.get());
@@ -1034,14 +1100,62 @@ void TaeInputManager::InsertText(const std::u16string& Text, bool UserTyped, boo
         KTImUndo::SetInt(*a, u"len", len);
     }
     ReformatEditedParagraph(onePara ? para : -1, paragraphs);
-    PlaceCaretAt({pos + len - 1, true});
+    FTypingWord = UserTyped && HasLetterOrDigit(Text);
+    PlaceCaretAfterEdit(at, inEmptyParagraph, len, WantSelection);
+    SelectionChanged();
+}
+
+bool TaeInputManager::PrepareInsertion(TaeSelectionPos& Pos, bool& InEmptyParagraph,
+                                       bool TextHasParagraphSeparator) {
+    InEmptyParagraph = false;
+    EnsureCaret();
+    if (!CaretValid())
+        return false;
+    FNavigatingX = -1.0f;
+    // Text going into an empty paragraph may give it attributes: undo gives back these.
+    if (FSelectionInfo.CaretPos.Item->GetEmptyParagraph()) {
+        const int32_t p = CaretParagraphIndex();
+        if (p >= 0 && p < FTextData->ParagraphCount()) {
+            const TaeParagraphAttributes& attributes = FTextData->Paragraph(p).ParagraphAttributes();
+            LogParagraphAttributes(attributes.Clone(), attributes, p, true);
+        }
+    }
+    LogCaret(true);
+    // Text without a paragraph separator keeps the paragraph end a selection reaches.
+    if (!TextHasParagraphSeparator && SelectionExists()) {
+        TaeSelectionPoint& last = &FSelectionInfo.LastPoint() == &FSelectionInfo.CaretPos
+                                      ? FSelectionInfo.CaretPos
+                                      : FSelectionInfo.SelectAnchor;
+        // (The document's last paragraph end is never deleted anyway.)
+        if (last.Item && last.Item->GetIsLineBreak() && last.Item->GetNextRealItem())
+            last.AfterCharPos = 0;
+    }
+    DeleteSelectionLow();
+    InEmptyParagraph = !FSelectionInfo.CaretPos.Item || FSelectionInfo.CaretPos.Item->GetEmptyParagraph();
+    Pos = CaretTextPos();
+    ClearIgnoredSpellingAtCaret();
+    return true;
+}
+
+// The text is reformatted already: only the caret moves.
+void TaeInputManager::PlaceCaretAfterEdit(TaeSelectionPos Pos, bool InEmptyParagraph, int32_t Len,
+                                          bool WantSelection) {
+    if (Pos.TextPos <= 0)
+        Pos = {1, false};
+    const TaeSelectionPos start = Pos;
+    if (InEmptyParagraph) {
+        Pos = {Pos.TextPos + Len - 1, true};
+    } else {
+        Pos.TextPos += Len;
+        if (!Pos.AfterChar && Pos.TextPos > 1)
+            Pos = {Pos.TextPos - 1, true};
+    }
+    PlaceCaretAt(Pos);
     if (WantSelection)
-        FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos({pos, false});
-    FTypingWord = UserTyped;
+        FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos(start);
     LogCaret(false);
     TextChanged();
     CaretMoved(true);
-    SelectionChanged();
 }
 
 void TaeInputManager::InsertTextData(const TaeTextData& Source, bool WantSelection) {
@@ -1054,17 +1168,50 @@ void TaeInputManager::InsertTextData(const TaeTextData& Source, bool WantSelecti
     DeleteSelectionLow();
     const int32_t pos = CaretTextPos().TextDataCharIndex();
     const int32_t before = FTextData->TextLength();
-    FTextData->InsertTextData(Source, pos, false, false, FCaretTextAttributes.get(), true);
+    // Runs of our own of another template style stay only when the host allows the mix.
+    std::unique_ptr<TaeTextData> mixed;
+    if (!Source.ExternalFormattedTextSource() && OnIsValidTemplateStyleMix) {
+        mixed = Source.Clone();
+        const int32_t target = FCaretTextAttributes->GetTemplateStyle();
+        for (const TaeTextDataRunDetail& run : mixed->DetailedModificationRunArray(1, mixed->TextLength())) {
+            TaeTextAttributes& r = *run.RunAttribPtr->Attributes;
+            if (r.GetTemplateStyle() == target)
+                continue;
+            bool valid = true;
+            OnIsValidTemplateStyleMix(*this, target, r.GetTemplateStyle(), valid);
+            if (valid)
+                continue;
+            r.SetSizeDefault();
+            r.SetFontDefault();
+            r.AssignForPaste(*FCaretTextAttributes);
+            r.SetTemplateStyle(target);
+        }
+    }
+    const TaeTextData& inserted = mixed ? *mixed : Source;
+    // The insertion may give the paragraph's end character the attributes of the source's last
+    // paragraph end; kept here so that undo gives them back.
+    const int32_t para = FTextData->ParagraphAtCharIndex(pos);
+    const int32_t paraEnd =
+        FTextData->CharIndexForParagraph(para) + FTextData->Paragraph(para).TextLength() - 1;
+    const TaeTextAttributes* endAttributes = FTextData->GetAttributesAtPos(paraEnd);
+    std::unique_ptr<TaeTextAttributes> endBefore = endAttributes ? endAttributes->Clone() : nullptr;
+    FTextData->InsertTextData(inserted, pos, false, false, FCaretTextAttributes.get(), true);
     const int32_t len = FTextData->TextLength() - before;
     if (Source.ExternalFormattedTextSource() && len > 0)
         ScrubExternalInsert(pos, len);
     if (OnBeforeCompleteTextDataInsert)
         OnBeforeCompleteTextDataInsert(*this);
     if (IktUndoActionPropSet* a = LogUndoAction(u"im-inserttextdata", u"Insert Text Data (low)")) {
-        KTImUndo::PutObject(*a, u"textdata-object", Source.Clone());
+        // What went in after scrubbing, so that a redo gives the same text.
+        KTImUndo::PutObject(*a, u"textdata-object",
+                            len > 0 ? FTextData->NewTextDataFromSection(pos, pos + len - 1, false)
+                                    : inserted.Clone());
         KTImUndo::SetInt(*a, u"pos", pos);
         KTImUndo::SetInt(*a, u"len", len);
         KTImUndo::SetBool(*a, u"want-selection", WantSelection);
+        if (endBefore && len >= 0 && paraEnd + len <= FTextData->TextLength())
+            for (const TaeTextDataRunDetail& run : FTextData->DetailedModificationRunArray(paraEnd + len, 1))
+                LogTextAttributes(endBefore->Clone(), run);
     }
     ReformatNowLow();
     PlaceCaretAt({pos + len - 1, true});
@@ -1110,14 +1257,17 @@ void TaeInputManager::ClearIgnoredSpellingAtCaret() {
 // Text from another program takes the caret's font, size and colour, and with the setting its
 // paragraphs take the attributes of the paragraph it went into.
 void TaeInputManager::ScrubExternalInsert(int32_t Pos, int32_t Len) {
-    if (FScrubExternalFonts)
-        for (TaeTextAttributes* r : FTextData->AttributeModificationRunArray(Pos, Len)) {
+    for (TaeTextAttributes* r : FTextData->AttributeModificationRunArray(Pos, Len)) {
+        if (FScrubExternalFonts) {
             r->SetSizeDefault();
             r->SetFontDefault();
             r->SetColorDefault();
             r->AssignForPaste(*FCaretTextAttributes);
             r->FontSizeReset();
         }
+        // Text of other programs knows nothing of our template styles.
+        r->SetTemplateStyle(FCaretTextAttributes->GetTemplateStyle());
+    }
     if (FScrubExternalParagraphAttributes) {
         const int32_t p0 = FTextData->ParagraphAtCharIndex(Pos),
                       p1 = FTextData->ParagraphAtCharIndex(Pos + Len);
@@ -1165,20 +1315,38 @@ void TaeInputManager::BackspaceWholeCharacter() {
         if (pos <= 1)
             return;
         int32_t first = pos - 1;
+        if (FTextData->GetCharAtIndex(first) == ParagraphSeparator) {
+            // At a paragraph's start: an empty paragraph goes, any other joins the one before;
+            // either way the one before keeps its attributes.
+            const int32_t para = FTextData->ParagraphAtCharIndex(pos);
+            if (para <= 0 || !PositionIsEditable(first))
+                return;
+            {
+                TSequence seq(*this, true, u"im-delete", u"Delete Text");
+                LogCaret(false);
+                if (FTextData->Paragraph(para).EmptyParagraph())
+                    RemoveParagraph(para);
+                else
+                    JoinWithNextParagraph(para - 1);
+                CheckParagraph(false);
+                PlaceCaretAt({first, false});
+                LogCaret(false);
+            }
+            TextChanged();
+            CaretMoved(false);
+            SelectionChanged();
+            return;
+        }
+        if (TaeSelectionPos at; DeleteAdjacentTag(at, true)) {
+            TextChanged();
+            CaretMoved(false);
+            SelectionChanged();
+            return;
+        }
         // never half of a surrogate pair
         if (first > 1 && IsLowSurrogate(FTextData->GetCharAtIndex(first)) &&
             IsHighSurrogate(FTextData->GetCharAtIndex(first - 1)))
             --first;
-        // A tag goes as one unit.
-        int32_t p = -1, r = -1;
-        if (const PaeTextRunAttributes run = FTextData->GetRunAtPos2(first, p, r);
-            run && run->ImmutableType != TaeTextRunImmutableType::itNone)
-            while (first > 1) {
-                int32_t p2 = -1, r2 = -1;
-                if (FTextData->GetRunAtPos2(first - 1, p2, r2) != run)
-                    break;
-                --first;
-            }
         TSequence seq(*this, true, u"im-delete", u"Delete Text");
         LogCaret(false);
         DeleteRangeLow(first, pos - 1);
@@ -1202,19 +1370,36 @@ void TaeInputManager::Delete() {
         // The separator of the last paragraph stays.
         if (pos >= FTextData->TextLength())
             return;
+        if (FTextData->GetCharAtIndex(pos) == ParagraphSeparator) {
+            // At a paragraph's end: an empty paragraph goes (the next one keeps its attributes),
+            // any other takes the next one in.
+            const int32_t para = FTextData->ParagraphAtCharIndex(pos);
+            {
+                TSequence seq(*this, true, u"im-delete", u"Delete Text");
+                LogCaret(false);
+                if (FTextData->Paragraph(para).EmptyParagraph())
+                    RemoveParagraph(para);
+                else
+                    JoinWithNextParagraph(para);
+                CheckParagraph(false);
+                PlaceCaretAt({pos, false});
+                LogCaret(false);
+            }
+            TextChanged();
+            CaretMoved(false);
+            SelectionChanged();
+            return;
+        }
+        if (TaeSelectionPos at; DeleteAdjacentTag(at, false)) {
+            TextChanged();
+            CaretMoved(false);
+            SelectionChanged();
+            return;
+        }
         int32_t last = pos;
         if (last < FTextData->TextLength() && IsHighSurrogate(FTextData->GetCharAtIndex(last)) &&
             IsLowSurrogate(FTextData->GetCharAtIndex(last + 1)))
             ++last;
-        int32_t p = -1, r = -1;
-        if (const PaeTextRunAttributes run = FTextData->GetRunAtPos2(pos, p, r);
-            run && run->ImmutableType != TaeTextRunImmutableType::itNone)
-            while (last < FTextData->TextLength()) {
-                int32_t p2 = -1, r2 = -1;
-                if (FTextData->GetRunAtPos2(last + 1, p2, r2) != run)
-                    break;
-                ++last;
-            }
         TSequence seq(*this, true, u"im-delete", u"Delete Text");
         LogCaret(false);
         DeleteRangeLow(pos, last);
@@ -1223,6 +1408,80 @@ void TaeInputManager::Delete() {
     TextChanged();
     CaretMoved(false);
     SelectionChanged();
+}
+
+PktClipboard TaeInputManager::ClipboardPort() const {
+    if (FClipboard)
+        return FClipboard;
+    return TktClipboard::HasDefaultCreateMethod() ? TktClipboard::Create() : nullptr;
+}
+
+// A tag (any immutable run) next to the caret goes as one unit: the caret never rests inside one,
+// so its run runs from the caret away.
+bool TaeInputManager::DeleteAdjacentTag(TaeSelectionPos& Pos, bool Backspace) {
+    const int32_t caret = CaretTextPos().TextDataCharIndex();
+    const int32_t at = Backspace ? caret - 1 : caret;
+    if (at < 1 || at > FTextData->TextLength())
+        return false;
+    int32_t p = -1, r = -1;
+    const PaeTextRunAttributes run = FTextData->GetRunAtPos2(at, p, r);
+    if (!run || run->ImmutableType == TaeTextRunImmutableType::itNone)
+        return false;
+    const auto inRun = [&](int32_t Index) {
+        int32_t p2 = -1, r2 = -1;
+        return FTextData->GetRunAtPos2(Index, p2, r2) == run;
+    };
+    int32_t first = at, last = at;
+    while (first > 1 && inRun(first - 1))
+        --first;
+    while (last < FTextData->TextLength() && inRun(last + 1))
+        ++last;
+    TSequence seq(*this, true, u"im-delete", u"Delete Text");
+    LogCaret(false);
+    DeleteRangeLow(first, last);
+    LogCaret(false);
+    Pos = {first, false};
+    return true;
+}
+
+// The document puts what goes into a document of one empty paragraph in that paragraph's place;
+// a logged section that ends inside a paragraph needs that paragraph's end back.
+void TaeInputManager::ReinsertSection(const TaeTextData& Source, int32_t Pos) {
+    std::unique_ptr<TaeRawParagraph> emptyEnd;
+    if (FTextData->ParagraphCount() == 1 && FTextData->Paragraph(0).EmptyParagraph() &&
+        Source.ParagraphCount() > 0 && !Source.Paragraph(Source.ParagraphCount() - 1).EndsWithParaSeparator())
+        emptyEnd = FTextData->Paragraph(0).Clone();
+    FTextData->InsertTextData(Source, Pos, false, false, nullptr, true);
+    if (emptyEnd) {
+        FTextData->InsertParagraph(FTextData->ParagraphCount(), std::move(emptyEnd));
+        FTextData->ConcatenateFollowingParagraph(FTextData->ParagraphCount() - 2, false);
+    }
+}
+
+void TaeInputManager::RemoveParagraph(int32_t Index) {
+    if (IktUndoActionPropSet* a = LogUndoAction(u"im-delete-par", u"Delete Text")) {
+        KTImUndo::PutObject(*a, u"paragraph-object", FTextData->Paragraph(Index).Clone());
+        KTImUndo::SetInt(*a, u"paragraph-index", Index);
+    }
+    FTextData->DeleteParagraph(Index);
+}
+
+void TaeInputManager::JoinWithNextParagraph(int32_t Index) {
+    if (IktUndoActionPropSet* a = LogUndoAction(u"im-combine-pars", u"Delete Text")) {
+        KTImUndo::SetInt(*a, u"par1-index", Index);
+        KTImUndo::PutObject(*a, u"par1-object", FTextData->Paragraph(Index).Clone());
+        KTImUndo::PutObject(*a, u"par2-object", FTextData->Paragraph(Index + 1).Clone());
+    }
+    FTextData->ConcatenateFollowingParagraph(Index, false);
+}
+
+void TaeInputManager::Delete(bool Backspace, bool ForceClusterSelection) {
+    if (!Backspace)
+        Delete();
+    else if (ForceClusterSelection)
+        BackspaceWholeCharacter();
+    else
+        BackspaceByDecomposing();
 }
 
 void TaeInputManager::DeleteToPoint(const TaeSelectionPoint& Point, const std::u16string& Name,
@@ -1286,58 +1545,6 @@ void TaeInputManager::KeyDown(uint16_t& Key, TShiftState Shift) {
 
 // ---- attributes
 
-void TaeInputManager::SetTextAttribute(const std::u16string& Caption,
-                                       const std::function<void(TaeTextAttributes&)>& Change) {
-    if (!FTextData || !FTextFormatter)
-        return;
-    int32_t first = 0, last = 0;
-    bool reversed = false;
-    if (!SelectionExists() ||
-        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed)) {
-        Change(*FCaretTextAttributes);
-        FCaretDims.Height = 0;
-        if (OnCaretMove)
-            OnCaretMove(*this);
-        return;
-    }
-    {
-        TSequence seq(*this, false, u"im-attribute", Caption);
-        LogCaret(false);
-        LogAttributeFormat();
-        for (const TaeTextDataRunDetail& run :
-             FTextData->DetailedModificationRunArray(first, last - first + 1)) {
-            std::unique_ptr<TaeTextAttributes> before = run.RunAttribPtr->Attributes->Clone();
-            Change(*run.RunAttribPtr->Attributes);
-            LogTextAttributes(std::move(before), run);
-        }
-        LogAttributeFormat();
-        FTextData->CombineIdenticalAttribRuns();
-        ReformatKeepSelection(true);
-        LogCaret(false);
-    }
-    TextChanged();
-    SelectionChanged();
-}
-
-void TaeInputManager::SetBold(bool V) {
-    SetTextAttribute(u"Bold", [V](TaeTextAttributes& A) { A.SetBold(V); });
-}
-void TaeInputManager::SetStrikeThrough(bool V) {
-    SetTextAttribute(u"Strikethrough", [V](TaeTextAttributes& A) { A.SetStrikeThrough(V); });
-}
-void TaeInputManager::SetSuperscript(bool V) {
-    SetTextAttribute(u"Superscript", [V](TaeTextAttributes& A) { A.SetSuperscript(V); });
-}
-void TaeInputManager::SetSubscript(bool V) {
-    SetTextAttribute(u"Subscript", [V](TaeTextAttributes& A) { A.SetSubscript(V); });
-}
-void TaeInputManager::SetFontName(const std::u16string& Name) {
-    SetTextAttribute(u"Font", [&Name](TaeTextAttributes& A) { A.SetFont(Name); });
-}
-void TaeInputManager::SetFontSize(float Size) {
-    SetTextAttribute(u"Text Size", [Size](TaeTextAttributes& A) { A.SetSize(Size); });
-}
-
 std::unique_ptr<TaeTextAttributes> TaeInputManager::GetSelectionTextAttributes() const {
     int32_t first = 0, last = 0;
     bool reversed = false;
@@ -1355,219 +1562,6 @@ std::unique_ptr<TaeParagraphAttributes> TaeInputManager::GetSelectionParaAttribu
             return FTextData->Paragraph(p).ParagraphAttributes().Clone();
     }
     return FCaretParaAttributes->Clone();
-}
-
-// One point a step, as the size boxes of the editors count.
-void TaeInputManager::FontSizeInc() {
-    if (CanFontSizeInc())
-        SetTextAttribute(u"Text Size", [](TaeTextAttributes& A) { A.SetSize(A.GetSize() + 1); });
-}
-void TaeInputManager::FontSizeDec() {
-    if (CanFontSizeDec())
-        SetTextAttribute(u"Text Size",
-                         [](TaeTextAttributes& A) { A.SetSize(std::max(1.0f, A.GetSize() - 1)); });
-}
-
-void TaeInputManager::SetParagraphAttribute(const std::u16string& Caption,
-                                            const std::function<void(TaeParagraphAttributes&)>& Change) {
-    if (!FTextData || !FTextFormatter || !CaretValid())
-        return;
-    const int32_t first = FSelectionInfo.FirstPoint().Item->GetParagraphIndex();
-    const int32_t last = FSelectionInfo.LastPoint().Item->GetParagraphIndex();
-    {
-        TSequence seq(*this, false, u"im-attribute", Caption);
-        LogCaret(false);
-        LogAttributeFormat();
-        for (int32_t p = std::max(first, 0); p <= last && p < FTextData->ParagraphCount(); ++p) {
-            TaeParagraphAttributes& attrs = FTextData->Paragraph(p).ParagraphAttributes();
-            std::unique_ptr<TaeParagraphAttributes> before = attrs.Clone();
-            Change(attrs);
-            LogParagraphAttributes(std::move(before), attrs, p, false);
-        }
-        LogAttributeFormat();
-        ReformatKeepSelection(true);
-        LogCaret(false);
-    }
-    TextChanged();
-    SelectionChanged();
-}
-
-void TaeInputManager::SetParaAlignment(TaeParagraphAlignment Alignment) {
-    SetParagraphAttribute(u"Paragraph Alignment",
-                          [Alignment](TaeParagraphAttributes& A) { A.SetAlignment(Alignment); });
-}
-
-#define CR_TEXT_SETTER(Name, Caption, Call)                                                                  \
-    void TaeInputManager::Name() {                                                                           \
-        SetTextAttribute(u##Caption, [](TaeTextAttributes& A) { A.Call(); });                                \
-    }
-CR_TEXT_SETTER(SetBoldDefault, "Bold", SetBoldDefault)
-CR_TEXT_SETTER(SetItalicDefault, "Italics", SetItalicDefault)
-CR_TEXT_SETTER(SetUnderlineDefault, "Underline", SetUnderlineDefault)
-CR_TEXT_SETTER(SetStrikeThroughDefault, "Strikethrough", SetStrikeThroughDefault)
-CR_TEXT_SETTER(SetSuperscriptDefault, "Superscript", SetSuperscriptDefault)
-CR_TEXT_SETTER(SetSubscriptDefault, "Subscript", SetSubscriptDefault)
-CR_TEXT_SETTER(SetFontNameDefault, "Font", SetFontDefault)
-CR_TEXT_SETTER(SetFontSizeDefault, "Text Size", SetSizeDefault)
-CR_TEXT_SETTER(SetColorDefault, "Text Color", SetColorDefault)
-CR_TEXT_SETTER(SetBGColorDefault, "Text Background Color", SetBGColorDefault)
-CR_TEXT_SETTER(SetAlphaDefault, "Opacity", SetAlphaDefault)
-#undef CR_TEXT_SETTER
-
-void TaeInputManager::SetColor(TColor V) {
-    SetTextAttribute(u"Text Color", [V](TaeTextAttributes& A) { A.SetColor(V); });
-}
-void TaeInputManager::SetBGColor(TColor V) {
-    SetTextAttribute(u"Text Background Color", [V](TaeTextAttributes& A) { A.SetBGColor(V); });
-}
-void TaeInputManager::SetAlpha(uint8_t V) {
-    SetTextAttribute(u"Opacity", [V](TaeTextAttributes& A) { A.SetAlpha(V); });
-}
-void TaeInputManager::SetStroke(bool V) {
-    SetTextAttribute(u"Stroke", [V](TaeTextAttributes& A) { A.SetStroke(V); });
-}
-void TaeInputManager::SetStrokeDefault() {
-    SetTextAttribute(u"Stroke", [](TaeTextAttributes& A) { A.SetStrokeOnDefault(); });
-}
-void TaeInputManager::SetStrokeColor(TColor V) {
-    SetTextAttribute(u"Stroke Color", [V](TaeTextAttributes& A) { A.SetStrokeColor(V); });
-}
-void TaeInputManager::SetStrokeColorDefault() {
-    SetTextAttribute(u"Stroke Color", [](TaeTextAttributes& A) { A.SetStrokeColorDefault(); });
-}
-void TaeInputManager::SetStrokeAlpha(uint8_t V) {
-    SetTextAttribute(u"Stroke Opacity", [V](TaeTextAttributes& A) { A.SetStrokeAlpha(V); });
-}
-void TaeInputManager::SetStrokeAlphaDefault() {
-    SetTextAttribute(u"Stroke Opacity", [](TaeTextAttributes& A) { A.SetStrokeAlphaDefault(); });
-}
-void TaeInputManager::SetStrokeJoin(TaeStrokeJoin V) {
-    SetTextAttribute(u"Stroke Join", [V](TaeTextAttributes& A) { A.SetStrokeJoin(V); });
-}
-void TaeInputManager::SetStrokeJoinDefault() {
-    SetTextAttribute(u"Stroke Join", [](TaeTextAttributes& A) { A.SetStrokeJoinDefault(); });
-}
-void TaeInputManager::SetStrokePosition(TaeStrokePosition V) {
-    SetTextAttribute(u"Stroke Position", [V](TaeTextAttributes& A) { A.SetStrokePosition(V); });
-}
-void TaeInputManager::SetStrokePositionDefault() {
-    SetTextAttribute(u"Stroke Position", [](TaeTextAttributes& A) { A.SetStrokePositionDefault(); });
-}
-void TaeInputManager::SetShadow(bool V) {
-    SetTextAttribute(u"Shadow", [V](TaeTextAttributes& A) { A.SetShadow(V); });
-}
-void TaeInputManager::SetShadowDefault() {
-    SetTextAttribute(u"Shadow", [](TaeTextAttributes& A) { A.SetShadowOnDefault(); });
-}
-void TaeInputManager::SetShadowColor(TColor V) {
-    SetTextAttribute(u"Shadow Color", [V](TaeTextAttributes& A) { A.SetShadowColor(V); });
-}
-void TaeInputManager::SetShadowColorDefault() {
-    SetTextAttribute(u"Shadow Color", [](TaeTextAttributes& A) { A.SetShadowColorDefault(); });
-}
-void TaeInputManager::SetShadowAlpha(uint8_t V) {
-    SetTextAttribute(u"Shadow Opacity", [V](TaeTextAttributes& A) { A.SetShadowAlpha(V); });
-}
-void TaeInputManager::SetShadowAlphaDefault() {
-    SetTextAttribute(u"Shadow Opacity", [](TaeTextAttributes& A) { A.SetShadowAlphaDefault(); });
-}
-void TaeInputManager::SetShadowAngle(int16_t V) {
-    SetTextAttribute(u"Shadow Angle", [V](TaeTextAttributes& A) { A.SetShadowAngle(V); });
-}
-void TaeInputManager::SetShadowAngleDefault() {
-    SetTextAttribute(u"Shadow Angle", [](TaeTextAttributes& A) { A.SetShadowAngleDefault(); });
-}
-// Widths are given in pixels and kept relative to each run's own height, so the DPI they were
-// given at is needed: the editor's, else its formatter's.
-void TaeInputManager::SetStrokeWidth(float V) {
-    const PktDPIHelper dpi = FDPIHelper ? FDPIHelper : FTextFormatter ? FTextFormatter->DPIHelper() : nullptr;
-    if (dpi)
-        SetTextAttribute(u"Stroke Width", [V, dpi](TaeTextAttributes& A) { A.SetStrokeWidth(*dpi, V); });
-}
-void TaeInputManager::SetStrokeWidthDefault() {
-    SetTextAttribute(u"Stroke Width", [](TaeTextAttributes& A) { A.SetStrokeWidthDefault(); });
-}
-void TaeInputManager::SetShadowRadius(float V) {
-    const PktDPIHelper dpi = FDPIHelper ? FDPIHelper : FTextFormatter ? FTextFormatter->DPIHelper() : nullptr;
-    if (dpi)
-        SetTextAttribute(u"Shadow Radius", [V, dpi](TaeTextAttributes& A) { A.SetShadowRadius(*dpi, V); });
-}
-void TaeInputManager::SetShadowRadiusDefault() {
-    SetTextAttribute(u"Shadow Radius", [](TaeTextAttributes& A) { A.SetShadowRadiusDefault(); });
-}
-void TaeInputManager::SetShadowOffset(float V) {
-    const PktDPIHelper dpi = FDPIHelper ? FDPIHelper : FTextFormatter ? FTextFormatter->DPIHelper() : nullptr;
-    if (dpi)
-        SetTextAttribute(u"Shadow Offset", [V, dpi](TaeTextAttributes& A) { A.SetShadowOffset(*dpi, V); });
-}
-void TaeInputManager::SetShadowOffsetDefault() {
-    SetTextAttribute(u"Shadow Offset", [](TaeTextAttributes& A) { A.SetShadowOffsetDefault(); });
-}
-void TaeInputManager::SetTextPropertiesDefault() {
-    SetTextAttribute(u"Default Text Properties", [](TaeTextAttributes& A) { A.SetAllDefault(); });
-}
-
-#define CR_PARA_SETTER(Name, Caption, Call)                                                                  \
-    void TaeInputManager::Name(float V) {                                                                    \
-        SetParagraphAttribute(u##Caption, [V](TaeParagraphAttributes& A) { A.Call(V); });                    \
-    }                                                                                                        \
-    void TaeInputManager::Name##Default() {                                                                  \
-        SetParagraphAttribute(u##Caption, [](TaeParagraphAttributes& A) { A.Call##Default(); });             \
-    }
-CR_PARA_SETTER(SetParaMarginLeft, "Paragraph Margin", SetMarginLeft)
-CR_PARA_SETTER(SetParaMarginRight, "Paragraph Margin", SetMarginRight)
-CR_PARA_SETTER(SetParaMarginTop, "Paragraph Margin", SetMarginTop)
-CR_PARA_SETTER(SetParaMarginBottom, "Paragraph Margin", SetMarginBottom)
-#undef CR_PARA_SETTER
-
-// List levels run from -1 (no list item) to 7.
-void TaeInputManager::SetParaListLevel(int32_t V) {
-    const int32_t level = std::clamp(V, -1, 7);
-    SetParagraphAttribute(u"List", [level](TaeParagraphAttributes& A) { A.SetListLevel(level); });
-}
-void TaeInputManager::SetParaListLevelDefault() {
-    SetParagraphAttribute(u"List", [](TaeParagraphAttributes& A) { A.SetListLevelDefault(); });
-}
-void TaeInputManager::SetParaBulletType(TaeListBulletType V) {
-    SetParagraphAttribute(u"List Bullet", [V](TaeParagraphAttributes& A) { A.SetListBulletType(V); });
-}
-void TaeInputManager::SetParaBulletTypeDefault() {
-    SetParagraphAttribute(u"List Bullet", [](TaeParagraphAttributes& A) { A.SetListBulletTypeDefault(); });
-}
-void TaeInputManager::SetParaBulletTextIndent(int32_t V) {
-    SetParagraphAttribute(u"List Bullet Indent",
-                          [V](TaeParagraphAttributes& A) { A.SetBulletTextIndent(V); });
-}
-void TaeInputManager::SetParaBulletTextIndentDefault() {
-    SetParagraphAttribute(u"List Bullet Indent",
-                          [](TaeParagraphAttributes& A) { A.SetBulletTextIndentDefault(); });
-}
-void TaeInputManager::SetParaBulletText(const std::u16string& V) {
-    SetParagraphAttribute(u"List Bullet Text", [V](TaeParagraphAttributes& A) { A.SetBulletText(V); });
-}
-void TaeInputManager::SetParaBulletTextDefault() {
-    SetParagraphAttribute(u"List Bullet Text", [](TaeParagraphAttributes& A) { A.SetBulletTextDefault(); });
-}
-void TaeInputManager::SetParaListIndexOverride(int32_t V) {
-    SetParagraphAttribute(u"List Start", [V](TaeParagraphAttributes& A) { A.SetListIndexOverride(V); });
-}
-void TaeInputManager::SetParaListIndexOverrideDefault() {
-    SetParagraphAttribute(u"List Start", [](TaeParagraphAttributes& A) { A.SetListIndexOverrideDefault(); });
-}
-
-void TaeInputManager::SetParaAlignmentDefault() {
-    SetParagraphAttribute(u"Paragraph Alignment", [](TaeParagraphAttributes& A) { A.SetAlignmentDefault(); });
-}
-
-void TaeInputManager::ListLevelInc() {
-    if (CanListLevelInc())
-        SetParagraphAttribute(u"List",
-                              [](TaeParagraphAttributes& A) { A.SetListLevel(A.GetListLevel() + 1); });
-}
-void TaeInputManager::ListLevelDec() {
-    if (CanListLevelDec())
-        SetParagraphAttribute(u"List",
-                              [](TaeParagraphAttributes& A) { A.SetListLevel(A.GetListLevel() - 1); });
 }
 
 void TaeInputManager::InsertImmutable(TaeTextRunImmutableType ImmutableType, const std::u16string& Caption,
@@ -1598,13 +1592,6 @@ void TaeInputManager::InsertImmutable(TaeTextRunImmutableType ImmutableType, con
     TextChanged();
     CaretMoved(false);
     SelectionChanged();
-}
-
-void TaeInputManager::SetItalic(bool V) {
-    SetTextAttribute(u"Italics", [V](TaeTextAttributes& A) { A.SetItalic(V); });
-}
-void TaeInputManager::SetUnderline(bool V) {
-    SetTextAttribute(u"Underline", [V](TaeTextAttributes& A) { A.SetUnderline(V); });
 }
 
 // ---- undo and redo
@@ -1718,7 +1705,7 @@ bool TaeInputManager::ApplyUndoAction(IktUndoActionPropSet& A, bool Redo) {
             if (!source)
                 return false;
             CheckRange(Int(A, u"pos"), 0);
-            FTextData->InsertTextData(*source, Int(A, u"pos"), false, false, nullptr, true);
+            ReinsertSection(*source, Int(A, u"pos"));
         }
         reformat();
         return true;
@@ -1729,7 +1716,7 @@ bool TaeInputManager::ApplyUndoAction(IktUndoActionPropSet& A, bool Redo) {
             return false;
         if (!Redo) {
             CheckRange(Int(A, u"pos"), 0);
-            FTextData->InsertTextData(*source, Int(A, u"pos"), false, false, nullptr, true);
+            ReinsertSection(*source, Int(A, u"pos"));
         } else {
             CheckRange(Int(A, u"pos"), Int(A, u"len"));
             FTextData->DeleteText(Int(A, u"pos"), Int(A, u"len"), Bool(A, u"keep-end-par"));
@@ -1881,52 +1868,52 @@ bool TaeInputManager::RestoreSelectionFromUndoAction(IktUndoActionPropSet& UndoA
 
 // ---- clipboard
 
-std::u16string TaeInputManager::SelectedRTF() const {
+std::u16string TaeInputManager::SelectedRTF(bool ForDragDrop) const {
     int32_t first = 0, last = 0;
-    bool reversed = false;
-    if (!SelectionExists() ||
-        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
-        return {};
+    if (!SelectedChars(first, last))
+        return TaeRTFWriter().RTF();
     TaeRTFWriter writer;
-    writer.AddTextData(*FTextData, first, last, false);
+    writer.AddTextData(*FTextData, first, last, ForDragDrop);
     return writer.RTF();
 }
 
-std::u16string TaeInputManager::SelectedText() const {
+std::u16string TaeInputManager::SelectedText(bool ForDragDrop) const {
     int32_t first = 0, last = 0;
-    bool reversed = false;
-    if (!SelectionExists() ||
-        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
-        return {};
-    return FTextData->TextSpan(first, last, false);
+    return SelectedChars(first, last) ? FTextData->TextSpan(first, last, ForDragDrop) : std::u16string();
 }
 
-std::u16string TaeInputManager::SelectedTextPlain() const {
+std::u16string TaeInputManager::SelectedTextPlain(bool ForDragDrop) const {
     int32_t first = 0, last = 0;
-    bool reversed = false;
-    if (!SelectionExists() ||
-        !FTextFormatter->GetSelectionCharsFromSelectionInfo(FSelectionInfo, first, last, reversed))
-        return {};
-    return FTextData->TextSpanPlain(first, last, false);
+    return SelectedChars(first, last) ? FTextData->TextSpanPlain(first, last, ForDragDrop) : std::u16string();
+}
+
+void TaeInputManager::GetSelectedTexts(std::u16string& RTFText, std::u16string& Unicode,
+                                       std::u16string& PlainText, bool ForDragDrop) {
+    if (OnGetSelectedTexts) {
+        OnGetSelectedTexts(*this, RTFText, Unicode, PlainText, ForDragDrop);
+        return;
+    }
+    PlainText = SelectedTextPlain(ForDragDrop);
+    Unicode = PlainText;
+    RTFText = SelectedRTF(ForDragDrop);
 }
 
 bool TaeInputManager::CanPaste() const {
-    return FClipboard && !FReadOnly &&
-           (FClipboard->HasFormat(CF_RTF) || FClipboard->HasFormat(CF_PLAIN_TEXT_UTF8));
+    return !FReadOnly && !FDisallowUserEdit && CaretValid() &&
+           TaeAdvEditClipboard::ValidTextEditorClipboardData(ClipboardPort().get());
 }
 
 void TaeInputManager::Copy() {
-    if (!FClipboard || !CanCopy())
+    const PktClipboard clipboard = ClipboardPort();
+    if (!clipboard || !CanCopy())
         return;
-    std::u16string rtf = SelectedRTF(), unicode = SelectedText(), plain = SelectedTextPlain();
-    if (OnGetSelectedTexts)
-        OnGetSelectedTexts(*this, rtf, unicode, plain, false);
-    FClipboard->SetFormats(
-        {{std::string(CF_RTF), KTStr::ToUTF8(rtf)}, {std::string(CF_PLAIN_TEXT_UTF8), KTStr::ToUTF8(plain)}});
+    std::u16string rtf, unicode, plain;
+    GetSelectedTexts(rtf, unicode, plain, false);
+    TaeAdvEditClipboard::SetClipboardText(clipboard.get(), plain, rtf, unicode);
 }
 
 void TaeInputManager::Cut() {
-    if (!FClipboard || !CanCut())
+    if (!ClipboardPort() || !CanCut())
         return;
     Copy();
     {
@@ -1941,17 +1928,18 @@ void TaeInputManager::Cut() {
 }
 
 bool TaeInputManager::PasteFromClipboard() {
+    return Paste(TaePasteFlag::pfNone);
+}
+
+bool TaeInputManager::Paste(TaePasteFlag PasteFlag) {
     if (!CanPaste())
         return false;
-    std::string data;
-    if (FClipboard->GetFormat(CF_RTF, data)) {
-        if (data.size() > MaxPasteRTFLength)
-            return false;
-        return PasteRTF(KTStr::FromUTF8OrWindows1252(data), TaePasteFlag::pfNone, false);
-    }
-    if (FClipboard->GetFormat(CF_PLAIN_TEXT_UTF8, data))
-        return PasteText(false, KTStr::FromUTF8(data), false);
-    return false;
+    bool isRTF = false;
+    const std::u16string text = TaeAdvEditClipboard::GetClipboardText(
+        ClipboardPort().get(), PasteFlag == TaePasteFlag::pfPlain, isRTF, MaxPasteRTFLength);
+    if (text.empty())
+        return false;
+    return isRTF ? PasteRTF(text, PasteFlag, false) : PasteText(false, text, false);
 }
 
 bool TaeInputManager::PasteRTF(const std::u16string& RTF, TaePasteFlag PasteFlag, bool WantSelection) {
@@ -1961,7 +1949,12 @@ bool TaeInputManager::PasteRTF(const std::u16string& RTF, TaePasteFlag PasteFlag
         OnPasteRTF(*this, RTF, PasteFlag, WantSelection);
         return true;
     }
-    // Read into a document of its own first: a failure leaves the text and the undo stack alone.
+    return InsertRTFLow(RTF, WantSelection);
+}
+
+bool TaeInputManager::InsertRTFLow(const std::u16string& RTF, bool WantSelection) {
+    if (!FTextData || !FTextFormatter || RTF.size() > MaxPasteRTFLength)
+        return false;
     auto source = std::make_unique<TaeTextData>();
     try {
         TaeRTFParser parser;

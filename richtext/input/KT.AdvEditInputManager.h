@@ -9,8 +9,11 @@
 // calls InvalidateSelectionPoints, and positions that must survive are carried as text positions.
 // The input manager never owns the document or the formatter; it hooks the formatter's events, so
 // the host detaches it (or destroys it) before the formatter goes. Main thread only.
+#include "base/containers/KT.Int32List.h"
+#include "base/types/KT.Variant.h"
 #include "base/undo/KT.UndoStack.h"
 #include "richtext/format/KT.AdvEditFormatterWin.h"
+#include "richtext/input/KT.AdvEditClipboard.h"
 #include "richtext/input/KT.AdvEditClipboardIntf.h"
 #include "richtext/input/KT.AdvEditDragDropIntf.h"
 #include "richtext/input/KT.AdvEditInputManagerUndo.h"
@@ -199,10 +202,36 @@ public:
     void InsertNewline(bool Shift = false);
     void InsertNewline() override { InsertNewline(false); }
     void InsertLineBreak() override { InsertNewline(true); }
-    void InsertTab() override { InsertText(u"\t"); }
-    // Without list levels to step back, a back tab has nothing to do.
-    void InsertBacktab() override {}
+    // Tabs step list levels; no tab character is typed.
+    void InsertTab() override {
+        if (!FDisallowUserEdit)
+            ListLevelInc();
+    }
+    void InsertBacktab() override {
+        if (!FDisallowUserEdit)
+            ListLevelDec();
+    }
     void BackspaceByDecomposing() override;
+    // Backspace: ForceClusterSelection takes a whole character, else one code point at a time.
+    void Delete(bool Backspace, bool ForceClusterSelection);
+    // Deletes the selected characters (logged); Pos: where the selection began. The caller
+    // reformats and places the caret. False, and Pos the caret's, without selected characters.
+    bool DeleteSelection(TaeSelectionPos& Pos, bool KeepEndOfParagraph);
+    // Before an insertion: a valid caret, the selection deleted (keeping the paragraph end it
+    // reaches unless the text brings its own); Pos: where to insert. False without a caret.
+    bool PrepareInsertion(TaeSelectionPos& Pos, bool& InEmptyParagraph, bool TextHasParagraphSeparator);
+    // After Len characters went in at Pos: the caret after them, the text selected when asked.
+    void PlaceCaretAfterEdit(TaeSelectionPos Pos, bool InEmptyParagraph, int32_t Len, bool WantSelection);
+    // Deletes the tag before (Backspace) or after the caret whole; False when there is none.
+    bool DeleteAdjacentTag(TaeSelectionPos& Pos, bool Backspace);
+    // In overwrite mode: selects the next character for typed text to replace.
+    bool OverwriteNextChar(const std::u16string& Text);
+    PktClipboard ClipboardPort() const;
+    // Undo and redo: a logged section back into the text at Pos.
+    void ReinsertSection(const TaeTextData& Source, int32_t Pos);
+    // Logged so that undo puts the paragraph objects back as they were.
+    void RemoveParagraph(int32_t Index);
+    void JoinWithNextParagraph(int32_t Index);
     void DeleteToBeginningOfLine() override;
     void DeleteToEndOfParagraph() override;
     void DeleteWordBackward() override;
@@ -223,101 +252,162 @@ public:
     bool OverwriteMode() const { return FOverwriteMode; }
     void SetOverwriteMode(bool V);
 
-    // ---- attributes
-    // Applies Change to every run of the selection (or to the caret attributes without one).
-    void SetTextAttribute(const std::u16string& Caption,
-                          const std::function<void(TaeTextAttributes&)>& Change);
-    void SetBold(bool V);
-    void SetItalic(bool V);
-    void SetUnderline(bool V);
-    void SetStrikeThrough(bool V);
-    void SetSuperscript(bool V);
-    void SetSubscript(bool V);
-    void SetFontName(const std::u16string& Name);
-    void SetFontSize(float Size);
-    void SetParaAlignment(TaeParagraphAlignment Alignment);
-    void SetColor(TColor V);
-    void SetBGColor(TColor V);
-    void SetAlpha(uint8_t V);
+    // ---- attributes: the named commands store the value explicitly on the caret attributes and
+    // the selection (or the caret's paragraph); each default twin brings the default back.
+    void SetBold(TaeToggleStyleState State);
+    void SetBold(bool On) { SetBold(On ? TaeToggleStyleState::tssOn : TaeToggleStyleState::tssOff); }
     void SetBoldDefault();
+    void SetItalic(TaeToggleStyleState State);
+    void SetItalic(bool On) { SetItalic(On ? TaeToggleStyleState::tssOn : TaeToggleStyleState::tssOff); }
     void SetItalicDefault();
-    void SetUnderlineDefault();
+    void SetStrikeThrough(TaeToggleStyleState State);
+    void SetStrikeThrough(bool On) {
+        SetStrikeThrough(On ? TaeToggleStyleState::tssOn : TaeToggleStyleState::tssOff);
+    }
     void SetStrikeThroughDefault();
+    void SetUnderline(TaeToggleStyleState State);
+    void SetUnderline(bool On) {
+        SetUnderline(On ? TaeToggleStyleState::tssOn : TaeToggleStyleState::tssOff);
+    }
+    void SetUnderlineDefault();
+    void SetSuperscript(TaeToggleStyleState State);
+    void SetSuperscript(bool On) {
+        SetSuperscript(On ? TaeToggleStyleState::tssOn : TaeToggleStyleState::tssOff);
+    }
     void SetSuperscriptDefault();
+    void SetSubscript(TaeToggleStyleState State);
+    void SetSubscript(bool On) {
+        SetSubscript(On ? TaeToggleStyleState::tssOn : TaeToggleStyleState::tssOff);
+    }
     void SetSubscriptDefault();
-    void SetFontNameDefault();
-    void SetFontSizeDefault();
-    void SetColorDefault();
-    void SetBGColorDefault();
-    void SetAlphaDefault();
-    void SetParaAlignmentDefault();
-    void SetStroke(bool V);
+    void SetStroke(TaeToggleStyleState State);
+    void SetStroke(bool On) { SetStroke(On ? TaeToggleStyleState::tssOn : TaeToggleStyleState::tssOff); }
     void SetStrokeDefault();
-    void SetStrokeColor(TColor V);
-    void SetStrokeColorDefault();
-    void SetStrokeAlpha(uint8_t V);
-    void SetStrokeAlphaDefault();
-    void SetStrokeWidth(float V); // in pixels at the editor's DPI
-    void SetStrokeWidthDefault();
-    void SetStrokeJoin(TaeStrokeJoin V);
-    void SetStrokeJoinDefault();
-    void SetStrokePosition(TaeStrokePosition V);
-    void SetStrokePositionDefault();
-    void SetShadow(bool V);
+    void SetShadow(TaeToggleStyleState State);
+    void SetShadow(bool On) { SetShadow(On ? TaeToggleStyleState::tssOn : TaeToggleStyleState::tssOff); }
     void SetShadowDefault();
-    void SetShadowColor(TColor V);
+    void SetFont(const std::u16string& FontName);
+    void SetFontDefault();
+    void SetSize(float Size);
+    void SetSizeDefault();
+    void SetColor(TColor Color);
+    void SetColorDefault();
+    void SetBGColor(TColor Color);
+    void SetBGColorDefault();
+    void SetAlpha(uint8_t Alpha);
+    void SetAlphaDefault();
+    void SetStrokeColor(TColor Color);
+    void SetStrokeColorDefault();
+    void SetStrokeAlpha(uint8_t Alpha);
+    void SetStrokeAlphaDefault();
+    void SetStrokeWidth(float Width); // in pixels at the editor's DPI
+    void SetStrokeWidthDefault();
+    void SetStrokeJoin(TaeStrokeJoin StrokeJoin);
+    void SetStrokeJoinDefault();
+    void SetStrokePosition(TaeStrokePosition StrokePosition);
+    void SetStrokePositionDefault();
+    void SetShadowColor(TColor Color);
     void SetShadowColorDefault();
-    void SetShadowAlpha(uint8_t V);
+    void SetShadowAlpha(uint8_t Alpha);
     void SetShadowAlphaDefault();
-    void SetShadowRadius(float V); // in pixels at the editor's DPI
+    void SetShadowRadius(float Radius); // in pixels at the editor's DPI
     void SetShadowRadiusDefault();
-    void SetShadowAngle(int16_t V);
+    void SetShadowAngle(int16_t Angle);
     void SetShadowAngleDefault();
-    void SetShadowOffset(float V); // in pixels at the editor's DPI
+    void SetShadowOffset(float Offset); // in pixels at the editor's DPI
     void SetShadowOffsetDefault();
     // Every character attribute back to the document's default.
     void SetTextPropertiesDefault();
-    void SetParaMarginLeft(float V);
+    void SetParaAlignment(TaeParagraphAlignment Alignment);
+    void SetParaAlignmentDefault();
+    void SetParaMarginLeft(float Value);
     void SetParaMarginLeftDefault();
-    void SetParaMarginRight(float V);
-    void SetParaMarginRightDefault();
-    void SetParaMarginTop(float V);
+    void SetParaMarginTop(float Value);
     void SetParaMarginTopDefault();
-    void SetParaMarginBottom(float V);
+    void SetParaMarginRight(float Value);
+    void SetParaMarginRightDefault();
+    void SetParaMarginBottom(float Value);
     void SetParaMarginBottomDefault();
-    void SetParaListLevel(int32_t V);
+    void SetParaListLevel(int32_t Value);
     void SetParaListLevelDefault();
-    void SetParaBulletType(TaeListBulletType V);
+    void SetParaBulletType(TaeListBulletType BulletType);
     void SetParaBulletTypeDefault();
-    void SetParaBulletTextIndent(int32_t V);
+    void SetParaBulletTextIndent(int32_t Value);
     void SetParaBulletTextIndentDefault();
-    void SetParaBulletText(const std::u16string& V);
+    void SetParaBulletText(const std::u16string& Value);
     void SetParaBulletTextDefault();
-    void SetParaListIndexOverride(int32_t V);
+    void SetParaListIndexOverride(int32_t Value);
     void SetParaListIndexOverrideDefault();
-    bool CanListLevelAdjust() const { return CaretValid(); }
-    bool CanListLevelInc() const {
-        return CanListLevelAdjust() && GetSelectionParaAttributes()->GetListLevel() < 9;
+    // A paragraph can step when it is a list item (or the formatter is in outline mode) and the
+    // new level stays in 0..7 (-1..7 in outline mode).
+    bool CanListLevelAdjust(TaeSetAttributesScope Scope, int32_t Value) const;
+    bool CanListLevelInc(TaeSetAttributesScope Scope = TaeSetAttributesScope::sasSelected) const {
+        return CanListLevelAdjust(Scope, 1);
     }
-    bool CanListLevelDec() const {
-        return CanListLevelAdjust() && GetSelectionParaAttributes()->GetListLevel() > 0;
+    bool CanListLevelDec(TaeSetAttributesScope Scope = TaeSetAttributesScope::sasSelected) const {
+        return CanListLevelAdjust(Scope, -1);
     }
     void ListLevelInc();
     void ListLevelDec();
 
-    // Applies Change to the paragraphs the selection or the caret touches.
-    void SetParagraphAttribute(const std::u16string& Caption,
-                               const std::function<void(TaeParagraphAttributes&)>& Change);
     // The attributes of the selection's first character, or the caret attributes.
     std::unique_ptr<TaeTextAttributes> GetSelectionTextAttributes() const;
     std::unique_ptr<TaeParagraphAttributes> GetSelectionParaAttributes() const;
-    bool CanFontSizeAdjust() const { return CaretValid(); }
-    bool CanFontSizeInc() const {
-        return CanFontSizeAdjust() && GetSelectionTextAttributes()->GetSize() < 1638;
+    // True when every size of the range stays above 0 after adding Value.
+    bool CanFontSizeAdjust(TaeSetAttributesScope Scope, int32_t Value) const;
+    bool CanFontSizeInc(TaeSetAttributesScope Scope = TaeSetAttributesScope::sasSelected) const {
+        return CanFontSizeAdjust(Scope, 1);
     }
-    bool CanFontSizeDec() const { return CanFontSizeAdjust() && GetSelectionTextAttributes()->GetSize() > 1; }
+    bool CanFontSizeDec(TaeSetAttributesScope Scope = TaeSetAttributesScope::sasSelected) const {
+        return CanFontSizeAdjust(Scope, -1);
+    }
     void FontSizeInc();
     void FontSizeDec();
+
+    // The hosts' generic setter: a value equal to the attribute's default makes the text use the
+    // default again. Makes no availability test (callers ask CanFontSizeAdjust/CanListLevelAdjust).
+    void SetAttributeHi(TaeSetAttributesScope Scope, TaeAttributeVar Attribute, const TVariant& Value,
+                        bool RetainOutlineModeAttributes);
+    // Text first, then paragraphs: two undo steps when both are set.
+    void SetTemplateStyleNo(int32_t TemplateStyleNo, bool ParagraphAttribute, bool TextAttribute);
+    // Every paragraph of the document; no reformat here (the host reformats on OnTextChange).
+    void SetAllParagraphAttributesToDefaults(bool RetainOutlineModeAttributes);
+    // The defaults of every paragraph and run of the template style; nothing is logged for undo.
+    void SetDefaultAttributes(const TaeTextAttributes& SourceTextAttributes,
+                              const TaeParagraphAttributes& SourceParagraphAttributes, int32_t TemplateStyle);
+    void SetDefaultTextAttributes(const TaeTextAttributes& SourceAttributes, int32_t TemplateStyle);
+    std::unique_ptr<TktInt32List> GetAttributesDefaultTemplateList() const;
+    // Merged attributes of the selection (attributes that differ become indeterminate), or the
+    // caret attributes without a selection.
+    void GetSelectionTextAttributes(TaeTextAttributes& SelectionTextAttributes) const;
+    void GetSelectionParaAttributes(TaeParagraphAttributes& SelectionParaAttributes) const;
+    // Merges into targets the caller prepared (ResetUpdatedFromSelection), so several editors can
+    // be summed up in one pair.
+    void UpdateSelectionAttributes(TaeSetAttributesScope Scope, TaeTextAttributes& SelTextAttribs,
+                                   TaeParagraphAttributes& SelParaAttribs);
+    // Sorted, each style once.
+    std::unique_ptr<TktInt32List> CreateSelectedTextStyleList(TaeSetAttributesScope Scope);
+    // The formatted items the selection touches; False without a valid caret.
+    bool GetSelectedItemRange(PaeFormattedItem& First, PaeFormattedItem& Last) const;
+
+    // The named commands' family: the value is stored explicitly on the caret attributes and on
+    // the selection (or the caret's paragraph).
+    void SetSelectionTextAttribute(TaeAttributeVar Attribute, const TVariant& Value);
+    void SetSelectionTextAttributeDefault(TaeAttributeVar Attribute);
+    void SetSelectionParaAttribute(TaeAttributeVar Attribute, const TVariant& Value);
+    void SetSelectionParaAttributeDefault(TaeAttributeVar Attribute);
+    void ApplyTextAttribute(TaeTextAttributes& Attributes, TaeAttributeVar Attribute,
+                            const TVariant& Value) const;
+    static void ApplyTextAttributeDefault(TaeTextAttributes& Attributes, TaeAttributeVar Attribute);
+    static void ApplyParaAttribute(TaeParagraphAttributes& Attributes, TaeAttributeVar Attribute,
+                                   const TVariant& Value);
+    static void ApplyParaAttributeDefault(TaeParagraphAttributes& Attributes, TaeAttributeVar Attribute);
+    void ApplyTextAttributeToRange(TaeAttributeVar Attribute, const TVariant& Value, int32_t StartCharPos,
+                                   int32_t Count);
+    void ApplyTextAttributeDefaultToRange(TaeAttributeVar Attribute, int32_t StartCharPos, int32_t Count);
+    void ApplyParaAttributeToParagraphs(TaeAttributeVar Attribute, const TVariant& Value, int32_t First,
+                                        int32_t Last);
+    void ApplyParaAttributeDefaultToParagraphs(TaeAttributeVar Attribute, int32_t First, int32_t Last);
 
     // ---- tags
     void InsertImmutable(TaeTextRunImmutableType ImmutableType, const std::u16string& Caption,
@@ -383,13 +473,20 @@ public:
     bool TextDataInputChangeUndoFlag() const { return FTextDataInputChangeUndoFlag; }
 
     // ---- clipboard
+    // The editor's own clipboard; without one, the process's (TktClipboard) for each operation.
     void SetClipboard(PktClipboard Clipboard) { FClipboard = std::move(Clipboard); }
     bool CanCopy() const { return SelectionExists(); }
-    bool CanCut() const { return SelectionExists() && !FReadOnly; }
+    bool CanCut() const { return SelectionExists() && !FReadOnly && !FDisallowUserEdit; }
     bool CanPaste() const;
-    std::u16string SelectedRTF() const;
-    std::u16string SelectedText() const;
-    std::u16string SelectedTextPlain() const;
+    // ForDragDrop: the RTF ends with a space, and the texts are those a drop elsewhere wants.
+    std::u16string SelectedRTF(bool ForDragDrop = false) const;
+    std::u16string SelectedText(bool ForDragDrop = false) const;
+    std::u16string SelectedTextPlain(bool ForDragDrop = false) const;
+    // The host's texts when it takes them over, else ours.
+    void GetSelectedTexts(std::u16string& RTFText, std::u16string& Unicode, std::u16string& PlainText,
+                          bool ForDragDrop);
+    // pfPlain takes the text even when RTF is offered.
+    bool Paste(TaePasteFlag PasteFlag);
     void Copy() override;
     void Cut() override;
     // False when nothing was pasted; a failure leaves document and undo stack as they were.
@@ -427,6 +524,13 @@ public:
     TPointF GetScreenPoint(const PaeFormattedItem& Item) const;
     TPointF GetScreenPointAlignText(const PaeFormattedItem& Item) const;
     TPointF PointAlignSelection() const;
+    // Below the text of the item under pt (editor coordinates), on the screen.
+    TPointF PointAlignText(const TPointF& pt) const;
+    // The host must repaint.
+    void ForceInvalidate() {
+        if (OnForceInvalidate)
+            OnForceInvalidate(*this);
+    }
     TRectF GetSelectedItemsLayoutBounds() const;
     void GetScreenEditorBoundingRect(TRectF& ScreenBounds);
     void GetScreenSelectionRect(TRectF& ScreenBounds);
@@ -452,9 +556,11 @@ public:
     int32_t CaretListIndex() const;
     // A soft line break that never joins the typing entry before it.
     void TypeLinefeed();
-    bool InsertRTF(const std::u16string& RTF, bool WantSelection) {
-        return PasteRTF(RTF, TaePasteFlag::pfNone, WantSelection);
-    }
+    // Bypasses the host's paste handler.
+    bool InsertRTF(const std::u16string& RTF, bool WantSelection) { return InsertRTFLow(RTF, WantSelection); }
+    // Reads the RTF into a document of its own first: what does not read inserts nothing and
+    // leaves the text and the undo stack alone.
+    bool InsertRTFLow(const std::u16string& RTF, bool WantSelection);
     // The whole document's RTF as plain text on the clipboard, for looking at it.
     void DumpRTFSourceToClipboard();
 
@@ -511,11 +617,28 @@ public:
     }
     bool BeginCutUndoSequence() { return BeginUndoSequence(false, u"im-clipboard-seq-begin", u"Cut"); }
     bool BeginPasteUndoSequence() { return BeginUndoSequence(false, u"im-clipboard-seq-begin", u"Paste"); }
+    bool BeginAttributeUndoSequence(TaeAttributeVar Attribute);
     bool BeginReplaceWordUndoSequence() {
         return BeginUndoSequence(false, u"im-replaceword", u"Replace Word");
     }
 
 private:
+    class TAttributeSequence;
+    PktDPIHelper EffectiveDPIHelper() const;
+    bool SelectedChars(int32_t& First, int32_t& Last) const;
+    // Change on every run of the range (split at its bounds) and paragraph, each change logged.
+    void ChangeTextRuns(int32_t StartCharPos, int32_t Count,
+                        const std::function<void(TaeTextAttributes&)>& Change);
+    void ChangeParagraphs(int32_t First, int32_t Last,
+                          const std::function<void(TaeParagraphAttributes&)>& Change);
+    void SelectionTextChange(TaeAttributeVar Attribute,
+                             const std::function<void(TaeTextAttributes&)>& Change);
+    void SelectionParaChange(TaeAttributeVar Attribute,
+                             const std::function<void(TaeParagraphAttributes&)>& Change);
+    void ApplyTextRuleHi(TaeTextAttributes& R, TaeAttributeVar Attribute, const TVariant& V) const;
+    static void ApplyParaRuleHi(TaeParagraphAttributes& P, TaeAttributeVar Attribute, const TVariant& V,
+                                bool RetainOutlineModeAttributes);
+    void ReformatAfterDefaults(bool TextOnly);
     // Opens an undo sequence for a scope; closed also when the command fails.
     class TSequence {
     public:

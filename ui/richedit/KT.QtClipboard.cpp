@@ -24,6 +24,12 @@ QMimeData* NewMimeData(const TktClipboardFormats& Formats) {
     return data;
 }
 
+PktClipboard TktQtClipboard::CreateClipBoard() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    return std::make_shared<TktQtClipboard>();
+}
+
 void TktQtClipboard::SetFormats(const TktClipboardFormats& Formats) {
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setMimeData(NewMimeData(Formats)); // the clipboard takes it

@@ -7,6 +7,9 @@ class QMimeData;
 
 class TktQtClipboard : public IktClipboard {
 public:
+    // The create method the program registers with TktClipboard; null without a GUI application
+    // (there is no system clipboard to open).
+    static PktClipboard CreateClipBoard();
     void SetFormats(const TktClipboardFormats& Formats) override;
     bool HasFormat(std::string_view Format) const override;
     bool GetFormat(std::string_view Format, std::string& Data) const override;

@@ -1,6 +1,7 @@
 #include "richtext/input/KT.AdvEditInputManager.h"
 
 #include "base/core/KT.Utf8.h"
+#include "richtext/input/KT.Clipboard.h"
 #include "richtext/input/tests/KT.InputTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -152,3 +153,136 @@ TEST(InputManagerClipboard, PlainTextPastesWhenNoRtfIsOffered) {
 }
 
 } // namespace
+
+// Plain-text paste takes the text even beside RTF; RTF with blanks and line ends around it is
+// trimmed before it is read.
+TEST(InputManagerClipboard, PasteFlagsAndTrimmedRtf) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.CaretMoveToEnd();
+    h.Clipboard->SetFormats({{std::string(CF_RTF), "\r\n  {\\rtf1\\ansi\\f0\\b RICH\\b0\\par}\r\n\t "},
+                             {std::string(CF_PLAIN_TEXT_UTF8), "plain"}});
+    ASSERT_TRUE(h.Manager.Paste(TaePasteFlag::pfPlain));
+    EXPECT_EQ(U8(h.Doc.Text()).substr(0, 7), "abplain");
+    ASSERT_TRUE(h.Manager.Paste(TaePasteFlag::pfNone));
+    EXPECT_NE(U8(h.Doc.Text()).find("abplainRICH"), std::string::npos);
+    bool isRTF = false;
+    EXPECT_EQ(U8(TaeAdvEditClipboard::GetClipboardText(h.Clipboard.get(), false, isRTF)),
+              "{\\rtf1\\ansi\\f0\\b RICH\\b0\\par}");
+    EXPECT_TRUE(isRTF);
+    // no clipboard: nothing read, IsRTF untouched, nothing put
+    isRTF = true;
+    EXPECT_EQ(TaeAdvEditClipboard::GetClipboardText(nullptr, false, isRTF), u"");
+    EXPECT_TRUE(isRTF);
+    EXPECT_FALSE(TaeAdvEditClipboard::ValidTextEditorClipboardData(nullptr));
+    TaeAdvEditClipboard::SetClipboardText(nullptr, u"x", u"y", u"z");
+}
+
+// A user who may not edit may still copy; a host's paste handler takes Paste over, InsertRTF not.
+TEST(InputManagerClipboard, HostsTakeOverPastingButNotInsertRtf) {
+    TInputHost h;
+    h.Load(u"hello");
+    h.Manager.SetSelection(1, 2);
+    h.Manager.SetDisallowUserEdit(true);
+    EXPECT_TRUE(h.Manager.CanCopy());
+    EXPECT_FALSE(h.Manager.CanCut());
+    h.Manager.Copy();
+    EXPECT_FALSE(h.Manager.CanPaste());
+    h.Manager.SetDisallowUserEdit(false);
+    EXPECT_TRUE(h.Manager.CanPaste());
+
+    std::u16string handed;
+    h.Manager.OnPasteRTF = [&](TaeInputManager&, const std::u16string& RTF, TaePasteFlag, bool) {
+        handed = RTF;
+    };
+    h.Manager.CaretMoveToEnd();
+    const std::u16string before = h.Doc.Text();
+    ASSERT_TRUE(h.Manager.PasteFromClipboard());
+    EXPECT_NE(handed.find(u"{\\rtf1"), std::u16string::npos);
+    EXPECT_EQ(h.Doc.Text(), before);
+    ASSERT_TRUE(h.Manager.InsertRTF(handed, false));
+    EXPECT_NE(U8(h.Doc.Text()).find("hellohe"), std::string::npos);
+}
+
+// Runs of our own in another template style stay only when the host allows the mix; the undo
+// entry keeps what was inserted, so a redo gives the same text.
+TEST(InputManagerClipboard, TemplateStyleMixIsTheHostsCall) {
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed ? "allowed" : "refused");
+        TInputHost h;
+        h.Load(u"ab");
+        h.Manager.CaretMoveToEnd();
+        int32_t asked = 0;
+        h.Manager.OnIsValidTemplateStyleMix = [&](TaeInputManager&, int32_t Target, int32_t Source,
+                                                  bool& Valid) {
+            ++asked;
+            EXPECT_EQ(Target, 0);
+            EXPECT_EQ(Source, 5);
+            Valid = allowed;
+        };
+        TaeTextData source;
+        TaeTextAttributes a;
+        a.SetFont(u"DejaVu Serif");
+        a.SetSize(30);
+        a.SetTemplateStyle(5);
+        source.AppendText(u"xy", &a);
+        h.Stack->Clear();
+        h.Manager.InsertTextData(source, false);
+        EXPECT_EQ(asked, 1);
+        const TaeTextAttributes& got = *h.Doc.GetAttributesAtPos(3);
+        EXPECT_EQ(got.GetTemplateStyle(), allowed ? 5 : 0);
+        EXPECT_EQ(U8(got.GetFont()), allowed ? "DejaVu Serif" : "DejaVu Sans");
+        const std::string after = U8(h.RTF());
+        ASSERT_TRUE(h.Stack->Undo());
+        ASSERT_TRUE(h.Stack->Redo());
+        EXPECT_EQ(U8(h.RTF()), after);
+    }
+}
+
+// Text of other programs is scrubbed when it goes in; a redo gives back the scrubbed text.
+TEST(InputManagerClipboard, RedoOfAForeignPasteGivesTheSameText) {
+    TInputHost h;
+    h.Load(u"ab");
+    h.Manager.CaretMoveToEnd();
+    h.Stack->Clear();
+    const std::string before = U8(h.RTF());
+    ASSERT_TRUE(h.Manager.PasteRTF(u"{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}\\f0\\fs72 big\\par}",
+                                   TaePasteFlag::pfNone, false));
+    const std::string after = U8(h.RTF());
+    ASSERT_TRUE(h.Stack->Undo());
+    EXPECT_EQ(U8(h.RTF()), before);
+    ASSERT_TRUE(h.Stack->Redo());
+    EXPECT_EQ(U8(h.RTF()), after);
+}
+
+// Without a clipboard of its own an editor takes the process's, made for each operation; without
+// a registered one the factory raises.
+TEST(InputManagerClipboard, TheProcessClipboardServesEditorsWithoutTheirOwn) {
+    ASSERT_FALSE(TktClipboard::HasDefaultCreateMethod());
+    try {
+        TktClipboard::Create();
+        ADD_FAILURE() << "nothing raised";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"No default Clipboard object loaded. Include KT.Clipboard.WIN or "
+                               u"KT.Clipboard.MAC in your uses clause.");
+    }
+    auto process = std::make_shared<TFakeClipboard>();
+    int32_t made = 0;
+    TktClipboard::RegisterDefaultCreateMethod([&] {
+        ++made;
+        return process;
+    });
+    struct TUnregister {
+        ~TUnregister() { TktClipboard::RegisterDefaultCreateMethod(nullptr); }
+    } unregister;
+    TInputHost h;
+    h.Manager.SetClipboard(nullptr);
+    h.Load(u"hello");
+    h.Manager.SetSelection(1, 4);
+    h.Manager.Copy();
+    EXPECT_EQ(process->Data[std::string(CF_PLAIN_TEXT_UTF8)], "hell");
+    EXPECT_GT(made, 0);
+    h.Manager.CaretMoveToEnd();
+    ASSERT_TRUE(h.Manager.PasteFromClipboard());
+    EXPECT_EQ(U8(h.Doc.Text()).substr(0, 9), "hellohell");
+}

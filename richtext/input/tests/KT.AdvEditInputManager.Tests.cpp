@@ -86,7 +86,8 @@ TEST(InputManager, OverwriteModeRaisesCaretMoveOnlyOnChange) {
     EXPECT_EQ(moves, 0);
     h.Manager.ToggleOverwriteMode();
     EXPECT_EQ(moves, 1);
-    h.Manager.InsertText(u"XY");
+    h.Manager.InsertText(u"X");
+    h.Manager.InsertText(u"Y");
     EXPECT_EQ(U8(h.Doc.Text()).substr(0, 3), "XYc");
 }
 
@@ -375,4 +376,37 @@ TEST(InputManager, ListValuesOfTheCaretParagraphAndTheirDefaults) {
     h.Manager.SetParaBulletTypeDefault();
     EXPECT_EQ(p.GetListIndexOverride(), 0);
     EXPECT_EQ(p.GetListBulletType(), h.Doc.Paragraph(0).ParagraphAttributes().GetListBulletType());
+}
+
+// Overwrite replaces the next character of what the user types, never a paragraph's end, a tag
+// or the character a combining mark would join.
+TEST(InputManager, OverwriteReplacesTheNextCharacterOnly) {
+    struct TCase {
+        const char* Name;
+        int32_t Caret;
+        std::u16string Typed;
+        bool UserTyped;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"one character", 2, u"X", true, "aXcd\u2029ef\u2029"},
+        {"a word replaces one character", 2, u"XYZ", true, "aXYZcd\u2029ef\u2029"},
+        {"at a paragraph's end", 5, u"X", true, "abcdX\u2029ef\u2029"},
+        {"a combining mark", 2, u"\u0301", true, "a\u0301bcd\u2029ef\u2029"},
+        {"not typed by the user", 2, u"X", false, "aXbcd\u2029ef\u2029"},
+        {"a surrogate pair goes whole", 7, u"X", true, "abcd\u2029eX\u2029"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInputHost h;
+        h.Load(c.Caret == 7 ? u"abcd\u2029e\U0001F600" : u"abcd\u2029ef");
+        h.Manager.SetSelection(c.Caret, 0);
+        h.Manager.SetOverwriteMode(true);
+        h.Manager.InsertText(c.Typed, c.UserTyped);
+        std::string text;
+        for (char ch : KTStr::ToUTF8(h.Doc.Text()))
+            if (ch != '\r' && ch != '\n')
+                text += ch;
+        EXPECT_EQ(text, c.Expected);
+    }
 }

@@ -53,7 +53,7 @@ TEST(InputManagerUndo, UndoThenRedoGivesBackTheDocument) {
              m.SetOverwriteMode(true);
              m.InsertText(u"QRS");
          },
-         "aQRS\u2029ef\u2029"},
+         "aQRScd\u2029ef\u2029"},
         {"backspace", 3, 0, [](TaeInputManager& m) { m.BackspaceWholeCharacter(); }, "acd\u2029ef\u2029"},
         {"backspace at a paragraph start", 6, 0, [](TaeInputManager& m) { m.BackspaceWholeCharacter(); },
          "abcdef\u2029"},
@@ -87,6 +87,28 @@ TEST(InputManagerUndo, UndoThenRedoGivesBackTheDocument) {
         {"text properties to defaults", 1, 3, [](TaeInputManager& m) { m.SetTextPropertiesDefault(); },
          "abcd\u2029ef\u2029"},
         {"left margin", 6, 0, [](TaeInputManager& m) { m.SetParaMarginLeft(30); }, "abcd\u2029ef\u2029"},
+        {"font size up", 1, 3, [](TaeInputManager& m) { m.FontSizeInc(); }, "abcd\u2029ef\u2029"},
+        {"generic italic", 2, 3,
+         [](TaeInputManager& m) {
+             m.SetAttributeHi(TaeSetAttributesScope::sasSelected, TaeAttributeVar::avItalic, true, false);
+         },
+         "abcd\u2029ef\u2029"},
+        {"generic italic at a paragraph end", 5, 0,
+         [](TaeInputManager& m) {
+             m.SetAttributeHi(TaeSetAttributesScope::sasSelected, TaeAttributeVar::avItalic, true, false);
+         },
+         "abcd\u2029ef\u2029"},
+        {"generic colour of everything", 2, 0,
+         [](TaeInputManager& m) {
+             m.SetAttributeHi(TaeSetAttributesScope::sasAll, TaeAttributeVar::avColor, 0x0000FF, false);
+         },
+         "abcd\u2029ef\u2029"},
+        {"generic alignment of everything", 2, 0,
+         [](TaeInputManager& m) {
+             m.SetAttributeHi(TaeSetAttributesScope::sasAll, TaeAttributeVar::avParaAlignment,
+                              static_cast<int32_t>(TaeParagraphAlignment::aepaRight), false);
+         },
+         "abcd\u2029ef\u2029"},
         {"tag", 3, 0,
          [](TaeInputManager& m) { m.InsertTag(u"T", u"{00000000-0000-0000-0000-000000000001}"); }, nullptr},
         {"paste", 2, 0, [](TaeInputManager& m) { m.PasteText(false, u"pp", false); }, "appbcd\u2029ef\u2029"},
@@ -276,3 +298,141 @@ TEST(InputManagerUndo, SelectionKeysRoundTrip) {
 }
 
 } // namespace
+
+// Backspace and delete across a paragraph boundary: an empty paragraph is removed whole (the
+// other paragraph keeps its attributes), any other is joined to the one before; undo gives the
+// paragraph objects back byte for byte.
+TEST(InputManagerUndo, EmptyParagraphsGoWholeAndJoinsKeepTheFirstParagraphsAttributes) {
+    using A = TaeParagraphAlignment;
+    struct TCase {
+        const char* Name;
+        int32_t Caret;
+        bool Backspace;
+        const char* TextAfter;
+        std::vector<A> Alignments;
+        int32_t CaretAfter;
+    };
+    const TCase cases[] = {
+        {"backspace in the empty paragraph", 4, true, "ab\u2029cd\u2029", {A::aepaLeft, A::aepaCenter}, 3},
+        {"delete in the empty paragraph", 4, false, "ab\u2029cd\u2029", {A::aepaLeft, A::aepaCenter}, 4},
+        {"backspace after the empty paragraph", 5, true, "ab\u2029cd\u2029", {A::aepaLeft, A::aepaRight}, 4},
+        {"delete at the first paragraph's end",
+         3,
+         false,
+         "ab\u2029cd\u2029",
+         {A::aepaLeft, A::aepaCenter},
+         3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInputHost h;
+        h.Load(u"ab\u2029\u2029cd");
+        h.Manager.SetCaretTextPos({1, false});
+        h.Manager.SetParaAlignment(A::aepaLeft);
+        h.Manager.SetCaretTextPos({4, false});
+        h.Manager.SetParaAlignment(A::aepaRight);
+        h.Manager.SetCaretTextPos({5, false});
+        h.Manager.SetParaAlignment(A::aepaCenter);
+        h.Manager.SetCaretTextPos({c.Caret, false});
+        h.Stack->Clear();
+        const std::string before = U8(h.RTF());
+        if (c.Backspace)
+            h.Manager.BackspaceWholeCharacter();
+        else
+            h.Manager.Delete();
+        EXPECT_EQ(Chars(h.Doc), c.TextAfter);
+        std::vector<A> alignments;
+        for (int32_t p = 0; p < h.Doc.ParagraphCount(); ++p)
+            alignments.push_back(h.Doc.Paragraph(p).ParagraphAttributes().GetAlignment());
+        EXPECT_EQ(alignments, c.Alignments);
+        EXPECT_EQ(h.Caret(), c.CaretAfter);
+        const std::string after = U8(h.RTF());
+        ASSERT_TRUE(h.Stack->Undo());
+        EXPECT_FALSE(h.Stack->CanUndo());
+        EXPECT_EQ(U8(h.RTF()), before);
+        EXPECT_EQ(h.Caret(), c.Caret);
+        ASSERT_TRUE(h.Stack->Redo());
+        EXPECT_EQ(U8(h.RTF()), after);
+    }
+}
+
+// Typing into an empty paragraph and undoing it gives the paragraph back as it was.
+TEST(InputManagerUndo, TypingIntoAnEmptyParagraphUndoesWhole) {
+    TInputHost h;
+    h.Load(u"ab\u2029\u2029cd");
+    h.Manager.SetCaretTextPos({4, false});
+    h.Manager.SetParaAlignment(TaeParagraphAlignment::aepaRight);
+    h.Manager.SetItalic(true);
+    h.Stack->Clear();
+    const std::string before = U8(h.RTF());
+    h.Manager.InsertText(u"xy");
+    const std::string after = U8(h.RTF());
+    EXPECT_NE(after, before);
+    ASSERT_TRUE(h.Stack->Undo());
+    EXPECT_EQ(U8(h.RTF()), before);
+    ASSERT_TRUE(h.Stack->Redo());
+    EXPECT_EQ(U8(h.RTF()), after);
+}
+
+// Typed text over a selection that reaches a paragraph's end keeps that end; text with its own
+// paragraph separator takes it.
+TEST(InputManagerUndo, TypingOverASelectionKeepsTheParagraphEndItReaches) {
+    struct TCase {
+        const char* Name;
+        bool SelectAll;
+        std::u16string Typed;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"everything", true, u"x", "x\u2029"},
+        {"to the first paragraph's end", false, u"Z", "abZ\u2029ef\u2029"},
+        {"text with a separator", false, u"Z\u2029", "abZ\u2029ef\u2029"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInputHost h;
+        h.Load(u"abcd\u2029ef");
+        if (c.SelectAll) {
+            h.Manager.SelectAll();
+        } else {
+            h.Manager.SetCaretTextPos({3, false});
+            h.Manager.NavParaEnd(true);
+        }
+        h.Stack->Clear();
+        const std::string before = U8(h.RTF());
+        h.Manager.InsertText(c.Typed);
+        EXPECT_EQ(Chars(h.Doc), c.Expected);
+        EXPECT_EQ(MessageOf([&] {
+                      ASSERT_TRUE(h.Stack->Undo());
+                      EXPECT_EQ(U8(h.RTF()), before);
+                  }),
+                  u"(nothing raised)");
+    }
+}
+
+// Deleting everything but the last paragraph end leaves one empty paragraph; undo puts the text
+// back in front of that end instead of in its place, so the end is not lost.
+TEST(InputManagerUndo, UndoAfterAllButTheLastParagraphEndWasDeleted) {
+    const std::pair<const char*, std::function<void(TaeInputManager&)>> cases[] = {
+        {"delete", [](TaeInputManager& m) { m.Delete(); }},
+        {"typing", [](TaeInputManager& m) { m.InsertText(u"x"); }},
+        {"backspace", [](TaeInputManager& m) { m.BackspaceWholeCharacter(); }},
+    };
+    for (const auto& [name, act] : cases) {
+        SCOPED_TRACE(name);
+        TInputHost h;
+        h.Load(u"abcd\u2029ef");
+        h.Manager.SetSelection(1, 7);
+        h.Stack->Clear();
+        const std::string before = U8(h.RTF());
+        act(h.Manager);
+        const std::string after = U8(h.RTF());
+        EXPECT_EQ(MessageOf([&] {
+                      ASSERT_TRUE(h.Stack->Undo());
+                      EXPECT_EQ(U8(h.RTF()), before);
+                      ASSERT_TRUE(h.Stack->Redo());
+                      EXPECT_EQ(U8(h.RTF()), after);
+                  }),
+                  u"(nothing raised)");
+    }
+}

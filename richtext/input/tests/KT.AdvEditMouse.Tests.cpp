@@ -117,7 +117,16 @@ public:
         std::u16string Text;
         size_t At = 0;
     };
+    bool ShowConfigDialog(void*) override { return false; }
     bool WantLiveSpelling() const override { return true; }
+    void ParsingEngine_SetPosition(const PaeSpellerParser&, int32_t) override {}
+    void CheckParserDlg(const PaeSpellerParser&) override {}
+    bool Checking() const override { return false; }
+    bool CanAddWord() const override { return false; }
+    void AddWord(const std::u16string&) override {}
+    bool IsAddedWord(const std::u16string&) const override { return false; }
+    void RemoveAddedWord(const std::u16string&) override {}
+    void Suggest(const std::u16string&, std::vector<std::u16string>&) override {}
     PaeSpellerParser ParsingEngine_New(TaeInputManager& M) override {
         auto p = std::make_shared<TParser>();
         p->Text = M.TextData()->Text();
@@ -319,3 +328,21 @@ TEST(InputManagerDragDrop, PressingInTheSelectionAndMovingStartsADrag) {
 }
 
 } // namespace
+
+// The word being typed is left unmarked until a space or punctuation ends it.
+TEST(InputManagerSpelling, TheTypedWordIsMarkedOnceItEnds) {
+    TInputHost h;
+    h.Load(u"good");
+    auto speller = std::make_shared<TFakeSpeller>();
+    speller->Words = {u"good"};
+    h.Manager.SetLiveSpeller(speller);
+    h.Manager.CaretMoveToEnd();
+    h.Manager.InsertText(u" bd");
+    h.Manager.DoLiveSpellcheck();
+    EXPECT_EQ(h.Manager.MisspelledWordCount(), 0); // still being typed
+    h.Manager.InsertText(u"a");
+    h.Manager.InsertText(u".");
+    h.Manager.DoLiveSpellcheck();
+    ASSERT_EQ(h.Manager.MisspelledWordCount(), 1);
+    EXPECT_EQ(h.Manager.GetMisspelledWord(0), u"bda");
+}

@@ -26,6 +26,11 @@ TEST(QtClipboard, FormatsRoundTripThroughTheSystemClipboard) {
     EXPECT_EQ(read, text);
     EXPECT_FALSE(clipboard.HasFormat(CF_URI_LIST));
     EXPECT_FALSE(clipboard.GetFormat(CF_URI_LIST, read));
+    // the create method the program registers opens the same system clipboard
+    const PktClipboard made = TktQtClipboard::CreateClipBoard();
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->GetFormat(CF_RTF, read));
+    EXPECT_EQ(read, rtf);
 }
 
 TEST(QtKeys, KeysAndModifiersMapToVirtualKeys) {
