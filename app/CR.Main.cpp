@@ -1,10 +1,14 @@
 // Program entry of Cantorellia.
 #include "app/startup/CR.Startup.h"
 #include "base/core/KT.Log.h"
+#include "base/core/KT.Services.h"
 #include "base/system/CantorelliaVersion.h"
 #include "base/types/KT.Base.h"
 #include "graphics/gl/KT.GLPlatform.h"
+#include "presentation/show/CR.PresentationsClipbrd.h"
+#include "richtext/input/KT.Clipboard.h"
 #include "ui/kit/KT.MainLoop.h"
+#include "ui/richedit/KT.QtClipboard.h"
 
 #include <QApplication>
 
@@ -35,6 +39,14 @@ public:
             return;
         }
         FApplication = std::make_unique<QApplication>(Argc, Argv);
+        // The editors' clipboard is the desktop's, once there is an application to reach it.
+        TktClipboard::RegisterDefaultCreateMethod(&TktQtClipboard::CreateClipBoard);
+    }
+    ~TUserInterfaceScope() {
+        if (!FApplication)
+            return;
+        KTServices::Remove<TktPresentationClipboardAccess>();
+        TktClipboard::RegisterDefaultCreateMethod(nullptr);
     }
     TUserInterfaceScope(const TUserInterfaceScope&) = delete;
     TUserInterfaceScope& operator=(const TUserInterfaceScope&) = delete;
@@ -43,6 +55,16 @@ public:
     void ServeMainThreadQueue() {
         if (FApplication)
             FBinding.emplace();
+    }
+
+    // Copied slides and elements stay in the process; the desktop clipboard holds their copy id.
+    void InstallPresentationClipboard() {
+        if (!FApplication)
+            return;
+        KTServices::Install<TktPresentationClipboardAccess>(
+            std::make_shared<TktPresentationClipboardHolder>([]() -> PktClipboard {
+                return TktClipboard::HasDefaultCreateMethod() ? TktClipboard::Create() : nullptr;
+            }));
     }
 
 private:
@@ -66,6 +88,7 @@ int main(int argc, char** argv) {
     KT::TLibraryScope library;
     TUserInterfaceScope userInterface(argc, argv);
     TServicesScope services;
+    userInterface.InstallPresentationClipboard();
     userInterface.ServeMainThreadQueue();
     KTLog::InfoFmt(u"Cantorellia", u"%s %s started", {u"Cantorellia", CANTORELLIA_VERSION_TEXT});
     return 0;

@@ -99,7 +99,7 @@ richtext/song            richtext/rtf base/ui
 richtext/input           richtext/format richtext/rtf base/undo base/settings
 richtext/measure         richtext/format data/scripture
 richtext/measure/tests   richtext/measure richtext/test
-app                      base/system app/startup ui/kit
+app                      base/system app/startup ui/kit richtext/input ui/richedit presentation/show base/core
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show richtext/render richtext/song base/ui shapes/drawingml shapes/fmx data/profiles richtext/measure ui/kit
 app/startup/tests        app/startup richtext/test
 bench                    shapes/drawingml base/threading data/sqlite data/search data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render media/player richtext/input ui/kit data/scripture/tests shapes/fmx powerpoint/ooxml powerpoint/readers
