@@ -39,7 +39,7 @@ public:
     virtual float OutputScale() { return 1; }
     // Edit views may show a checkerboard behind transparent backgrounds.
     virtual bool WantCheckerBoard() { return false; }
-    virtual std::shared_ptr<IktTexture> CheckerBoardTexture() { return nullptr; }
+    virtual std::shared_ptr<IktTexture> GetCheckerBoardTexture() { return nullptr; }
     // Display mode dmEdit.
     virtual bool EditMode() { return false; }
     virtual bool PreviewMode() { return false; }
@@ -62,4 +62,8 @@ public:
     virtual void PlayBackChanged() {}
     // An element became unprepared: the slide prepares again.
     virtual void ElementUnPrepared() {}
+    // After deleting or hiding elements: the slide goes back to its theme when it no longer
+    // differs from it, and checks its margin limits when an element pushed margins.
+    virtual void RestoreThemeIfNotModifed() {}
+    virtual void CheckAllMarginLimits() {}
 };

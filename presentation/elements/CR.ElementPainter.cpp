@@ -1050,7 +1050,7 @@ void TktElementPainter::Paint(TktSlideElementBuffer* Buffer) {
         const auto& foreground = FElement->ForegroundPainter().ResourceData();
         if (!data || (foreground && foreground->Transparent())) {
             if (host->WantCheckerBoard()) {
-                texture = host->CheckerBoardTexture();
+                texture = host->GetCheckerBoardTexture();
                 checkerBoard = true;
             } else {
                 layerOpacity = 0;

@@ -369,16 +369,43 @@ void TktSlideElementList::DeleteElement(int32_t Index) {
     delete element;
 }
 
-void TktSlideElementList::DeleteOrHideElement(TktSlideElement* Element, int32_t Index) {
+void TktSlideElementList::DeleteOrHideElement(TktSlideElement* Element, int32_t Index, bool* MarginsChanged,
+                                              bool RestoreTheme) {
     if (Index < 0)
         Index = IndexOf(Element);
-    if (Index < 0 || Index >= Count() || Get(Index) != Element)
-        return;
-    if (Element->MasterElement()) {
-        Element->SetHidden(true);
-        return;
+    bool pushes = false;
+    if (Index >= 0 && Index < Count() && Get(Index) == Element) {
+        pushes = GetThemeElementInfo(Element->UID()).PushType == TktThemePushType::tptSource;
+        if (Element->HasMasterElement() || Element->HasThemeBackup()) {
+            // A theme placeholder disappears but returns with the theme's content when shown.
+            Element->ResetElement();
+            Element->SetHidden(true);
+            const bool theme = FHost && FHost->IsThemePresentation();
+            if (!theme && Element->HasEditable() &&
+                Element->ElementStyleType() != TktSlideElementStyleType::estCopyright &&
+                Element->UID() != u"NEXT_SLIDE" && Element->HasPainters()) {
+                if (Element->HasText()) {
+                    Element->RemoveMasterOverride(TktMasterOverrideFlag::mofText);
+                    Element->ForegroundPainter().SetResource(std::unique_ptr<TktShowResource>());
+                }
+                if (Element->HasShape()) {
+                    Element->RemoveMasterOverride(TktMasterOverrideFlag::mofShape);
+                    Element->ShapePainter().SetResource(std::unique_ptr<TktShowResource>());
+                }
+                if (TktSlideElement* master = Element->ResolveMasterElement(1))
+                    Element->AssignResources(*master, true);
+            }
+        } else {
+            Element->InvalidateAutoSize(true);
+            DeleteElement(Index);
+        }
     }
-    DeleteElement(Index);
+    if (RestoreTheme && FHost)
+        FHost->RestoreThemeIfNotModifed();
+    if (MarginsChanged)
+        *MarginsChanged = *MarginsChanged || pushes;
+    else if (pushes && FHost)
+        FHost->CheckAllMarginLimits();
 }
 
 std::u16string TktSlideElementList::NextUID(const std::u16string& BaseUID) const {
@@ -522,12 +549,20 @@ void TktSlideElementList::SetBackground(TktSlideElement* Value, bool Audio) {
 }
 
 void TktSlideElementList::DeleteSelected() {
-    BeginUndoSequence(false, u"sel-delete-selected", u"Delete Selected Elements");
-    TScopeExit end([this] { EndUndoSequence(); });
-    for (int32_t i = Count() - 1; i >= 0; --i)
-        if (i < Count() && FItems[static_cast<size_t>(i)]->Selected() &&
-            !FItems[static_cast<size_t>(i)]->StaticElement())
-            DeleteOrHideElement(FItems[static_cast<size_t>(i)], i);
+    bool marginsChanged = false;
+    {
+        BeginUndoSequence(false, u"sel-delete-selected", u"Delete Selected Elements");
+        TScopeExit end([this] { EndUndoSequence(); });
+        for (int32_t i = Count() - 1; i >= 0; --i)
+            if (i < Count() && FItems[static_cast<size_t>(i)]->Selected() &&
+                !FItems[static_cast<size_t>(i)]->StaticElement())
+                DeleteOrHideElement(FItems[static_cast<size_t>(i)], i, &marginsChanged, false);
+    }
+    if (FHost) {
+        FHost->RestoreThemeIfNotModifed();
+        if (marginsChanged)
+            FHost->CheckAllMarginLimits();
+    }
 }
 
 void TktSlideElementList::ClearElements() {
@@ -1180,10 +1215,7 @@ TktVectorRectF TktSlideElementList::ScreenOuterAngleDimsSelected(bool Hot) const
         if (!element->Selected())
             continue;
         const TktVectorRectF dims = element->ScreenOuterAngleDims(Hot);
-        if (first)
-            result = dims;
-        else if (!dims.IsEmpty())
-            result = result.IsEmpty() ? dims : result + dims;
+        result = first ? dims : UnionVectorRect(result, dims);
         first = false;
     }
     return result;
@@ -1196,6 +1228,7 @@ void TktSlideElementList::UnfocusOthers(TktSlideElement* Element) {
 }
 
 void TktSlideElementList::DeleteObsolete() {
+    bool marginsChanged = false;
     for (int32_t i = Count() - 1; i >= 0; --i) {
         if (i >= Count())
             continue;
@@ -1203,7 +1236,12 @@ void TktSlideElementList::DeleteObsolete() {
         if (!element->WantObsoleteDelete())
             continue;
         element->SetWantObsoleteDelete(false);
-        DeleteOrHideElement(element, i);
+        DeleteOrHideElement(element, i, &marginsChanged, false);
+    }
+    if (FHost) {
+        FHost->RestoreThemeIfNotModifed();
+        if (marginsChanged)
+            FHost->CheckAllMarginLimits();
     }
 }
 
@@ -1296,5 +1334,203 @@ bool TktSlideElementList::TextInput(const std::u16string& Text) {
     for (int32_t i = Count() - 1; i >= 0; --i)
         if (FItems[static_cast<size_t>(i)]->TextInput(Text))
             return true;
+    return false;
+}
+
+TktVectorRectF UnionVectorRect(const TktVectorRectF& A, const TktVectorRectF& B) {
+    if (B.IsEmpty())
+        return A;
+    if (A.IsEmpty())
+        return B;
+    return TktVectorRectF::Create(std::min(A.Left, B.Left), std::min(A.Top, B.Top),
+                                  std::max(A.GetRight(), B.GetRight()),
+                                  std::max(A.GetBottom(), B.GetBottom()));
+}
+
+// ---- Element: overrides, deletion and input ----------------------------------------------------
+
+bool TktSlideElement::HasEditable() const {
+    return HasText() || HasShape();
+}
+
+bool TktSlideElement::IsDefaultText() const {
+    auto* text = dynamic_cast<TktTextResource*>(ForegroundResource());
+    return IsThemeType() && HasPainters() && (!text || text->Text().IsEmptyText());
+}
+
+void TktSlideElement::ResetElement() {
+    FStyleProperties->Clear();
+    FMasterOverrides = 0;
+    UnPrepared();
+}
+
+void TktSlideElement::AssignResources(const TktSlideElement& Source, bool FromMaster) {
+    if (!HasPainters() || !Source.HasPainters())
+        return;
+    for (auto type : {TktElementPainterType::eptBackground, TktElementPainterType::eptForeground,
+                      TktElementPainterType::eptShape})
+        Painter(type).AssignResource(Source.Painter(type).Resource(), FromMaster);
+}
+
+void TktSlideElement::InvalidateAutoSize(bool ForcePrepare) {
+    InvalidateAutoSizeRevision();
+    if (ForcePrepare)
+        UnPrepared();
+}
+
+void TktSlideElement::DeleteFromSlide() {
+    if (FOwner)
+        FOwner->DeleteOrHideElement(this, -1, nullptr, true);
+}
+
+void TktSlideElement::CheckSectionChanged(const std::u16string& /*Section*/) {
+    Changed();
+}
+
+void TktSlideElement::ScreenToResource(TktElementPainterType Layer, TPointF& Pt) const {
+    const TktVectorRectF dims = ScreenDims();
+    const TktElementPainter* painter = HasPainters() ? &Painter(Layer) : nullptr;
+    const int32_t angle = painter ? painter->PaintRotation() : 0;
+    if (angle != 0)
+        Pt = TktVectorRectF::GetAnglePt(360 - angle, Pt, dims.CenterPoint());
+    if (painter && painter->IsPaintFlipped())
+        Pt.X = dims.Left + dims.GetRight() - Pt.X;
+    Pt.X -= dims.Left;
+    Pt.Y -= dims.Top;
+}
+
+namespace {
+
+// The layers that take pointer input, topmost first.
+constexpr TktElementPainterType InputLayers[] = {TktElementPainterType::eptForeground,
+                                                 TktElementPainterType::eptBackground};
+
+} // namespace
+
+bool TktSlideElement::MouseDown(TMouseButton Button, TShiftState Shift, const TPointF& Pt, TCursor& Cursor) {
+    if (!HasPainters())
+        return false;
+    for (auto layer : InputLayers) {
+        TPointF pt = Pt;
+        ScreenToResource(layer, pt);
+        if (Painter(layer).MouseDown(Button, Shift, pt, Cursor))
+            return true;
+    }
+    return false;
+}
+
+bool TktSlideElement::MouseMove(TShiftState Shift, const TPointF& Pt, TCursor& Cursor) {
+    if (!HasPainters())
+        return false;
+    for (auto layer : InputLayers) {
+        TPointF pt = Pt;
+        ScreenToResource(layer, pt);
+        if (Painter(layer).MouseMove(Shift, pt, Cursor))
+            return true;
+    }
+    return false;
+}
+
+bool TktSlideElement::MouseUp(TMouseButton Button, TShiftState Shift, const TPointF& Pt, TCursor& Cursor) {
+    if (!HasPainters())
+        return false;
+    for (auto layer : InputLayers) {
+        TPointF pt = Pt;
+        ScreenToResource(layer, pt);
+        if (Painter(layer).MouseUp(Button, Shift, pt, Cursor))
+            return true;
+    }
+    return false;
+}
+
+bool TktSlideElement::ContextPopup(TPointF& Pt, void* Menu) {
+    if (!HasPainters())
+        return false;
+    for (auto layer : InputLayers) {
+        TPointF pt = Pt;
+        ScreenToResource(layer, pt);
+        if (Painter(layer).ContextPopup(pt, Menu))
+            return true;
+    }
+    return false;
+}
+
+uint8_t TktSlideElement::HitTest(const TPointF& Pt) {
+    if (!HasPainters())
+        return 0;
+    for (auto layer : InputLayers) {
+        TPointF pt = Pt;
+        ScreenToResource(layer, pt);
+        if (const uint8_t hit = Painter(layer).HitTest(pt))
+            return hit;
+    }
+    return 0;
+}
+
+// ---- List: pointer input ------------------------------------------------------------------------
+
+namespace {
+
+// The point rotated back about the element's centre lies in its unrotated paint extent (bounds
+// inclusive), or the element's own hit test takes it.
+bool ElementHit(TktSlideElement& Element, const TPointF& Pt, int32_t Rotation) {
+    const TktVectorRectF dims = Element.ScreenDims();
+    const TPointF pt = TktVectorRectF::GetAnglePt(360 - Rotation, Pt, dims.CenterPoint());
+    const TktVectorRectF extent = Element.GetPaintExtent(false, false, true, false);
+    const bool inside = pt.X >= std::min(extent.Left, extent.GetRight()) &&
+                        pt.X <= std::max(extent.Left, extent.GetRight()) &&
+                        pt.Y >= std::min(extent.Top, extent.GetBottom()) &&
+                        pt.Y <= std::max(extent.Top, extent.GetBottom());
+    return inside || Element.HitTest(Pt) != 0;
+}
+
+} // namespace
+
+bool TktSlideElementList::MouseDown(TMouseButton Button, TShiftState Shift, const TPointF& Pt,
+                                    TCursor& Cursor) {
+    Cursor = 0;
+    if (!FHost || !FHost->ShowController() || !FHost->HasRenderer())
+        return false;
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+        TktSlideElement* element = FItems[static_cast<size_t>(i)];
+        if (ElementHit(*element, Pt, element->PaintRotation()) &&
+            element->MouseDown(Button, Shift, Pt, Cursor))
+            return true;
+    }
+    return false;
+}
+
+bool TktSlideElementList::MouseMove(TShiftState Shift, const TPointF& Pt, TCursor& Cursor) {
+    Cursor = 0;
+    if (!FHost || !FHost->ShowController() || !FHost->HasRenderer())
+        return false;
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+        TktSlideElement* element = FItems[static_cast<size_t>(i)];
+        if (ElementHit(*element, Pt, element->PaintRotation()) && element->MouseMove(Shift, Pt, Cursor))
+            return true;
+    }
+    return false;
+}
+
+bool TktSlideElementList::MouseUp(TMouseButton Button, TShiftState Shift, const TPointF& Pt,
+                                  TCursor& Cursor) {
+    Cursor = 0;
+    if (!FHost || !FHost->ShowController() || !FHost->HasRenderer())
+        return false;
+    // A release goes to whoever took the press, wherever the pointer is now.
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (FItems[static_cast<size_t>(i)]->MouseUp(Button, Shift, Pt, Cursor))
+            return true;
+    return false;
+}
+
+bool TktSlideElementList::ContextPopup(TPointF& Pt, void* Menu) {
+    if (!FHost || !FHost->ShowController() || !FHost->HasRenderer())
+        return false;
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+        TktSlideElement* element = FItems[static_cast<size_t>(i)];
+        if (ElementHit(*element, Pt, element->Rotation()) && element->ContextPopup(Pt, Menu))
+            return true;
+    }
     return false;
 }

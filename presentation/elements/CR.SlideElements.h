@@ -14,6 +14,10 @@
 #include "graphics/geometry/KT.VectorRect.h"
 #include "richtext/input/KT.VirtualKeys.h"
 
+// The input types of the rich-text input layer (declared the same there).
+enum class TMouseButton : uint8_t;
+using TCursor = int16_t;
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -259,6 +263,10 @@ public:
     TktVectorRectF ScreenOuterAngleDims(bool Hot) const;
     TktVectorRectF WorldDims() const;
     TktVectorRectF WorldPaintDims() const;
+    TktVectorRectF GetWorldPaintDims() const { return WorldPaintDims(); }
+    // A screen point into a layer's paint space: rotation and flip undone, relative to the layer's
+    // paint origin.
+    void ScreenToResource(TktElementPainterType Layer, TPointF& Pt) const;
     TktVectorRectF RotateIconRect() const;
     TktVectorRectF GetPaintExtent(bool Rotated, bool Shadow, bool Reflection, bool Border) const;
     TktVectorRectF ClipRect() const { return GetPaintExtent(true, true, true, true); }
@@ -283,6 +291,33 @@ public:
     // Kind 2: the master element itself, without checks.
     TktSlideElement* ResolveMasterElement(int32_t Kind) const;
     bool HasMasterElement() const noexcept { return FMasterElement != nullptr; }
+    // Least forms until theme backups and overrides resolve through the theme: no backup, the own
+    // overrides.
+    bool HasThemeBackup() const noexcept { return false; }
+    TktMasterOverrides ResolvedMasterOverrides() const noexcept { return FMasterOverrides; }
+    // Text or shape content the user edits.
+    bool HasEditable() const;
+    // The text shows its theme hint (no own text yet).
+    bool IsDefaultText() const;
+    // Back to the master: the own style sections and overrides go.
+    void ResetElement();
+    // Takes the master's resources into the layers (as a copy from the master).
+    void AssignResources(const TktSlideElement& Source, bool FromMaster);
+    // Shape kinds add their default shape; other kinds need none.
+    virtual void AddDefaultShapeIfNeeded() {}
+    // The auto-size group measures again; with ForcePrepare the element prepares again too.
+    void InvalidateAutoSize(bool ForcePrepare);
+    // Deletes (or, inheriting from a master, hides) the element through its list.
+    void DeleteFromSlide();
+    // Style sections to re-examine when the update bracket closes.
+    void CheckSectionChanged(const std::u16string& Section);
+
+    // ---- pointer input (screen points) ----
+    bool MouseDown(TMouseButton Button, TShiftState Shift, const TPointF& Pt, TCursor& Cursor);
+    bool MouseMove(TShiftState Shift, const TPointF& Pt, TCursor& Cursor);
+    bool MouseUp(TMouseButton Button, TShiftState Shift, const TPointF& Pt, TCursor& Cursor);
+    bool ContextPopup(TPointF& Pt, void* Menu);
+    uint8_t HitTest(const TPointF& Pt);
 
     // ---- scrolling state (guarded by the scrolling lock) ----
     TktScrollDir ScrollDir() const;
@@ -332,6 +367,9 @@ public:
     }
     void AddMasterOverride(TktMasterOverrideFlag Flag) noexcept {
         FMasterOverrides |= MasterOverrideBit(Flag);
+    }
+    void RemoveMasterOverride(TktMasterOverrideFlag Flag) noexcept {
+        FMasterOverrides &= static_cast<TktMasterOverrides>(~MasterOverrideBit(Flag));
     }
 
     // Removes the element's own values of these sections.
@@ -438,6 +476,9 @@ private:
     std::unique_ptr<TktElementPainter> FPainters[3];
 };
 
+// The smallest rectangle holding both; an empty rectangle adds nothing.
+TktVectorRectF UnionVectorRect(const TktVectorRectF& A, const TktVectorRectF& B);
+
 // The elements of one slide in paint order (the first is painted first); owns them.
 //
 // With an undo stack that accepts actions, creating and deleting an element are logged: a deleted
@@ -472,7 +513,11 @@ public:
     // An element that inherits from a master element stays, hidden, so that the master's content
     // returns when it is shown again; any other is deleted. Index -1: the element's own index.
     // Nothing when the element is not in the list.
-    void DeleteOrHideElement(TktSlideElement* Element, int32_t Index = -1);
+    // MarginsChanged: or-ed with whether the element pushes other elements' margins (when given,
+    // the caller checks the margin limits); RestoreTheme: the slide goes back to its theme when it
+    // no longer differs from it.
+    void DeleteOrHideElement(TktSlideElement* Element, int32_t Index = -1, bool* MarginsChanged = nullptr,
+                             bool RestoreTheme = false);
     // BaseUID for the first free instance number 1, else BaseUID + ":" + that number.
     std::u16string NextUID(const std::u16string& BaseUID) const;
     // The source uid's part before "#", then "#" and one past the highest mirror number in use.
@@ -550,6 +595,12 @@ public:
     // From the topmost element down, until one handles it.
     bool KeyDown(uint16_t& Key, TShiftState Shift);
     bool TextInput(const std::u16string& Text);
+    // Pointer input from the topmost element down, to the first hit element that handles it (a
+    // release is offered to every element); false without controller or renderer. Cursor starts 0.
+    bool MouseDown(TMouseButton Button, TShiftState Shift, const TPointF& Pt, TCursor& Cursor);
+    bool MouseMove(TShiftState Shift, const TPointF& Pt, TCursor& Cursor);
+    bool MouseUp(TMouseButton Button, TShiftState Shift, const TPointF& Pt, TCursor& Cursor);
+    bool ContextPopup(TPointF& Pt, void* Menu);
     // The selected elements in list order (the list keeps owning them).
     std::vector<TktSlideElement*> CreateSelectedList() const;
     // The layout bits of the uids of the elements that are not hidden.

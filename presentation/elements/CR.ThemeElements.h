@@ -22,6 +22,8 @@ struct TThemeElementInfo {
 std::span<const TThemeElementInfo> ThemeElementTable();
 // The row of the uid's base (instance ":n" and mirror "#..." suffixes dropped); empty when none.
 TThemeElementInfo GetThemeElementInfo(const std::u16string& UID);
+// The hint text of the theme row at Index; empty outside the table.
+std::u16string ThemeElementHintText(int32_t Index);
 // The row index of the uid's base; -1 for other uids.
 int32_t ThemeElementIndex(const std::u16string& UID);
 // 1 shifted by the row index of the uid's base; 0 for other uids.
