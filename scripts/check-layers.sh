@@ -108,6 +108,7 @@ richtext/decl
 presentation/tokens      data/profiles richtext/rtf base/containers
 presentation/tokens/tests presentation/tokens data/sqlite
 presentation/elements    base/settings base/undo graphics/context data/models richtext/model richtext/builder richtext/decl richtext/input base/core
+presentation/elements/tests presentation/elements graphics/context/tests
 presentation/show        presentation/elements richtext/builder richtext/layout presentation/tokens graphics/context graphics/bitmap richtext/decl data/ids graphics/svg base/core base/undo
 presentation/show/tests   presentation/show richtext/render
 presentation/alerts      presentation/show

@@ -341,10 +341,11 @@ void TktElementPainter::UpdateResourceData() {
                 auto data = resource->CreateResourceData(hash, controller);
                 if (data) {
                     data->SetDataHash(hash);
-                    SetResourceData(data, controller);
                     data->SetInteractive(Interactive());
                     data->SetMatchedUID(FMatchedUID);
-                    list->Add(std::move(data));
+                    // Listed first: the data register painters only once they have an owner.
+                    list->Add(data);
+                    SetResourceData(std::move(data), controller);
                 }
             }
         }

@@ -156,6 +156,9 @@ public:
     void ElementToResource(TPointF& Pt) const;
     void ResourceToElement(TPointF& Pt) const;
     bool GetCaretDims(bool DragCaret, TktVectorRectF& Dims) const;
+    // How far a "MESSAGE_ALERT" element is drawn below its place (negative: above) while its alert
+    // slides in or out; advances the fade by the clock unless the element waits for its timer.
+    int32_t MessageAlertOffset() const;
 
     // ---- playback (only the controller that drives the data acts) ----
     void Play(uint32_t Flags);
@@ -205,7 +208,6 @@ private:
     TVariant StyleValue(const char16_t* Key, const TVariant& Default) const;
     void SetStyleValue(const char16_t* Key, TktFieldType FieldType, const TVariant& Value);
     void SetAlphaStates(IktContext& Context, int32_t Alpha, bool PreMultiplied);
-    int32_t MessageAlertOffset() const;
 
     TktSlideElement* FElement;
     std::unique_ptr<TktShowResource> FResource;
