@@ -137,3 +137,9 @@ bool IsStandAlonePresentationKind(TPresentationKind Kind) {
         return false;
     }
 }
+
+std::u16string ThemeElementHintText(int32_t Index) {
+    if (Index < 0 || static_cast<size_t>(Index) >= Rows.size())
+        return {};
+    return Rows[static_cast<size_t>(Index)].HintText;
+}

@@ -230,6 +230,17 @@ TEST(CRElementPainter, DataAreFoundByHashInTheTreeBeforeNewOnesAreMadeAndInertPa
     EXPECT_EQ(first.ResourceData()->MatchedUID(), first.MatchedUID());
     EXPECT_EQ(f.Host.List.Count(), 1);
 
+    // Interactive media are each their own: every painter starts with a matching id of its own.
+    auto& one = f.Foreground(ET::etVideo, RT::rtVideo);
+    auto& two = f.Foreground(ET::etVideo, RT::rtVideo);
+    one.SetInteractive(true);
+    two.SetInteractive(true);
+    EXPECT_NE(one.MatchedUID(), two.MatchedUID());
+    one.UpdateResourceData();
+    two.UpdateResourceData();
+    ASSERT_TRUE(one.ResourceData() && two.ResourceData());
+    EXPECT_NE(one.ResourceData(), two.ResourceData());
+
     f.Host.Shown = false;
     auto& inert = f.Foreground(ET::etImage, RT::rtImage);
     inert.UpdateResourceData();
