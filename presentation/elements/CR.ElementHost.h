@@ -66,4 +66,10 @@ public:
     // differs from it, and checks its margin limits when an element pushed margins.
     virtual void RestoreThemeIfNotModifed() {}
     virtual void CheckAllMarginLimits() {}
+    // The background or audio element changed: the controller showing the slide plays anew.
+    virtual void PlayBackTypeChange() {}
+    // An element lost its master element: the slide connects to its theme again.
+    virtual void FixThemeConnection() {}
+    // The slide is a PowerPoint slide shown live (its "POWERPOINT" element needs no preparing).
+    virtual bool LivePowerPoint() { return false; }
 };

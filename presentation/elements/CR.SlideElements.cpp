@@ -40,9 +40,11 @@ TktSlideElement::~TktSlideElement() {
     // Children outlive their master: they lose the link, not their life.
     while (!FChildElements.empty()) {
         TktSlideElement* child = FChildElements.back();
-        if (child->FMasterElement == this)
+        if (child->FMasterElement == this) {
             child->SetMasterElement(nullptr);
-        else
+            if (IktElementHost* host = child->Host())
+                host->FixThemeConnection();
+        } else
             FChildElements.pop_back();
     }
     SetMasterElement(nullptr);
@@ -254,6 +256,10 @@ bool TktSlideElementList::StoreRemovedElement(TktSlideElement* Element, IktUndoA
     auto& owned = Action.GetObjectDictionary();
     if (owned.contains(std::u16string(ObjKey)) || IndexOf(Element) < 0)
         return false;
+    // Out of the slide its media stop and its auto-size group measures again.
+    Element->Stop();
+    Element->InvalidateAutoSize(true);
+    Element->PrepareForDestroy();
     Extract(Element);
     owned[std::u16string(ObjKey)].reset(Element);
     Element->FOwnedByUndoAction = true;
@@ -271,6 +277,7 @@ bool TktSlideElementList::RestoreElement(IktUndoActionPropSet& Action) {
     const int32_t index = static_cast<int32_t>(KTVar::ToInt64(
         Action.GetPropSet()->GetPropertyValue(std::u16string(IndexKey), TVariant(int32_t{-1}))));
     InsertElement(element, index);
+    element->InvalidateAutoSize(false);
     return true;
 }
 
@@ -334,6 +341,7 @@ TktSlideElement* TktSlideElementList::CreateElement(TktSlideElementType ElementT
         action->GetObjectRefDictionary()[std::u16string(RefKey)] = created;
     }
     created->InitUndoStackInfo(FUndoStack);
+    created->AddDefaultShapeIfNeeded();
     // A new element on an active slide holds its data like the others.
     std::lock_guard<TktCriticalSection> lock(FAquireLock);
     for (int32_t i = 0; i < FAquireCount; ++i)
@@ -536,7 +544,14 @@ void TktSlideElementList::MoveElementLow(int32_t CurIndex, int32_t NewIndex) {
 }
 
 void TktSlideElementList::SetBackground(TktSlideElement* Value, bool Audio) {
-    if (FItems.empty() || !Value)
+    if (FItems.empty())
+        return;
+    // The controller showing this slide plays another kind of background or audio now.
+    TScopeExit tell([this] {
+        if (FHost)
+            FHost->PlayBackTypeChange();
+    });
+    if (!Value)
         return;
     const std::u16string uid = Audio ? u"AUDIO" : u"BACKGROUND";
     for (int32_t i = Count() - 1; i >= 0; --i)
@@ -592,7 +607,11 @@ int32_t TktSlideElementList::LayoutFlags() const {
 }
 
 bool TktSlideElementList::ElementsPrepared() const {
-    return std::all_of(FItems.begin(), FItems.end(), [](auto* E) { return E->Prepared(); });
+    // A PowerPoint slide shown live paints through the slide show, not through its element.
+    const bool livePowerPoint = FHost && FHost->LivePowerPoint();
+    return std::all_of(FItems.begin(), FItems.end(), [&](auto* E) {
+        return (livePowerPoint && E->UID() == u"POWERPOINT") || E->Prepared();
+    });
 }
 
 int32_t TktSlideElementList::IndexOfType(TktSlideElementType ElementType) const {
@@ -1246,8 +1265,10 @@ void TktSlideElementList::DeleteObsolete() {
 }
 
 void TktSlideElementList::Resizing() {
-    for (TktSlideElement* element : FItems)
-        element->SetPreparedFlag(false);
+    for (TktSlideElement* element : FItems) {
+        element->FResizing = true;
+        element->FPrepared = false;
+    }
 }
 
 void TktSlideElementList::UnPrepared() {

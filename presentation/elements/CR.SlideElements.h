@@ -336,6 +336,8 @@ public:
     // Clearing also clears it on every child element.
     void SetPreparedFlag(bool Value);
     bool PreparedFlag() const noexcept { return FPrepared; }
+    bool Resizing() const noexcept { return FResizing; }
+    void SetResizing(bool Value) noexcept { FResizing = Value; }
 
     const TktElementDims& Dims() const noexcept { return FDims; }
     void SetPositionLow(const TktElementDims& Value) { FDims = Value; }
@@ -458,6 +460,8 @@ private:
     bool FInternalSelected = false;
     bool FWantCaret = false;
     bool FObsoleteDelete = false;
+    // Set while the slide resizes its elements; cleared when the element prepares its layers.
+    bool FResizing = false;
     mutable TktCriticalSection FScrollingLock;
     TktScrollDir FScrollDir = TktScrollDir::sdNone;
     float FScrollVOffset = 0;

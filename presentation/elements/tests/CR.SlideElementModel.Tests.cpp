@@ -32,7 +32,11 @@ struct THost : IktElementHost, IktShowResourceDataHost {
     TktVectorRectF SlideScreenRect() override { return TktVectorRectF::Create(TPointF{0, 0}, 100, 100); }
     void RestoreThemeIfNotModifed() override { ++ThemeRestores; }
     void CheckAllMarginLimits() override { ++MarginChecks; }
+    void FixThemeConnection() override { ++ThemeReconnects; }
+    bool LivePowerPoint() override { return Live; }
     TktShowResourceDataList List;
+    int32_t ThemeReconnects = 0;
+    bool Live = false;
     int32_t ThemeRestores = 0;
     int32_t MarginChecks = 0;
 };
@@ -90,7 +94,9 @@ TEST(CRSlideElementModel, AnElementTakingOrGivingUpTheBackgroundUidKeepsTheLists
 }
 
 TEST(CRSlideElementModel, DestroyingAMasterLeavesItsChildrenAliveWithoutMaster) {
+    THost host;
     TktSlideElementList masters(nullptr), slide(nullptr);
+    slide.SetHost(&host);
     TktSlideElement* master = masters.CreateElement(ET::etText, -1, u"TITLE");
     TktSlideElement* child = slide.CreateElement(ET::etText, -1, u"TITLE");
     TktSlideElement* other = slide.CreateElement(ET::etText, -1, u"SUBTITLE");
@@ -103,6 +109,7 @@ TEST(CRSlideElementModel, DestroyingAMasterLeavesItsChildrenAliveWithoutMaster) 
     EXPECT_EQ(other->MasterElement(), nullptr);
     EXPECT_TRUE(child->Hidden()); // its own values stay readable
     EXPECT_FALSE(other->Hidden());
+    EXPECT_EQ(host.ThemeReconnects, 2); // each child's slide connects to its theme again
 }
 
 TEST(CRSlideElementModel, PreparedStateSkipsHiddenElementsButNotTheKindsThatRunHidden) {
@@ -120,6 +127,13 @@ TEST(CRSlideElementModel, PreparedStateSkipsHiddenElementsButNotTheKindsThatRunH
         element->SetHidden(true);
         EXPECT_EQ(element->Prepared(), c.Expected) << KTStr::ToUTF8(c.UID);
     }
+    THost host;
+    list.SetHost(&host);
+    EXPECT_FALSE(list.ElementsPrepared()); // the hidden PowerPoint, web and "POWERPOINT" ones
+    list.Get(1)->SetPreparedFlag(true);
+    list.Get(2)->SetPreparedFlag(true);
+    host.Live = true; // a live PowerPoint slide does not wait for its "POWERPOINT" element
+    EXPECT_TRUE(list.ElementsPrepared());
     TktSlideElement* shown = list.CreateElement(ET::etImage);
     shown->SetPreparedFlag(true);
     EXPECT_TRUE(shown->Prepared());
