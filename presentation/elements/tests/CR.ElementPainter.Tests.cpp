@@ -10,6 +10,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -454,4 +455,27 @@ TEST(CRElementPainter, TheElementBufferOfAnElementCoversItsClipGrownToWholePixel
     buffer.reset();
     f.Host.FContext.reset();
     EXPECT_EQ(TktSlideElementBuffer::CreateBuffer(*element), nullptr);
+}
+
+TEST(CRElementPainter, AcquiresRacingARebindEndOnTheBoundDataOnly) {
+    TFixture f;
+    auto& painter = f.Foreground(ET::etImage, RT::rtImage);
+    auto first = std::make_shared<TData>(RT::rtImage, &f.Host, 1);
+    auto second = std::make_shared<TData>(RT::rtImage, &f.Host, 2);
+    f.Host.List.Add(first);
+    f.Host.List.Add(second);
+    painter.SetResourceData(first);
+    painter.Acquire(); // held throughout
+    std::thread slide([&] {
+        for (int i = 0; i < 2000; ++i) {
+            painter.Acquire();
+            painter.Release();
+        }
+    });
+    for (int i = 0; i < 500; ++i)
+        painter.SetResourceData(i % 2 ? first : second);
+    slide.join();
+    EXPECT_EQ(painter.AquireCount(), 1);
+    EXPECT_EQ(first->AquireCount(), 1); // bound last
+    EXPECT_EQ(second->AquireCount(), 0);
 }
