@@ -479,3 +479,40 @@ TEST(CRElementPainter, AcquiresRacingARebindEndOnTheBoundDataOnly) {
     EXPECT_EQ(first->AquireCount(), 1); // bound last
     EXPECT_EQ(second->AquireCount(), 0);
 }
+
+TEST(CRElementPainter, ARotatedElementTurnsClockwiseInThePlaneOfTheScreen) {
+    TFixture f;
+    auto context = PaintContext();
+    f.Host.FContext = context;
+    TktSlideElement* element = nullptr;
+    auto& painter = f.Foreground(ET::etImage, RT::rtImage, &element);
+    element->SetPositionLow({0.25f, 0.25f, 0.5f, 0.5f}); // (50, 25) 100 x 50 on a 200 x 100 screen
+    painter.UpdateResourceData();
+    uint32_t w = 4, h = 4;
+    painter.ResourceData()->SetTexture(
+        context->CreateTexture(w, h, TPixelFormat::BGRA, {TktResourceType::rtTexture}, nullptr));
+    const auto dims = context->Dims();
+    // Where a screen point lands once the world matrix the painter left has moved it.
+    const auto moved = [&](TPointF Screen) {
+        const TktVectorRectF world = dims->ScreenToWorldPaint(TktVectorRectF::Create(Screen, 0, 0));
+        const TMatrix3D m = dims->WorldMatrix();
+        const double x = world.Left * m.m[0][0] + world.Top * m.m[1][0] + m.m[3][0];
+        const double y = world.Left * m.m[0][1] + world.Top * m.m[1][1] + m.m[3][1];
+        const TktVectorRectF back = dims->WorldToScreenPos(
+            TktVectorRectF::Create(TPointF{static_cast<float>(x), static_cast<float>(y)}, 0, 0));
+        return back.Location();
+    };
+    element->SetRotation(90);
+    painter.Paint(nullptr);
+    const TPointF right = moved({150, 50}); // the middle of the right edge goes below the centre
+    EXPECT_NEAR(right.X, 100, 1);
+    EXPECT_NEAR(right.Y, 100, 1);
+    EXPECT_NEAR(dims->WorldMatrix().m[2][2], 1, 1e-9); // in the plane: depth untouched
+
+    element->SetRotation(0);
+    painter.SetIsFlipped(true);
+    painter.Paint(nullptr);
+    const TPointF left = moved({60, 50}); // a flip mirrors about the vertical centre line
+    EXPECT_NEAR(left.X, 140, 1);
+    EXPECT_NEAR(left.Y, 50, 1);
+}
