@@ -114,28 +114,41 @@ void TktElementPainter::SetStyleValue(const char16_t* Key, TktFieldType FieldTyp
 
 // ---- resources --------------------------------------------------------------------------------
 
-TktShowResource* TktElementPainter::Resource() const {
+namespace {
+
+// The painter of Type shows its own element's resource (else the master's, through resolution).
+bool ShowsOwn(const TktSlideElement& Element, TktElementPainterType Type) {
     using F = TktMasterOverrideFlag;
-    bool own = false;
-    switch (FPainterType) {
+    switch (Type) {
     case TktElementPainterType::eptBackground:
-        own = FElement->IsMasterOverride(F::mofBackground);
-        break;
+        return Element.IsMasterOverride(F::mofBackground);
     case TktElementPainterType::eptForeground: {
-        const auto type = FElement->ElementType();
-        own = FElement->IsMasterOverride(F::mofForeground) || FElement->IsMasterOverride(F::mofText) ||
-              type == TktSlideElementType::etText || type == TktSlideElementType::etShape ||
-              type == TktSlideElementType::etComment;
-        break;
+        const auto type = Element.ElementType();
+        return Element.IsMasterOverride(F::mofForeground) || Element.IsMasterOverride(F::mofText) ||
+               type == TktSlideElementType::etText || type == TktSlideElementType::etShape ||
+               type == TktSlideElementType::etComment;
     }
     case TktElementPainterType::eptShape:
-        own = true;
-        break;
+        return true;
     }
-    const TktSlideElement* source = own ? FElement : FElement->ResolveMasterElement(2);
-    if (!source || source == FElement)
-        return FResource.get();
-    return source->Painter(FPainterType).Resource();
+    return true;
+}
+
+// Master chains are short; a chain that loops back shows nothing rather than recursing forever.
+constexpr int MaxMasterDepth = 64;
+
+} // namespace
+
+TktShowResource* TktElementPainter::Resource() const {
+    const TktSlideElement* element = FElement;
+    for (int depth = 0; depth < MaxMasterDepth; ++depth) {
+        const TktSlideElement* source =
+            ShowsOwn(*element, FPainterType) ? element : element->ResolveMasterElement(2);
+        if (!source || source == element || !source->HasPainters())
+            return element->HasPainters() ? element->Painter(FPainterType).FResource.get() : nullptr;
+        element = source;
+    }
+    return nullptr;
 }
 
 bool TktElementPainter::ResourceOverriden() const {

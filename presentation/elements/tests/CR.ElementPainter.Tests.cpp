@@ -516,3 +516,18 @@ TEST(CRElementPainter, ARotatedElementTurnsClockwiseInThePlaneOfTheScreen) {
     EXPECT_NEAR(left.X, 140, 1);
     EXPECT_NEAR(left.Y, 50, 1);
 }
+
+TEST(CRElementPainter, AMasterChainThatLoopsBackShowsNothingInsteadOfRecursing) {
+    TktSlideElementList list(nullptr);
+    TktSlideElement* a = list.CreateElement(ET::etImage, -1, u"A");
+    TktSlideElement* b = list.CreateElement(ET::etImage, -1, u"B");
+    a->SetMasterElement(b);
+    b->SetMasterElement(a);
+    a->BackgroundPainter().SetResource(std::make_unique<TktShowResource>(RT::rtColor, u"C"));
+    EXPECT_EQ(a->BackgroundPainter().Resource(), nullptr);
+    EXPECT_EQ(b->BackgroundPainter().Resource(), nullptr);
+    b->AddMasterOverride(TktMasterOverrideFlag::mofBackground); // the chain ends at b
+    EXPECT_EQ(a->BackgroundPainter().Resource(), nullptr);      // b has none of its own
+    a->AddMasterOverride(TktMasterOverrideFlag::mofBackground);
+    EXPECT_EQ(a->BackgroundPainter().Resource()->UID(), u"C");
+}
