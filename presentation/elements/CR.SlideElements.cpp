@@ -150,11 +150,14 @@ void TktSlideElement::SetHidden(bool Value) {
 
 TVariant TktSlideElement::GetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
                                                 const TVariant& Default) const {
-    for (const TktSlideElement* element = this; element; element = element->FMasterElement) {
+    // A master chain that loops back (to this element or further up) ends after a bounded walk.
+    int32_t depth = 0;
+    for (const TktSlideElement* element = this; element && depth < 64;
+         element = element->FMasterElement, ++depth) {
         if (HasOwnValue(*element->FStyleProperties, Section, Field))
             return element->FStyleProperties->GetPropertyValue(Section, Field, Default);
         if (element->FMasterElement == this)
-            break; // a master chain that loops back ends here
+            break;
     }
     return Default;
 }
@@ -789,19 +792,33 @@ bool TktSlideElement::Prepared() const {
     return ShapePainter().Prepared() && BackgroundPainter().Prepared() && ForegroundPainter().Prepared();
 }
 
+namespace {
+// Master chains are short; one that loops back stops here instead of recursing forever.
+constexpr int32_t MaxChildDepth = 64;
+} // namespace
+
 void TktSlideElement::SetPreparedFlag(bool Value) {
+    SetPreparedFlagLow(Value, 0);
+}
+
+void TktSlideElement::SetPreparedFlagLow(bool Value, int32_t Depth) {
     FPrepared = Value;
-    if (!Value)
+    if (!Value && Depth < MaxChildDepth)
         for (TktSlideElement* child : FChildElements)
-            child->SetPreparedFlag(false);
+            child->SetPreparedFlagLow(false, Depth + 1);
 }
 
 void TktSlideElement::UnPrepared() {
+    UnPreparedLow(0);
+}
+
+void TktSlideElement::UnPreparedLow(int32_t Depth) {
     if (!DoUpdateAction(16))
         return;
     FPrepared = false;
-    for (TktSlideElement* child : FChildElements)
-        child->UnPrepared();
+    if (Depth < MaxChildDepth)
+        for (TktSlideElement* child : FChildElements)
+            child->UnPreparedLow(Depth + 1);
     if (IktElementHost* host = Host())
         host->ElementUnPrepared();
 }

@@ -442,6 +442,8 @@ private:
     void ForEachPainter(const std::function<void(TktElementPainter&)>& Step) const;
     bool AnyPainter(const std::function<bool(TktElementPainter&)>& Test) const;
     void SetUIDLow(std::u16string Value);
+    void SetPreparedFlagLow(bool Value, int32_t Depth);
+    void UnPreparedLow(int32_t Depth);
 
     TktSlideElementList* FOwner;
     bool FDestroying = false;

@@ -530,4 +530,13 @@ TEST(CRElementPainter, AMasterChainThatLoopsBackShowsNothingInsteadOfRecursing) 
     EXPECT_EQ(a->BackgroundPainter().Resource(), nullptr);      // b has none of its own
     a->AddMasterOverride(TktMasterOverrideFlag::mofBackground);
     EXPECT_EQ(a->BackgroundPainter().Resource()->UID(), u"C");
+    // A loop further up the chain ends the style lookup too.
+    TktSlideElement* c = list.CreateElement(ET::etImage, -1, u"C");
+    c->SetMasterElement(a);
+    EXPECT_EQ(c->Opacity(), 100);
+    // Unpreparing walks the children, which here lead back: it ends all the same.
+    a->SetPreparedFlag(true);
+    a->SetPreparedFlag(false);
+    a->UnPrepared();
+    EXPECT_FALSE(b->PreparedFlag());
 }
