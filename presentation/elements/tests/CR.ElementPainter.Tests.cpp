@@ -540,3 +540,40 @@ TEST(CRElementPainter, AMasterChainThatLoopsBackShowsNothingInsteadOfRecursing) 
     a->UnPrepared();
     EXPECT_FALSE(b->PreparedFlag());
 }
+
+namespace {
+
+// Shape data whose mask cuts the other layers.
+struct TShapeData : TData {
+    using TData::TData;
+    std::shared_ptr<IktTexture> GetShapeMaskTexture() override { return Mask; }
+    std::shared_ptr<IktTexture> Mask;
+};
+
+} // namespace
+
+TEST(CRElementPainter, TheShapeMaskCutsALayerOnlyWhenItIsPaintedIntoTheElementBuffer) {
+    TFixture f;
+    auto context = PaintContext();
+    f.Host.FContext = context;
+    TktSlideElement* element = nullptr;
+    auto& painter = f.Foreground(ET::etImage, RT::rtImage, &element);
+    painter.UpdateResourceData();
+    uint32_t w = 8, h = 8;
+    const auto texture =
+        context->CreateTexture(w, h, TPixelFormat::BGRA, {TktResourceType::rtTexture}, nullptr);
+    painter.ResourceData()->SetTexture(texture);
+    auto shape = std::make_shared<TShapeData>(RT::rtShape, &f.Host, 9);
+    shape->Mask = context->CreateTexture(w, h, TPixelFormat::BGRA, {TktResourceType::rtTexture}, nullptr);
+    f.Host.List.Add(shape);
+    element->ShapePainter().SetResourceData(shape);
+
+    painter.Paint(nullptr);
+    EXPECT_EQ(context->DrawnTextures, (std::vector<std::shared_ptr<IktTexture>>{texture}));
+    context->DrawnTextures.clear();
+    auto buffer = TktSlideElementBuffer::CreateBuffer(*element);
+    ASSERT_TRUE(buffer);
+    context->DrawnTextures.clear();
+    painter.Paint(buffer.get());
+    EXPECT_EQ(context->DrawnTextures, (std::vector<std::shared_ptr<IktTexture>>{texture, shape->Mask}));
+}
