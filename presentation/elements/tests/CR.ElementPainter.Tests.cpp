@@ -577,3 +577,59 @@ TEST(CRElementPainter, TheShapeMaskCutsALayerOnlyWhenItIsPaintedIntoTheElementBu
     painter.Paint(buffer.get());
     EXPECT_EQ(context->DrawnTextures, (std::vector<std::shared_ptr<IktTexture>>{texture, shape->Mask}));
 }
+
+TEST(CRElementPainter, PlayFlagsDecideWhetherALayerPlays) {
+    // Flags: 1 prepare-show, 2 shown, 4 operator, 16 preview; "play n" carries the flags handed on.
+    struct {
+        ET Type;
+        bool Interactive, ControllerPlaying;
+        uint32_t Flags;
+        const char* Expected;
+    } const cases[] = {
+        {ET::etVideo, false, false, 1, "play 1"},
+        {ET::etAudio, false, false, 1, ""}, // audio waits until its slide is shown
+        {ET::etAudio, false, false, 2, "play 2"},
+        {ET::etVideo, false, false, 4, ""},
+        {ET::etVideo, true, true, 1, ""},          // interactive media ignore preparing
+        {ET::etVideo, true, true, 4, "play 12"},   // the operator's command, marked interactive
+        {ET::etVideo, false, true, 16, "play 24"}, // preview mode makes it controllable
+        {ET::etVideo, false, false, 16, ""},
+    };
+    for (const auto& c : cases) {
+        TFixture f;
+        f.Host.Playing = c.ControllerPlaying;
+        auto& painter = f.Foreground(c.Type, RT::rtVideo);
+        painter.SetInteractive(c.Interactive);
+        painter.UpdateResourceData();
+        auto& data = static_cast<TData&>(*painter.ResourceData());
+        painter.Play(c.Flags);
+        EXPECT_EQ(data.Calls.empty() ? std::string() : data.Calls[0], c.Expected)
+            << static_cast<int>(c.Type) << ' ' << c.Interactive << ' ' << c.ControllerPlaying << ' '
+            << c.Flags;
+    }
+}
+
+TEST(CRElementPainter, APressGoesToTheTopmostElementUnderThePoint) {
+    TFixture f;
+    f.Host.FContext = TFakeContext::Create();
+    TktSlideElement *below = nullptr, *above = nullptr;
+    auto& lower = f.Foreground(ET::etImage, RT::rtImage, &below);
+    auto& upper = f.Foreground(ET::etImage, RT::rtImage, &above);
+    lower.SetMatchedUID(u"a");
+    upper.SetInteractive(true); // own data for each
+    below->SetPositionLow({0, 0, 1, 1});
+    above->SetPositionLow({0.5f, 0.5f, 0.5f, 0.5f});
+    lower.UpdateResourceData();
+    upper.UpdateResourceData();
+    auto& lowerData = static_cast<TData&>(*lower.ResourceData());
+    auto& upperData = static_cast<TData&>(*upper.ResourceData());
+    ASSERT_NE(&lowerData, &upperData);
+    lowerData.SetSize(200, 100); // one resource pixel per screen pixel
+    upperData.SetSize(100, 50);
+    TCursor cursor = 0;
+    EXPECT_TRUE(f.List.MouseDown(TMouseButton(0), {}, TPointF{150, 75}, cursor));
+    EXPECT_FLOAT_EQ(upperData.LastPoint.X, 50); // 50 px into the upper element
+    EXPECT_FLOAT_EQ(lowerData.LastPoint.X, 0);  // never asked
+    EXPECT_TRUE(f.List.MouseDown(TMouseButton(0), {}, TPointF{20, 20}, cursor));
+    EXPECT_FLOAT_EQ(lowerData.LastPoint.X, 20);
+}
