@@ -633,3 +633,28 @@ TEST(CRElementPainter, APressGoesToTheTopmostElementUnderThePoint) {
     EXPECT_TRUE(f.List.MouseDown(TMouseButton(0), {}, TPointF{20, 20}, cursor));
     EXPECT_FLOAT_EQ(lowerData.LastPoint.X, 20);
 }
+
+TEST(CRElementPainter, ScrollingTextIsPlacedByItsVerticalAlignmentOthersAtTheOrigin) {
+    TFixture f;
+    TktSlideElement* element = nullptr;
+    auto& painter = f.Foreground(ET::etText, RT::rtText, &element);
+    element->SetPositionLow({0, 0, 1, 0.5f}); // 50 px high
+    auto data = std::make_shared<TData>(RT::rtText, &f.Host);
+    data->SetSize(180, 20);
+    f.Host.List.Add(data);
+    painter.SetResourceData(data);
+    EXPECT_FLOAT_EQ(painter.TextOffset().Y, 0); // wrapped text is laid out in place
+    element->SetStylePropertyValue(u"Text_Format", u"Scrolling", TktFieldType::Byte, TVariant(2));
+    struct {
+        TktElementVertAlignment Alignment;
+        float Y;
+    } const cases[] = {{TktElementVertAlignment::evaTop, 0},
+                       {TktElementVertAlignment::evaCenter, 15},
+                       {TktElementVertAlignment::evaBottom, 30}};
+    for (const auto& c : cases) {
+        element->SetVertTextAlignment(c.Alignment);
+        EXPECT_FLOAT_EQ(painter.TextOffset().Y, c.Y) << static_cast<int>(c.Alignment);
+    }
+    data->SetSize(180, 80); // taller than the element: never above the top margin
+    EXPECT_FLOAT_EQ(painter.TextOffset().Y, 0);
+}
