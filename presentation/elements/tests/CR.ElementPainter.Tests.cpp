@@ -658,3 +658,27 @@ TEST(CRElementPainter, ScrollingTextIsPlacedByItsVerticalAlignmentOthersAtTheOri
     data->SetSize(180, 80); // taller than the element: never above the top margin
     EXPECT_FLOAT_EQ(painter.TextOffset().Y, 0);
 }
+
+TEST(CRElementPainter, AMediaLayerTakenFromTheMasterKeepsShowingTheMastersResource) {
+    TktSlideElementList masters(nullptr), list(nullptr);
+    TktSlideElement* master = masters.CreateElement(ET::etImage, -1, u"PHOTO");
+    TktSlideElement* element = list.CreateElement(ET::etImage, -1, u"PHOTO");
+    element->SetMasterElement(master);
+    master->BackgroundPainter().SetResource(std::make_unique<TktShowResource>(RT::rtImage, u"M"));
+    auto& background = element->BackgroundPainter();
+    background.SetResource(std::make_unique<TktShowResource>(RT::rtImage, u"OWN"));
+    element->SetPreparedFlag(true);
+    background.AssignResource(master->BackgroundPainter().OwnResource(), true);
+    EXPECT_EQ(background.OwnResource(), nullptr); // not overridden: the own one goes
+    EXPECT_EQ(background.Resource(), master->BackgroundPainter().OwnResource());
+    EXPECT_FALSE(element->PreparedFlag());
+    // Overridden, a copy from the master changes nothing; a plain assignment takes a copy.
+    element->AddMasterOverride(TktMasterOverrideFlag::mofBackground);
+    background.AssignResource(master->BackgroundPainter().OwnResource(), true);
+    EXPECT_EQ(background.OwnResource(), nullptr);
+    background.AssignResource(master->BackgroundPainter().OwnResource(), false);
+    ASSERT_NE(background.OwnResource(), nullptr);
+    EXPECT_NE(background.OwnResource(), master->BackgroundPainter().OwnResource());
+    EXPECT_EQ(background.OwnResource()->UID(), u"M"); // media keep their uid
+    EXPECT_EQ(background.OwnResource()->Element(), element);
+}
