@@ -4,6 +4,7 @@
 // text document and its plain text.
 #include "base/containers/KT.Objects.h"
 #include "base/synchronization/KT.CriticalSection.h"
+#include "presentation/elements/CR.ResourceDataPainting.h"
 #include "presentation/elements/CR.SlideElements.h"
 #include "richtext/model/KT.AdvEditTextData.h"
 
@@ -196,7 +197,7 @@ public:
 class TktShowResourceDataList;
 
 // The render data of a resource shared by every element of one show controller that shows it.
-class TktShowResourceData {
+class TktShowResourceData : public TktResourceDataPainting {
 public:
     TktShowResourceData(TktShowResourceType AType, IktShowResourceDataHost* AHost)
         : FResourceType(AType), FHost(AHost) {}
@@ -346,71 +347,6 @@ private:
     std::vector<std::shared_ptr<TktShowResourceData>> FItems;
 };
 
-// One of an element's three painters: what it shows and how.
-class TktElementPainter {
-public:
-    TktElementPainter(TktSlideElement* AElement, TktElementPainterType AType)
-        : FElement(AElement), FPainterType(AType) {}
-    // Leaves its render data (which go to the collector when it was their last painter).
-    ~TktElementPainter();
-    TktElementPainter(const TktElementPainter&) = delete;
-    TktElementPainter& operator=(const TktElementPainter&) = delete;
-
-    TktElementPainterType PainterType() const noexcept { return FPainterType; }
-    TktSlideElement* Element() const noexcept { return FElement; }
-    // The own resource, else (unless the element overrides it) the master element's.
-    TktShowResource* Resource() const;
-    TktShowResource* OwnResource() const noexcept { return FResource.get(); }
-    // Installs the resource and owns it; the resource belongs to this painter's element.
-    void SetResource(std::unique_ptr<TktShowResource> Value);
-    // Installs the resource, leaving the element it names as it is.
-    void SetResourceLow(std::unique_ptr<TktShowResource> Value) { FResource = std::move(Value); }
-    // Takes the own resource off the painter (its element is left as it is).
-    std::unique_ptr<TktShowResource> ExtractResource() { return std::move(FResource); }
-    // The data's audio volume is to be computed again.
-    void VolumeChanged() {
-        if (FResourceData)
-            FResourceData->VolumeChanged();
-    }
-    // The uid of the resource the painter was matched to (a copy shows the same medium).
-    const std::u16string& MatchedUID() const noexcept { return FMatchedUID; }
-    void SetMatchedUID(std::u16string Value) { FMatchedUID = std::move(Value); }
-    const std::shared_ptr<TktShowResourceData>& ResourceData() const noexcept { return FResourceData; }
-    // Binds the data (registering this painter with it for Host's controller) and unbinds the
-    // previous data, whose reference is released on the garbage collector's thread.
-    void SetResourceData(std::shared_ptr<TktShowResourceData> Value, IktShowResourceDataHost* Host = nullptr);
-
-    int32_t Volume() const noexcept { return FVolume; }
-    void SetVolume(int32_t Value) noexcept { FVolume = std::clamp(Value, 0, 100); }
-    bool Mute() const noexcept { return FMute; }
-    void SetMute(bool Value) noexcept { FMute = Value; }
-    float Opacity() const noexcept { return FOpacity; }
-    void SetOpacity(float Value) noexcept { FOpacity = Value; }
-    int32_t Rotation() const noexcept { return FRotation; }
-    void SetRotation(int32_t Value) noexcept { FRotation = ((Value % 360) + 360) % 360; }
-    // Playable resource types whose element section says "Interactive".
-    bool Interactive() const;
-
-    // Copies a copy of the other's own resource and the painter settings (not the render data).
-    void Assign(const TktElementPainter& Src);
-    // Own volume x ControllerVolume / 100 x ViewPercent, rounded; 0 when muted or not using Data.
-    int32_t VolumeFor(const TktShowResourceData& Data, int32_t ControllerVolume, float ViewPercent) const;
-    // The data's change flags: a change or new dims refresh the element and raise its changed
-    // notice, an invalidation repaints it.
-    void ResourceDataChanged(uint32_t Flags);
-
-private:
-    TktSlideElement* FElement;
-    TktElementPainterType FPainterType;
-    std::unique_ptr<TktShowResource> FResource;
-    std::shared_ptr<TktShowResourceData> FResourceData;
-    std::u16string FMatchedUID;
-    int32_t FVolume = 100;
-    bool FMute = false;
-    float FOpacity = 1.0f;
-    int32_t FRotation = 0;
-};
-
 // Makes an empty resource of one kind with the uid given.
 using TktShowResourceFactory = std::function<std::unique_ptr<TktShowResource>(std::u16string UID)>;
 
@@ -448,3 +384,6 @@ public:
     // Adds an etText element with that uid to List.
     static TktSlideElement* CreateTextElement(TktSlideElementList& List, std::u16string UID);
 };
+
+// The painters that bind the render data above.
+#include "presentation/elements/CR.ElementPainter.h"

@@ -1,5 +1,7 @@
 #include "presentation/elements/CR.SlideElementBuffer.h"
 
+#include "presentation/elements/CR.SlideElements.h"
+
 #include <cmath>
 
 TktSlideElementBuffer::~TktSlideElementBuffer() {
@@ -40,6 +42,12 @@ TktSlideElementBuffer::CreateBuffer(const std::shared_ptr<IktContext>& Context,
     buffer->StartBuffering();
     Context->Clear(0);
     return buffer;
+}
+
+std::unique_ptr<TktSlideElementBuffer> TktSlideElementBuffer::CreateBuffer(TktSlideElement& Element) {
+    return CreateBuffer(Element.Context(), Element.ClipRect(),
+                        Element.GetPaintExtent(false, false, true, true), Element.OffsetToElement(true),
+                        Element.RenderTargetList());
 }
 
 void TktSlideElementBuffer::StartBuffering() {

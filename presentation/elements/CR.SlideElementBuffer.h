@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class TktSlideElement;
+
 class TktSlideElementBuffer {
 public:
     ~TktSlideElementBuffer();
@@ -22,6 +24,10 @@ public:
     static std::unique_ptr<TktSlideElementBuffer>
     CreateBuffer(const std::shared_ptr<IktContext>& Context, const TktVectorRectF& ClipRect,
                  const TktVectorRectF& PaintExtent, const TPointF& ElementOffset, TInterfaceList& ClientList);
+    // The buffer of an element on a shown slide: its clip rectangle, paint extent (without
+    // rotation) and origin, from the element's render-target pool; nullptr without renderer or
+    // render target.
+    static std::unique_ptr<TktSlideElementBuffer> CreateBuffer(TktSlideElement& Element);
     // The buffer's place for a clip rectangle.
     static TktVectorRectF BufferDims(const TktVectorRectF& ClipRect);
 

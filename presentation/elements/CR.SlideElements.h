@@ -7,8 +7,16 @@
 // its list, so freeing from either side is safe.
 #include "base/containers/KT.Objects.h"
 #include "base/settings/KT.PropertySet.h"
+#include "base/synchronization/KT.CriticalSection.h"
 #include "base/types/KT.Variant.h"
 #include "base/undo/KT.Undo.h"
+#include "graphics/context/KT.Context.h"
+#include "graphics/geometry/KT.VectorRect.h"
+#include "richtext/input/KT.VirtualKeys.h"
+
+// The input types of the rich-text input layer (declared the same there).
+enum class TMouseButton : uint8_t;
+using TCursor = int16_t;
 
 #include <cstdint>
 #include <functional>
@@ -79,25 +87,243 @@ struct TktElementDims {
 
 class TktSlideElementList;
 class TktShowResource;
+class TktShowResourceData;
 class TktElementPainter;
 class TktMessageAlerts;
+class IktElementHost;
+class IktTexture;
+class TktSlideElementBuffer;
 
 enum class TktElementPainterType : uint8_t { eptBackground, eptForeground, eptShape };
+enum class TktTriState : uint8_t { tsAutomatic, tsTrue, tsFalse };
+enum class TktElementVertAlignment : uint8_t { evaTop, evaCenter, evaBottom };
+enum class TktScrollDir : uint8_t { sdNone, sdVert, sdHorz, sdStatic };
+enum class TktElementBorder : uint8_t { ebNone, ebLine, ebPictureFrame };
+enum class TktElementBorderJoin : uint8_t { ebjRound, ebjMitter, ebjBevel };
+enum class TktElementBorderPosition : uint8_t { ebpOuter, ebpCenter, ebpInner };
 
 // How an element tells its slide about itself.
 enum class TktElementNotice : uint8_t { enChanged, enInvalidate };
 
-class TktSlideElement : public TktObject {
+class TktSlideElement : public TktBeginEndUndoObject {
 public:
+    // Makes no painters: the list calls CreatePainters once the element is in it.
     TktSlideElement(TktSlideElementList* AOwner, TktSlideElementType AType, std::u16string AUID);
     ~TktSlideElement() override;
 
     const std::u16string& UID() const noexcept { return Fuid; }
-    void SetUID(std::u16string Value) { Fuid = std::move(Value); }
+    // Also sets the theme index and layout flag, and keeps the owner list's background and audio
+    // slots in step with the uids "BACKGROUND" and "AUDIO".
+    void SetUID(std::u16string Value);
     TktSlideElementType ElementType() const noexcept { return FElementType; }
-    TktSlideElementStyleType ElementStyleType() const noexcept { return FElementStyleType; }
+    // The theme row's style type, else the stored one, else estText for text, shape and comment
+    // elements; an ordinal out of range reads estNone.
+    int32_t ElementStyleTypeOrd() const;
+    void SetElementStyleTypeOrd(int32_t Value) noexcept {
+        FElementStyleType = static_cast<TktSlideElementStyleType>(Value);
+    }
+    TktSlideElementStyleType ElementStyleType() const;
     void SetElementStyleType(TktSlideElementStyleType Value) { FElementStyleType = Value; }
+    bool IsThemeType() const noexcept { return FThemeTypeIndex != -1; }
+    int32_t ThemeTypeIndex() const noexcept { return FThemeTypeIndex; }
+    int32_t LayoutFlag() const noexcept { return FLayoutFlag; }
     TktSlideElementList* Owner() const noexcept { return FOwner; }
+    // The slide's links up to the show controller; nullptr when the element is in no list or
+    // its list has no host.
+    IktElementHost* Host() const;
+    std::shared_ptr<IktContext> Context() const;
+    bool FromMaster() const noexcept { return FFromMaster; }
+    void SetFromMaster(bool Value) noexcept { FFromMaster = Value; }
+
+    // ---- painters and lifecycle ----
+    virtual void CreatePainters();
+    bool HasPainters() const noexcept { return FPainters[0] != nullptr; }
+    // The device was lost: unprepared, decorations and render targets dropped.
+    virtual void DeviceLost();
+    virtual void DeviceChanged();
+    void ClearRenderTargets() { FRenderTargetList.Clear(); }
+    TInterfaceList& RenderTargetList() noexcept { return FRenderTargetList; }
+    void ValidateRender();
+    // Stops a message animation, takes the element out of its list without freeing it, and
+    // forgets the owner.
+    void PrepareForDestroy();
+    // The base lookup, then the shape, foreground and background painters' resources.
+    bool FindUndoObject(const TGUID& ID, std::shared_ptr<IktUndoAwareObject>& UndoAwareObject) override;
+    // Any layer shows something.
+    bool IsShowing() const;
+    // Unprepared now, or when the element's open update bracket closes.
+    void UnPrepared();
+    // Notices deferred while an update bracket is open (update flags 4 and 8).
+    void ContentChanged();
+    void Invalidate1();
+
+    // ---- render data (acquired while the slide is active) ----
+    void AquireResourceData();
+    void ReleaseResourceData();
+    int32_t AquireCount() const;
+    int32_t GetResourceVolume(const TktShowResourceData& Data) const;
+    void DataChanged(const TktShowResourceData& Data, uint32_t Flags);
+
+    // ---- forwarders to the painters (background, foreground, shape) ----
+    void Play(uint32_t Flags);
+    void Pause(uint32_t Flags);
+    void Stop();
+    void PlayPrev();
+    void PlayNext();
+    bool SeekStart(bool Rewinding);
+    void SeekEnd();
+    void ProgressStart();
+    void ProgressEnd();
+    void VolumeChanged();
+    void ElementHidden();
+    void DragLeave();
+    bool UpdatePlayback();
+    bool KeyDown(uint16_t& Key, TShiftState Shift);
+    bool TextInput(const std::u16string& Text);
+
+    // ---- focus and selection ----
+    bool Focused() const noexcept { return FFocused; }
+    // Gaining the focus unfocuses the list's other elements; the painters' data are told.
+    virtual void SetFocused(bool Value);
+    bool GainingFocus() const noexcept { return FGainingFocus; }
+    bool InternalSelected() const noexcept { return FInternalSelected; }
+    void SetInternalSelected(bool Value) noexcept { FInternalSelected = Value; }
+    bool WantCaret() const noexcept { return FWantCaret; }
+    void SetWantCaret(bool Value) noexcept { FWantCaret = Value; }
+    bool WantObsoleteDelete() const noexcept { return FObsoleteDelete; }
+    void SetWantObsoleteDelete(bool Value) noexcept { FObsoleteDelete = Value; }
+    bool CanFocus() const;
+    bool CanDBLClickFocus() const;
+    bool CanEdit() const;
+    bool WantDBLClick() const;
+
+    // ---- style values ("Element", "Border", "Shadow", "Reflection", "Text_Format", "Text_Layout") ----
+    bool StaticElement() const;
+    void SetStaticElement(bool Value);
+    int32_t Rotation() const;
+    void SetRotation(int32_t Value);
+    bool IsFlipped() const;
+    void SetIsFlipped(bool Value);
+    int32_t Opacity() const;
+    void SetOpacity(int32_t Value);
+    TktElementBorder Border() const;
+    void SetBorder(TktElementBorder Value);
+    uint32_t BorderColor() const;
+    void SetBorderColor(uint32_t Value);
+    int32_t BorderSize() const;
+    void SetBorderSize(int32_t Value);
+    TktElementBorderJoin BorderJoin() const;
+    void SetBorderJoin(TktElementBorderJoin Value);
+    TktElementBorderPosition BorderPosition() const { return TktElementBorderPosition::ebpCenter; }
+    void SetBorderPosition(TktElementBorderPosition Value);
+    int32_t BorderOpacity() const;
+    void SetBorderOpacity(int32_t Value);
+    bool Shadow() const;
+    void SetShadow(bool Value);
+    uint32_t ShadowColor() const;
+    void SetShadowColor(uint32_t Value);
+    int32_t ShadowOffset() const;
+    void SetShadowOffset(int32_t Value);
+    int32_t ShadowAngle() const;
+    void SetShadowAngle(int32_t Value);
+    uint8_t ShadowRadius() const;
+    void SetShadowRadius(uint8_t Value);
+    int32_t ShadowOpacity() const;
+    void SetShadowOpacity(int32_t Value);
+    bool Reflection() const;
+    void SetReflection(bool Value);
+    int32_t ReflectionSize() const;
+    void SetReflectionSize(int32_t Value);
+    int32_t ReflectionDistance() const;
+    void SetReflectionDistance(int32_t Value);
+    int32_t ReflectionBlur() const;
+    void SetReflectionBlur(int32_t Value);
+    int32_t ReflectionOpacity() const;
+    void SetReflectionOpacity(int32_t Value);
+    TktElementVertAlignment VertTextAlignment() const;
+    void SetVertTextAlignment(TktElementVertAlignment Value);
+    // "Text_Format" / "Scrolling" as its ordinal (0 = none).
+    int32_t TextScrollingOrd() const;
+    bool WordWrapping() const;
+    void SetWordWrapping(bool Value);
+    // Scrolling text is not wrapped into shapes.
+    bool WantTextPolygonWrapping() const { return TextScrollingOrd() == 0; }
+    // The template text style the element's text starts from (0 when none is stored).
+    int32_t DefaultTextStyle() const;
+    // A border is drawn / the shape has a fill.
+    bool HasVisibleBorder() const;
+    bool HasSolidFill() const;
+    bool HasShape() const;
+
+    // ---- geometry, least forms: the slide's screen box and whole-slide margins ----
+    TktVectorRectF ScreenDims() const;
+    TktVectorRectF TargetDimsRotated() const;
+    TktVectorRectF MouseDims() const { return ScreenDims(); }
+    TktVectorRectF ScreenOuterDims() const;
+    TktVectorRectF ScreenOuterAngleDims(bool Hot) const;
+    TktVectorRectF WorldDims() const;
+    TktVectorRectF WorldPaintDims() const;
+    TktVectorRectF GetWorldPaintDims() const { return WorldPaintDims(); }
+    // A screen point into a layer's paint space: rotation and flip undone, relative to the layer's
+    // paint origin.
+    void ScreenToResource(TktElementPainterType Layer, TPointF& Pt) const;
+    TktVectorRectF RotateIconRect() const;
+    TktVectorRectF GetPaintExtent(bool Rotated, bool Shadow, bool Reflection, bool Border) const;
+    TktVectorRectF ClipRect() const { return GetPaintExtent(true, true, true, true); }
+    TPointF OffsetToElement(bool Rotated) const;
+    int32_t PaintRotation() const { return Rotation(); }
+    bool IsSimpleRotation() const { return Rotation() % 90 == 0; }
+    bool WantTextClipping() const { return !IsSimpleRotation(); }
+    float Zoom() const;
+    float OutputScale() const;
+    float WindowScale() const { return Zoom(); }
+    // Target (render-size) pixels to screen pixels.
+    float TargetToScreenScale() const { return Zoom(); }
+    // Margins as a rectangle of left, top, right and bottom (in Left, Top, Width, Height).
+    TktVectorRectF GetElementMarginsScaled() const;
+    TktVectorRectF ElementMarginsScaled() const { return GetElementMarginsScaled(); }
+    float MarginTopPush() const { return 0; }
+    float MarginBottomPush() const { return 0; }
+    float MarginXScaled() const;
+    float MarginYScaled() const;
+    // Scrolling text moves the fill rectangle (nothing while the text does not scroll).
+    void ApplyScrollOffset(TktVectorRectF& Fill) const;
+    // Kind 2: the master element itself, without checks.
+    TktSlideElement* ResolveMasterElement(int32_t Kind) const;
+    bool HasMasterElement() const noexcept { return FMasterElement != nullptr; }
+    // Least forms until theme backups and overrides resolve through the theme: no backup, the own
+    // overrides.
+    bool HasThemeBackup() const noexcept { return false; }
+    TktMasterOverrides ResolvedMasterOverrides() const noexcept { return FMasterOverrides; }
+    // Text or shape content the user edits.
+    bool HasEditable() const;
+    // The text shows its theme hint (no own text yet).
+    bool IsDefaultText() const;
+    // Back to the master: the own style sections and overrides go.
+    void ResetElement();
+    // Takes the master's resources into the layers (as a copy from the master).
+    void AssignResources(const TktSlideElement& Source, bool FromMaster);
+    // Shape kinds add their default shape; other kinds need none.
+    virtual void AddDefaultShapeIfNeeded() {}
+    // The auto-size group measures again; with ForcePrepare the element prepares again too.
+    void InvalidateAutoSize(bool ForcePrepare);
+    // Deletes (or, inheriting from a master, hides) the element through its list.
+    void DeleteFromSlide();
+    // Style sections to re-examine when the update bracket closes.
+    void CheckSectionChanged(const std::u16string& Section);
+
+    // ---- pointer input (screen points) ----
+    bool MouseDown(TMouseButton Button, TShiftState Shift, const TPointF& Pt, TCursor& Cursor);
+    bool MouseMove(TShiftState Shift, const TPointF& Pt, TCursor& Cursor);
+    bool MouseUp(TMouseButton Button, TShiftState Shift, const TPointF& Pt, TCursor& Cursor);
+    bool ContextPopup(TPointF& Pt, void* Menu);
+    uint8_t HitTest(const TPointF& Pt);
+
+    // ---- scrolling state (guarded by the scrolling lock) ----
+    TktScrollDir ScrollDir() const;
+    float ScrollVPos() const;
+    float ScrollVOffset() const;
+    void SetScrollVOffset(float Value);
     // Taken out of its list and held by an undo action.
     bool OwnedByUndoAction() const noexcept { return FOwnedByUndoAction; }
 
@@ -105,8 +331,13 @@ public:
     bool Hidden() const;
     void SetHidden(bool Value);
 
-    bool Prepared() const noexcept { return FPrepared; }
-    void SetPreparedFlag(bool Value) noexcept { FPrepared = Value; }
+    // A hidden element needs no render data, except the kinds that run while hidden.
+    bool Prepared() const;
+    // Clearing also clears it on every child element.
+    void SetPreparedFlag(bool Value);
+    bool PreparedFlag() const noexcept { return FPrepared; }
+    bool Resizing() const noexcept { return FResizing; }
+    void SetResizing(bool Value) noexcept { FResizing = Value; }
 
     const TktElementDims& Dims() const noexcept { return FDims; }
     void SetPositionLow(const TktElementDims& Value) { FDims = Value; }
@@ -119,7 +350,10 @@ public:
                                TktFieldType FieldType, const TVariant& Value);
 
     TktSlideElement* MasterElement() const noexcept { return FMasterElement; }
-    void SetMasterElement(TktSlideElement* Value) noexcept { FMasterElement = Value; }
+    // Keeps the old and new master's child lists in step.
+    void SetMasterElement(TktSlideElement* Value);
+    // The elements whose master this one is (not owned).
+    const std::vector<TktSlideElement*>& ChildElements() const noexcept { return FChildElements; }
     // The element was made from its master element by the theme connection.
     bool FFromMaster = false;
     // The dims and their value-space width over height when the slide recorded its geometry;
@@ -136,6 +370,9 @@ public:
     void AddMasterOverride(TktMasterOverrideFlag Flag) noexcept {
         FMasterOverrides |= MasterOverrideBit(Flag);
     }
+    void RemoveMasterOverride(TktMasterOverrideFlag Flag) noexcept {
+        FMasterOverrides &= static_cast<TktMasterOverrides>(~MasterOverrideBit(Flag));
+    }
 
     // Removes the element's own values of these sections.
     void ResetStyleSections(const std::vector<const char16_t*>& Sections);
@@ -148,15 +385,21 @@ public:
     // The foreground shows a text resource.
     bool HasText() const;
     TktElementPainter& Painter(TktElementPainterType Type) const {
+        // Painters exist once CreatePainters ran.
         return *FPainters[static_cast<size_t>(Type)];
     }
     TktElementPainter& BackgroundPainter() const { return Painter(TktElementPainterType::eptBackground); }
     TktElementPainter& ForegroundPainter() const { return Painter(TktElementPainterType::eptForeground); }
     TktElementPainter& ShapePainter() const { return Painter(TktElementPainterType::eptShape); }
     bool Selected() const noexcept { return FSelected; }
-    void SetSelected(bool Value) noexcept { FSelected = Value; }
+    // The painters' data are told.
+    virtual void SetSelected(bool Value);
+    // The element's own mute of its media.
     bool Mute() const noexcept { return FMute; }
     void SetMute(bool Value) noexcept { FMute = Value; }
+    bool InternalMute() const noexcept { return FMute; }
+    void SetInternalMute(bool Value);
+    void SetInternalMuteLow(bool Value) noexcept { FMute = Value; }
     // A fold-back next-item element shows Text; every element keeps the time left.
     void UpdateFoldBackNextItem(const std::u16string& Text, int64_t DurationLeft);
     int64_t FoldBackDurationLeft() const noexcept { return FFoldBackDurationLeft; }
@@ -178,13 +421,52 @@ public:
     void Invalidate();
     int32_t ChangeCount() const noexcept { return FChangeCount; }
 
+    // Message alert state, read by the foreground painter while it paints.
+    bool FWantMessageTimer = false;
+    bool FMessageTransitioning = false;
+    bool FMessageShowing = false;
+    float FMessageTranPercent = 0;
+    uint32_t FMessageTranStart = 0;
+    bool FMessageAnimationStarted = false;
+    std::shared_ptr<IktTexture> FBorderTexture;
+    std::shared_ptr<IktTexture> FShadowTexture;
+    std::shared_ptr<IktTexture> FReflectionMask;
+
+protected:
+    // Flags 1 changed, 4 content changed, 8 invalidate, 16 unprepared.
+    void DoUpdate(uint32_t Flags) override;
+
 private:
     friend class TktSlideElementList;
 
+    void ForEachPainter(const std::function<void(TktElementPainter&)>& Step) const;
+    bool AnyPainter(const std::function<bool(TktElementPainter&)>& Test) const;
+    void SetUIDLow(std::u16string Value);
+    void SetPreparedFlagLow(bool Value, int32_t Depth);
+    void UnPreparedLow(int32_t Depth);
+
     TktSlideElementList* FOwner;
+    bool FDestroying = false;
     TktSlideElementType FElementType;
+    // The stored style type (its ordinal is what is stored).
     TktSlideElementStyleType FElementStyleType = TktSlideElementStyleType::estNone;
+    int32_t FThemeTypeIndex = -1;
+    int32_t FLayoutFlag = 0;
     std::u16string Fuid;
+    std::vector<TktSlideElement*> FChildElements;
+    TInterfaceList FRenderTargetList;
+    mutable TktCriticalSection FAquireLock;
+    int32_t FAquireCount = 0;
+    bool FFocused = false;
+    bool FGainingFocus = false;
+    bool FInternalSelected = false;
+    bool FWantCaret = false;
+    bool FObsoleteDelete = false;
+    // Set while the slide resizes its elements; cleared when the element prepares its layers.
+    bool FResizing = false;
+    mutable TktCriticalSection FScrollingLock;
+    TktScrollDir FScrollDir = TktScrollDir::sdNone;
+    float FScrollVOffset = 0;
     TktElementDims FDims;
     std::unique_ptr<TktPropertySet> FStyleProperties;
     TktSlideElement* FMasterElement = nullptr;
@@ -199,6 +481,9 @@ private:
     TktMessageAlerts* FMessageAlerts = nullptr;
     std::unique_ptr<TktElementPainter> FPainters[3];
 };
+
+// The smallest rectangle holding both; an empty rectangle adds nothing.
+TktVectorRectF UnionVectorRect(const TktVectorRectF& A, const TktVectorRectF& B);
 
 // The elements of one slide in paint order (the first is painted first); owns them.
 //
@@ -215,6 +500,10 @@ public:
 
     TktObject* Slide() const noexcept { return FSlide; }
     void SetSlide(TktObject* Value) noexcept { FSlide = Value; }
+    // The slide's links up to its show controller (the slide sets it; nullptr leaves the
+    // elements inert).
+    IktElementHost* Host() const noexcept { return FHost; }
+    void SetHost(IktElementHost* Value) noexcept { FHost = Value; }
     // Where the elements' notices go (the slide sets it).
     std::function<void(TktSlideElement&, TktElementNotice)> OnElementNotice;
     int32_t Count() const noexcept { return static_cast<int32_t>(FItems.size()); }
@@ -230,7 +519,11 @@ public:
     // An element that inherits from a master element stays, hidden, so that the master's content
     // returns when it is shown again; any other is deleted. Index -1: the element's own index.
     // Nothing when the element is not in the list.
-    void DeleteOrHideElement(TktSlideElement* Element, int32_t Index = -1);
+    // MarginsChanged: or-ed with whether the element pushes other elements' margins (when given,
+    // the caller checks the margin limits); RestoreTheme: the slide goes back to its theme when it
+    // no longer differs from it.
+    void DeleteOrHideElement(TktSlideElement* Element, int32_t Index = -1, bool* MarginsChanged = nullptr,
+                             bool RestoreTheme = false);
     // BaseUID for the first free instance number 1, else BaseUID + ":" + that number.
     std::u16string NextUID(const std::u16string& BaseUID) const;
     // The source uid's part before "#", then "#" and one past the highest mirror number in use.
@@ -261,6 +554,59 @@ public:
     // The single selected element; nullptr when none or several are.
     TktSlideElement* SelectedElement() const;
     int32_t SelectedCount() const;
+    // SelectedCount without static elements.
+    int32_t SelectedCountValid() const;
+    // The types of the selected elements (bit per type ordinal).
+    uint32_t SelectedTypes() const;
+    // The type of the single selected element when it is focused, else etNone.
+    TktSlideElementType FocusedType() const;
+    // The union of the selected elements' outer angle dims (empty when none is selected).
+    TktVectorRectF ScreenOuterAngleDimsSelected(bool Hot) const;
+    // Every other element loses the focus.
+    void UnfocusOthers(TktSlideElement* Element);
+    // DeleteOrHideElement of every element its shape data marked obsolete (flag cleared first).
+    void DeleteObsolete();
+    // Every element is being resized: unprepared with its resizing mark set.
+    void Resizing();
+    void UnPrepared();
+
+    // ---- render data of the slide ----
+    // Under the acquire lock: counted, and every element acquires its data.
+    void AquireResourceData();
+    void ReleaseResourceData();
+    int32_t AquireCount() const;
+    // The loudest element's share of Data, at least 0.
+    int32_t GetResourceVolume(const TktShowResourceData& Data) const;
+    void DataChanged(const TktShowResourceData& Data, uint32_t Flags);
+
+    // ---- forwarders to every element in list order ----
+    void DeviceLost();
+    void DeviceChanged();
+    void ValidateRender();
+    void BookMarkDims() {}
+    void PlayElements(uint32_t Flags);
+    void PauseElements(uint32_t Flags);
+    void Stop();
+    void ProgressStart();
+    void ProgressEnd();
+    void PlayPrev();
+    void PlayNext();
+    void SeekEnd();
+    void VolumeChanged();
+    void ElementHidden();
+    void DragLeave();
+    bool SeekStart(bool Rewinding);
+    // The slide repeats with a video of its length.
+    bool UpdatePlayback();
+    // From the topmost element down, until one handles it.
+    bool KeyDown(uint16_t& Key, TShiftState Shift);
+    bool TextInput(const std::u16string& Text);
+    // Pointer input from the topmost element down, to the first hit element that handles it (a
+    // release is offered to every element); false without controller or renderer. Cursor starts 0.
+    bool MouseDown(TMouseButton Button, TShiftState Shift, const TPointF& Pt, TCursor& Cursor);
+    bool MouseMove(TShiftState Shift, const TPointF& Pt, TCursor& Cursor);
+    bool MouseUp(TMouseButton Button, TShiftState Shift, const TPointF& Pt, TCursor& Cursor);
+    bool ContextPopup(TPointF& Pt, void* Menu);
     // The selected elements in list order (the list keeps owning them).
     std::vector<TktSlideElement*> CreateSelectedList() const;
     // The layout bits of the uids of the elements that are not hidden.
@@ -288,7 +634,10 @@ private:
     bool ApplyAction(const std::shared_ptr<IktUndoAction>& Action, bool Undo);
 
     TktObject* FSlide;
+    IktElementHost* FHost = nullptr;
     std::vector<TktSlideElement*> FItems;
+    mutable TktCriticalSection FAquireLock;
+    int32_t FAquireCount = 0;
     int32_t FLoggingUndoAction = 0;
     bool FDestroying = false;
 };

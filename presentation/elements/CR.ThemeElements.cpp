@@ -62,6 +62,10 @@ TThemeElementInfo GetThemeElementInfo(const std::u16string& UID) {
     return index < 0 ? TThemeElementInfo{} : Rows[static_cast<size_t>(index)];
 }
 
+int32_t ThemeElementIndex(const std::u16string& UID) {
+    return RowIndex(UID);
+}
+
 int32_t LayoutFlagOfUID(const std::u16string& UID) {
     const int32_t index = RowIndex(UID);
     return index < 0 ? 0 : 1 << index;
@@ -132,4 +136,10 @@ bool IsStandAlonePresentationKind(TPresentationKind Kind) {
     default:
         return false;
     }
+}
+
+std::u16string ThemeElementHintText(int32_t Index) {
+    if (Index < 0 || static_cast<size_t>(Index) >= Rows.size())
+        return {};
+    return Rows[static_cast<size_t>(Index)].HintText;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 enum class TktThemePushType : uint8_t { tptNone, tptTarget, tptSource };
+using TktTextPushType = TktThemePushType;
 
 struct TThemeElementInfo {
     std::u16string UID;
@@ -21,6 +22,10 @@ struct TThemeElementInfo {
 std::span<const TThemeElementInfo> ThemeElementTable();
 // The row of the uid's base (instance ":n" and mirror "#..." suffixes dropped); empty when none.
 TThemeElementInfo GetThemeElementInfo(const std::u16string& UID);
+// The hint text of the theme row at Index; empty outside the table.
+std::u16string ThemeElementHintText(int32_t Index);
+// The row index of the uid's base; -1 for other uids.
+int32_t ThemeElementIndex(const std::u16string& UID);
 // 1 shifted by the row index of the uid's base; 0 for other uids.
 int32_t LayoutFlagOfUID(const std::u16string& UID);
 // The part before the first "#" and ":" and the number after ":" (1 when absent); false when

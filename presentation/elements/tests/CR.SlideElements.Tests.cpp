@@ -192,9 +192,11 @@ TEST(CRElementPainter, ResourceFallsBackToTheMasterUnlessOverridden) {
     element->AddMasterOverride(TktMasterOverrideFlag::mofForeground);
     EXPECT_EQ(element->ForegroundPainter().Resource(), nullptr);
     EXPECT_NE(element->BackgroundPainter().Resource(), nullptr);
-    // An own resource wins, and copies carry a copy of it.
+    // An own resource shows once the layer is overridden, and copies carry a copy of it.
     element->BackgroundPainter().SetResource(
         TktPresentationsLoader::CreateResource(TktShowResourceType::rtColor, u"O"));
+    EXPECT_EQ(element->BackgroundPainter().Resource()->UID(), u"C");
+    element->AddMasterOverride(TktMasterOverrideFlag::mofBackground);
     EXPECT_EQ(element->BackgroundPainter().Resource()->UID(), u"O");
     TktSlideElement* copy = list.CreateElement(TktSlideElementType::etNone);
     copy->Assign(*element);

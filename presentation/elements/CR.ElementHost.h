@@ -1,0 +1,75 @@
+#pragma once
+// What elements and their painters ask of the slide that shows them: the links up to the show
+// controller, its renderer and the presentation. The slide implements it (presentation/show sits
+// above this folder); an element list without a host, or a host that answers nullptr, leaves its
+// elements inert: they paint, prepare and play nothing.
+#include "graphics/context/KT.Context.h"
+#include "graphics/geometry/KT.VectorRect.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class IktShowResourceDataHost;
+class TktShowResourceDataList;
+
+class IktElementHost {
+public:
+    virtual ~IktElementHost() = default;
+
+    // The show controller of the slide's presentation as its render data see it; nullptr when the
+    // presentation is not shown.
+    virtual IktShowResourceDataHost* ShowController() = 0;
+    // The resource data list shared by the controller's tree; nullptr without controller.
+    virtual TktShowResourceDataList* ResourceDataList() = 0;
+    // The graphics context of the controller's renderer; nullptr without renderer.
+    virtual std::shared_ptr<IktContext> Context() = 0;
+    virtual bool HasRenderer() = 0;
+    // The controller's model lock, released around slow preparing.
+    virtual void LockShowController() = 0;
+    virtual void UnLockShowController() = 0;
+
+    // The slide's box on the screen of the renderer (pixels); element fractions map into it.
+    virtual TktVectorRectF SlideScreenRect() = 0;
+    // Screen pixels per target (render-size) pixel.
+    virtual float Zoom() { return 1; }
+    // The show controller's current duration (the slide repeats with a video of that length).
+    virtual int64_t ControllerDuration() { return 0; }
+    // Screen pixels per output pixel of the element's output.
+    virtual float OutputScale() { return 1; }
+    // Edit views may show a checkerboard behind transparent backgrounds.
+    virtual bool WantCheckerBoard() { return false; }
+    virtual std::shared_ptr<IktTexture> GetCheckerBoardTexture() { return nullptr; }
+    // Display mode dmEdit.
+    virtual bool EditMode() { return false; }
+    virtual bool PreviewMode() { return false; }
+
+    // Playback state of the controller and the slide.
+    virtual bool ControllerPlaying() { return false; }
+    virtual bool WaitingForUserAction() { return false; }
+    virtual int32_t ControllerVolume() { return 100; }
+    virtual bool ControllerMuted() { return false; }
+    // The slide's visible share during transitions, 0 to 1.
+    virtual float ViewPercent() { return 1; }
+
+    // The presentation is a theme.
+    virtual bool IsThemePresentation() { return false; }
+    // The presentation's global style "P" / "Message_Attributes" / "Location" (0 = top).
+    virtual int32_t MessageAlertLocation() { return 0; }
+    // The controller's easing of a message alert's slide in (Showing) or out, T in 0..1.
+    virtual float MessageAlertEase(float T, bool Showing);
+    // An element's layers changed: the slide checks its playback (update flag 32).
+    virtual void PlayBackChanged() {}
+    // An element became unprepared: the slide prepares again.
+    virtual void ElementUnPrepared() {}
+    // After deleting or hiding elements: the slide goes back to its theme when it no longer
+    // differs from it, and checks its margin limits when an element pushed margins.
+    virtual void RestoreThemeIfNotModifed() {}
+    virtual void CheckAllMarginLimits() {}
+    // The background or audio element changed: the controller showing the slide plays anew.
+    virtual void PlayBackTypeChange() {}
+    // An element lost its master element: the slide connects to its theme again.
+    virtual void FixThemeConnection() {}
+    // The slide is a PowerPoint slide shown live (its "POWERPOINT" element needs no preparing).
+    virtual bool LivePowerPoint() { return false; }
+};
