@@ -981,6 +981,8 @@ bool TktPresentationsRenderer::FrameBody(bool Forced) {
         }
         if (live)
             context.EndBoost();
+        if (FDXResult)
+            ++FPresentCount;
         context.EndRenderLoop(true);
         SendFrames(frame);
     }

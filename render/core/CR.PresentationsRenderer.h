@@ -198,6 +198,8 @@ public:
     bool OnRendererThread() const noexcept;
     // Frames drawn (not skipped) so far.
     int64_t FrameCount() const noexcept { return FFrameCount.load(); }
+    // Frames presented into the output so far (counted once the present returned).
+    int64_t PresentCount() const noexcept { return FPresentCount.load(); }
     int64_t ExceptionCount() const noexcept { return FExceptionCount.load(); }
     // Exceptions handed to the main thread so far (the others were held back by the rate limit).
     int64_t ReportedExceptionCount() const noexcept { return FReportedExceptionCount.load(); }
@@ -282,6 +284,7 @@ private:
     std::atomic<int32_t> FShowControllerLockTimeOutMS{DefaultShowControllerLockTimeOutMS};
     std::atomic<int64_t> FShowControllerLockRetries{0};
     std::atomic<int64_t> FFrameCount{0};
+    std::atomic<int64_t> FPresentCount{0};
     // Exceptions of the render thread and their rate limit.
     std::mutex FExceptionLock;
     std::u16string FException;
