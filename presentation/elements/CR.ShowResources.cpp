@@ -218,6 +218,16 @@ void TktSlideElement::InvalidateAutoSizeRevision() {
     SetStylePropertyValue(u"Text_Format", u"$revision$", TktFieldType::Int64, TVariant(int64_t{-2}));
 }
 
+std::shared_ptr<IktMsgHandle> TktShowResource::PrepareNotifyHandle() const {
+    std::lock_guard lock(FLock);
+    return FPrepareNotifyHandle.lock();
+}
+
+void TktShowResource::SetPrepareNotifyHandle(const std::shared_ptr<IktMsgHandle>& Value) {
+    std::lock_guard lock(FLock);
+    FPrepareNotifyHandle = Value;
+}
+
 // ---- Shared render data -----------------------------------------------------------------------
 
 void TktShowResourceData::SetReady(bool Value) {

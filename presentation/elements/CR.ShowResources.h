@@ -44,6 +44,7 @@ enum class TktShowResourceType : uint8_t {
 class TktShowResourceData;
 class IktShowResourceDataHost;
 class IktTexture;
+class IktMsgHandle;
 
 // What one layer of an element shows. It keeps the identity and metadata of the content and two
 // cached FNV-1a hashes: the resource hash (stored with the resource, so its order of fields and
@@ -82,6 +83,12 @@ public:
     void SetNeedsRefresh(bool Value) noexcept { FNeedsRefresh = Value; }
     bool OwnedByUndoAction() const noexcept { return FOwnedByUndoAction; }
     void SetOwnedByUndoAction(bool Value) noexcept { FOwnedByUndoAction = Value; }
+    // Told (internal message 36890, wParam the flag) when a painter prepared the resource; held
+    // weakly, so a handle that went is never called.
+    std::shared_ptr<IktMsgHandle> PrepareNotifyHandle() const;
+    void SetPrepareNotifyHandle(const std::shared_ptr<IktMsgHandle>& Value);
+    uint32_t PrepareNotifyFlag() const noexcept { return FPrepareNotifyFlag; }
+    void SetPrepareNotifyFlag(uint32_t Value) noexcept { FPrepareNotifyFlag = Value; }
     TktSlideElement* Element() const noexcept { return FElement; }
     // Nothing when unchanged; else stores it and calls ElementChanged.
     void SetElement(TktSlideElement* Value);
@@ -139,6 +146,8 @@ private:
     bool FPrepared = false;
     bool FNeedsRefresh = false;
     TktSlideElement* FElement = nullptr;
+    std::weak_ptr<IktMsgHandle> FPrepareNotifyHandle;
+    uint32_t FPrepareNotifyFlag = 0;
     mutable TktCriticalSection FLock;
 };
 
