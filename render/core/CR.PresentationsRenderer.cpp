@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -968,11 +969,14 @@ bool TktPresentationsRenderer::FrameBody(bool Forced) {
     unlockPaint.Release();
     ++FFrameCount;
     FDXResult = true;
+    if (FMasterRenderer && !Forced)
+        FLastFrame = frame; // its master hands it to the previews after presenting
     if (!FMasterRenderer || Forced) {
         RenderChildren(Forced);
         if (live)
             context.BeginBoost();
         try {
+            FChildren.RenderToScreen();
             FDXResult = PresentOutputs(false);
         } catch (...) {
             if (live)
@@ -983,8 +987,10 @@ bool TktPresentationsRenderer::FrameBody(bool Forced) {
             context.EndBoost();
         if (FDXResult)
             ++FPresentCount;
+        FChildren.EndRenderLoop();
         context.EndRenderLoop(true);
         SendFrames(frame);
+        FChildren.RenderPreviews();
     }
     return FDXResult;
 }
@@ -1041,11 +1047,49 @@ void TktPresentationsRenderer::PaintController(TktShowController& ShowController
 }
 
 void TktPresentationsRenderer::RenderChildren(bool /*Forced*/) {
-    for (auto* child : FChildren)
+    FChildren.PaintLow();
+}
+
+// ---- the children of a master ---------------------------------------------------------------------
+// Called inside the master's frame, under the lock the children share with it.
+
+bool TktPresentationsRendererChildren::Enabled() const {
+    return std::any_of(begin(), end(), [](auto* child) { return child->FEnabled.load(); });
+}
+
+bool TktPresentationsRendererChildren::FoldBackEnabled() const {
+    return std::any_of(begin(), end(), [](auto* child) {
+        return child->FEnabled && child->FDisplayType == TktPresentationDisplayType::dtFoldBack;
+    });
+}
+
+void TktPresentationsRendererChildren::PaintLow() {
+    for (auto* child : *this)
         if (child->FEnabled) {
             child->ProcessCommands();
             child->PaintLow(false);
         }
+}
+
+void TktPresentationsRendererChildren::RenderToScreen() {
+    for (auto* child : *this)
+        if (child->FEnabled && child->FDXResult) {
+            child->FDXResult = child->PresentOutputs(true);
+            if (child->FDXResult)
+                ++child->FPresentCount;
+        }
+}
+
+void TktPresentationsRendererChildren::EndRenderLoop() {
+    for (auto* child : *this)
+        if (child->FEnabled && child->FContext)
+            child->FContext->EndRenderLoop(true);
+}
+
+void TktPresentationsRendererChildren::RenderPreviews() {
+    for (auto* child : *this)
+        if (child->FEnabled)
+            child->SendFrames(std::exchange(child->FLastFrame, nullptr));
 }
 
 bool TktPresentationsRenderer::PresentOutputs(bool FastPass) {
@@ -1056,6 +1100,7 @@ bool TktPresentationsRenderer::PresentOutputs(bool FastPass) {
 
 void TktPresentationsRenderer::DeviceLost() {
     FFreezeTexture.reset();
+    FLastFrame.reset();
     {
         std::lock_guard lock(FPWLock);
         for (auto& buffer : FPreviewWinList)

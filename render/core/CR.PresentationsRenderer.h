@@ -76,6 +76,25 @@ private:
     std::atomic<int64_t> FDropped{0};
 };
 
+class TktPresentationsRenderer;
+
+// The child renderers of a master (not owned), walked in order inside the master's frame, whose
+// lock they share: each child renders its frame, then presents, ends its render loop and feeds
+// its previews after the master presented.
+class TktPresentationsRendererChildren : public std::vector<TktPresentationsRenderer*> {
+public:
+    // Some child is enabled; some enabled child is a fold-back output.
+    bool Enabled() const;
+    bool FoldBackEnabled() const;
+    // Every enabled child renders its frame.
+    void PaintLow();
+    // Every enabled child whose frame succeeded presents (fast pass).
+    void RenderToScreen();
+    void EndRenderLoop();
+    // Every enabled child hands its frame to its previews.
+    void RenderPreviews();
+};
+
 class TktPresentationsRenderer final : public TktBeginEndObject, public IktPresentationsRenderer {
 public:
     // Presents tried per frame before the frame gives up and waits for the device.
@@ -211,6 +230,9 @@ protected:
     void DoUpdate(uint32_t Flags) override;
 
 private:
+    friend class TktPresentationsRendererChildren;
+
+private:
     TktPresentationsRenderer* Root() noexcept { return FMasterRenderer ? FMasterRenderer : this; }
     void ThreadPaint();
     void WakeThread();
@@ -233,7 +255,9 @@ private:
     const TktPresentationDisplayMode FDisplayMode;
     const TktPresentationDisplayType FDisplayType;
     TktPresentationsRenderer* FMasterRenderer = nullptr;
-    std::vector<TktPresentationsRenderer*> FChildren;
+    TktPresentationsRendererChildren FChildren;
+    // A child's frame texture until its master, after presenting, hands it to the child's previews.
+    std::shared_ptr<IktTexture> FLastFrame;
     std::shared_ptr<IktMsgHandle> FMsgHandle;
     uint32_t FThreadContextCreate;
     std::unique_ptr<std::vector<TktShowController*>> FShowControllerList;

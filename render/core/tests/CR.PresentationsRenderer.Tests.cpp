@@ -7,6 +7,7 @@
 #include "graphics/context/tests/KT.FakeContext.h"
 #include "presentation/show/CR.ShowController.h"
 #include "render/core/CR.PresentationsRender.h"
+#include "render/core/KT.PaintBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -358,6 +359,43 @@ TEST_F(CRPresentationsRenderer, ChildrenShareTheMastersLockAndRenderInItsFrame) 
     child.SetMasterRenderer(nullptr);
     master->UnLock();
     EXPECT_EQ(master->ChildCount(), 0);
+}
+
+TEST_F(CRPresentationsRenderer, AnEnabledChildPresentsAndFeedsItsPreviewsInItsMastersFrame) {
+    auto master = NewRenderer();
+    auto& masterContext = Context();
+    TktShowController foldBack, alternate;
+    TktPresentationsRenderer child(TktPresentationDisplayMode::dmFoldBack,
+                                   TktPresentationDisplayType::dtFoldBack, master.get());
+    ASSERT_TRUE(child.Init(nullptr, {0, 0, 32, 24}, true, false, false));
+    auto& childContext = Context();
+    TktPresentationsRenderer disabled(TktPresentationDisplayMode::dmFoldBack,
+                                      TktPresentationDisplayType::dtAltOutput, master.get());
+    ASSERT_TRUE(disabled.Init(nullptr, {0, 0, 32, 24}, true, false, false));
+    auto& disabledContext = Context();
+    for (auto [renderer, controller] : {std::pair{&child, &foldBack}, std::pair{&disabled, &alternate}}) {
+        renderer->SetShowControllerPainter(Painter);
+        renderer->AddShowController(controller);
+    }
+    child.SetEnabled(true);
+    std::atomic<int32_t> previewFrames{0};
+    auto preview = std::make_shared<TktPaintBuffer>(16);
+    preview->SetOnPaint([&](const std::shared_ptr<IktPaintBufferData>&) { ++previewFrames; });
+    child.AddPreviewWin(preview);
+
+    master->PaintThread();
+    ASSERT_TRUE(SpinUntil([&] { return master->PresentCount() >= 1; }));
+    EXPECT_GE(childContext.Presents.load(), 1); // the stage display shows its picture
+    EXPECT_EQ(child.PresentCount(), master->PresentCount());
+    EXPECT_EQ(disabledContext.Presents.load(), 0);
+    EXPECT_GE(masterContext.Presents.load(), 1);
+    EXPECT_TRUE(SpinUntil([&] { return previewFrames >= 1; }));
+
+    child.RemovePreviewWin(preview);
+    master->Lock();
+    child.SetMasterRenderer(nullptr);
+    disabled.SetMasterRenderer(nullptr);
+    master->UnLock();
 }
 
 TEST(CRRendererCommandQueue, RepeatedCommandsCoalesceSoALaterUpdateIsNeverDropped) {
