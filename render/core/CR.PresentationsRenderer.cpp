@@ -459,7 +459,7 @@ void TktPresentationsRenderer::SafePaintLow() {
             ~TUnlockController() { Controller.UnLock(); }
         } unlockController{first};
         if (FPainter)
-            FPainter->Render(first);
+            FPainter->PaintThumbnail(first);
         return;
     }
     if (FReady)
@@ -1084,6 +1084,33 @@ void TktPresentationsRendererChildren::EndRenderLoop() {
     for (auto* child : *this)
         if (child->FEnabled && child->FContext)
             child->FContext->EndRenderLoop(true);
+}
+
+void TktPresentationsRendererChildren::SetFoldBackRenderersFrozen(bool Value) {
+    for (auto* child : *this)
+        if (child->FEnabled && child->FDisplayType == TktPresentationDisplayType::dtFoldBack)
+            child->PostCommand({4, Value ? 1 : 0, nullptr}, false);
+}
+
+void TktPresentationsRenderer::SetFoldBackRenderersFrozen(bool Value) {
+    Lock();
+    struct TUnlock {
+        TktPresentationsRenderer& Self;
+        ~TUnlock() { Self.UnLock(); }
+    } unlock{*this};
+    FChildren.SetFoldBackRenderersFrozen(Value);
+}
+
+void TktPresentationsRenderer::ScreenScrollPosChanged() {
+    Lock();
+    struct TUnlock {
+        TktPresentationsRenderer& Self;
+        ~TUnlock() { Self.UnLock(); }
+    } unlock{*this};
+    if (!FPainter || !FShowControllerList)
+        return;
+    for (auto* controller : *FShowControllerList)
+        FPainter->UpdateClipping(*controller);
 }
 
 void TktPresentationsRendererChildren::RenderPreviews() {

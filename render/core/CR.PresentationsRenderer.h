@@ -49,6 +49,10 @@ public:
     // True when nothing changed since the frame whose sum LastFrameSum keeps.
     virtual bool CanSkipFrameRender(TktShowController& ShowController, int32_t& LastFrameSum) = 0;
     virtual bool InTransition(TktShowController& ShowController) = 0;
+    // A thumbnail output paints the controller's thumbnail; the frame's painting by default.
+    virtual void PaintThumbnail(TktShowController& ShowController) { Render(ShowController); }
+    // The output's scroll position moved: the controller clips its elements again.
+    virtual void UpdateClipping(TktShowController& /*ShowController*/) {}
 };
 
 // A request to the render thread: an id and one value.
@@ -93,6 +97,8 @@ public:
     void EndRenderLoop();
     // Every enabled child hands its frame to its previews.
     void RenderPreviews();
+    // Command 4 to every enabled fold-back child, without waking: applied in the next frame.
+    void SetFoldBackRenderersFrozen(bool Value);
 };
 
 class TktPresentationsRenderer final : public TktBeginEndObject, public IktPresentationsRenderer {
@@ -178,6 +184,11 @@ public:
     // Runs the queued commands (on the renderer's thread).
     void ProcessCommands();
 
+    // The children's fold-back outputs keep (True) or follow again (False) their picture.
+    void SetFoldBackRenderersFrozen(bool Value);
+    // The scroll position of the output moved: every controller clips again, under the lock.
+    void ScreenScrollPosChanged();
+
     // ---- sinks ----
     void AddPreviewWin(std::shared_ptr<IktPaintBuffer> Buffer);
     void RemovePreviewWin(const std::shared_ptr<IktPaintBuffer>& Buffer);
@@ -212,6 +223,11 @@ public:
     int32_t OutputHeight() const noexcept { return FOutputHeight; }
     float OutputAspect() const noexcept { return FOutputAspect; }
     bool SimpleOutput() const noexcept { return FSimpleOutput; }
+    // Windows handed to the PowerPoint player; only stored here.
+    uint64_t PPHandle() const noexcept { return FPPHandle.load(); }
+    void SetPPHandle(uint64_t Value) noexcept { FPPHandle = Value; }
+    uint64_t HiddenHandle() const noexcept { return FHiddenHandle.load(); }
+    void SetHiddenHandle(uint64_t Value) noexcept { FHiddenHandle = Value; }
     bool DXResult() const noexcept { return FDXResult.load(); }
     // True on the thread whose frames this renderer runs.
     bool OnRendererThread() const noexcept;
@@ -301,6 +317,8 @@ private:
     std::shared_ptr<IktContextHandle> FOutputHandle;
     TktRendererCommandQueue FCommandQueue;
     bool FSimpleOutput = false;
+    std::atomic<uint64_t> FPPHandle{0};
+    std::atomic<uint64_t> FHiddenHandle{0};
     TRect FOutputSize{0, 0, 640, 480};
     int32_t FOutputWidth = 640;
     int32_t FOutputHeight = 480;

@@ -55,6 +55,13 @@ public:
     void EndPaint(TktShowController&) override {}
     bool CanSkipFrameRender(TktShowController&, int32_t&) override { return false; }
     bool InTransition(TktShowController&) override { return false; }
+    void PaintThumbnail(TktShowController& ShowController) override {
+        ++Thumbnails;
+        Render(ShowController);
+    }
+    void UpdateClipping(TktShowController&) override { ++Clippings; }
+    std::atomic<int32_t> Thumbnails{0};
+    std::atomic<int32_t> Clippings{0};
 };
 
 // Spins (yielding) until Done or Limit ms; for waits where the main thread must not be served.
@@ -333,6 +340,7 @@ TEST_F(CRPresentationsRenderer, ThumbnailsPaintOnlyThroughSafePaint) {
     EXPECT_EQ(Painter->Renders, 0);
     renderer->SafePaint();
     EXPECT_EQ(Painter->Renders, 1);
+    EXPECT_EQ(Painter->Thumbnails, 1); // a thumbnail output paints the controller's thumbnail
     EXPECT_EQ(Painter->RenderThread.load(), GetCurrentThreadId());
 }
 
@@ -396,6 +404,50 @@ TEST_F(CRPresentationsRenderer, AnEnabledChildPresentsAndFeedsItsPreviewsInItsMa
     child.SetMasterRenderer(nullptr);
     disabled.SetMasterRenderer(nullptr);
     master->UnLock();
+}
+
+TEST_F(CRPresentationsRenderer, FreezingReachesEnabledFoldBackChildrenInTheNextFrame) {
+    auto master = NewRenderer();
+    TktShowController controllers[3];
+    const std::pair<TktPresentationDisplayType, bool> kinds[] = {
+        {TktPresentationDisplayType::dtFoldBack, true},
+        {TktPresentationDisplayType::dtFoldBack, false},
+        {TktPresentationDisplayType::dtAltOutput, true}};
+    std::vector<std::unique_ptr<TktPresentationsRenderer>> children;
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        children.push_back(std::make_unique<TktPresentationsRenderer>(TktPresentationDisplayMode::dmFoldBack,
+                                                                      kinds[i].first, master.get()));
+        ASSERT_TRUE(children.back()->Init(nullptr, {0, 0, 32, 24}, true, false, false));
+        children.back()->SetShowControllerPainter(Painter);
+        children.back()->AddShowController(&controllers[i]);
+        children.back()->SetEnabled(kinds[i].second);
+    }
+    master->SetFoldBackRenderersFrozen(true);
+    for (auto& child : children)
+        EXPECT_FALSE(child->FoldBackFrozen()); // queued, not applied: nobody was woken
+    const int64_t before = master->PresentCount();
+    master->PaintThread();
+    ASSERT_TRUE(SpinUntil([&] { return master->PresentCount() > before; }));
+    EXPECT_TRUE(children[0]->FoldBackFrozen());
+    EXPECT_FALSE(children[1]->FoldBackFrozen()); // disabled
+    EXPECT_FALSE(children[2]->FoldBackFrozen()); // not a fold-back output
+
+    master->Lock();
+    for (auto& child : children)
+        child->SetMasterRenderer(nullptr);
+    master->UnLock();
+}
+
+TEST_F(CRPresentationsRenderer, AScrolledOutputClipsEveryControllerAgainUnderTheLock) {
+    auto renderer = NewRenderer();
+    TktShowController second;
+    renderer->AddShowController(&second);
+    renderer->ScreenScrollPosChanged();
+    EXPECT_EQ(Painter->Clippings, 2);
+    renderer->RemoveShowController(&second);
+    renderer->SetPPHandle(0x1234'5678'9ABCull);
+    EXPECT_EQ(renderer->PPHandle(), 0x1234'5678'9ABCull);
+    EXPECT_EQ(renderer->HiddenHandle(), 0u);
 }
 
 TEST(CRRendererCommandQueue, RepeatedCommandsCoalesceSoALaterUpdateIsNeverDropped) {
