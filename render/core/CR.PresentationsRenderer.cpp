@@ -8,6 +8,7 @@
 #include "base/synchronization/KT.Sync.h"
 #include "presentation/elements/CR.GarbageCollector.h"
 #include "presentation/show/CR.ShowController.h"
+#include "render/core/KT.LayeredWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -170,6 +171,9 @@ TktPresentationsRenderer::~TktPresentationsRenderer() {
     }
     FCommandQueue.Clear();
     UnhookOutputHandle();
+    // The alpha window's lock events name this renderer: they go with it.
+    if (auto alpha = AlphaHandle())
+        UnhookHandleEvents(alpha);
     FTextureBuffer.reset();
     FPreviewBuffer.reset();
     FContext.reset();
@@ -957,8 +961,10 @@ bool TktPresentationsRenderer::FrameBody(bool Forced) {
         context.Clear(0);
         MainPass();
     }
-    if (frame && live)
+    if (frame && live) {
         MaskPass(frame, w, h);
+        PresentExtraWindows(frame, w, h);
+    }
     if (frame) {
         context.RestoreRenderTarget(windowTarget);
         context.Clear(0xFF000000);
@@ -1122,11 +1128,127 @@ void TktPresentationsRendererChildren::RenderPreviews() {
 bool TktPresentationsRenderer::PresentOutputs(bool FastPass) {
     if (FLockOutput)
         return true;
-    return FContext && FContext->Present(FastPass);
+    const bool result = FContext && FContext->Present(FastPass);
+    for (const auto& chain : {FSwapChainAlpha, FSwapChainPreview})
+        if (chain)
+            chain->Present(true);
+    return result;
+}
+
+// ---- extra windows ----------------------------------------------------------------------------------
+
+std::shared_ptr<IktContextHandle> TktPresentationsRenderer::AlphaHandle() {
+    std::lock_guard lock(FHandleLock);
+    return FAlphaHandle;
+}
+
+void TktPresentationsRenderer::SetAlphaHandle(std::shared_ptr<IktContextHandle> Value) {
+    if (Value) {
+        Value->SetOnTryLockRenderer([this] { return TryLock(); });
+        Value->SetOnLockRenderer([this](IInterface*) { Lock(); });
+        Value->SetOnUnLockRenderer([this](IInterface*) { UnLock(); });
+    }
+    std::shared_ptr<IktContextHandle> previous;
+    {
+        std::lock_guard lock(FHandleLock);
+        previous = std::exchange(FAlphaHandle, Value);
+    }
+    if (previous && previous != Value)
+        UnhookHandleEvents(previous);
+}
+
+std::shared_ptr<IktContextHandle> TktPresentationsRenderer::PreviewHandle() {
+    std::lock_guard lock(FHandleLock);
+    return FPreviewHandle;
+}
+
+void TktPresentationsRenderer::SetPreviewHandle(std::shared_ptr<IktContextHandle> Value) {
+    std::lock_guard lock(FHandleLock);
+    FPreviewHandle = std::move(Value);
+}
+
+std::shared_ptr<IktContextHandle> TktPresentationsRenderer::LayeredHandle() {
+    std::lock_guard lock(FHandleLock);
+    return FLayeredHandle;
+}
+
+void TktPresentationsRenderer::SetLayeredHandle(std::shared_ptr<IktContextHandle> Value) {
+    std::lock_guard lock(FHandleLock);
+    FLayeredHandle = std::move(Value);
+}
+
+void TktPresentationsRenderer::ResetPreview() {
+    Lock();
+    FSwapChainPreview.reset();
+    UnLock();
+}
+
+void TktPresentationsRenderer::UnhookHandleEvents(const std::shared_ptr<IktContextHandle>& Handle) {
+    Handle->SetOnTryLockRenderer(nullptr);
+    Handle->SetOnLockRenderer(nullptr);
+    Handle->SetOnUnLockRenderer(nullptr);
+}
+
+void TktPresentationsRenderer::PresentToWindow(const std::shared_ptr<IktContextHandle>& Handle,
+                                               std::shared_ptr<IktContextHandle>& LastHandle,
+                                               std::shared_ptr<IktSwapChain>& SwapChain,
+                                               const std::shared_ptr<IktTexture>& Texture, bool ShrinkFilter,
+                                               bool AlphaOnly, bool WantFlipMode, bool WantRetraceCheck) {
+    if (Handle != LastHandle) {
+        SwapChain.reset();
+        LastHandle = Handle;
+    }
+    if (Handle && !Handle->Visible())
+        SwapChain.reset();
+    else if (Handle && !SwapChain)
+        SwapChain = FContext->CreateSwapChain(Handle, WantFlipMode, WantRetraceCheck);
+    if (!SwapChain)
+        return;
+    auto& context = *FContext;
+    const auto saved = context.SwapChain();
+    struct TRestore {
+        IktContext& Context;
+        const std::shared_ptr<IktSwapChain>& Saved;
+        ~TRestore() { Context.SetSwapChain(Saved); }
+    } restore{context, saved};
+    context.SetSwapChain(SwapChain);
+    context.Clear(0);
+    uint32_t w = 0, h = 0;
+    if (auto target = context.RenderTarget()) {
+        w = target->Width();
+        h = target->Height();
+    }
+    const auto all = TktVectorRectF::Create(0, 0, static_cast<float>(w), static_cast<float>(h));
+    context.RenderTexture(Texture, all, all, ShrinkFilter, AlphaOnly, 0);
+}
+
+void TktPresentationsRenderer::PresentExtraWindows(const std::shared_ptr<IktTexture>& Frame, uint32_t W,
+                                                   uint32_t H) {
+    // The layered window: desktop composition is off, so the picture goes to the window itself.
+    const auto layered = LayeredHandle();
+    const TktRenderViewPort wanted = FNewViewPort;
+    if (layered && (wanted == TktRenderViewPort::rvpPowerPoint || wanted == TktRenderViewPort::rvpWeb ||
+                    FViewPort == TktRenderViewPort::rvpPreview)) {
+        if (!FPreviewBuffer)
+            FPreviewBuffer = std::make_unique<TktContextSurfaceBuffer>(FContext);
+        if (auto picture = FPreviewBuffer->GetSurface(W, H, TPixelFormat::BGRA,
+                                                      TktContextSurfaceBufferLockType::ssltForce)) {
+            const auto target = FContext->SetRenderTarget(picture);
+            FContext->Clear(0);
+            const auto all = TktVectorRectF::Create(0, 0, static_cast<float>(W), static_cast<float>(H));
+            FContext->RenderTexture(Frame, all, all, false, false, 0);
+            FContext->RestoreRenderTarget(target);
+            UpdateLayeredFromSurface(layered, picture);
+        }
+    }
+    PresentToWindow(PreviewHandle(), FLastPreviewHandle, FSwapChainPreview, Frame, true, false, false, false);
+    PresentToWindow(AlphaHandle(), FLastAlphaHandle, FSwapChainAlpha, Frame, false, true, true, false);
 }
 
 void TktPresentationsRenderer::DeviceLost() {
     FFreezeTexture.reset();
+    FSwapChainAlpha.reset();
+    FSwapChainPreview.reset();
     FLastFrame.reset();
     {
         std::lock_guard lock(FPWLock);

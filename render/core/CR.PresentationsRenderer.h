@@ -189,6 +189,20 @@ public:
     // The scroll position of the output moved: every controller clips again, under the lock.
     void ScreenScrollPosChanged();
 
+    // ---- extra windows of a live output ----
+    // Each frame of a live output is shown again in these windows: the preview window (scaled),
+    // the alpha window (the frame's alpha channel; its lock events reach this renderer) and,
+    // while the output asks for a PowerPoint or web view port or shows a preview, the layered
+    // window (a picture with per-pixel alpha, desktop composition being off).
+    std::shared_ptr<IktContextHandle> AlphaHandle();
+    void SetAlphaHandle(std::shared_ptr<IktContextHandle> Value);
+    std::shared_ptr<IktContextHandle> PreviewHandle();
+    void SetPreviewHandle(std::shared_ptr<IktContextHandle> Value);
+    std::shared_ptr<IktContextHandle> LayeredHandle();
+    void SetLayeredHandle(std::shared_ptr<IktContextHandle> Value);
+    // Drops the preview window's swap chain; the next frame makes a new one.
+    void ResetPreview();
+
     // ---- sinks ----
     void AddPreviewWin(std::shared_ptr<IktPaintBuffer> Buffer);
     void RemovePreviewWin(const std::shared_ptr<IktPaintBuffer>& Buffer);
@@ -261,6 +275,15 @@ private:
     void MaskPass(const std::shared_ptr<IktTexture>& Frame, uint32_t W, uint32_t H);
     void RenderChildren(bool Forced);
     void SendFrames(const std::shared_ptr<IktTexture>& Frame);
+    // Frame step 8: the layered, preview and alpha windows.
+    void PresentExtraWindows(const std::shared_ptr<IktTexture>& Frame, uint32_t W, uint32_t H);
+    // Draws Texture into the window of Handle through a swap chain of its own, made while the same
+    // window stays visible and dropped when it changes or hides; presented by PresentOutputs.
+    void PresentToWindow(const std::shared_ptr<IktContextHandle>& Handle,
+                         std::shared_ptr<IktContextHandle>& LastHandle,
+                         std::shared_ptr<IktSwapChain>& SwapChain, const std::shared_ptr<IktTexture>& Texture,
+                         bool ShrinkFilter, bool AlphaOnly, bool WantFlipMode, bool WantRetraceCheck);
+    void UnhookHandleEvents(const std::shared_ptr<IktContextHandle>& Handle);
     void ReportException(const std::exception& E);
     void WaitAfterFailedFrame();
     void ApplyCommand(const TktRendererCommand& Command);
@@ -315,6 +338,15 @@ private:
     std::shared_ptr<IktTexture> FFreezeTexture;
     std::shared_ptr<IktContext> FContext;
     std::shared_ptr<IktContextHandle> FOutputHandle;
+    std::mutex FHandleLock; // guards the three handles below
+    std::shared_ptr<IktContextHandle> FAlphaHandle;
+    std::shared_ptr<IktContextHandle> FPreviewHandle;
+    std::shared_ptr<IktContextHandle> FLayeredHandle;
+    // The renderer's thread's own, under the renderer lock.
+    std::shared_ptr<IktContextHandle> FLastAlphaHandle;
+    std::shared_ptr<IktContextHandle> FLastPreviewHandle;
+    std::shared_ptr<IktSwapChain> FSwapChainAlpha;
+    std::shared_ptr<IktSwapChain> FSwapChainPreview;
     TktRendererCommandQueue FCommandQueue;
     bool FSimpleOutput = false;
     std::atomic<uint64_t> FPPHandle{0};

@@ -450,6 +450,44 @@ TEST_F(CRPresentationsRenderer, AScrolledOutputClipsEveryControllerAgainUnderThe
     EXPECT_EQ(renderer->HiddenHandle(), 0u);
 }
 
+TEST_F(CRPresentationsRenderer, ALiveFrameIsShownInThePreviewAndAlphaWindowsWhileTheyAreVisible) {
+    auto renderer = NewRenderer();
+    auto preview = std::make_shared<TFakeHandle>(), alpha = std::make_shared<TFakeHandle>();
+    for (auto& handle : {preview, alpha}) {
+        handle->UpdateNativeBounds(16, 12, 1, false);
+        handle->SetVisible(true);
+    }
+    renderer->SetPreviewHandle(preview);
+    renderer->SetAlphaHandle(alpha);
+    EXPECT_TRUE(alpha->OnLockRenderer()); // the alpha window locks this renderer
+    EXPECT_FALSE(preview->OnLockRenderer());
+    alpha->LockRenderer();
+    alpha->UnLockRenderer();
+
+    auto frame = [&] {
+        const int64_t before = renderer->PresentCount();
+        renderer->PaintThread();
+        return SpinUntil([&] { return renderer->PresentCount() > before; });
+    };
+    ASSERT_TRUE(frame());
+    auto previewChain = std::dynamic_pointer_cast<TFakeSwapChain>(preview->SwapChain());
+    auto alphaChain = std::dynamic_pointer_cast<TFakeSwapChain>(alpha->SwapChain());
+    ASSERT_TRUE(previewChain && alphaChain);
+    EXPECT_EQ(previewChain->Presents, 1);
+    EXPECT_EQ(alphaChain->Presents, 1);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(previewChain->Presents, 2); // the same window keeps its swap chain
+    EXPECT_EQ(previewChain.get(), preview->SwapChain().get());
+
+    // A hidden window is not drawn; a window taken away loses its lock events.
+    preview->SetVisible(false);
+    renderer->SetAlphaHandle(nullptr);
+    EXPECT_FALSE(alpha->OnLockRenderer());
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(previewChain->Presents, 2);
+    EXPECT_EQ(alphaChain->Presents, 2);
+}
+
 TEST(CRRendererCommandQueue, RepeatedCommandsCoalesceSoALaterUpdateIsNeverDropped) {
     TktRendererCommandQueue queue;
     for (int i = 0; i < 1500; ++i)
