@@ -137,12 +137,15 @@ TktPresentationsRenderer::TktPresentationsRenderer(TktPresentationDisplayMode Di
 TktPresentationsRenderer::~TktPresentationsRenderer() {
     // No frame starts from here on; the thread ends before anything a frame reads is freed.
     FDestroying = true;
-    TktMsgHandler::RemoveHandle(FMsgHandle);
+    // Disconnected at once, so nothing queued for the main thread runs on this renderer any more;
+    // the variable itself is emptied only once the render thread, which reads it, has ended.
+    FMsgHandle->Disconnect();
     if (FThreadPainter) {
         FThread->SetAutoRepeatTime(-1);
         FThreadPainter.release()->DestroyNoWait(5000);
         FThread = nullptr;
     }
+    TktMsgHandler::RemoveHandle(FMsgHandle);
     FRenderEvent->SetEvent();
     Lock();
     try {

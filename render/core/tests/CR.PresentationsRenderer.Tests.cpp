@@ -211,6 +211,22 @@ TEST_F(CRPresentationsRenderer, DestroyingAnAnimatingRendererStartsNoFrameOnItsF
     }
 }
 
+TEST_F(CRPresentationsRenderer, ARendererDestroyedWhileItsFramesThrowRunsNoReportAfterwards) {
+    int32_t reports = 0;
+    Painter->OnRender = [] { throw std::runtime_error("broken slide"); };
+    for (int round = 0; round < 10; ++round) {
+        auto renderer = NewRenderer();
+        renderer->SetOnException([&](const std::u16string&) { ++reports; });
+        renderer->StartAnimation();
+        ASSERT_TRUE(SpinUntil([&] { return renderer->ReportedExceptionCount() >= 1; }));
+        renderer.reset();
+    }
+    // The reports were queued to the main thread, which served nothing meanwhile: they go with
+    // their renderers instead of running on freed ones.
+    ServeUntil([] { return false; }, 50);
+    EXPECT_EQ(reports, 0);
+}
+
 TEST_F(CRPresentationsRenderer, AControllerThatGoesLeavesTheRenderersList) {
     auto renderer = NewRenderer();
     renderer->StartAnimation();
