@@ -689,6 +689,17 @@ void TktPresentationsRenderer::ApplyViewPort(TktRenderViewPort Kind) {
         Kind = TktRenderViewPort::rvpDirectX;
     if (Kind == FViewPort)
         return;
+    // The child list changes under the renderer lock (outputs switched on and off), so it is walked
+    // under it too; the render thread never waits for it: while another thread holds it, the
+    // change waits for the next frame as a command.
+    if (!TryLock()) {
+        PostCommand({1, static_cast<int64_t>(Kind), nullptr}, true);
+        return;
+    }
+    struct TUnlock {
+        TktPresentationsRenderer& Self;
+        ~TUnlock() { Self.UnLock(); }
+    } unlock{*this};
     auto self = [&] {
         FViewPort = Kind;
         bool notify;
@@ -708,11 +719,7 @@ void TktPresentationsRenderer::ApplyViewPort(TktRenderViewPort Kind) {
             });
         CheckReadyState();
     };
-    auto children = [&](TktPresentationDisplayType Type) {
-        for (auto* child : FChildren)
-            if (child->FEnabled && child->FDisplayType == Type)
-                child->ApplyViewPort(Kind);
-    };
+    auto children = [&](TktPresentationDisplayType Type) { FChildren.UpdateViewPort(Kind, Type); };
     if (Kind != TktRenderViewPort::rvpDirectX) {
         self();
         children(TktPresentationDisplayType::dtFoldBack);
@@ -1093,6 +1100,13 @@ void TktPresentationsRendererChildren::EndRenderLoop() {
     for (auto* child : *this)
         if (child->FEnabled && child->FContext)
             child->FContext->EndRenderLoop(true);
+}
+
+void TktPresentationsRendererChildren::UpdateViewPort(TktRenderViewPort Value,
+                                                      TktPresentationDisplayType DisplayType) {
+    for (auto* child : *this)
+        if (child->FDisplayType == DisplayType)
+            child->SetWantViewPort(Value);
 }
 
 void TktPresentationsRendererChildren::SetFoldBackRenderersFrozen(bool Value) {

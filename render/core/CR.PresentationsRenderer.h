@@ -97,6 +97,8 @@ public:
     void EndRenderLoop();
     // Every enabled child hands its frame to its previews.
     void RenderPreviews();
+    // The wanted view port of every child of the display type (it applies what it can show).
+    void UpdateViewPort(TktRenderViewPort Value, TktPresentationDisplayType DisplayType);
     // Command 4 to every enabled fold-back child, without waking: applied in the next frame.
     void SetFoldBackRenderersFrozen(bool Value);
 };

@@ -310,12 +310,41 @@ TEST_F(CRPresentationsRenderer, TheViewPortAFrameAsksForIsAppliedAfterItAndTheMa
     ASSERT_TRUE(ServeUntil([&] { return notices == 1; }));
     EXPECT_EQ(master->ViewPort(), TktRenderViewPort::rvpPowerPoint);
     EXPECT_EQ(master->WantViewPort(), TktRenderViewPort::rvpPowerPoint);
+    master->Lock(); // the children are told under the lock, after the notice went out
     EXPECT_EQ(child.ViewPort(), TktRenderViewPort::rvpDirectX); // the stage display draws itself
+    EXPECT_EQ(child.WantViewPort(), TktRenderViewPort::rvpPowerPoint);
+    master->UnLock();
     // From another thread the setter goes through the queue and a frame.
     master->SetShowControllerPainter(Painter);
     master->SetViewPort(TktRenderViewPort::rvpWeb);
     ASSERT_TRUE(ServeUntil([&] { return notices >= 2; }));
     master->Lock();
+    child.SetMasterRenderer(nullptr);
+    master->UnLock();
+}
+
+TEST_F(CRPresentationsRenderer, AViewPortChangeWaitsForTheLockItsChildListChangesUnder) {
+    auto master = NewRenderer();
+    TktPresentationsRenderer child(TktPresentationDisplayMode::dmFoldBack,
+                                   TktPresentationDisplayType::dtFoldBack, master.get());
+    // Another thread holds the renderer lock (it switches an output on, say).
+    std::promise<void> locked, release;
+    std::thread holder([&] {
+        master->Lock();
+        locked.set_value();
+        release.get_future().wait();
+        master->UnLock();
+    });
+    locked.get_future().wait();
+    master->ApplyViewPort(TktRenderViewPort::rvpWeb);
+    EXPECT_EQ(master->ViewPort(), TktRenderViewPort::rvpDirectX); // not applied past the lock
+    EXPECT_EQ(child.WantViewPort(), TktRenderViewPort::rvpDirectX);
+    release.set_value();
+    holder.join();
+    // The holder's last unlock lets the queued change run in a frame.
+    ASSERT_TRUE(SpinUntil([&] { return master->ViewPort() == TktRenderViewPort::rvpWeb; }));
+    master->Lock();
+    EXPECT_EQ(child.WantViewPort(), TktRenderViewPort::rvpWeb);
     child.SetMasterRenderer(nullptr);
     master->UnLock();
 }
