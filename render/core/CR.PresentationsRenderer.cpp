@@ -591,6 +591,16 @@ void TktPresentationsRenderer::UpdateFoldBackDurationLeft(int64_t DurationLeft) 
     if (FMasterRenderer)
         return;
     try {
+        // The child list is walked under the lock it changes under; while another thread holds
+        // it, the master's own command 7 walks it in the next frame (the newest time wins).
+        if (!TryLock()) {
+            PostCommand({7, DurationLeft, nullptr}, true);
+            return;
+        }
+        struct TUnlock {
+            TktPresentationsRenderer& Self;
+            ~TUnlock() { Self.UnLock(); }
+        } unlock{*this};
         for (auto* child : FChildren)
             if (child->FEnabled && child->FDisplayType == TktPresentationDisplayType::dtFoldBack)
                 child->PostCommand({7, DurationLeft, nullptr}, true);
@@ -649,7 +659,10 @@ void TktPresentationsRenderer::ApplyCommand(const TktRendererCommand& Command) {
         FFoldBackFrozen = Command.Value != 0;
         break;
     case 7:
-        FFoldBackDurationLeft = Command.Value;
+        if (FMasterRenderer)
+            FFoldBackDurationLeft = Command.Value;
+        else
+            UpdateFoldBackDurationLeft(Command.Value);
         break;
     default: // 8: waking was the point
         break;

@@ -349,6 +349,33 @@ TEST_F(CRPresentationsRenderer, AViewPortChangeWaitsForTheLockItsChildListChange
     master->UnLock();
 }
 
+TEST_F(CRPresentationsRenderer, FoldBackTimesReachTheChildrenWhileOutputsAreSwitchedOnAndOff) {
+    auto master = NewRenderer();
+    TktShowController foldBack;
+    TktPresentationsRenderer child(TktPresentationDisplayMode::dmFoldBack,
+                                   TktPresentationDisplayType::dtFoldBack);
+    ASSERT_TRUE(child.Init(nullptr, {0, 0, 32, 24}, true, false, false));
+    child.SetShowControllerPainter(Painter);
+    child.AddShowController(&foldBack);
+    // The main thread switches the stage display on and off while the model counts down.
+    std::atomic<bool> done{false};
+    std::thread model([&] {
+        for (int64_t left = 1000; !done; ++left)
+            master->UpdateFoldBackDurationLeft(left);
+    });
+    for (int i = 0; i < 200; ++i)
+        child.SetMasterRenderer(i % 2 ? nullptr : master.get());
+    child.SetMasterRenderer(master.get());
+    done = true;
+    model.join();
+    master->UpdateFoldBackDurationLeft(42);
+    master->PaintThread();
+    ASSERT_TRUE(SpinUntil([&] { return child.FoldBackDurationLeft() == 42; }));
+    master->Lock();
+    child.SetMasterRenderer(nullptr);
+    master->UnLock();
+}
+
 TEST_F(CRPresentationsRenderer, AZeroSizedOutputShowsBlack) {
     auto renderer = NewRenderer(TktPresentationDisplayMode::dmLive, {0, 0, 0, 0});
     renderer->PaintThread();
