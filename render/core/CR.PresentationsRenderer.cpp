@@ -17,6 +17,10 @@
 
 namespace {
 
+// Command 1's value for "the newest view port asked for": a change deferred past the lock never
+// brings back an older one when it runs.
+constexpr int64_t NewestViewPortRequest = -1;
+
 constexpr std::u16string_view LogContext = u"TktPresentationsRenderer";
 
 std::u16string DisplayModeName(TktPresentationDisplayMode Mode) {
@@ -588,22 +592,27 @@ void TktPresentationsRenderer::InvalidateFrameSkipCache() {
 
 void TktPresentationsRenderer::UpdateFoldBackDurationLeft(int64_t DurationLeft) noexcept {
     FFoldBackDurationLeft = DurationLeft;
-    if (FMasterRenderer)
-        return;
+    if (!FMasterRenderer)
+        PassFoldBackDurationLeft();
+}
+
+void TktPresentationsRenderer::PassFoldBackDurationLeft() noexcept {
     try {
         // The child list is walked under the lock it changes under; while another thread holds
-        // it, the master's own command 7 walks it in the next frame (the newest time wins).
+        // it, the master's own command 7 walks it in the next frame. Every walk passes the newest
+        // time, so a late walk never brings back an older one.
         if (!TryLock()) {
-            PostCommand({7, DurationLeft, nullptr}, true);
+            PostCommand({7, 0, nullptr}, true);
             return;
         }
         struct TUnlock {
             TktPresentationsRenderer& Self;
             ~TUnlock() { Self.UnLock(); }
         } unlock{*this};
+        const int64_t left = FFoldBackDurationLeft.load();
         for (auto* child : FChildren)
             if (child->FEnabled && child->FDisplayType == TktPresentationDisplayType::dtFoldBack)
-                child->PostCommand({7, DurationLeft, nullptr}, true);
+                child->PostCommand({7, left, nullptr}, true);
     } catch (...) {
     }
 }
@@ -650,7 +659,8 @@ void TktPresentationsRenderer::ProcessCommands() {
 void TktPresentationsRenderer::ApplyCommand(const TktRendererCommand& Command) {
     switch (Command.ID) {
     case 1:
-        ApplyViewPort(static_cast<TktRenderViewPort>(Command.Value));
+        ApplyViewPort(Command.Value == NewestViewPortRequest ? FViewPortRequest.load()
+                                                             : static_cast<TktRenderViewPort>(Command.Value));
         break;
     case 9:
         ApplyViewPort(FWantViewPort);
@@ -662,7 +672,7 @@ void TktPresentationsRenderer::ApplyCommand(const TktRendererCommand& Command) {
         if (FMasterRenderer)
             FFoldBackDurationLeft = Command.Value;
         else
-            UpdateFoldBackDurationLeft(Command.Value);
+            PassFoldBackDurationLeft();
         break;
     default: // 8: waking was the point
         break;
@@ -700,13 +710,14 @@ void TktPresentationsRenderer::ApplyViewPort(TktRenderViewPort Kind) {
     // Without desktop composition the child outputs draw live pictures themselves.
     if (FDisplayType != TktPresentationDisplayType::dtMain)
         Kind = TktRenderViewPort::rvpDirectX;
+    FViewPortRequest = Kind;
     if (Kind == FViewPort)
         return;
     // The child list changes under the renderer lock (outputs switched on and off), so it is walked
     // under it too; the render thread never waits for it: while another thread holds it, the
     // change waits for the next frame as a command.
     if (!TryLock()) {
-        PostCommand({1, static_cast<int64_t>(Kind), nullptr}, true);
+        PostCommand({1, NewestViewPortRequest, nullptr}, true);
         return;
     }
     struct TUnlock {

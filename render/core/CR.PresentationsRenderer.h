@@ -286,6 +286,8 @@ private:
                          std::shared_ptr<IktSwapChain>& SwapChain, const std::shared_ptr<IktTexture>& Texture,
                          bool ShrinkFilter, bool AlphaOnly, bool WantFlipMode, bool WantRetraceCheck);
     void UnhookHandleEvents(const std::shared_ptr<IktContextHandle>& Handle);
+    // The newest fold-back time to the enabled fold-back children.
+    void PassFoldBackDurationLeft() noexcept;
     void ReportException(const std::exception& E);
     void WaitAfterFailedFrame();
     void ApplyCommand(const TktRendererCommand& Command);
@@ -328,6 +330,8 @@ private:
     std::atomic<TktRenderViewPort> FViewPort{TktRenderViewPort::rvpDirectX};
     std::atomic<TktRenderViewPort> FWantViewPort{TktRenderViewPort::rvpDirectX};
     std::atomic<TktRenderViewPort> FNewViewPort{TktRenderViewPort::rvpDirectX};
+    // The view port ApplyViewPort was last asked for.
+    std::atomic<TktRenderViewPort> FViewPortRequest{TktRenderViewPort::rvpDirectX};
     std::atomic<bool> FEnableAirSend{false};
     std::function<void()> FOnSetRenderViewPort;
     std::atomic<int64_t> FFoldBackDurationLeft{0};

@@ -7,6 +7,7 @@
 #include "graphics/context/tests/KT.FakeContext.h"
 #include "presentation/show/CR.ShowController.h"
 #include "render/core/CR.PresentationsRender.h"
+#include "render/core/KT.LayeredWindow.h"
 #include "render/core/KT.PaintBuffer.h"
 
 #include <gtest/gtest.h>
@@ -328,22 +329,29 @@ TEST_F(CRPresentationsRenderer, AViewPortChangeWaitsForTheLockItsChildListChange
     TktPresentationsRenderer child(TktPresentationDisplayMode::dmFoldBack,
                                    TktPresentationDisplayType::dtFoldBack, master.get());
     // Another thread holds the renderer lock (it switches an output on, say).
-    std::promise<void> locked, release;
+    std::promise<void> locked, asked, release;
     std::thread holder([&] {
         master->Lock();
         locked.set_value();
+        asked.get_future().wait();
+        // A newer change made by the lock's holder itself applies at once.
+        master->ApplyViewPort(TktRenderViewPort::rvpWeb);
+        EXPECT_EQ(master->ViewPort(), TktRenderViewPort::rvpWeb);
         release.get_future().wait();
         master->UnLock();
     });
     locked.get_future().wait();
-    master->ApplyViewPort(TktRenderViewPort::rvpWeb);
+    master->ApplyViewPort(TktRenderViewPort::rvpPowerPoint);
     EXPECT_EQ(master->ViewPort(), TktRenderViewPort::rvpDirectX); // not applied past the lock
     EXPECT_EQ(child.WantViewPort(), TktRenderViewPort::rvpDirectX);
+    asked.set_value();
+    const int64_t before = master->PresentCount();
     release.set_value();
     holder.join();
-    // The holder's last unlock lets the queued change run in a frame.
-    ASSERT_TRUE(SpinUntil([&] { return master->ViewPort() == TktRenderViewPort::rvpWeb; }));
+    // The holder's last unlock lets the deferred change run in a frame: the newest one asked for.
+    ASSERT_TRUE(SpinUntil([&] { return master->PresentCount() > before; }));
     master->Lock();
+    EXPECT_EQ(master->ViewPort(), TktRenderViewPort::rvpWeb);
     EXPECT_EQ(child.WantViewPort(), TktRenderViewPort::rvpWeb);
     child.SetMasterRenderer(nullptr);
     master->UnLock();
@@ -558,6 +566,45 @@ TEST_F(CRPresentationsRenderer, ALiveFrameIsShownInThePreviewAndAlphaWindowsWhil
     ASSERT_TRUE(frame());
     EXPECT_EQ(previewChain->Presents, 2);
     EXPECT_EQ(alphaChain->Presents, 2);
+}
+
+TEST_F(CRPresentationsRenderer, TheLayeredWindowGetsTheFrameOnlyWhileAWebOrPowerPointViewPortIsAskedFor) {
+    struct TUpdater : TktLayeredWindowUpdater {
+        std::vector<std::pair<int32_t, int32_t>> Painted; // sizes
+    protected:
+        bool UpdateLayeredWindow(IktContextHandle&, const TktLayeredPicture& Picture) override {
+            Painted.emplace_back(Picture.Width, Picture.Height);
+            return true;
+        }
+    };
+    auto updater = std::make_shared<TUpdater>();
+    TServiceScope<TktLayeredWindowUpdater> installed(updater);
+    auto renderer = NewRenderer(TktPresentationDisplayMode::dmLive, {0, 0, 64, 48});
+    auto layered = std::make_shared<TFakeHandle>();
+    renderer->SetLayeredHandle(layered);
+    std::atomic<TktRenderViewPort> asked{TktRenderViewPort::rvpDirectX};
+    struct TAsking : TRecordingPainter {
+        TktPresentationsRenderer* Renderer = nullptr;
+        std::atomic<TktRenderViewPort>* Asked = nullptr;
+        void BeginPaint(TktShowController&) override { Renderer->SetNewViewPort(*Asked); }
+    };
+    auto painter = std::make_shared<TAsking>();
+    painter->Renderer = renderer.get();
+    painter->Asked = &asked;
+    renderer->SetShowControllerPainter(painter);
+    auto frame = [&] {
+        const int64_t before = renderer->PresentCount();
+        renderer->PaintThread();
+        return SpinUntil([&] { return renderer->PresentCount() > before; });
+    };
+    ASSERT_TRUE(frame());
+    ServeUntil([] { return false; }, 20);
+    EXPECT_TRUE(updater->Painted.empty()); // the output draws itself
+    asked = TktRenderViewPort::rvpWeb;
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(ServeUntil([&] { return !updater->Painted.empty(); }));
+    EXPECT_EQ(updater->Painted[0], (std::pair<int32_t, int32_t>{64, 48}));
+    renderer->SetLayeredHandle(nullptr);
 }
 
 TEST(CRRendererCommandQueue, RepeatedCommandsCoalesceSoALaterUpdateIsNeverDropped) {
