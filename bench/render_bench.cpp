@@ -346,9 +346,12 @@ struct TLiveOutput {
     // Spins until a frame more than Before was presented; false after five seconds.
     bool WaitPresent(int64_t Before) const {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (Renderer->PresentCount() <= Before)
+        // Yielding: the render thread and Mesa's threads need the cores more than this wait.
+        while (Renderer->PresentCount() <= Before) {
             if (std::chrono::steady_clock::now() > limit)
                 return false;
+            std::this_thread::yield();
+        }
         return true;
     }
 };
