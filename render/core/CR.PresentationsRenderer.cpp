@@ -6,6 +6,7 @@
 #include "base/core/KT.SysUtils.h"
 #include "base/core/KT.Utf8.h"
 #include "base/synchronization/KT.Sync.h"
+#include "graphics/context/KT.ContextDims.h"
 #include "presentation/elements/CR.GarbageCollector.h"
 #include "presentation/show/CR.ShowController.h"
 #include "render/core/KT.LayeredWindow.h"
@@ -518,11 +519,169 @@ void TktPresentationsRenderer::OutputSizeChanged() {
         }
     FOutputWidth = FOutputSize.Width();
     FOutputHeight = FOutputSize.Height();
+    {
+        std::lock_guard lock(FZoomLock);
+        FActualTargetSizeValid = false;
+    }
     FOutputAspect = FOutputHeight > 0
                         ? static_cast<float>(
                               std::round(static_cast<double>(FOutputWidth) / FOutputHeight * 10000) / 10000)
                         : 0.0f;
     UnLock();
+}
+
+// ---- zoom and scrolling -----------------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<IktContextDims> DimsOf(const std::shared_ptr<IktContext>& Context) {
+    return Context ? Context->Dims() : nullptr;
+}
+
+} // namespace
+
+float TktPresentationsRenderer::Zoom() {
+    if (FSimpleOutput) {
+        const TRect actual = ActualTargetSize();
+        return actual.Width() > 0 ? static_cast<float>(FOutputWidth) / static_cast<float>(actual.Width())
+                                  : 1.0f;
+    }
+    if (FOutputWidth <= 0 || FOutputHeight <= 0)
+        return 1.0f;
+    const TRect area = RoundRectF(DisplayArea().ToRectF());
+    return std::min(static_cast<float>(area.Width()) / static_cast<float>(FOutputWidth),
+                    static_cast<float>(area.Height()) / static_cast<float>(FOutputHeight));
+}
+
+void TktPresentationsRenderer::SetZoom(float Value) {
+    {
+        std::lock_guard lock(FZoomLock);
+        const auto dims = DimsOf(FContext);
+        if ((dims ? dims->Zoom() : FZoomValue) == Value)
+            return;
+        FZoomValue = Value;
+        FZoomAuto = false;
+        if (dims) {
+            dims->SetZoomAuto(false);
+            dims->SetZoom(Value);
+        }
+    }
+    ZoomChanged();
+}
+
+bool TktPresentationsRenderer::ZoomAuto() {
+    std::lock_guard lock(FZoomLock);
+    const auto dims = DimsOf(FContext);
+    return dims ? dims->ZoomAuto() : FZoomAuto;
+}
+
+void TktPresentationsRenderer::SetZoomAuto(bool Value) {
+    {
+        std::lock_guard lock(FZoomLock);
+        const auto dims = DimsOf(FContext);
+        if ((dims ? dims->ZoomAuto() : FZoomAuto) == Value)
+            return;
+        FZoomAuto = Value;
+        if (dims)
+            dims->SetZoomAuto(Value);
+    }
+    ZoomChanged();
+}
+
+float TktPresentationsRenderer::ZoomSetting(float (IktContextDims::*Get)(), const float& Field) {
+    std::lock_guard lock(FZoomLock);
+    const auto dims = DimsOf(FContext);
+    return dims ? (*dims.*Get)() : Field;
+}
+
+void TktPresentationsRenderer::SetZoomSetting(float (IktContextDims::*Get)(),
+                                              void (IktContextDims::*Set)(float), float& Field, float Value) {
+    std::lock_guard lock(FZoomLock);
+    const auto dims = DimsOf(FContext);
+    if ((dims ? (*dims.*Get)() : Field) == Value)
+        return;
+    Field = Value;
+    if (dims)
+        (*dims.*Set)(Value);
+}
+
+float TktPresentationsRenderer::ZoomBorder() {
+    return ZoomSetting(&IktContextDims::ZoomBorder, FZoomBorder);
+}
+void TktPresentationsRenderer::SetZoomBorder(float Value) {
+    SetZoomSetting(&IktContextDims::ZoomBorder, &IktContextDims::SetZoomBorder, FZoomBorder, Value);
+}
+float TktPresentationsRenderer::ZoomMin() {
+    return ZoomSetting(&IktContextDims::ZoomMin, FZoomMin);
+}
+void TktPresentationsRenderer::SetZoomMin(float Value) {
+    SetZoomSetting(&IktContextDims::ZoomMin, &IktContextDims::SetZoomMin, FZoomMin, Value);
+}
+float TktPresentationsRenderer::ZoomMax() {
+    return ZoomSetting(&IktContextDims::ZoomMax, FZoomMax);
+}
+void TktPresentationsRenderer::SetZoomMax(float Value) {
+    SetZoomSetting(&IktContextDims::ZoomMax, &IktContextDims::SetZoomMax, FZoomMax, Value);
+}
+
+TPointF TktPresentationsRenderer::ScrollPos() {
+    std::lock_guard lock(FZoomLock);
+    const auto dims = DimsOf(FContext);
+    return dims ? dims->ScrollPos() : FScrollPos;
+}
+
+void TktPresentationsRenderer::SetScrollPos(const TPointF& Value) {
+    {
+        std::lock_guard lock(FZoomLock);
+        const auto dims = DimsOf(FContext);
+        if ((dims ? dims->ScrollPos() : FScrollPos) == Value)
+            return;
+        FScrollPos = Value;
+        if (dims)
+            dims->SetScrollPos(Value);
+    }
+    Paint();
+    ScreenScrollPosChanged();
+}
+
+TktVectorRectF TktPresentationsRenderer::DisplayArea() {
+    const auto dims = DimsOf(FContext);
+    return dims ? dims->DisplayArea() : TktVectorRectF::Empty();
+}
+
+void TktPresentationsRenderer::SetTargetSize(const TRect& Value) {
+    {
+        std::lock_guard lock(FZoomLock);
+        if (FTargetSize == Value)
+            return;
+        FTargetSize = Value;
+        FActualTargetSizeValid = false;
+    }
+    OutputSizeChanged();
+}
+
+TRect TktPresentationsRenderer::ActualTargetSize() {
+    std::lock_guard lock(FZoomLock);
+    if (!FActualTargetSizeValid) {
+        FActualTargetSize = {};
+        AspectFitRect(FActualTargetSize, FOutputWidth, FOutputHeight, FTargetSize.Width(),
+                      FTargetSize.Height(), false, 2);
+        FActualTargetSizeValid = true;
+    }
+    return FActualTargetSize;
+}
+
+void TktPresentationsRenderer::ZoomChanged() {
+    FZoom = Zoom();
+    Lock();
+    struct TUnlock {
+        TktPresentationsRenderer& Self;
+        ~TUnlock() { Self.UnLock(); }
+    } unlock{*this};
+    if (!FPainter || !FShowControllerList)
+        return;
+    for (auto* controller : *FShowControllerList)
+        FPainter->ZoomChanged(*controller);
 }
 
 void TktPresentationsRenderer::DoUpdate(uint32_t Flags) {

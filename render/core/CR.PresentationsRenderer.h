@@ -53,6 +53,8 @@ public:
     virtual void PaintThumbnail(TktShowController& ShowController) { Render(ShowController); }
     // The output's scroll position moved: the controller clips its elements again.
     virtual void UpdateClipping(TktShowController& /*ShowController*/) {}
+    // The output's zoom changed.
+    virtual void ZoomChanged(TktShowController& /*ShowController*/) {}
 };
 
 // A request to the render thread: an id and one value.
@@ -186,6 +188,32 @@ public:
     // Runs the queued commands (on the renderer's thread).
     void ProcessCommands();
 
+    // ---- zoom and scrolling (the context's dimensions; stored only without a context) ----
+    // Buffered (simple) output: the output width over the width of the actual target size; other
+    // output: how much of the output the display area shows, the smaller of both ratios.
+    float Zoom();
+    // When changed: stored, automatic zoom off, passed on, ZoomChanged.
+    void SetZoom(float Value);
+    bool ZoomAuto();
+    void SetZoomAuto(bool Value);
+    float ZoomBorder();
+    void SetZoomBorder(float Value);
+    float ZoomMin();
+    void SetZoomMin(float Value);
+    float ZoomMax();
+    void SetZoomMax(float Value);
+    TPointF ScrollPos();
+    // When changed: stored, passed on, a paint request and ScreenScrollPosChanged.
+    void SetScrollPos(const TPointF& Value);
+    TktVectorRectF DisplayArea();
+    const TRect& TargetSize() const noexcept { return FTargetSize; }
+    void SetTargetSize(const TRect& Value);
+    // The target size fitted into the output size keeping its aspect ratio, centred.
+    TRect ActualTargetSize();
+    // Stores the current zoom, then under the lock every controller hears of it.
+    void ZoomChanged();
+    float LastZoom() const noexcept { return FZoom.load(); }
+
     // The children's fold-back outputs keep (True) or follow again (False) their picture.
     void SetFoldBackRenderersFrozen(bool Value);
     // The scroll position of the output moved: every controller clips again, under the lock.
@@ -286,6 +314,10 @@ private:
                          std::shared_ptr<IktSwapChain>& SwapChain, const std::shared_ptr<IktTexture>& Texture,
                          bool ShrinkFilter, bool AlphaOnly, bool WantFlipMode, bool WantRetraceCheck);
     void UnhookHandleEvents(const std::shared_ptr<IktContextHandle>& Handle);
+    // A zoom setting of the context's dimensions, or the stored one without a context.
+    float ZoomSetting(float (IktContextDims::*Get)(), const float& Field);
+    void SetZoomSetting(float (IktContextDims::*Get)(), void (IktContextDims::*Set)(float), float& Field,
+                        float Value);
     // The newest fold-back time to the enabled fold-back children.
     void PassFoldBackDurationLeft() noexcept;
     void ReportException(const std::exception& E);
@@ -355,6 +387,18 @@ private:
     std::shared_ptr<IktSwapChain> FSwapChainPreview;
     TktRendererCommandQueue FCommandQueue;
     bool FSimpleOutput = false;
+    // Stored zoom settings, used without a context.
+    std::mutex FZoomLock;
+    float FZoomValue = 1.0f;
+    bool FZoomAuto = false;
+    float FZoomBorder = 0.0f;
+    float FZoomMin = 0.0f;
+    float FZoomMax = 0.0f;
+    TPointF FScrollPos{};
+    TRect FTargetSize{};
+    TRect FActualTargetSize{};
+    bool FActualTargetSizeValid = false;
+    std::atomic<float> FZoom{1.0f}; // as ZoomChanged last found it
     std::atomic<uint64_t> FPPHandle{0};
     std::atomic<uint64_t> FHiddenHandle{0};
     TRect FOutputSize{0, 0, 640, 480};

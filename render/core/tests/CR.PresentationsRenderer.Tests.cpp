@@ -61,6 +61,8 @@ public:
         Render(ShowController);
     }
     void UpdateClipping(TktShowController&) override { ++Clippings; }
+    void ZoomChanged(TktShowController&) override { ++Zooms; }
+    std::atomic<int32_t> Zooms{0};
     std::atomic<int32_t> Thumbnails{0};
     std::atomic<int32_t> Clippings{0};
 };
@@ -605,6 +607,32 @@ TEST_F(CRPresentationsRenderer, TheLayeredWindowGetsTheFrameOnlyWhileAWebOrPower
     ASSERT_TRUE(ServeUntil([&] { return !updater->Painted.empty(); }));
     EXPECT_EQ(updater->Painted[0], (std::pair<int32_t, int32_t>{64, 48}));
     renderer->SetLayeredHandle(nullptr);
+}
+
+TEST_F(CRPresentationsRenderer, ZoomAndScrollSettingsReachTheContextAndTheControllersHearOfThem) {
+    // A buffered output of 64 x 48 showing a target of 32 x 48: fitted, the target is 32 wide.
+    auto renderer = NewRenderer(TktPresentationDisplayMode::dmLive, {0, 0, 64, 48});
+    renderer->SetTargetSize({0, 0, 32, 48});
+    EXPECT_EQ(renderer->ActualTargetSize().Width(), 32);
+    EXPECT_FLOAT_EQ(renderer->Zoom(), 2.0f);
+    auto dims = Context().Dims();
+    renderer->SetZoomAuto(true);
+    EXPECT_TRUE(dims->ZoomAuto());
+    EXPECT_EQ(Painter->Zooms, 1);
+    EXPECT_FLOAT_EQ(renderer->LastZoom(), 2.0f);
+    renderer->SetZoomAuto(true); // unchanged: nobody hears of it
+    EXPECT_EQ(Painter->Zooms, 1);
+    renderer->SetZoom(1.5f);
+    EXPECT_FALSE(renderer->ZoomAuto()); // a zoom set by hand ends the automatic one
+    EXPECT_EQ(Painter->Zooms, 2);
+    renderer->SetZoomMax(4.0f);
+    EXPECT_FLOAT_EQ(dims->ZoomMax(), 4.0f);
+    EXPECT_EQ(Painter->Zooms, 2);
+    renderer->SetScrollPos({3, 4});
+    EXPECT_EQ(dims->ScrollPos(), (TPointF{3, 4}));
+    EXPECT_EQ(Painter->Clippings, 1);
+    renderer->SetScrollPos({3, 4});
+    EXPECT_EQ(Painter->Clippings, 1);
 }
 
 TEST(CRRendererCommandQueue, RepeatedCommandsCoalesceSoALaterUpdateIsNeverDropped) {
