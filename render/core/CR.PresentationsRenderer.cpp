@@ -644,6 +644,11 @@ void TktPresentationsRenderer::SetScrollPos(const TPointF& Value) {
     ScreenScrollPosChanged();
 }
 
+void TktPresentationsRenderer::SetEnableRemoteStream(bool Value) {
+    if (FEnableRemoteStream.exchange(Value) != Value)
+        Invalidate();
+}
+
 TktVectorRectF TktPresentationsRenderer::DisplayArea() {
     const auto dims = DimsOf(FContext);
     return dims ? dims->DisplayArea() : TktVectorRectF::Empty();
@@ -1059,8 +1064,9 @@ void TktPresentationsRenderer::SetOnException(std::function<void(const std::u16s
 // ---- the frame ----------------------------------------------------------------------------------
 
 bool TktPresentationsRenderer::CanSkipFrame(bool Forced) {
-    if (Forced || !IsAnimating() || FViewPort != TktRenderViewPort::rvpDirectX || !FShowControllerList ||
-        FShowControllerList->empty() || !FPainter)
+    // A frame that goes to NDI or the remote stream is always drawn: they count the frames.
+    if (Forced || !IsAnimating() || FViewPort != TktRenderViewPort::rvpDirectX || FEnableAirSend ||
+        FEnableRemoteStream || !FShowControllerList || FShowControllerList->empty() || !FPainter)
         return false;
     auto& first = *FShowControllerList->front();
     if (FPainter->InTransition(first))

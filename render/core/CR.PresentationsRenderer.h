@@ -260,6 +260,10 @@ public:
     void ApplyViewPort(TktRenderViewPort Kind);
     // Raised on the main thread after the view port changed.
     void SetOnSetRenderViewPort(std::function<void()> Value);
+    // The remote-control stream gets this output's frames (the stream itself is not built yet);
+    // when changed a frame is asked for.
+    bool EnableRemoteStream() const noexcept { return FEnableRemoteStream.load(); }
+    void SetEnableRemoteStream(bool Value);
     bool EnableAirSend() const noexcept { return FEnableAirSend.load(); }
     void SetEnableAirSend(bool Value);
     const TRect& OutputSize() const noexcept { return FOutputSize; }
@@ -365,6 +369,7 @@ private:
     // The view port ApplyViewPort was last asked for.
     std::atomic<TktRenderViewPort> FViewPortRequest{TktRenderViewPort::rvpDirectX};
     std::atomic<bool> FEnableAirSend{false};
+    std::atomic<bool> FEnableRemoteStream{false};
     std::function<void()> FOnSetRenderViewPort;
     std::atomic<int64_t> FFoldBackDurationLeft{0};
     TktThreadPtr<TktThreadLoopProc> FThreadPainter;

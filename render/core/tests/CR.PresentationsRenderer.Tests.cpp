@@ -635,6 +635,26 @@ TEST_F(CRPresentationsRenderer, ZoomAndScrollSettingsReachTheContextAndTheContro
     EXPECT_EQ(Painter->Clippings, 1);
 }
 
+TEST_F(CRPresentationsRenderer, UnchangedAnimatedFramesAreSkippedUnlessAStreamWantsEveryFrame) {
+    struct TStill : TRecordingPainter {
+        std::atomic<int32_t> Asked{0};
+        bool CanSkipFrameRender(TktShowController&, int32_t&) override {
+            ++Asked;
+            return true;
+        }
+    };
+    auto still = std::make_shared<TStill>();
+    auto renderer = NewRenderer();
+    renderer->SetShowControllerPainter(still);
+    renderer->StartAnimation();
+    ASSERT_TRUE(SpinUntil([&] { return still->Asked >= 3; }));
+    EXPECT_EQ(renderer->FrameCount(), 0); // nothing new to draw
+    renderer->SetEnableRemoteStream(true);
+    ASSERT_TRUE(SpinUntil([&] { return renderer->FrameCount() >= 3; }));
+    renderer->StopAnimation();
+    renderer->PauseAnimation();
+}
+
 TEST(CRRendererCommandQueue, RepeatedCommandsCoalesceSoALaterUpdateIsNeverDropped) {
     TktRendererCommandQueue queue;
     for (int i = 0; i < 1500; ++i)
