@@ -8,7 +8,9 @@
 #include "base/synchronization/KT.Sync.h"
 #include "graphics/context/KT.ContextDims.h"
 #include "presentation/elements/CR.GarbageCollector.h"
+#include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.ShowController.h"
+#include "presentation/show/CR.Slide.h"
 #include "render/core/KT.LayeredWindow.h"
 
 #include <algorithm>
@@ -1066,7 +1068,8 @@ void TktPresentationsRenderer::SetOnException(std::function<void(const std::u16s
 bool TktPresentationsRenderer::CanSkipFrame(bool Forced) {
     // A frame that goes to NDI or the remote stream is always drawn: they count the frames.
     if (Forced || !IsAnimating() || FViewPort != TktRenderViewPort::rvpDirectX || FEnableAirSend ||
-        FEnableRemoteStream || !FShowControllerList || FShowControllerList->empty() || !FPainter)
+        FEnableRemoteStream || !FShowControllerList || FShowControllerList->empty() || !FPainter ||
+        FChildren.NeedsFrames())
         return false;
     auto& first = *FShowControllerList->front();
     if (FPainter->InTransition(first))
@@ -1296,6 +1299,65 @@ void TktPresentationsRendererChildren::UpdateViewPort(TktRenderViewPort Value,
     for (auto* child : *this)
         if (child->FDisplayType == DisplayType)
             child->SetWantViewPort(Value);
+}
+
+bool TktPresentationsRendererChildren::NeedsFrames() const {
+    return std::any_of(begin(), end(), [](auto* child) { return child->NeedsFrames(); });
+}
+
+bool TktPresentationsRendererChildren::FoldBackNeedsFrames() const {
+    return std::any_of(begin(), end(), [](auto* child) {
+        return child->FDisplayType == TktPresentationDisplayType::dtFoldBack && child->NeedsFrames();
+    });
+}
+
+bool TktPresentationsRendererChildren::AltOutputNeedsFrames() const {
+    return std::any_of(begin(), end(), [](auto* child) {
+        return child->FDisplayType == TktPresentationDisplayType::dtAltOutput && child->NeedsFrames();
+    });
+}
+
+bool TktPresentationsRenderer::NeedsFrames() {
+    auto* master = FMasterRenderer;
+    if (!FEnabled || !master)
+        return false;
+    master->Lock();
+    struct TUnlock {
+        TktPresentationsRenderer& Self;
+        ~TUnlock() { Self.UnLock(); }
+    } unlock{*master};
+    if (!master->FShowControllerList || master->FShowControllerList->empty())
+        return false;
+    auto& first = *master->FShowControllerList->front();
+    // The model lock comes after the renderer's; a busy model cannot tell, and a frame is drawn.
+    if (!first.TryLock())
+        return true;
+    TPresentationKind kind = TPresentationKind::None;
+    {
+        struct TUnlockModel {
+            TktShowController& Controller;
+            ~TUnlockModel() { Controller.UnLock(); }
+        } unlockModel{first};
+        const TktSlide* slide = first.ActiveSlide();
+        const TktPresentation* presentation = slide ? slide->Presentation() : nullptr;
+        if (!presentation)
+            return false;
+        kind = presentation->PresentationType();
+    }
+    switch (kind) {
+    case TPresentationKind::Video:
+    case TPresentationKind::Image:
+    case TPresentationKind::Feed:
+    case TPresentationKind::DVD:
+    case TPresentationKind::Audio:
+    case TPresentationKind::Presentation:
+        return FDisplayType == TktPresentationDisplayType::dtFoldBack;
+    case TPresentationKind::Web:
+    case TPresentationKind::PowerPoint:
+        return true; // desktop composition is off: the output draws the live picture itself
+    default:
+        return false;
+    }
 }
 
 void TktPresentationsRendererChildren::SetFoldBackRenderersFrozen(bool Value) {

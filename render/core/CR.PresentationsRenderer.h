@@ -101,6 +101,10 @@ public:
     void RenderPreviews();
     // The wanted view port of every child of the display type (it applies what it can show).
     void UpdateViewPort(TktRenderViewPort Value, TktPresentationDisplayType DisplayType);
+    // Some child (of that display type) needs every frame of its master.
+    bool NeedsFrames() const;
+    bool FoldBackNeedsFrames() const;
+    bool AltOutputNeedsFrames() const;
     // Command 4 to every enabled fold-back child, without waking: applied in the next frame.
     void SetFoldBackRenderersFrozen(bool Value);
 };
@@ -180,6 +184,11 @@ public:
     TktPresentationsRenderer* MasterRenderer() const noexcept { return FMasterRenderer; }
     void SetMasterRenderer(TktPresentationsRenderer* Master);
     int32_t ChildCount();
+    // An enabled child needs every frame of its master while the master's first controller shows a
+    // medium (fold-back outputs: video, image, feed, DVD, audio, presentation) or a web page or
+    // PowerPoint show (any child: desktop composition is off); true when the model is too busy to
+    // tell.
+    bool NeedsFrames();
     bool Enabled() const noexcept { return FEnabled.load(); }
     void SetEnabled(bool Value) noexcept { FEnabled = Value; }
     // Appends to the queue; with Wake the render thread (the master's for a child) runs.

@@ -5,7 +5,9 @@
 #include "base/test/KT.ServeUntil.h"
 #include "base/test/KT.ServiceScope.h"
 #include "graphics/context/tests/KT.FakeContext.h"
+#include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.ShowController.h"
+#include "presentation/show/CR.Slide.h"
 #include "render/core/CR.PresentationsRender.h"
 #include "render/core/KT.LayeredWindow.h"
 #include "render/core/KT.PaintBuffer.h"
@@ -653,6 +655,45 @@ TEST_F(CRPresentationsRenderer, UnchangedAnimatedFramesAreSkippedUnlessAStreamWa
     ASSERT_TRUE(SpinUntil([&] { return renderer->FrameCount() >= 3; }));
     renderer->StopAnimation();
     renderer->PauseAnimation();
+}
+
+TEST_F(CRPresentationsRenderer, AChildNeedsFramesWhileItsMasterShowsAMediumOrALivePicture) {
+    auto master = NewRenderer();
+    TktPresentationsRenderer foldBack(TktPresentationDisplayMode::dmFoldBack,
+                                      TktPresentationDisplayType::dtFoldBack, master.get());
+    TktPresentationsRenderer alternate(TktPresentationDisplayMode::dmFoldBack,
+                                       TktPresentationDisplayType::dtAltOutput, master.get());
+    TktPresentationsRenderer disabled(TktPresentationDisplayMode::dmFoldBack,
+                                      TktPresentationDisplayType::dtFoldBack, master.get());
+    foldBack.SetEnabled(true);
+    alternate.SetEnabled(true);
+    struct TCase {
+        std::optional<TPresentationKind> Kind; // none: no active slide
+        bool FoldBack, Alternate;
+    };
+    const TCase cases[] = {
+        {std::nullopt, false, false},
+        {TPresentationKind::Video, true, false},
+        {TPresentationKind::Presentation, true, false},
+        {TPresentationKind::Song, false, false},
+        {TPresentationKind::Web, true, true},
+        {TPresentationKind::PowerPoint, true, true},
+    };
+    auto& list = Controller.PresentationList();
+    for (const auto& c : cases) {
+        TktSlide* slide = c.Kind ? list.CreatePresentation(*c.Kind)->CreateSlide() : nullptr;
+        Controller.RenderState(TktRenderStateSlot::rsActive).SetSlide(slide);
+        const int kind = c.Kind ? static_cast<int>(*c.Kind) : -1;
+        EXPECT_EQ(foldBack.NeedsFrames(), c.FoldBack) << kind;
+        EXPECT_EQ(alternate.NeedsFrames(), c.Alternate) << kind;
+        EXPECT_FALSE(disabled.NeedsFrames()) << kind;
+    }
+    EXPECT_FALSE(master->NeedsFrames()); // a master has no master to take frames from
+    Controller.RenderState(TktRenderStateSlot::rsActive).SetSlide(nullptr);
+    master->Lock();
+    for (auto* child : {&foldBack, &alternate, &disabled})
+        child->SetMasterRenderer(nullptr);
+    master->UnLock();
 }
 
 TEST(CRRendererCommandQueue, RepeatedCommandsCoalesceSoALaterUpdateIsNeverDropped) {
