@@ -7,7 +7,10 @@
 #include "base/files/KT.FolderWatch.h"
 #include "base/profile/CR.AppPaths.h"
 #include "base/ui/KT.InterfaceColorType.h"
+#include "data/access/CR.Data.App.h"
+#include "data/engine/CR.Data.Engine.h"
 #include "data/models/CR.Model.h"
+#include "data/profiles/CR.DataRoots.h"
 #include "data/sqlite/CR.SQLiteEngine.h"
 #include "data/support/CR.Env.h"
 #include "graphics/canvas/KT.Bitmap.Agg.h"
@@ -21,6 +24,8 @@
 #include "presentation/tokens/CR.Clock.h"
 #include "presentation/tokens/CR.MessageAlerts.h"
 #include "render/core/CR.PresentationsRender.h"
+#include "render/core/CR.PresentationsTransition.h"
+#include "render/core/CR.ShippedTransitions.h"
 #include "richtext/fonts/KT.AdvEditFont.h"
 #include "richtext/fonts/KT.AdvEditFontFallback.h"
 #include "richtext/render/KT.AdvEditRenderBitmapCache.h"
@@ -82,6 +87,20 @@ void InstallShapePaintStyle() {
     SetDefaultShapePaintStyle(style);
 }
 
+// The transition catalogue over the transitions folder, after the shipped sources are written into
+// its "hlsl" subfolder. Without an absolute folder (no data root) there is none: nothing lands in
+// the current folder.
+void InstallPresentationsTransition() {
+    const TcrAppPaths& paths = *KTServices::Get<TcrAppPaths>();
+    const std::u16string folder = paths.FTransitions.Text();
+    if (folder.empty() || folder.front() != u'/')
+        return;
+    ShipTransitionSources(IncludeTrailingDelim(folder) + u"hlsl");
+    auto engine = std::dynamic_pointer_cast<IDataEngine>(DataSourceIntrospection());
+    CreatePresentationsTransition(NewAppDataAccess(std::move(engine), NewAppRootPaths(paths)), folder,
+                                  KTServices::Get<TktFolderWatch>().get());
+}
+
 // In order of installation; removal runs backwards.
 const TServiceStep ServiceSteps[] = {
     {[] { KTServices::Install<TcrSysPaths>(NewProcessSysPaths()); },
@@ -106,6 +125,8 @@ const TServiceStep ServiceSteps[] = {
      [] { KTServices::Remove<TktContextOptions>(); }},
     {[] { KTServices::Install<IDataSourceIntrospection>(NewSQLiteEngine()); },
      [] { KTServices::Remove<IDataSourceIntrospection>(); }},
+    // After the data engine and the folder watch, which it uses until it is freed.
+    {InstallPresentationsTransition, FreePresentationsTransition},
     // Removed after everything that retires render data; its end frees what is still queued.
     {[] { KTServices::Install<TktGarbageCollector>(std::make_shared<TktGarbageCollector>()); },
      [] { KTServices::Remove<TktGarbageCollector>(); }},

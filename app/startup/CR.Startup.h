@@ -16,6 +16,8 @@
 //   TktContextBackEnd         the OpenGL back end of the graphics contexts
 //   TktContextOptions         the options every graphics context follows (the shrink filter)
 //   IDataSourceIntrospection  the SQLite data engine, as the table models ask it
+//   TktPresentationsTransition the transition catalogue over the transitions folder, whose
+//                             "hlsl" subfolder first receives the sources the program ships
 //   TktShowResourceKinds      the resource kinds the presentation loader makes
 //   TktTextRenderCacheSource  the text render cache the show controllers share, from the renderer
 //   TktImageCollectionList       the image collections built in from the icon theme

@@ -4,6 +4,7 @@
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.Format.h"
 #include "base/core/KT.Services.h"
+#include "graphics/context/KT.Context.h"
 #include "graphics/helpers/KT.FNVHash.h"
 #include "presentation/elements/CR.GarbageCollector.h"
 #include "richtext/builder/KT.AdvEditTextBuilder.h"
@@ -217,6 +218,16 @@ void TktSlideElement::InvalidateAutoSizeRevision() {
     SetStylePropertyValue(u"Text_Format", u"$revision$", TktFieldType::Int64, TVariant(int64_t{-2}));
 }
 
+std::shared_ptr<IktMsgHandle> TktShowResource::PrepareNotifyHandle() const {
+    std::lock_guard lock(FLock);
+    return FPrepareNotifyHandle.lock();
+}
+
+void TktShowResource::SetPrepareNotifyHandle(const std::shared_ptr<IktMsgHandle>& Value) {
+    std::lock_guard lock(FLock);
+    FPrepareNotifyHandle = Value;
+}
+
 // ---- Shared render data -----------------------------------------------------------------------
 
 void TktShowResourceData::SetReady(bool Value) {
@@ -247,7 +258,81 @@ void TktShowResourceData::Pause(uint32_t Flags) {
     FPlaying = false;
 }
 
+bool TktShowResourceData::Prepare(bool /*Force*/, TktSlideElement* /*Element*/,
+                                  TktShowResource* /*Resource*/) {
+    FReady = true;
+    FPrepared = true;
+    return false;
+}
+
+void TktShowResourceData::UnPrepare() {
+    {
+        std::lock_guard lock(FResourceLock);
+        FTexture.reset();
+        FPosterFrameTexture.reset();
+    }
+    FPrepared = false;
+    StopAnimation();
+}
+
+void TktShowResourceData::DeviceLost() {
+    FPrepared = false;
+    std::lock_guard lock(FResourceLock);
+    FTexture.reset();
+    FPosterFrameTexture.reset();
+}
+
+std::shared_ptr<IktTexture> TktShowResourceData::GetTexture() {
+    std::lock_guard lock(FResourceLock);
+    return FTexture;
+}
+
+void TktShowResourceData::SetTexture(std::shared_ptr<IktTexture> Value) {
+    std::lock_guard lock(FResourceLock);
+    FTexture = std::move(Value);
+}
+
+std::shared_ptr<IktTexture> TktShowResourceData::GetPosterFrameTexture() {
+    std::lock_guard lock(FResourceLock);
+    return FPosterFrameTexture;
+}
+
+void TktShowResourceData::SetPosterFrameTexture(std::shared_ptr<IktTexture> Value) {
+    std::lock_guard lock(FResourceLock);
+    FPosterFrameTexture = std::move(Value);
+}
+
+void TktShowResourceData::SetPosterFrameAndTexture(std::shared_ptr<IktTexture> NewTexture) {
+    Lock();
+    struct TUnlock {
+        TktShowResourceData& Data;
+        ~TUnlock() { Data.UnLock(); }
+    } unlock{*this};
+    SetPosterFrameTexture(std::move(NewTexture));
+}
+
+void TktShowResourceData::ClearPosterFrame() {
+    std::lock_guard lock(FResourceLock);
+    FPosterFrameTexture.reset();
+}
+
 // ---- Sharing ----------------------------------------------------------------------------------
+
+IktShowResourceDataHost* TktShowResourceData::GetShowController() const {
+    auto* owner = FOwner;
+    return owner ? owner->Host() : nullptr;
+}
+
+std::vector<TktElementPainter*> TktShowResourceData::ElementPainterList() const {
+    std::vector<TktElementPainter*> painters;
+    auto* owner = FOwner;
+    if (!owner)
+        return painters;
+    std::lock_guard<TktShowResourceDataList> lock(*owner);
+    for (const auto& entry : FPainters)
+        painters.push_back(entry.Painter);
+    return painters;
+}
 
 int32_t TktShowResourceData::AddPainter(TktElementPainter* Painter, IktShowResourceDataHost* PainterHost) {
     auto* owner = FOwner;
@@ -384,6 +469,18 @@ std::shared_ptr<TktShowResourceData> TktShowResourceDataList::RemoveResource(Tkt
     return removed;
 }
 
+void TktShowResourceDataList::DeviceLost() {
+    std::lock_guard<TktCriticalSection> lock(FMonitor);
+    for (auto& data : FItems)
+        data->DeviceLost();
+}
+
+void TktShowResourceDataList::DeviceChanged() {
+    std::lock_guard<TktCriticalSection> lock(FMonitor);
+    for (auto& data : FItems)
+        data->DeviceChanged();
+}
+
 int32_t TktShowResourceDataList::Count() {
     std::lock_guard<TktCriticalSection> lock(FMonitor);
     return static_cast<int32_t>(FItems.size());
@@ -409,7 +506,7 @@ bool TktShowResourceDataList::SetResourceData(TktElementPainter& Painter, uint32
         const bool strict =
             !Painter.Interactive() && !(element && element->ElementType() == TktSlideElementType::etFeed);
         for (auto& data : FItems)
-            if (data->HotDataHash() == DataHash ||
+            if (data->GetHotDataHash() == DataHash ||
                 (data->DataHash() == DataHash && (strict || Painter.MatchedUID() == data->MatchedUID()))) {
                 match = data;
                 break;

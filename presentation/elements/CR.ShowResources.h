@@ -3,7 +3,10 @@
 // factory of empty ones, open to the kinds registered with it. A text resource keeps its rich
 // text document and its plain text.
 #include "base/containers/KT.Objects.h"
+#include "base/core/KT.Geometry.h"
+#include "base/core/KT.Types.h"
 #include "base/synchronization/KT.CriticalSection.h"
+#include "graphics/geometry/KT.VectorRect.h"
 #include "presentation/elements/CR.ResourceDataPainting.h"
 #include "presentation/elements/CR.SlideElements.h"
 #include "richtext/model/KT.AdvEditTextData.h"
@@ -41,6 +44,8 @@ enum class TktShowResourceType : uint8_t {
 
 class TktShowResourceData;
 class IktShowResourceDataHost;
+class IktTexture;
+class IktMsgHandle;
 
 // What one layer of an element shows. It keeps the identity and metadata of the content and two
 // cached FNV-1a hashes: the resource hash (stored with the resource, so its order of fields and
@@ -79,6 +84,12 @@ public:
     void SetNeedsRefresh(bool Value) noexcept { FNeedsRefresh = Value; }
     bool OwnedByUndoAction() const noexcept { return FOwnedByUndoAction; }
     void SetOwnedByUndoAction(bool Value) noexcept { FOwnedByUndoAction = Value; }
+    // Told (internal message 36890, wParam the flag) when a painter prepared the resource; held
+    // weakly, so a handle that went is never called.
+    std::shared_ptr<IktMsgHandle> PrepareNotifyHandle() const;
+    void SetPrepareNotifyHandle(const std::shared_ptr<IktMsgHandle>& Value);
+    uint32_t PrepareNotifyFlag() const noexcept { return FPrepareNotifyFlag; }
+    void SetPrepareNotifyFlag(uint32_t Value) noexcept { FPrepareNotifyFlag = Value; }
     TktSlideElement* Element() const noexcept { return FElement; }
     // Nothing when unchanged; else stores it and calls ElementChanged.
     void SetElement(TktSlideElement* Value);
@@ -136,6 +147,8 @@ private:
     bool FPrepared = false;
     bool FNeedsRefresh = false;
     TktSlideElement* FElement = nullptr;
+    std::weak_ptr<IktMsgHandle> FPrepareNotifyHandle;
+    uint32_t FPrepareNotifyFlag = 0;
     mutable TktCriticalSection FLock;
 };
 
@@ -178,6 +191,10 @@ private:
 namespace ResourceDataFlags {
 inline constexpr uint32_t cfInvalidate = 1, cfChanged = 2, cfDimsChanged = 4;
 }
+// The same as a set: the mask of a set is the flags above (repaint only, content changed, extent
+// changed).
+enum class TktShowResourceChangeFlag : uint8_t { cfInvalidate, cfChanged, cfDimsChanged };
+using TktShowResourceChangeFlags = TFlags<TktShowResourceChangeFlag>;
 
 class TktShowResourceData;
 
@@ -214,6 +231,94 @@ public:
     void ResourceChanged(uint32_t Flags);
     // The recorded flags, cleared.
     uint32_t TakeChangeFlags() noexcept { return FChangeFlags.exchange(0); }
+    // Records flags without telling anyone; ClearChangeFlags withdraws pending ones.
+    void AddChangeFlags(TktShowResourceChangeFlags Flags) noexcept {
+        FChangeFlags |= static_cast<uint32_t>(Flags.Mask());
+    }
+    void ClearChangeFlags(TktShowResourceChangeFlags Flags) noexcept {
+        FChangeFlags &= ~static_cast<uint32_t>(Flags.Mask());
+    }
+    // Raise cfChanged, cfInvalidate and cfDimsChanged.
+    virtual void Changed() { ResourceChanged(ResourceDataFlags::cfChanged); }
+    virtual void Invalidate() { ResourceChanged(ResourceDataFlags::cfInvalidate); }
+    virtual void DimsChanged() { ResourceChanged(ResourceDataFlags::cfDimsChanged); }
+
+    // ---- prepared state, textures and size ----
+    // The data lock guards textures, poster frame and the kinds' own state.
+    bool TryLock() { return FResourceLock.TryEnter(); }
+    void Lock() { FResourceLock.Acquire(); }
+    void UnLock() { FResourceLock.Release(); }
+    bool Prepared() { return GetPrepared(); }
+    void SetPrepared(bool Value) noexcept { FPrepared = Value; }
+    virtual bool GetPrepared() { return FPrepared; }
+    // Sets Ready and Prepared and reports that nothing was built; kinds build their data unless
+    // already prepared and not forced, and answer whether they did.
+    virtual bool Prepare(bool Force, TktSlideElement* Element, TktShowResource* Resource);
+    // Empties the texture, drops the poster frame, clears Prepared and stops the animation.
+    virtual void UnPrepare();
+    // The graphics device was lost: Prepared cleared, texture and poster frame dropped.
+    virtual void DeviceLost();
+    virtual void DeviceChanged() {}
+    // Copies under the data lock: a render thread keeps its copy while another thread replaces it.
+    virtual std::shared_ptr<IktTexture> GetTexture();
+    virtual void SetTexture(std::shared_ptr<IktTexture> Value);
+    // A second texture painted over the first (sub-pictures); none in the base.
+    virtual std::shared_ptr<IktTexture> GetSubPicTexture() { return nullptr; }
+    virtual std::shared_ptr<IktTexture> GetPosterFrameTexture();
+    virtual void SetPosterFrameTexture(std::shared_ptr<IktTexture> Value);
+    void SetPosterFrameAndTexture(std::shared_ptr<IktTexture> NewTexture);
+    void ClearPosterFrame();
+    bool UsePosterFrame() const noexcept { return FUsePosterFrame; }
+    void SetUsePosterFrame(bool Value) noexcept { FUsePosterFrame = Value; }
+    virtual bool GetSupportsResize() { return true; }
+    // The screen area the data really paints for an element's screen rectangle; empty in the base.
+    virtual TktVectorRectF GetMinMaxDims(const TktVectorRectF& /*ScreenDims*/) {
+        return TktVectorRectF::Empty();
+    }
+    virtual TktVectorRectF GetMinMaxDimsReal(const TktVectorRectF& ScreenDims) {
+        return GetMinMaxDims(ScreenDims);
+    }
+    virtual int32_t GetWidth() { return FWidth; }
+    virtual int32_t GetHeight() { return FHeight; }
+    int32_t Width() { return GetWidth(); }
+    int32_t Height() { return GetHeight(); }
+    void SetWidth(int32_t Value) noexcept { FWidth = Value; }
+    void SetHeight(int32_t Value) noexcept { FHeight = Value; }
+    void SetSize(int32_t AWidth, int32_t AHeight) noexcept {
+        FWidth = AWidth;
+        FHeight = AHeight;
+    }
+    virtual bool GetTransparent() { return true; }
+    bool Transparent() { return GetTransparent(); }
+    bool PreMultiplied() const noexcept { return FPreMultiplied; }
+    void SetPreMultiplied(bool Value) noexcept { FPreMultiplied = Value; }
+    virtual int64_t GetDuration() { return FDuration; }
+    void SetDuration(int64_t Value) noexcept { FDuration = Value; }
+    virtual int64_t GetProgress() { return 0; }
+    virtual void SetProgress(int64_t /*Value*/) {}
+    // The hot hash a kind reports while it plays (video); the recorded one in the base.
+    virtual uint32_t GetHotDataHash() { return HotDataHash(); }
+
+    // ---- focus, selection and editing (kinds with input override them) ----
+    virtual bool GetCanFocus() { return false; }
+    virtual bool GetCanDBLClickFocus() { return false; }
+    virtual bool GetWantDBLClick() { return false; }
+    bool CanFocus() { return GetCanFocus(); }
+    bool CanDBLClickFocus() { return GetCanDBLClickFocus(); }
+    bool WantDBLClick() { return GetWantDBLClick(); }
+    virtual void SelectedChanged(bool /*Value*/) {}
+    virtual void FocusedChanged(bool /*Value*/) {}
+    virtual void VisibilityChanged() {}
+    virtual bool CanCopy() { return false; }
+    virtual bool CanCut() { return false; }
+    virtual bool CanPaste() { return false; }
+    virtual bool CanSelectAll() { return false; }
+    virtual void Copy() {}
+    virtual void Cut() {}
+    virtual void Paste(bool /*ForcePlain*/) {}
+    virtual void SelectAll() {}
+    virtual void GotoStart() {}
+    virtual void SetAtEndOfSlide() {}
     int32_t GetVolumeMix() { return FHost ? FHost->ResourceDataVolume(*this) : 0; }
     virtual bool AtBegOfSlideBuilds() { return true; }
     virtual bool AtEndOfSlideBuilds() { return true; }
@@ -252,6 +357,10 @@ public:
     bool AutoDestroy() const noexcept { return FAutoDestroy; }
     void SetAutoDestroy(bool Value) noexcept { FAutoDestroy = Value; }
     TktShowResourceDataList* Owner() const noexcept { return FOwner; }
+    // The controller the owner list serves (the tree's master); nullptr without owner.
+    IktShowResourceDataHost* GetShowController() const;
+    // The painters bound to the data, in binding order.
+    std::vector<TktElementPainter*> ElementPainterList() const;
     // Registers a painter and the controller it paints for (nullptr when unknown); the count.
     // 0 without owner.
     int32_t AddPainter(TktElementPainter* Painter, IktShowResourceDataHost* PainterHost);
@@ -265,7 +374,6 @@ public:
     void Acquire();
     void Release();
     int32_t AquireCount() const;
-    virtual void UnPrepare() {}
     // Animated data report a frame counter so that unchanged frames can be skipped.
     void StartAnimation() noexcept { FAnimationStarted = true; }
     void StopAnimation() noexcept { FAnimationStarted = false; }
@@ -298,6 +406,15 @@ private:
     bool FPlaying = false;
     int32_t FOutputCount = 0;
     std::atomic<uint32_t> FChangeFlags{0};
+    mutable TktCriticalSection FResourceLock;
+    std::shared_ptr<IktTexture> FTexture;
+    std::shared_ptr<IktTexture> FPosterFrameTexture;
+    std::atomic<bool> FPrepared{false};
+    bool FUsePosterFrame = false;
+    bool FPreMultiplied = true;
+    int32_t FWidth = 1;
+    int32_t FHeight = 1;
+    int64_t FDuration = 0;
 };
 
 // The shared render data of one show controller, one per resource type.
@@ -338,8 +455,9 @@ public:
     std::shared_ptr<TktShowResourceData> GetResourceDataFromType(TktShowResourceType ResourceType) override;
     bool CanSkipFrameRender(int64_t AnimationCounter, int64_t& LastFrameSum) override;
     uint32_t ResourceChangedDelay() override;
-    void DeviceLost() override {}
-    void DeviceChanged() override {}
+    // Each listed data in turn, under the monitor.
+    void DeviceLost() override;
+    void DeviceChanged() override;
 
 private:
     TktCriticalSection FMonitor;

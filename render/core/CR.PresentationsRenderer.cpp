@@ -6,14 +6,23 @@
 #include "base/core/KT.SysUtils.h"
 #include "base/core/KT.Utf8.h"
 #include "base/synchronization/KT.Sync.h"
+#include "graphics/context/KT.ContextDims.h"
 #include "presentation/elements/CR.GarbageCollector.h"
+#include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.ShowController.h"
+#include "presentation/show/CR.Slide.h"
+#include "render/core/KT.LayeredWindow.h"
 
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace {
+
+// Command 1's value for "the newest view port asked for": a change deferred past the lock never
+// brings back an older one when it runs.
+constexpr int64_t NewestViewPortRequest = -1;
 
 constexpr std::u16string_view LogContext = u"TktPresentationsRenderer";
 
@@ -135,12 +144,15 @@ TktPresentationsRenderer::TktPresentationsRenderer(TktPresentationDisplayMode Di
 TktPresentationsRenderer::~TktPresentationsRenderer() {
     // No frame starts from here on; the thread ends before anything a frame reads is freed.
     FDestroying = true;
-    TktMsgHandler::RemoveHandle(FMsgHandle);
+    // Disconnected at once, so nothing queued for the main thread runs on this renderer any more;
+    // the variable itself is emptied only once the render thread, which reads it, has ended.
+    FMsgHandle->Disconnect();
     if (FThreadPainter) {
         FThread->SetAutoRepeatTime(-1);
         FThreadPainter.release()->DestroyNoWait(5000);
         FThread = nullptr;
     }
+    TktMsgHandler::RemoveHandle(FMsgHandle);
     FRenderEvent->SetEvent();
     Lock();
     try {
@@ -169,6 +181,9 @@ TktPresentationsRenderer::~TktPresentationsRenderer() {
     }
     FCommandQueue.Clear();
     UnhookOutputHandle();
+    // The alpha window's lock events name this renderer: they go with it.
+    if (auto alpha = AlphaHandle())
+        UnhookHandleEvents(alpha);
     FTextureBuffer.reset();
     FPreviewBuffer.reset();
     FContext.reset();
@@ -458,7 +473,7 @@ void TktPresentationsRenderer::SafePaintLow() {
             ~TUnlockController() { Controller.UnLock(); }
         } unlockController{first};
         if (FPainter)
-            FPainter->Render(first);
+            FPainter->PaintThumbnail(first);
         return;
     }
     if (FReady)
@@ -506,11 +521,174 @@ void TktPresentationsRenderer::OutputSizeChanged() {
         }
     FOutputWidth = FOutputSize.Width();
     FOutputHeight = FOutputSize.Height();
+    {
+        std::lock_guard lock(FZoomLock);
+        FActualTargetSizeValid = false;
+    }
     FOutputAspect = FOutputHeight > 0
                         ? static_cast<float>(
                               std::round(static_cast<double>(FOutputWidth) / FOutputHeight * 10000) / 10000)
                         : 0.0f;
     UnLock();
+}
+
+// ---- zoom and scrolling -----------------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<IktContextDims> DimsOf(const std::shared_ptr<IktContext>& Context) {
+    return Context ? Context->Dims() : nullptr;
+}
+
+} // namespace
+
+float TktPresentationsRenderer::Zoom() {
+    if (FSimpleOutput) {
+        const TRect actual = ActualTargetSize();
+        return actual.Width() > 0 ? static_cast<float>(FOutputWidth) / static_cast<float>(actual.Width())
+                                  : 1.0f;
+    }
+    if (FOutputWidth <= 0 || FOutputHeight <= 0)
+        return 1.0f;
+    const TRect area = RoundRectF(DisplayArea().ToRectF());
+    return std::min(static_cast<float>(area.Width()) / static_cast<float>(FOutputWidth),
+                    static_cast<float>(area.Height()) / static_cast<float>(FOutputHeight));
+}
+
+void TktPresentationsRenderer::SetZoom(float Value) {
+    {
+        std::lock_guard lock(FZoomLock);
+        const auto dims = DimsOf(FContext);
+        if ((dims ? dims->Zoom() : FZoomValue) == Value)
+            return;
+        FZoomValue = Value;
+        FZoomAuto = false;
+        if (dims) {
+            dims->SetZoomAuto(false);
+            dims->SetZoom(Value);
+        }
+    }
+    ZoomChanged();
+}
+
+bool TktPresentationsRenderer::ZoomAuto() {
+    std::lock_guard lock(FZoomLock);
+    const auto dims = DimsOf(FContext);
+    return dims ? dims->ZoomAuto() : FZoomAuto;
+}
+
+void TktPresentationsRenderer::SetZoomAuto(bool Value) {
+    {
+        std::lock_guard lock(FZoomLock);
+        const auto dims = DimsOf(FContext);
+        if ((dims ? dims->ZoomAuto() : FZoomAuto) == Value)
+            return;
+        FZoomAuto = Value;
+        if (dims)
+            dims->SetZoomAuto(Value);
+    }
+    ZoomChanged();
+}
+
+float TktPresentationsRenderer::ZoomSetting(float (IktContextDims::*Get)(), const float& Field) {
+    std::lock_guard lock(FZoomLock);
+    const auto dims = DimsOf(FContext);
+    return dims ? (*dims.*Get)() : Field;
+}
+
+void TktPresentationsRenderer::SetZoomSetting(float (IktContextDims::*Get)(),
+                                              void (IktContextDims::*Set)(float), float& Field, float Value) {
+    std::lock_guard lock(FZoomLock);
+    const auto dims = DimsOf(FContext);
+    if ((dims ? (*dims.*Get)() : Field) == Value)
+        return;
+    Field = Value;
+    if (dims)
+        (*dims.*Set)(Value);
+}
+
+float TktPresentationsRenderer::ZoomBorder() {
+    return ZoomSetting(&IktContextDims::ZoomBorder, FZoomBorder);
+}
+void TktPresentationsRenderer::SetZoomBorder(float Value) {
+    SetZoomSetting(&IktContextDims::ZoomBorder, &IktContextDims::SetZoomBorder, FZoomBorder, Value);
+}
+float TktPresentationsRenderer::ZoomMin() {
+    return ZoomSetting(&IktContextDims::ZoomMin, FZoomMin);
+}
+void TktPresentationsRenderer::SetZoomMin(float Value) {
+    SetZoomSetting(&IktContextDims::ZoomMin, &IktContextDims::SetZoomMin, FZoomMin, Value);
+}
+float TktPresentationsRenderer::ZoomMax() {
+    return ZoomSetting(&IktContextDims::ZoomMax, FZoomMax);
+}
+void TktPresentationsRenderer::SetZoomMax(float Value) {
+    SetZoomSetting(&IktContextDims::ZoomMax, &IktContextDims::SetZoomMax, FZoomMax, Value);
+}
+
+TPointF TktPresentationsRenderer::ScrollPos() {
+    std::lock_guard lock(FZoomLock);
+    const auto dims = DimsOf(FContext);
+    return dims ? dims->ScrollPos() : FScrollPos;
+}
+
+void TktPresentationsRenderer::SetScrollPos(const TPointF& Value) {
+    {
+        std::lock_guard lock(FZoomLock);
+        const auto dims = DimsOf(FContext);
+        if ((dims ? dims->ScrollPos() : FScrollPos) == Value)
+            return;
+        FScrollPos = Value;
+        if (dims)
+            dims->SetScrollPos(Value);
+    }
+    Paint();
+    ScreenScrollPosChanged();
+}
+
+void TktPresentationsRenderer::SetEnableRemoteStream(bool Value) {
+    if (FEnableRemoteStream.exchange(Value) != Value)
+        Invalidate();
+}
+
+TktVectorRectF TktPresentationsRenderer::DisplayArea() {
+    const auto dims = DimsOf(FContext);
+    return dims ? dims->DisplayArea() : TktVectorRectF::Empty();
+}
+
+void TktPresentationsRenderer::SetTargetSize(const TRect& Value) {
+    {
+        std::lock_guard lock(FZoomLock);
+        if (FTargetSize == Value)
+            return;
+        FTargetSize = Value;
+        FActualTargetSizeValid = false;
+    }
+    OutputSizeChanged();
+}
+
+TRect TktPresentationsRenderer::ActualTargetSize() {
+    std::lock_guard lock(FZoomLock);
+    if (!FActualTargetSizeValid) {
+        FActualTargetSize = {};
+        AspectFitRect(FActualTargetSize, FOutputWidth, FOutputHeight, FTargetSize.Width(),
+                      FTargetSize.Height(), false, 2);
+        FActualTargetSizeValid = true;
+    }
+    return FActualTargetSize;
+}
+
+void TktPresentationsRenderer::ZoomChanged() {
+    FZoom = Zoom();
+    Lock();
+    struct TUnlock {
+        TktPresentationsRenderer& Self;
+        ~TUnlock() { Self.UnLock(); }
+    } unlock{*this};
+    if (!FPainter || !FShowControllerList)
+        return;
+    for (auto* controller : *FShowControllerList)
+        FPainter->ZoomChanged(*controller);
 }
 
 void TktPresentationsRenderer::DoUpdate(uint32_t Flags) {
@@ -580,12 +758,27 @@ void TktPresentationsRenderer::InvalidateFrameSkipCache() {
 
 void TktPresentationsRenderer::UpdateFoldBackDurationLeft(int64_t DurationLeft) noexcept {
     FFoldBackDurationLeft = DurationLeft;
-    if (FMasterRenderer)
-        return;
+    if (!FMasterRenderer)
+        PassFoldBackDurationLeft();
+}
+
+void TktPresentationsRenderer::PassFoldBackDurationLeft() noexcept {
     try {
+        // The child list is walked under the lock it changes under; while another thread holds
+        // it, the master's own command 7 walks it in the next frame. Every walk passes the newest
+        // time, so a late walk never brings back an older one.
+        if (!TryLock()) {
+            PostCommand({7, 0, nullptr}, true);
+            return;
+        }
+        struct TUnlock {
+            TktPresentationsRenderer& Self;
+            ~TUnlock() { Self.UnLock(); }
+        } unlock{*this};
+        const int64_t left = FFoldBackDurationLeft.load();
         for (auto* child : FChildren)
             if (child->FEnabled && child->FDisplayType == TktPresentationDisplayType::dtFoldBack)
-                child->PostCommand({7, DurationLeft, nullptr}, true);
+                child->PostCommand({7, left, nullptr}, true);
     } catch (...) {
     }
 }
@@ -632,7 +825,8 @@ void TktPresentationsRenderer::ProcessCommands() {
 void TktPresentationsRenderer::ApplyCommand(const TktRendererCommand& Command) {
     switch (Command.ID) {
     case 1:
-        ApplyViewPort(static_cast<TktRenderViewPort>(Command.Value));
+        ApplyViewPort(Command.Value == NewestViewPortRequest ? FViewPortRequest.load()
+                                                             : static_cast<TktRenderViewPort>(Command.Value));
         break;
     case 9:
         ApplyViewPort(FWantViewPort);
@@ -641,7 +835,10 @@ void TktPresentationsRenderer::ApplyCommand(const TktRendererCommand& Command) {
         FFoldBackFrozen = Command.Value != 0;
         break;
     case 7:
-        FFoldBackDurationLeft = Command.Value;
+        if (FMasterRenderer)
+            FFoldBackDurationLeft = Command.Value;
+        else
+            PassFoldBackDurationLeft();
         break;
     default: // 8: waking was the point
         break;
@@ -679,8 +876,20 @@ void TktPresentationsRenderer::ApplyViewPort(TktRenderViewPort Kind) {
     // Without desktop composition the child outputs draw live pictures themselves.
     if (FDisplayType != TktPresentationDisplayType::dtMain)
         Kind = TktRenderViewPort::rvpDirectX;
+    FViewPortRequest = Kind;
     if (Kind == FViewPort)
         return;
+    // The child list changes under the renderer lock (outputs switched on and off), so it is walked
+    // under it too; the render thread never waits for it: while another thread holds it, the
+    // change waits for the next frame as a command.
+    if (!TryLock()) {
+        PostCommand({1, NewestViewPortRequest, nullptr}, true);
+        return;
+    }
+    struct TUnlock {
+        TktPresentationsRenderer& Self;
+        ~TUnlock() { Self.UnLock(); }
+    } unlock{*this};
     auto self = [&] {
         FViewPort = Kind;
         bool notify;
@@ -700,11 +909,7 @@ void TktPresentationsRenderer::ApplyViewPort(TktRenderViewPort Kind) {
             });
         CheckReadyState();
     };
-    auto children = [&](TktPresentationDisplayType Type) {
-        for (auto* child : FChildren)
-            if (child->FEnabled && child->FDisplayType == Type)
-                child->ApplyViewPort(Kind);
-    };
+    auto children = [&](TktPresentationDisplayType Type) { FChildren.UpdateViewPort(Kind, Type); };
     if (Kind != TktRenderViewPort::rvpDirectX) {
         self();
         children(TktPresentationDisplayType::dtFoldBack);
@@ -861,8 +1066,10 @@ void TktPresentationsRenderer::SetOnException(std::function<void(const std::u16s
 // ---- the frame ----------------------------------------------------------------------------------
 
 bool TktPresentationsRenderer::CanSkipFrame(bool Forced) {
-    if (Forced || !IsAnimating() || FViewPort != TktRenderViewPort::rvpDirectX || !FShowControllerList ||
-        FShowControllerList->empty() || !FPainter)
+    // A frame that goes to NDI or the remote stream is always drawn: they count the frames.
+    if (Forced || !IsAnimating() || FViewPort != TktRenderViewPort::rvpDirectX || FEnableAirSend ||
+        FEnableRemoteStream || !FShowControllerList || FShowControllerList->empty() || !FPainter ||
+        FChildren.NeedsFrames())
         return false;
     auto& first = *FShowControllerList->front();
     if (FPainter->InTransition(first))
@@ -956,8 +1163,10 @@ bool TktPresentationsRenderer::FrameBody(bool Forced) {
         context.Clear(0);
         MainPass();
     }
-    if (frame && live)
+    if (frame && live) {
         MaskPass(frame, w, h);
+        PresentExtraWindows(frame, w, h);
+    }
     if (frame) {
         context.RestoreRenderTarget(windowTarget);
         context.Clear(0xFF000000);
@@ -968,11 +1177,14 @@ bool TktPresentationsRenderer::FrameBody(bool Forced) {
     unlockPaint.Release();
     ++FFrameCount;
     FDXResult = true;
+    if (FMasterRenderer && !Forced)
+        FLastFrame = frame; // its master hands it to the previews after presenting
     if (!FMasterRenderer || Forced) {
         RenderChildren(Forced);
         if (live)
             context.BeginBoost();
         try {
+            FChildren.RenderToScreen();
             FDXResult = PresentOutputs(false);
         } catch (...) {
             if (live)
@@ -981,8 +1193,12 @@ bool TktPresentationsRenderer::FrameBody(bool Forced) {
         }
         if (live)
             context.EndBoost();
+        if (FDXResult)
+            ++FPresentCount;
+        FChildren.EndRenderLoop();
         context.EndRenderLoop(true);
         SendFrames(frame);
+        FChildren.RenderPreviews();
     }
     return FDXResult;
 }
@@ -1039,21 +1255,269 @@ void TktPresentationsRenderer::PaintController(TktShowController& ShowController
 }
 
 void TktPresentationsRenderer::RenderChildren(bool /*Forced*/) {
-    for (auto* child : FChildren)
+    FChildren.PaintLow();
+}
+
+// ---- the children of a master ---------------------------------------------------------------------
+// Called inside the master's frame, under the lock the children share with it.
+
+bool TktPresentationsRendererChildren::Enabled() const {
+    return std::any_of(begin(), end(), [](auto* child) { return child->FEnabled.load(); });
+}
+
+bool TktPresentationsRendererChildren::FoldBackEnabled() const {
+    return std::any_of(begin(), end(), [](auto* child) {
+        return child->FEnabled && child->FDisplayType == TktPresentationDisplayType::dtFoldBack;
+    });
+}
+
+void TktPresentationsRendererChildren::PaintLow() {
+    for (auto* child : *this)
         if (child->FEnabled) {
             child->ProcessCommands();
             child->PaintLow(false);
         }
 }
 
+void TktPresentationsRendererChildren::RenderToScreen() {
+    for (auto* child : *this)
+        if (child->FEnabled && child->FDXResult) {
+            child->FDXResult = child->PresentOutputs(true);
+            if (child->FDXResult)
+                ++child->FPresentCount;
+        }
+}
+
+void TktPresentationsRendererChildren::EndRenderLoop() {
+    for (auto* child : *this)
+        if (child->FEnabled && child->FContext)
+            child->FContext->EndRenderLoop(true);
+}
+
+void TktPresentationsRendererChildren::UpdateViewPort(TktRenderViewPort Value,
+                                                      TktPresentationDisplayType DisplayType) {
+    for (auto* child : *this)
+        if (child->FDisplayType == DisplayType)
+            child->SetWantViewPort(Value);
+}
+
+bool TktPresentationsRendererChildren::NeedsFrames() const {
+    return std::any_of(begin(), end(), [](auto* child) { return child->NeedsFrames(); });
+}
+
+bool TktPresentationsRendererChildren::FoldBackNeedsFrames() const {
+    return std::any_of(begin(), end(), [](auto* child) {
+        return child->FDisplayType == TktPresentationDisplayType::dtFoldBack && child->NeedsFrames();
+    });
+}
+
+bool TktPresentationsRendererChildren::AltOutputNeedsFrames() const {
+    return std::any_of(begin(), end(), [](auto* child) {
+        return child->FDisplayType == TktPresentationDisplayType::dtAltOutput && child->NeedsFrames();
+    });
+}
+
+bool TktPresentationsRenderer::NeedsFrames() {
+    auto* master = FMasterRenderer;
+    if (!FEnabled || !master)
+        return false;
+    master->Lock();
+    struct TUnlock {
+        TktPresentationsRenderer& Self;
+        ~TUnlock() { Self.UnLock(); }
+    } unlock{*master};
+    if (!master->FShowControllerList || master->FShowControllerList->empty())
+        return false;
+    auto& first = *master->FShowControllerList->front();
+    // The model lock comes after the renderer's; a busy model cannot tell, and a frame is drawn.
+    if (!first.TryLock())
+        return true;
+    TPresentationKind kind = TPresentationKind::None;
+    {
+        struct TUnlockModel {
+            TktShowController& Controller;
+            ~TUnlockModel() { Controller.UnLock(); }
+        } unlockModel{first};
+        const TktSlide* slide = first.ActiveSlide();
+        const TktPresentation* presentation = slide ? slide->Presentation() : nullptr;
+        if (!presentation)
+            return false;
+        kind = presentation->PresentationType();
+    }
+    switch (kind) {
+    case TPresentationKind::Video:
+    case TPresentationKind::Image:
+    case TPresentationKind::Feed:
+    case TPresentationKind::DVD:
+    case TPresentationKind::Audio:
+    case TPresentationKind::Presentation:
+        return FDisplayType == TktPresentationDisplayType::dtFoldBack;
+    case TPresentationKind::Web:
+    case TPresentationKind::PowerPoint:
+        return true; // desktop composition is off: the output draws the live picture itself
+    default:
+        return false;
+    }
+}
+
+void TktPresentationsRendererChildren::SetFoldBackRenderersFrozen(bool Value) {
+    for (auto* child : *this)
+        if (child->FEnabled && child->FDisplayType == TktPresentationDisplayType::dtFoldBack)
+            child->PostCommand({4, Value ? 1 : 0, nullptr}, false);
+}
+
+void TktPresentationsRenderer::SetFoldBackRenderersFrozen(bool Value) {
+    Lock();
+    struct TUnlock {
+        TktPresentationsRenderer& Self;
+        ~TUnlock() { Self.UnLock(); }
+    } unlock{*this};
+    FChildren.SetFoldBackRenderersFrozen(Value);
+}
+
+void TktPresentationsRenderer::ScreenScrollPosChanged() {
+    Lock();
+    struct TUnlock {
+        TktPresentationsRenderer& Self;
+        ~TUnlock() { Self.UnLock(); }
+    } unlock{*this};
+    if (!FPainter || !FShowControllerList)
+        return;
+    for (auto* controller : *FShowControllerList)
+        FPainter->UpdateClipping(*controller);
+}
+
+void TktPresentationsRendererChildren::RenderPreviews() {
+    for (auto* child : *this)
+        if (child->FEnabled)
+            child->SendFrames(std::exchange(child->FLastFrame, nullptr));
+}
+
 bool TktPresentationsRenderer::PresentOutputs(bool FastPass) {
     if (FLockOutput)
         return true;
-    return FContext && FContext->Present(FastPass);
+    const bool result = FContext && FContext->Present(FastPass);
+    for (const auto& chain : {FSwapChainAlpha, FSwapChainPreview})
+        if (chain)
+            chain->Present(true);
+    return result;
+}
+
+// ---- extra windows ----------------------------------------------------------------------------------
+
+std::shared_ptr<IktContextHandle> TktPresentationsRenderer::AlphaHandle() {
+    std::lock_guard lock(FHandleLock);
+    return FAlphaHandle;
+}
+
+void TktPresentationsRenderer::SetAlphaHandle(std::shared_ptr<IktContextHandle> Value) {
+    if (Value) {
+        Value->SetOnTryLockRenderer([this] { return TryLock(); });
+        Value->SetOnLockRenderer([this](IInterface*) { Lock(); });
+        Value->SetOnUnLockRenderer([this](IInterface*) { UnLock(); });
+    }
+    std::shared_ptr<IktContextHandle> previous;
+    {
+        std::lock_guard lock(FHandleLock);
+        previous = std::exchange(FAlphaHandle, Value);
+    }
+    if (previous && previous != Value)
+        UnhookHandleEvents(previous);
+}
+
+std::shared_ptr<IktContextHandle> TktPresentationsRenderer::PreviewHandle() {
+    std::lock_guard lock(FHandleLock);
+    return FPreviewHandle;
+}
+
+void TktPresentationsRenderer::SetPreviewHandle(std::shared_ptr<IktContextHandle> Value) {
+    std::lock_guard lock(FHandleLock);
+    FPreviewHandle = std::move(Value);
+}
+
+std::shared_ptr<IktContextHandle> TktPresentationsRenderer::LayeredHandle() {
+    std::lock_guard lock(FHandleLock);
+    return FLayeredHandle;
+}
+
+void TktPresentationsRenderer::SetLayeredHandle(std::shared_ptr<IktContextHandle> Value) {
+    std::lock_guard lock(FHandleLock);
+    FLayeredHandle = std::move(Value);
+}
+
+void TktPresentationsRenderer::ResetPreview() {
+    Lock();
+    FSwapChainPreview.reset();
+    UnLock();
+}
+
+void TktPresentationsRenderer::UnhookHandleEvents(const std::shared_ptr<IktContextHandle>& Handle) {
+    Handle->SetOnTryLockRenderer(nullptr);
+    Handle->SetOnLockRenderer(nullptr);
+    Handle->SetOnUnLockRenderer(nullptr);
+}
+
+void TktPresentationsRenderer::PresentToWindow(const std::shared_ptr<IktContextHandle>& Handle,
+                                               std::shared_ptr<IktContextHandle>& LastHandle,
+                                               std::shared_ptr<IktSwapChain>& SwapChain,
+                                               const std::shared_ptr<IktTexture>& Texture, bool ShrinkFilter,
+                                               bool AlphaOnly, bool WantFlipMode, bool WantRetraceCheck) {
+    if (Handle != LastHandle) {
+        SwapChain.reset();
+        LastHandle = Handle;
+    }
+    if (Handle && !Handle->Visible())
+        SwapChain.reset();
+    else if (Handle && !SwapChain)
+        SwapChain = FContext->CreateSwapChain(Handle, WantFlipMode, WantRetraceCheck);
+    if (!SwapChain)
+        return;
+    auto& context = *FContext;
+    const auto saved = context.SwapChain();
+    struct TRestore {
+        IktContext& Context;
+        const std::shared_ptr<IktSwapChain>& Saved;
+        ~TRestore() { Context.SetSwapChain(Saved); }
+    } restore{context, saved};
+    context.SetSwapChain(SwapChain);
+    context.Clear(0);
+    uint32_t w = 0, h = 0;
+    if (auto target = context.RenderTarget()) {
+        w = target->Width();
+        h = target->Height();
+    }
+    const auto all = TktVectorRectF::Create(0, 0, static_cast<float>(w), static_cast<float>(h));
+    context.RenderTexture(Texture, all, all, ShrinkFilter, AlphaOnly, 0);
+}
+
+void TktPresentationsRenderer::PresentExtraWindows(const std::shared_ptr<IktTexture>& Frame, uint32_t W,
+                                                   uint32_t H) {
+    // The layered window: desktop composition is off, so the picture goes to the window itself.
+    const auto layered = LayeredHandle();
+    const TktRenderViewPort wanted = FNewViewPort;
+    if (layered && (wanted == TktRenderViewPort::rvpPowerPoint || wanted == TktRenderViewPort::rvpWeb ||
+                    FViewPort == TktRenderViewPort::rvpPreview)) {
+        if (!FPreviewBuffer)
+            FPreviewBuffer = std::make_unique<TktContextSurfaceBuffer>(FContext);
+        if (auto picture = FPreviewBuffer->GetSurface(W, H, TPixelFormat::BGRA,
+                                                      TktContextSurfaceBufferLockType::ssltForce)) {
+            const auto target = FContext->SetRenderTarget(picture);
+            FContext->Clear(0);
+            const auto all = TktVectorRectF::Create(0, 0, static_cast<float>(W), static_cast<float>(H));
+            FContext->RenderTexture(Frame, all, all, false, false, 0);
+            FContext->RestoreRenderTarget(target);
+            UpdateLayeredFromSurface(layered, picture);
+        }
+    }
+    PresentToWindow(PreviewHandle(), FLastPreviewHandle, FSwapChainPreview, Frame, true, false, false, false);
+    PresentToWindow(AlphaHandle(), FLastAlphaHandle, FSwapChainAlpha, Frame, false, true, true, false);
 }
 
 void TktPresentationsRenderer::DeviceLost() {
     FFreezeTexture.reset();
+    FSwapChainAlpha.reset();
+    FSwapChainPreview.reset();
+    FLastFrame.reset();
     {
         std::lock_guard lock(FPWLock);
         for (auto& buffer : FPreviewWinList)

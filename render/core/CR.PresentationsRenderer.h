@@ -49,6 +49,12 @@ public:
     // True when nothing changed since the frame whose sum LastFrameSum keeps.
     virtual bool CanSkipFrameRender(TktShowController& ShowController, int32_t& LastFrameSum) = 0;
     virtual bool InTransition(TktShowController& ShowController) = 0;
+    // A thumbnail output paints the controller's thumbnail; the frame's painting by default.
+    virtual void PaintThumbnail(TktShowController& ShowController) { Render(ShowController); }
+    // The output's scroll position moved: the controller clips its elements again.
+    virtual void UpdateClipping(TktShowController& /*ShowController*/) {}
+    // The output's zoom changed.
+    virtual void ZoomChanged(TktShowController& /*ShowController*/) {}
 };
 
 // A request to the render thread: an id and one value.
@@ -74,6 +80,33 @@ private:
     mutable std::mutex FMutex;
     std::deque<TktRendererCommand> FItems;
     std::atomic<int64_t> FDropped{0};
+};
+
+class TktPresentationsRenderer;
+
+// The child renderers of a master (not owned), walked in order inside the master's frame, whose
+// lock they share: each child renders its frame, then presents, ends its render loop and feeds
+// its previews after the master presented.
+class TktPresentationsRendererChildren : public std::vector<TktPresentationsRenderer*> {
+public:
+    // Some child is enabled; some enabled child is a fold-back output.
+    bool Enabled() const;
+    bool FoldBackEnabled() const;
+    // Every enabled child renders its frame.
+    void PaintLow();
+    // Every enabled child whose frame succeeded presents (fast pass).
+    void RenderToScreen();
+    void EndRenderLoop();
+    // Every enabled child hands its frame to its previews.
+    void RenderPreviews();
+    // The wanted view port of every child of the display type (it applies what it can show).
+    void UpdateViewPort(TktRenderViewPort Value, TktPresentationDisplayType DisplayType);
+    // Some child (of that display type) needs every frame of its master.
+    bool NeedsFrames() const;
+    bool FoldBackNeedsFrames() const;
+    bool AltOutputNeedsFrames() const;
+    // Command 4 to every enabled fold-back child, without waking: applied in the next frame.
+    void SetFoldBackRenderersFrozen(bool Value);
 };
 
 class TktPresentationsRenderer final : public TktBeginEndObject, public IktPresentationsRenderer {
@@ -151,6 +184,11 @@ public:
     TktPresentationsRenderer* MasterRenderer() const noexcept { return FMasterRenderer; }
     void SetMasterRenderer(TktPresentationsRenderer* Master);
     int32_t ChildCount();
+    // An enabled child needs every frame of its master while the master's first controller shows a
+    // medium (fold-back outputs: video, image, feed, DVD, audio, presentation) or a web page or
+    // PowerPoint show (any child: desktop composition is off); true when the model is too busy to
+    // tell.
+    bool NeedsFrames();
     bool Enabled() const noexcept { return FEnabled.load(); }
     void SetEnabled(bool Value) noexcept { FEnabled = Value; }
     // Appends to the queue; with Wake the render thread (the master's for a child) runs.
@@ -158,6 +196,51 @@ public:
     int64_t DroppedCommandCount() const noexcept { return FCommandQueue.DroppedCount(); }
     // Runs the queued commands (on the renderer's thread).
     void ProcessCommands();
+
+    // ---- zoom and scrolling (the context's dimensions; stored only without a context) ----
+    // Buffered (simple) output: the output width over the width of the actual target size; other
+    // output: how much of the output the display area shows, the smaller of both ratios.
+    float Zoom();
+    // When changed: stored, automatic zoom off, passed on, ZoomChanged.
+    void SetZoom(float Value);
+    bool ZoomAuto();
+    void SetZoomAuto(bool Value);
+    float ZoomBorder();
+    void SetZoomBorder(float Value);
+    float ZoomMin();
+    void SetZoomMin(float Value);
+    float ZoomMax();
+    void SetZoomMax(float Value);
+    TPointF ScrollPos();
+    // When changed: stored, passed on, a paint request and ScreenScrollPosChanged.
+    void SetScrollPos(const TPointF& Value);
+    TktVectorRectF DisplayArea();
+    const TRect& TargetSize() const noexcept { return FTargetSize; }
+    void SetTargetSize(const TRect& Value);
+    // The target size fitted into the output size keeping its aspect ratio, centred.
+    TRect ActualTargetSize();
+    // Stores the current zoom, then under the lock every controller hears of it.
+    void ZoomChanged();
+    float LastZoom() const noexcept { return FZoom.load(); }
+
+    // The children's fold-back outputs keep (True) or follow again (False) their picture.
+    void SetFoldBackRenderersFrozen(bool Value);
+    // The scroll position of the output moved: every controller clips again, under the lock.
+    void ScreenScrollPosChanged();
+
+    // ---- extra windows of a live output ----
+    // Each frame of a live output is shown again in these windows: the preview window (scaled),
+    // the alpha window (the frame's alpha channel; its lock events reach this renderer) and,
+    // while the output asks for a PowerPoint or web view port or shows a preview, the layered
+    // window (a picture with per-pixel alpha, desktop composition being off).
+    std::shared_ptr<IktContextHandle> AlphaHandle();
+    void SetAlphaHandle(std::shared_ptr<IktContextHandle> Value);
+    std::shared_ptr<IktContextHandle> PreviewHandle();
+    void SetPreviewHandle(std::shared_ptr<IktContextHandle> Value);
+    std::shared_ptr<IktContextHandle> LayeredHandle();
+    void SetLayeredHandle(std::shared_ptr<IktContextHandle> Value);
+    // Drops the preview window's swap chain; the next frame makes a new one.
+    void ResetPreview();
 
     // ---- sinks ----
     void AddPreviewWin(std::shared_ptr<IktPaintBuffer> Buffer);
@@ -186,6 +269,10 @@ public:
     void ApplyViewPort(TktRenderViewPort Kind);
     // Raised on the main thread after the view port changed.
     void SetOnSetRenderViewPort(std::function<void()> Value);
+    // The remote-control stream gets this output's frames (the stream itself is not built yet);
+    // when changed a frame is asked for.
+    bool EnableRemoteStream() const noexcept { return FEnableRemoteStream.load(); }
+    void SetEnableRemoteStream(bool Value);
     bool EnableAirSend() const noexcept { return FEnableAirSend.load(); }
     void SetEnableAirSend(bool Value);
     const TRect& OutputSize() const noexcept { return FOutputSize; }
@@ -193,11 +280,18 @@ public:
     int32_t OutputHeight() const noexcept { return FOutputHeight; }
     float OutputAspect() const noexcept { return FOutputAspect; }
     bool SimpleOutput() const noexcept { return FSimpleOutput; }
+    // Windows handed to the PowerPoint player; only stored here.
+    uint64_t PPHandle() const noexcept { return FPPHandle.load(); }
+    void SetPPHandle(uint64_t Value) noexcept { FPPHandle = Value; }
+    uint64_t HiddenHandle() const noexcept { return FHiddenHandle.load(); }
+    void SetHiddenHandle(uint64_t Value) noexcept { FHiddenHandle = Value; }
     bool DXResult() const noexcept { return FDXResult.load(); }
     // True on the thread whose frames this renderer runs.
     bool OnRendererThread() const noexcept;
     // Frames drawn (not skipped) so far.
     int64_t FrameCount() const noexcept { return FFrameCount.load(); }
+    // Frames presented into the output so far (counted once the present returned).
+    int64_t PresentCount() const noexcept { return FPresentCount.load(); }
     int64_t ExceptionCount() const noexcept { return FExceptionCount.load(); }
     // Exceptions handed to the main thread so far (the others were held back by the rate limit).
     int64_t ReportedExceptionCount() const noexcept { return FReportedExceptionCount.load(); }
@@ -207,6 +301,9 @@ public:
 
 protected:
     void DoUpdate(uint32_t Flags) override;
+
+private:
+    friend class TktPresentationsRendererChildren;
 
 private:
     TktPresentationsRenderer* Root() noexcept { return FMasterRenderer ? FMasterRenderer : this; }
@@ -221,6 +318,21 @@ private:
     void MaskPass(const std::shared_ptr<IktTexture>& Frame, uint32_t W, uint32_t H);
     void RenderChildren(bool Forced);
     void SendFrames(const std::shared_ptr<IktTexture>& Frame);
+    // Frame step 8: the layered, preview and alpha windows.
+    void PresentExtraWindows(const std::shared_ptr<IktTexture>& Frame, uint32_t W, uint32_t H);
+    // Draws Texture into the window of Handle through a swap chain of its own, made while the same
+    // window stays visible and dropped when it changes or hides; presented by PresentOutputs.
+    void PresentToWindow(const std::shared_ptr<IktContextHandle>& Handle,
+                         std::shared_ptr<IktContextHandle>& LastHandle,
+                         std::shared_ptr<IktSwapChain>& SwapChain, const std::shared_ptr<IktTexture>& Texture,
+                         bool ShrinkFilter, bool AlphaOnly, bool WantFlipMode, bool WantRetraceCheck);
+    void UnhookHandleEvents(const std::shared_ptr<IktContextHandle>& Handle);
+    // A zoom setting of the context's dimensions, or the stored one without a context.
+    float ZoomSetting(float (IktContextDims::*Get)(), const float& Field);
+    void SetZoomSetting(float (IktContextDims::*Get)(), void (IktContextDims::*Set)(float), float& Field,
+                        float Value);
+    // The newest fold-back time to the enabled fold-back children.
+    void PassFoldBackDurationLeft() noexcept;
     void ReportException(const std::exception& E);
     void WaitAfterFailedFrame();
     void ApplyCommand(const TktRendererCommand& Command);
@@ -231,7 +343,9 @@ private:
     const TktPresentationDisplayMode FDisplayMode;
     const TktPresentationDisplayType FDisplayType;
     TktPresentationsRenderer* FMasterRenderer = nullptr;
-    std::vector<TktPresentationsRenderer*> FChildren;
+    TktPresentationsRendererChildren FChildren;
+    // A child's frame texture until its master, after presenting, hands it to the child's previews.
+    std::shared_ptr<IktTexture> FLastFrame;
     std::shared_ptr<IktMsgHandle> FMsgHandle;
     uint32_t FThreadContextCreate;
     std::unique_ptr<std::vector<TktShowController*>> FShowControllerList;
@@ -261,7 +375,10 @@ private:
     std::atomic<TktRenderViewPort> FViewPort{TktRenderViewPort::rvpDirectX};
     std::atomic<TktRenderViewPort> FWantViewPort{TktRenderViewPort::rvpDirectX};
     std::atomic<TktRenderViewPort> FNewViewPort{TktRenderViewPort::rvpDirectX};
+    // The view port ApplyViewPort was last asked for.
+    std::atomic<TktRenderViewPort> FViewPortRequest{TktRenderViewPort::rvpDirectX};
     std::atomic<bool> FEnableAirSend{false};
+    std::atomic<bool> FEnableRemoteStream{false};
     std::function<void()> FOnSetRenderViewPort;
     std::atomic<int64_t> FFoldBackDurationLeft{0};
     TktThreadPtr<TktThreadLoopProc> FThreadPainter;
@@ -273,8 +390,31 @@ private:
     std::shared_ptr<IktTexture> FFreezeTexture;
     std::shared_ptr<IktContext> FContext;
     std::shared_ptr<IktContextHandle> FOutputHandle;
+    std::mutex FHandleLock; // guards the three handles below
+    std::shared_ptr<IktContextHandle> FAlphaHandle;
+    std::shared_ptr<IktContextHandle> FPreviewHandle;
+    std::shared_ptr<IktContextHandle> FLayeredHandle;
+    // The renderer's thread's own, under the renderer lock.
+    std::shared_ptr<IktContextHandle> FLastAlphaHandle;
+    std::shared_ptr<IktContextHandle> FLastPreviewHandle;
+    std::shared_ptr<IktSwapChain> FSwapChainAlpha;
+    std::shared_ptr<IktSwapChain> FSwapChainPreview;
     TktRendererCommandQueue FCommandQueue;
     bool FSimpleOutput = false;
+    // Stored zoom settings, used without a context.
+    std::mutex FZoomLock;
+    float FZoomValue = 1.0f;
+    bool FZoomAuto = false;
+    float FZoomBorder = 0.0f;
+    float FZoomMin = 0.0f;
+    float FZoomMax = 0.0f;
+    TPointF FScrollPos{};
+    TRect FTargetSize{};
+    TRect FActualTargetSize{};
+    bool FActualTargetSizeValid = false;
+    std::atomic<float> FZoom{1.0f}; // as ZoomChanged last found it
+    std::atomic<uint64_t> FPPHandle{0};
+    std::atomic<uint64_t> FHiddenHandle{0};
     TRect FOutputSize{0, 0, 640, 480};
     int32_t FOutputWidth = 640;
     int32_t FOutputHeight = 480;
@@ -282,6 +422,7 @@ private:
     std::atomic<int32_t> FShowControllerLockTimeOutMS{DefaultShowControllerLockTimeOutMS};
     std::atomic<int64_t> FShowControllerLockRetries{0};
     std::atomic<int64_t> FFrameCount{0};
+    std::atomic<int64_t> FPresentCount{0};
     // Exceptions of the render thread and their rate limit.
     std::mutex FExceptionLock;
     std::u16string FException;

@@ -32,8 +32,11 @@ std::u16string WithDelim(const std::u16string& Path) {
 }
 
 // Files of one folder matching Mask, not below it.
+// In name order, so a refresh goes the same way every time.
 std::vector<std::u16string> FilesOf(const std::u16string& Folder, std::u16string_view Mask) {
-    return FileSearch::GetAll(Folder, Mask, false, TTraversalOrder::toBreadthFirst);
+    auto files = FileSearch::GetAll(Folder, Mask, false, TTraversalOrder::toBreadthFirst);
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 } // namespace
@@ -256,8 +259,16 @@ void TktPresentationsTransition::RefreshSource(const std::u16string& Source) {
 
 void TktPresentationsTransition::RefreshFX() {
     std::lock_guard lock(FRefreshLock);
-    for (const auto& source : FilesOf(FTranSrcPath, u"*.hlsl"))
-        RefreshSource(source);
+    for (const auto& source : FilesOf(FTranSrcPath, u"*.hlsl")) {
+        // A source whose database cannot be made (a disk error, a path in the way) costs only its
+        // own transition, not those after it.
+        try {
+            RefreshSource(source);
+        } catch (const std::exception& E) {
+            KTLog::WriteException(TLogSeverity::Warning, u"TktPresentationsTransition.RefreshFX",
+                                  Format(u"RefreshFX skipped %s", {source}), &E);
+        }
+    }
 }
 
 void TktPresentationsTransition::RefreshData() {

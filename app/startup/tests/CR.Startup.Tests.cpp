@@ -2,6 +2,7 @@
 
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.Services.h"
+#include "base/files/KT.FileDirUtils.h"
 #include "base/files/KT.FolderWatch.h"
 #include "base/profile/CR.AppPaths.h"
 #include "base/test/KT.EnvScope.h"
@@ -28,6 +29,7 @@
 #include "presentation/show/CR.ShowController.h"
 #include "presentation/tokens/CR.Clock.h"
 #include "presentation/tokens/CR.MessageAlerts.h"
+#include "render/core/CR.PresentationsTransition.h"
 #include "richtext/fonts/KT.AdvEditFont.h"
 #include "richtext/fonts/KT.AdvEditFontFallback.h"
 #include "richtext/render/KT.AdvEditRenderBitmapCache.h"
@@ -68,6 +70,7 @@ const std::vector<TServiceCheck>& Services() {
         {"TktContextBackEnd", [] { return KTServices::Installed<TktContextBackEnd>(); }},
         {"TktContextOptions", [] { return KTServices::Installed<TktContextOptions>(); }},
         {"IDataSourceIntrospection", [] { return DataSourceIntrospection() != nullptr; }},
+        {"TktPresentationsTransition", [] { return KTServices::Installed<TktPresentationsTransition>(); }},
         {"TktGarbageCollector", [] { return KTServices::Installed<TktGarbageCollector>(); }},
         {"TktShowResourceKinds", [] { return KTServices::Installed<TktShowResourceKinds>(); }},
         {"TktTextRenderCacheSource", [] { return KTServices::Installed<TktTextRenderCacheSource>(); }},
@@ -164,6 +167,18 @@ TEST_F(Startup, LoadsThePresetShapesTheProgramShipsAndGoesOnWithoutThem) {
     InstallServices();
     EXPECT_FALSE(PresetGeomInitialized());
     UninstallServices();
+}
+
+TEST_F(Startup, TheTransitionCatalogueFindsTheShippedTransitionsInItsFolder) {
+    InstallServices();
+    const std::u16string folder = KTServices::Get<TcrAppPaths>()->FTransitions.Text();
+    EXPECT_TRUE(PathExists(IncludeTrailingDelim(folder) + u"hlsl/ktDXBlend.hlsl"));
+    EXPECT_TRUE(PathExists(IncludeTrailingDelim(folder) + u"ktDXBlend.hlsl.dfx"));
+    const auto blend = PresentationsTransition()->CreateTranItemByUID(u"ktDXBlend");
+    ASSERT_NE(blend, nullptr);
+    EXPECT_EQ(blend->Name, u"Blend");
+    UninstallServices();
+    EXPECT_FALSE(KTServices::Installed<TktPresentationsTransition>());
 }
 
 TEST_F(Startup, AFailedInstallRemovesWhatItInstalledAndNothingElse) {

@@ -174,3 +174,137 @@ TEST(CRResourceDataSharing, FramesAreSkippedOnlyWhileEveryAnimatedDataReportsThe
         EXPECT_EQ(last, c.LastSumAfter) << c.First << " " << c.LastSum;
     }
 }
+
+namespace {
+
+// Stands for a texture: the data only hold and drop it, so the owner's count shows whether the
+// data still hold theirs.
+std::shared_ptr<IktTexture> TextureOf(const std::shared_ptr<int>& Owner) {
+    return std::shared_ptr<IktTexture>(Owner, reinterpret_cast<IktTexture*>(Owner.get()));
+}
+
+// Counts the change notices the data send.
+struct TNoticeHost : THost {
+    TNoticeHost() : THost(1) {}
+    void ResourceDataChanged(TktShowResourceData&, uint32_t Flags) override { Notices.push_back(Flags); }
+    std::vector<uint32_t> Notices;
+};
+
+} // namespace
+
+TEST(CRResourceDataSharing, ALostDeviceUnpreparesEveryListedDataAndDropsItsTextures) {
+    THost host(1);
+    TktShowResourceDataList list(&host);
+    auto texture = std::make_shared<int>(0), poster = std::make_shared<int>(0);
+    std::shared_ptr<TktShowResourceData> data[2];
+    for (auto& d : data) {
+        d = std::make_shared<TktShowResourceData>(TktShowResourceType::rtImage, &host);
+        EXPECT_FALSE(d->Prepare(false, nullptr, nullptr)); // the base builds nothing
+        EXPECT_TRUE(d->Prepared());
+        EXPECT_TRUE(d->Ready());
+        d->SetTexture(TextureOf(texture));
+        d->SetPosterFrameAndTexture(TextureOf(poster));
+        list.Add(d);
+    }
+    EXPECT_EQ(texture.use_count(), 3);
+    EXPECT_EQ(data[0]->GetPosterFrameTexture().get(), reinterpret_cast<IktTexture*>(poster.get()));
+    list.DeviceLost();
+    for (auto& d : data) {
+        EXPECT_FALSE(d->Prepared());
+        EXPECT_EQ(d->GetTexture(), nullptr);
+        EXPECT_EQ(d->GetPosterFrameTexture(), nullptr);
+    }
+    EXPECT_EQ(texture.use_count(), 1);
+    EXPECT_EQ(poster.use_count(), 1);
+
+    // Unpreparing drops them too and stops the animation; clearing the poster frame keeps the
+    // texture.
+    auto& d = *data[0];
+    d.Prepare(true, nullptr, nullptr);
+    d.SetTexture(TextureOf(texture));
+    d.SetPosterFrameTexture(TextureOf(poster));
+    d.ClearPosterFrame();
+    EXPECT_EQ(poster.use_count(), 1);
+    EXPECT_EQ(texture.use_count(), 2);
+    d.StartAnimation();
+    d.UnPrepare();
+    EXPECT_FALSE(d.Prepared());
+    EXPECT_FALSE(d.AnimationStarted());
+    EXPECT_EQ(texture.use_count(), 1);
+}
+
+TEST(CRResourceDataSharing, ChangeFlagsAccumulateUntilTakenAndPendingOnesCanBeWithdrawn) {
+    using F = TktShowResourceChangeFlag;
+    EXPECT_EQ(TktShowResourceChangeFlags(F::cfInvalidate).Mask(), ResourceDataFlags::cfInvalidate);
+    EXPECT_EQ(TktShowResourceChangeFlags(F::cfChanged).Mask(), ResourceDataFlags::cfChanged);
+    EXPECT_EQ(TktShowResourceChangeFlags(F::cfDimsChanged).Mask(), ResourceDataFlags::cfDimsChanged);
+    TNoticeHost host;
+    TktShowResourceDataList list(&host);
+    auto data = std::make_shared<TktShowResourceData>(TktShowResourceType::rtImage, &host);
+    list.Add(data);
+    data->AddChangeFlags({F::cfChanged, F::cfDimsChanged});
+    EXPECT_TRUE(host.Notices.empty()); // recorded, nobody told
+    data->ClearChangeFlags(F::cfChanged);
+    EXPECT_EQ(data->TakeChangeFlags(), ResourceDataFlags::cfDimsChanged);
+    EXPECT_EQ(data->TakeChangeFlags(), 0u);
+
+    data->Changed();
+    data->Invalidate();
+    data->DimsChanged();
+    EXPECT_EQ(host.Notices, (std::vector<uint32_t>{2, 1, 4}));
+    host.Notices.clear();
+    EXPECT_EQ(list.ResourceChangedDelay(), 7u);
+    EXPECT_EQ(host.Notices, (std::vector<uint32_t>{7}));
+}
+
+TEST(CRResourceDataSharing, BaseDataAnswerTheirDefaultsAndNameTheirControllerAndPainters) {
+    TServiceScope<TktGarbageCollector> noCollector(nullptr);
+    THost master(1), slave(2);
+    TktSlideElementList elements(nullptr);
+    TktShowResourceDataList list(&master);
+    auto data = std::make_shared<TktShowResourceData>(TktShowResourceType::rtImage, &slave);
+    EXPECT_EQ(data->GetShowController(), nullptr); // no owner yet
+    EXPECT_TRUE(data->ElementPainterList().empty());
+    list.Add(data);
+    EXPECT_EQ(data->GetShowController(), &master);
+    EXPECT_EQ(data->GetWidth(), 1);
+    EXPECT_EQ(data->GetHeight(), 1);
+    EXPECT_TRUE(data->GetTransparent());
+    EXPECT_TRUE(data->PreMultiplied());
+    EXPECT_TRUE(data->GetSupportsResize());
+    EXPECT_FALSE(data->CanFocus() || data->CanDBLClickFocus() || data->WantDBLClick());
+    EXPECT_FALSE(data->CanCopy() || data->CanCut() || data->CanPaste() || data->CanSelectAll());
+    EXPECT_EQ(data->GetSubPicTexture(), nullptr);
+    const auto screen = TktVectorRectF::Create(10, 10, 50, 50);
+    EXPECT_EQ(data->GetMinMaxDimsReal(screen), TktVectorRectF::Empty());
+    TPointF pt{1, 2};
+    EXPECT_FALSE(data->ContextPopup(pt, nullptr));
+
+    auto& first = PainterOf(elements, TktSlideElementType::etImage, TktShowResourceType::rtImage);
+    auto& second = PainterOf(elements, TktSlideElementType::etImage, TktShowResourceType::rtImage);
+    second.SetResourceData(data, &slave);
+    first.SetResourceData(data, &master);
+    EXPECT_EQ(data->ElementPainterList(), (std::vector<TktElementPainter*>{&second, &first}));
+    elements.Clear();
+}
+
+TEST(CRResourceDataSharing, AKindsHotHashIsSharedExactlyEvenByAnInteractivePainter) {
+    // A playing video reports the hash of its current state: whoever asks for it shares it.
+    struct TPlaying : TCountingData {
+        using TCountingData::TCountingData;
+        uint32_t GetHotDataHash() override { return 99; }
+    };
+    TServiceScope<TktGarbageCollector> noCollector(nullptr);
+    THost host(1);
+    TktSlideElementList elements(nullptr);
+    TktShowResourceDataList list(&host);
+    auto playing = std::make_shared<TPlaying>(&host, 7);
+    playing->SetMatchedUID(u"mine");
+    list.Add(playing);
+    auto& other =
+        PainterOf(elements, TktSlideElementType::etVideo, TktShowResourceType::rtVideo, true, u"other");
+    EXPECT_FALSE(list.SetResourceData(other, 7, &host));
+    EXPECT_TRUE(list.SetResourceData(other, 99, &host));
+    EXPECT_EQ(other.ResourceData(), playing);
+    elements.Clear();
+}

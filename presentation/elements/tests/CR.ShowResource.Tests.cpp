@@ -1,5 +1,6 @@
 #include "presentation/elements/CR.ShowResources.h"
 
+#include "base/threading/KT.MsgHandle.h"
 #include "graphics/helpers/KT.FNVHash.h"
 
 #include <gtest/gtest.h>
@@ -111,4 +112,16 @@ TEST(CRShowResource, TextAndShapeResourcesOwnTheirContent) {
     EXPECT_TRUE(TktShowResource::OwnsContent(&shape));
     EXPECT_FALSE(TktShowResource::OwnsContent(&image));
     EXPECT_FALSE(TktShowResource::OwnsContent(nullptr));
+}
+
+TEST(CRShowResource, ThePrepareNoticeGoesOnlyToAHandleThatStillLives) {
+    TktShowResource resource(TktShowResourceType::rtImage, u"i");
+    EXPECT_EQ(resource.PrepareNotifyHandle(), nullptr);
+    auto handle = TktMsgHandler::CreateMethodHandle();
+    resource.SetPrepareNotifyHandle(handle);
+    resource.SetPrepareNotifyFlag(3);
+    EXPECT_EQ(resource.PrepareNotifyHandle(), handle);
+    EXPECT_EQ(resource.PrepareNotifyFlag(), 3u);
+    handle.reset(); // its owner went: the resource keeps no handle alive
+    EXPECT_EQ(resource.PrepareNotifyHandle(), nullptr);
 }

@@ -5,8 +5,12 @@
 #include "base/test/KT.ServeUntil.h"
 #include "base/test/KT.ServiceScope.h"
 #include "graphics/context/tests/KT.FakeContext.h"
+#include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.ShowController.h"
+#include "presentation/show/CR.Slide.h"
 #include "render/core/CR.PresentationsRender.h"
+#include "render/core/KT.LayeredWindow.h"
+#include "render/core/KT.PaintBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +58,15 @@ public:
     void EndPaint(TktShowController&) override {}
     bool CanSkipFrameRender(TktShowController&, int32_t&) override { return false; }
     bool InTransition(TktShowController&) override { return false; }
+    void PaintThumbnail(TktShowController& ShowController) override {
+        ++Thumbnails;
+        Render(ShowController);
+    }
+    void UpdateClipping(TktShowController&) override { ++Clippings; }
+    void ZoomChanged(TktShowController&) override { ++Zooms; }
+    std::atomic<int32_t> Zooms{0};
+    std::atomic<int32_t> Thumbnails{0};
+    std::atomic<int32_t> Clippings{0};
 };
 
 // Spins (yielding) until Done or Limit ms; for waits where the main thread must not be served.
@@ -203,6 +216,22 @@ TEST_F(CRPresentationsRenderer, DestroyingAnAnimatingRendererStartsNoFrameOnItsF
     }
 }
 
+TEST_F(CRPresentationsRenderer, ARendererDestroyedWhileItsFramesThrowRunsNoReportAfterwards) {
+    int32_t reports = 0;
+    Painter->OnRender = [] { throw std::runtime_error("broken slide"); };
+    for (int round = 0; round < 10; ++round) {
+        auto renderer = NewRenderer();
+        renderer->SetOnException([&](const std::u16string&) { ++reports; });
+        renderer->StartAnimation();
+        ASSERT_TRUE(SpinUntil([&] { return renderer->ReportedExceptionCount() >= 1; }));
+        renderer.reset();
+    }
+    // The reports were queued to the main thread, which served nothing meanwhile: they go with
+    // their renderers instead of running on freed ones.
+    ServeUntil([] { return false; }, 50);
+    EXPECT_EQ(reports, 0);
+}
+
 TEST_F(CRPresentationsRenderer, AControllerThatGoesLeavesTheRenderersList) {
     auto renderer = NewRenderer();
     renderer->StartAnimation();
@@ -286,11 +315,74 @@ TEST_F(CRPresentationsRenderer, TheViewPortAFrameAsksForIsAppliedAfterItAndTheMa
     ASSERT_TRUE(ServeUntil([&] { return notices == 1; }));
     EXPECT_EQ(master->ViewPort(), TktRenderViewPort::rvpPowerPoint);
     EXPECT_EQ(master->WantViewPort(), TktRenderViewPort::rvpPowerPoint);
+    master->Lock(); // the children are told under the lock, after the notice went out
     EXPECT_EQ(child.ViewPort(), TktRenderViewPort::rvpDirectX); // the stage display draws itself
+    EXPECT_EQ(child.WantViewPort(), TktRenderViewPort::rvpPowerPoint);
+    master->UnLock();
     // From another thread the setter goes through the queue and a frame.
     master->SetShowControllerPainter(Painter);
     master->SetViewPort(TktRenderViewPort::rvpWeb);
     ASSERT_TRUE(ServeUntil([&] { return notices >= 2; }));
+    master->Lock();
+    child.SetMasterRenderer(nullptr);
+    master->UnLock();
+}
+
+TEST_F(CRPresentationsRenderer, AViewPortChangeWaitsForTheLockItsChildListChangesUnder) {
+    auto master = NewRenderer();
+    TktPresentationsRenderer child(TktPresentationDisplayMode::dmFoldBack,
+                                   TktPresentationDisplayType::dtFoldBack, master.get());
+    // Another thread holds the renderer lock (it switches an output on, say).
+    std::promise<void> locked, asked, release;
+    std::thread holder([&] {
+        master->Lock();
+        locked.set_value();
+        asked.get_future().wait();
+        // A newer change made by the lock's holder itself applies at once.
+        master->ApplyViewPort(TktRenderViewPort::rvpWeb);
+        EXPECT_EQ(master->ViewPort(), TktRenderViewPort::rvpWeb);
+        release.get_future().wait();
+        master->UnLock();
+    });
+    locked.get_future().wait();
+    master->ApplyViewPort(TktRenderViewPort::rvpPowerPoint);
+    EXPECT_EQ(master->ViewPort(), TktRenderViewPort::rvpDirectX); // not applied past the lock
+    EXPECT_EQ(child.WantViewPort(), TktRenderViewPort::rvpDirectX);
+    asked.set_value();
+    const int64_t before = master->PresentCount();
+    release.set_value();
+    holder.join();
+    // The holder's last unlock lets the deferred change run in a frame: the newest one asked for.
+    ASSERT_TRUE(SpinUntil([&] { return master->PresentCount() > before; }));
+    master->Lock();
+    EXPECT_EQ(master->ViewPort(), TktRenderViewPort::rvpWeb);
+    EXPECT_EQ(child.WantViewPort(), TktRenderViewPort::rvpWeb);
+    child.SetMasterRenderer(nullptr);
+    master->UnLock();
+}
+
+TEST_F(CRPresentationsRenderer, FoldBackTimesReachTheChildrenWhileOutputsAreSwitchedOnAndOff) {
+    auto master = NewRenderer();
+    TktShowController foldBack;
+    TktPresentationsRenderer child(TktPresentationDisplayMode::dmFoldBack,
+                                   TktPresentationDisplayType::dtFoldBack);
+    ASSERT_TRUE(child.Init(nullptr, {0, 0, 32, 24}, true, false, false));
+    child.SetShowControllerPainter(Painter);
+    child.AddShowController(&foldBack);
+    // The main thread switches the stage display on and off while the model counts down.
+    std::atomic<bool> done{false};
+    std::thread model([&] {
+        for (int64_t left = 1000; !done; ++left)
+            master->UpdateFoldBackDurationLeft(left);
+    });
+    for (int i = 0; i < 200; ++i)
+        child.SetMasterRenderer(i % 2 ? nullptr : master.get());
+    child.SetMasterRenderer(master.get());
+    done = true;
+    model.join();
+    master->UpdateFoldBackDurationLeft(42);
+    master->PaintThread();
+    ASSERT_TRUE(SpinUntil([&] { return child.FoldBackDurationLeft() == 42; }));
     master->Lock();
     child.SetMasterRenderer(nullptr);
     master->UnLock();
@@ -332,6 +424,7 @@ TEST_F(CRPresentationsRenderer, ThumbnailsPaintOnlyThroughSafePaint) {
     EXPECT_EQ(Painter->Renders, 0);
     renderer->SafePaint();
     EXPECT_EQ(Painter->Renders, 1);
+    EXPECT_EQ(Painter->Thumbnails, 1); // a thumbnail output paints the controller's thumbnail
     EXPECT_EQ(Painter->RenderThread.load(), GetCurrentThreadId());
 }
 
@@ -358,6 +451,249 @@ TEST_F(CRPresentationsRenderer, ChildrenShareTheMastersLockAndRenderInItsFrame) 
     child.SetMasterRenderer(nullptr);
     master->UnLock();
     EXPECT_EQ(master->ChildCount(), 0);
+}
+
+TEST_F(CRPresentationsRenderer, AnEnabledChildPresentsAndFeedsItsPreviewsInItsMastersFrame) {
+    auto master = NewRenderer();
+    auto& masterContext = Context();
+    TktShowController foldBack, alternate;
+    TktPresentationsRenderer child(TktPresentationDisplayMode::dmFoldBack,
+                                   TktPresentationDisplayType::dtFoldBack, master.get());
+    ASSERT_TRUE(child.Init(nullptr, {0, 0, 32, 24}, true, false, false));
+    auto& childContext = Context();
+    TktPresentationsRenderer disabled(TktPresentationDisplayMode::dmFoldBack,
+                                      TktPresentationDisplayType::dtAltOutput, master.get());
+    ASSERT_TRUE(disabled.Init(nullptr, {0, 0, 32, 24}, true, false, false));
+    auto& disabledContext = Context();
+    for (auto [renderer, controller] : {std::pair{&child, &foldBack}, std::pair{&disabled, &alternate}}) {
+        renderer->SetShowControllerPainter(Painter);
+        renderer->AddShowController(controller);
+    }
+    child.SetEnabled(true);
+    std::atomic<int32_t> previewFrames{0};
+    auto preview = std::make_shared<TktPaintBuffer>(16);
+    preview->SetOnPaint([&](const std::shared_ptr<IktPaintBufferData>&) { ++previewFrames; });
+    child.AddPreviewWin(preview);
+
+    master->PaintThread();
+    ASSERT_TRUE(SpinUntil([&] { return master->PresentCount() >= 1; }));
+    EXPECT_GE(childContext.Presents.load(), 1); // the stage display shows its picture
+    EXPECT_EQ(child.PresentCount(), master->PresentCount());
+    EXPECT_EQ(disabledContext.Presents.load(), 0);
+    EXPECT_GE(masterContext.Presents.load(), 1);
+    EXPECT_TRUE(SpinUntil([&] { return previewFrames >= 1; }));
+
+    child.RemovePreviewWin(preview);
+    master->Lock();
+    child.SetMasterRenderer(nullptr);
+    disabled.SetMasterRenderer(nullptr);
+    master->UnLock();
+}
+
+TEST_F(CRPresentationsRenderer, FreezingReachesEnabledFoldBackChildrenInTheNextFrame) {
+    auto master = NewRenderer();
+    TktShowController controllers[3];
+    const std::pair<TktPresentationDisplayType, bool> kinds[] = {
+        {TktPresentationDisplayType::dtFoldBack, true},
+        {TktPresentationDisplayType::dtFoldBack, false},
+        {TktPresentationDisplayType::dtAltOutput, true}};
+    std::vector<std::unique_ptr<TktPresentationsRenderer>> children;
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        children.push_back(std::make_unique<TktPresentationsRenderer>(TktPresentationDisplayMode::dmFoldBack,
+                                                                      kinds[i].first, master.get()));
+        ASSERT_TRUE(children.back()->Init(nullptr, {0, 0, 32, 24}, true, false, false));
+        children.back()->SetShowControllerPainter(Painter);
+        children.back()->AddShowController(&controllers[i]);
+        children.back()->SetEnabled(kinds[i].second);
+    }
+    master->SetFoldBackRenderersFrozen(true);
+    for (auto& child : children)
+        EXPECT_FALSE(child->FoldBackFrozen()); // queued, not applied: nobody was woken
+    const int64_t before = master->PresentCount();
+    master->PaintThread();
+    ASSERT_TRUE(SpinUntil([&] { return master->PresentCount() > before; }));
+    EXPECT_TRUE(children[0]->FoldBackFrozen());
+    EXPECT_FALSE(children[1]->FoldBackFrozen()); // disabled
+    EXPECT_FALSE(children[2]->FoldBackFrozen()); // not a fold-back output
+
+    master->Lock();
+    for (auto& child : children)
+        child->SetMasterRenderer(nullptr);
+    master->UnLock();
+}
+
+TEST_F(CRPresentationsRenderer, AScrolledOutputClipsEveryControllerAgainUnderTheLock) {
+    auto renderer = NewRenderer();
+    TktShowController second;
+    renderer->AddShowController(&second);
+    renderer->ScreenScrollPosChanged();
+    EXPECT_EQ(Painter->Clippings, 2);
+    renderer->RemoveShowController(&second);
+    renderer->SetPPHandle(0x1234'5678'9ABCull);
+    EXPECT_EQ(renderer->PPHandle(), 0x1234'5678'9ABCull);
+    EXPECT_EQ(renderer->HiddenHandle(), 0u);
+}
+
+TEST_F(CRPresentationsRenderer, ALiveFrameIsShownInThePreviewAndAlphaWindowsWhileTheyAreVisible) {
+    auto renderer = NewRenderer();
+    auto preview = std::make_shared<TFakeHandle>(), alpha = std::make_shared<TFakeHandle>();
+    for (auto& handle : {preview, alpha}) {
+        handle->UpdateNativeBounds(16, 12, 1, false);
+        handle->SetVisible(true);
+    }
+    renderer->SetPreviewHandle(preview);
+    renderer->SetAlphaHandle(alpha);
+    EXPECT_TRUE(alpha->OnLockRenderer()); // the alpha window locks this renderer
+    EXPECT_FALSE(preview->OnLockRenderer());
+    alpha->LockRenderer();
+    alpha->UnLockRenderer();
+
+    auto frame = [&] {
+        const int64_t before = renderer->PresentCount();
+        renderer->PaintThread();
+        return SpinUntil([&] { return renderer->PresentCount() > before; });
+    };
+    ASSERT_TRUE(frame());
+    auto previewChain = std::dynamic_pointer_cast<TFakeSwapChain>(preview->SwapChain());
+    auto alphaChain = std::dynamic_pointer_cast<TFakeSwapChain>(alpha->SwapChain());
+    ASSERT_TRUE(previewChain && alphaChain);
+    EXPECT_EQ(previewChain->Presents, 1);
+    EXPECT_EQ(alphaChain->Presents, 1);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(previewChain->Presents, 2); // the same window keeps its swap chain
+    EXPECT_EQ(previewChain.get(), preview->SwapChain().get());
+
+    // A hidden window is not drawn; a window taken away loses its lock events.
+    preview->SetVisible(false);
+    renderer->SetAlphaHandle(nullptr);
+    EXPECT_FALSE(alpha->OnLockRenderer());
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(previewChain->Presents, 2);
+    EXPECT_EQ(alphaChain->Presents, 2);
+}
+
+TEST_F(CRPresentationsRenderer, TheLayeredWindowGetsTheFrameOnlyWhileAWebOrPowerPointViewPortIsAskedFor) {
+    struct TUpdater : TktLayeredWindowUpdater {
+        std::vector<std::pair<int32_t, int32_t>> Painted; // sizes
+    protected:
+        bool UpdateLayeredWindow(IktContextHandle&, const TktLayeredPicture& Picture) override {
+            Painted.emplace_back(Picture.Width, Picture.Height);
+            return true;
+        }
+    };
+    auto updater = std::make_shared<TUpdater>();
+    TServiceScope<TktLayeredWindowUpdater> installed(updater);
+    auto renderer = NewRenderer(TktPresentationDisplayMode::dmLive, {0, 0, 64, 48});
+    auto layered = std::make_shared<TFakeHandle>();
+    renderer->SetLayeredHandle(layered);
+    std::atomic<TktRenderViewPort> asked{TktRenderViewPort::rvpDirectX};
+    struct TAsking : TRecordingPainter {
+        TktPresentationsRenderer* Renderer = nullptr;
+        std::atomic<TktRenderViewPort>* Asked = nullptr;
+        void BeginPaint(TktShowController&) override { Renderer->SetNewViewPort(*Asked); }
+    };
+    auto painter = std::make_shared<TAsking>();
+    painter->Renderer = renderer.get();
+    painter->Asked = &asked;
+    renderer->SetShowControllerPainter(painter);
+    auto frame = [&] {
+        const int64_t before = renderer->PresentCount();
+        renderer->PaintThread();
+        return SpinUntil([&] { return renderer->PresentCount() > before; });
+    };
+    ASSERT_TRUE(frame());
+    ServeUntil([] { return false; }, 20);
+    EXPECT_TRUE(updater->Painted.empty()); // the output draws itself
+    asked = TktRenderViewPort::rvpWeb;
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(ServeUntil([&] { return !updater->Painted.empty(); }));
+    EXPECT_EQ(updater->Painted[0], (std::pair<int32_t, int32_t>{64, 48}));
+    renderer->SetLayeredHandle(nullptr);
+}
+
+TEST_F(CRPresentationsRenderer, ZoomAndScrollSettingsReachTheContextAndTheControllersHearOfThem) {
+    // A buffered output of 64 x 48 showing a target of 32 x 48: fitted, the target is 32 wide.
+    auto renderer = NewRenderer(TktPresentationDisplayMode::dmLive, {0, 0, 64, 48});
+    renderer->SetTargetSize({0, 0, 32, 48});
+    EXPECT_EQ(renderer->ActualTargetSize().Width(), 32);
+    EXPECT_FLOAT_EQ(renderer->Zoom(), 2.0f);
+    auto dims = Context().Dims();
+    renderer->SetZoomAuto(true);
+    EXPECT_TRUE(dims->ZoomAuto());
+    EXPECT_EQ(Painter->Zooms, 1);
+    EXPECT_FLOAT_EQ(renderer->LastZoom(), 2.0f);
+    renderer->SetZoomAuto(true); // unchanged: nobody hears of it
+    EXPECT_EQ(Painter->Zooms, 1);
+    renderer->SetZoom(1.5f);
+    EXPECT_FALSE(renderer->ZoomAuto()); // a zoom set by hand ends the automatic one
+    EXPECT_EQ(Painter->Zooms, 2);
+    renderer->SetZoomMax(4.0f);
+    EXPECT_FLOAT_EQ(dims->ZoomMax(), 4.0f);
+    EXPECT_EQ(Painter->Zooms, 2);
+    renderer->SetScrollPos({3, 4});
+    EXPECT_EQ(dims->ScrollPos(), (TPointF{3, 4}));
+    EXPECT_EQ(Painter->Clippings, 1);
+    renderer->SetScrollPos({3, 4});
+    EXPECT_EQ(Painter->Clippings, 1);
+}
+
+TEST_F(CRPresentationsRenderer, UnchangedAnimatedFramesAreSkippedUnlessAStreamWantsEveryFrame) {
+    struct TStill : TRecordingPainter {
+        std::atomic<int32_t> Asked{0};
+        bool CanSkipFrameRender(TktShowController&, int32_t&) override {
+            ++Asked;
+            return true;
+        }
+    };
+    auto still = std::make_shared<TStill>();
+    auto renderer = NewRenderer();
+    renderer->SetShowControllerPainter(still);
+    renderer->StartAnimation();
+    ASSERT_TRUE(SpinUntil([&] { return still->Asked >= 3; }));
+    EXPECT_EQ(renderer->FrameCount(), 0); // nothing new to draw
+    renderer->SetEnableRemoteStream(true);
+    ASSERT_TRUE(SpinUntil([&] { return renderer->FrameCount() >= 3; }));
+    renderer->StopAnimation();
+    renderer->PauseAnimation();
+}
+
+TEST_F(CRPresentationsRenderer, AChildNeedsFramesWhileItsMasterShowsAMediumOrALivePicture) {
+    auto master = NewRenderer();
+    TktPresentationsRenderer foldBack(TktPresentationDisplayMode::dmFoldBack,
+                                      TktPresentationDisplayType::dtFoldBack, master.get());
+    TktPresentationsRenderer alternate(TktPresentationDisplayMode::dmFoldBack,
+                                       TktPresentationDisplayType::dtAltOutput, master.get());
+    TktPresentationsRenderer disabled(TktPresentationDisplayMode::dmFoldBack,
+                                      TktPresentationDisplayType::dtFoldBack, master.get());
+    foldBack.SetEnabled(true);
+    alternate.SetEnabled(true);
+    struct TCase {
+        std::optional<TPresentationKind> Kind; // none: no active slide
+        bool FoldBack, Alternate;
+    };
+    const TCase cases[] = {
+        {std::nullopt, false, false},
+        {TPresentationKind::Video, true, false},
+        {TPresentationKind::Presentation, true, false},
+        {TPresentationKind::Song, false, false},
+        {TPresentationKind::Web, true, true},
+        {TPresentationKind::PowerPoint, true, true},
+    };
+    auto& list = Controller.PresentationList();
+    for (const auto& c : cases) {
+        TktSlide* slide = c.Kind ? list.CreatePresentation(*c.Kind)->CreateSlide() : nullptr;
+        Controller.RenderState(TktRenderStateSlot::rsActive).SetSlide(slide);
+        const int kind = c.Kind ? static_cast<int>(*c.Kind) : -1;
+        EXPECT_EQ(foldBack.NeedsFrames(), c.FoldBack) << kind;
+        EXPECT_EQ(alternate.NeedsFrames(), c.Alternate) << kind;
+        EXPECT_FALSE(disabled.NeedsFrames()) << kind;
+    }
+    EXPECT_FALSE(master->NeedsFrames()); // a master has no master to take frames from
+    Controller.RenderState(TktRenderStateSlot::rsActive).SetSlide(nullptr);
+    master->Lock();
+    for (auto* child : {&foldBack, &alternate, &disabled})
+        child->SetMasterRenderer(nullptr);
+    master->UnLock();
 }
 
 TEST(CRRendererCommandQueue, RepeatedCommandsCoalesceSoALaterUpdateIsNeverDropped) {

@@ -131,6 +131,18 @@ TEST_F(PresentationsTransitionTest, AnUnreadableDatabaseIsBuiltAgainInTheSamePas
     EXPECT_EQ(Titles(*catalogue), (std::vector<std::u16string>{u"Alpha"}));
 }
 
+TEST_F(PresentationsTransitionTest, ASourceWhoseDatabaseCannotBeMadeCostsOnlyItsOwnTransition) {
+    // A folder in the way of the first source's temporary database: that one fails, the next is
+    // still built in the same pass.
+    Write(Src("a.hlsl"), Titled("uA", "Alpha"));
+    Write(Src("b.hlsl"), Titled("uB", "Beta"));
+    std::filesystem::create_directories(DFX("a.hlsl") + ".tmp/in-the-way");
+    auto catalogue = Catalogue();
+    EXPECT_FALSE(Exists(DFX("a.hlsl")));
+    EXPECT_EQ(TitleIn("b.hlsl"), u"Beta");
+    EXPECT_EQ(Titles(*catalogue), (std::vector<std::u16string>{u"Beta"}));
+}
+
 TEST_F(PresentationsTransitionTest, SourcesThatCannotBeDescribedOrCompiledGetNoDatabase) {
     Write(Src("nouid.hlsl"), Source(R"({ "title": "No uid" })"));
     Write(Src("notitle.hlsl"), Source(R"({ "uid": "x" })"));
