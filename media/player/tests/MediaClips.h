@@ -52,6 +52,8 @@ private:
                               "testsrc=size=64x48:duration=0.04 -map 0:a -map 1:v -c:v mjpeg -frames:v 1 "
                               "-disposition:v attached_pic -c:a libmp3lame"},
             {"anim.gif", "-f lavfi -i testsrc=size=64x48:rate=10:duration=1"},
+            {"frame.mjpg",
+             "-f lavfi -i testsrc=size=64x48:rate=25:duration=1 -frames:v 1 -c:v mjpeg -f mjpeg"},
         };
         auto Recipe = Recipes.find(Name);
         std::string Path;
