@@ -116,7 +116,7 @@ render/core/tests        render/core graphics/context/tests graphics/gl/tests da
 shapes/core              base/formats graphics/geometry
 shapes/drawingml         shapes/core
 media/audio              base/threading
-media/player             media/audio graphics/media graphics/context base/profile
+media/player             media/audio graphics/media graphics/context base/profile base/settings
 media/player/tests       media/player graphics/context/tests
 shapes/svg               shapes/drawingml graphics/svg graphics/canvas
 shapes/fmx               shapes/svg graphics/canvas graphics/polygons

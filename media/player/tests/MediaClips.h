@@ -34,9 +34,11 @@ private:
             {"video_only.mp4",
              "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p"},
             {"audio_only.wav", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1"},
+            // An encode drops the "rotate" entry; a stream copy turns it into a display matrix.
             {"rotated.mp4",
              "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p "
-             "-metadata:s:v:0 rotate=90"},
+             "-f mpegts - | " CR_FFMPEG_COMMAND
+             " -nostdin -loglevel error -y -f mpegts -i - -c copy -metadata:s:v:0 rotate=90"},
             {"black.mp4",
              "-f lavfi -i color=black:size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p"},
             {"vp9_alpha.webm", "-f lavfi -i testsrc=size=160x120:rate=25:duration=1,format=yuva420p -c:v "
