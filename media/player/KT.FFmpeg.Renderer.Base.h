@@ -122,6 +122,8 @@ public:
     // One step of the render loop; True when a message was taken or a pre-loaded picture shown.
     bool ProcessMessages(bool CheckForValidLoop);
     void ProcessAllMessages();
+    // The codec's buffers (and the subclass's own) emptied, as at a seek.
+    void FlushCodecBuffers() { FlushBuffers(); }
 
     // ---- properties ----
     const std::u16string& Name() const { return FName; }

@@ -53,6 +53,7 @@ private:
             {"cover_art.mp3", "-f lavfi -i sine=frequency=440:duration=1 -f lavfi -i "
                               "testsrc=size=64x48:duration=0.04 -map 0:a -map 1:v -c:v mjpeg -frames:v 1 "
                               "-disposition:v attached_pic -c:a libmp3lame"},
+            {"mpeg1.mpg", "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v mpeg1video -f mpeg"},
             {"anim.gif", "-f lavfi -i testsrc=size=64x48:rate=10:duration=1"},
             {"frame.mjpg",
              "-f lavfi -i testsrc=size=64x48:rate=25:duration=1 -frames:v 1 -c:v mjpeg -f mjpeg"},
