@@ -119,3 +119,13 @@ int32_t TktAudioContextQueue::Count() {
     std::lock_guard Guard(FLock);
     return static_cast<int32_t>(FAudioQueue.size());
 }
+
+void TktAudiContextQueueInput::RenderAudio(TktAudioContextData& Data, uint64_t& TimeStamp) {
+    FParent->RenderAudio(Data, TimeStamp);
+}
+
+void TktAudiContextQueueInput::PlayingChanged(bool Playing) {
+    // The output stands once it is not playing: what was queued is discarded.
+    if (!Playing)
+        FParent->FlushAudioQueue();
+}

@@ -9,11 +9,27 @@
 // logged.
 #include "base/synchronization/KT.EventObj.h"
 #include "media/audio/KT.AudioContext.Data.h"
+#include "media/audio/KT.AudioContext.h"
 
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+
+class TktAudioContextQueue;
+
+// The queue as an audio context's input: the output's chunks come from it, and a context that
+// stops playing empties it.
+class TktAudiContextQueueInput : public IktAudioInput {
+public:
+    explicit TktAudiContextQueueInput(std::shared_ptr<TktAudioContextQueue> Parent)
+        : FParent(std::move(Parent)) {}
+    void RenderAudio(TktAudioContextData& Data, uint64_t& TimeStamp) override;
+    void PlayingChanged(bool Playing) override;
+
+private:
+    std::shared_ptr<TktAudioContextQueue> FParent;
+};
 
 struct TktDSQueueItem {
     IktAudioContextData Data; // the item's own copy

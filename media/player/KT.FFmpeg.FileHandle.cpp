@@ -15,15 +15,18 @@ namespace {
 constexpr int64_t NotSet = -1;
 } // namespace
 
-TktFFmpegFileHandle::TktFFmpegFileHandle()
-    : FVideoRenderer(std::make_unique<TktFFmpegPlayerVideoRenderer>()) {
+TktFFmpegFileHandle::TktFFmpegFileHandle(TktAudioContextFactory AudioContexts)
+    : FVideoRenderer(std::make_unique<TktFFmpegPlayerVideoRenderer>()),
+      FAudioRenderer(std::make_unique<TktFFmpegPlayerAudioRenderer>(std::move(AudioContexts))) {
     FVideoRenderer->SetName(u"Video");
+    FAudioRenderer->SetName(u"Audio");
 }
 
 TktFFmpegFileHandle::~TktFFmpegFileHandle() {
     // The derived player is gone: the renderers must not call back into it while they stop.
-    for (TktFFmpegPlayerBaseRenderer* R : {static_cast<TktFFmpegPlayerBaseRenderer*>(FVideoRenderer.get()),
-                                           FAudioRenderer.get(), FSubpicRenderer.get()})
+    for (TktFFmpegPlayerBaseRenderer* R :
+         {static_cast<TktFFmpegPlayerBaseRenderer*>(FVideoRenderer.get()),
+          static_cast<TktFFmpegPlayerBaseRenderer*>(FAudioRenderer.get()), FSubpicRenderer.get()})
         if (R)
             R->SetPlayer(nullptr);
     CloseFile();
@@ -33,16 +36,11 @@ TktFFmpegFileHandle::~TktFFmpegFileHandle() {
 }
 
 void TktFFmpegFileHandle::ConnectRenderers() {
-    for (TktFFmpegPlayerBaseRenderer* R : {static_cast<TktFFmpegPlayerBaseRenderer*>(FVideoRenderer.get()),
-                                           FAudioRenderer.get(), FSubpicRenderer.get()})
+    for (TktFFmpegPlayerBaseRenderer* R :
+         {static_cast<TktFFmpegPlayerBaseRenderer*>(FVideoRenderer.get()),
+          static_cast<TktFFmpegPlayerBaseRenderer*>(FAudioRenderer.get()), FSubpicRenderer.get()})
         if (R)
             R->SetPlayer(this);
-}
-
-void TktFFmpegFileHandle::SetAudioRenderer(std::unique_ptr<TktFFmpegPlayerBaseRenderer> Value) {
-    FAudioRenderer = std::move(Value);
-    if (FAudioRenderer)
-        FAudioRenderer->SetName(u"Audio");
 }
 
 void TktFFmpegFileHandle::SetSubpicRenderer(std::unique_ptr<TktFFmpegPlayerBaseRenderer> Value) {
@@ -150,8 +148,9 @@ int32_t TktFFmpegFileHandle::ReadFrame(AVPacket* Packet) {
 }
 
 void TktFFmpegFileHandle::WaitForSafeEvent() {
-    for (TktFFmpegPlayerBaseRenderer* R : {static_cast<TktFFmpegPlayerBaseRenderer*>(FVideoRenderer.get()),
-                                           FAudioRenderer.get(), FSubpicRenderer.get()})
+    for (TktFFmpegPlayerBaseRenderer* R :
+         {static_cast<TktFFmpegPlayerBaseRenderer*>(FVideoRenderer.get()),
+          static_cast<TktFFmpegPlayerBaseRenderer*>(FAudioRenderer.get()), FSubpicRenderer.get()})
         if (R && R->Valid())
             R->WaitForSafeEvent();
 }

@@ -8,6 +8,7 @@
 // decode threads read them while the owner's thread writes them. Everything else is written only
 // while the media is opened, closed or set up, on the owner's thread.
 #include "media/player/KT.FFmpeg.Decoder.h"
+#include "media/player/KT.FFmpeg.Renderer.Audio.h"
 #include "media/player/KT.FFmpeg.Renderer.Video.h"
 
 #include <atomic>
@@ -17,9 +18,10 @@
 
 enum class TktVideoPlayerPlayClipMode : int8_t { Off, On, ABMode };
 
-class TktFFmpegFileHandle : public IktFFmpegVideoRendererHost {
+class TktFFmpegFileHandle : public IktFFmpegVideoRendererHost, public IktFFmpegAudioRendererHost {
 public:
-    TktFFmpegFileHandle();
+    // The audio renderer's output comes from AudioContexts (SDL's default device when nil).
+    explicit TktFFmpegFileHandle(TktAudioContextFactory AudioContexts = nullptr);
     ~TktFFmpegFileHandle() override;
     TktFFmpegFileHandle(const TktFFmpegFileHandle&) = delete;
     TktFFmpegFileHandle& operator=(const TktFFmpegFileHandle&) = delete;
@@ -69,7 +71,6 @@ public:
     bool Repeating() const noexcept { return FRepeating.load(); }
     void SetRepeating(bool Value);
     int64_t StartPosOffset();
-    int64_t Duration() override;
     int64_t ActualStartPos();
     int64_t ActualEndPos() override;
     bool ActualRepeating();
@@ -84,7 +85,7 @@ public:
     int32_t VideoStreamCount() const;
     int32_t AudioStreamCount() const;
     int32_t VideoStreamType() const { return FVideoRenderer->StreamType(); }
-    int32_t AudioStreamType() const { return FAudioRenderer ? FAudioRenderer->StreamType() : 0; }
+    int32_t AudioStreamType() const { return FAudioRenderer->StreamType(); }
     int32_t AudioStreamProfile() const;
     AVStream* ActiveStream() const;
     TktFFmpegPlayerBaseRenderer* ActiveRenderer() const;
@@ -105,9 +106,11 @@ public:
     std::shared_ptr<IktDVDPlayer> DVDPlayer() const { return FDecoder ? FDecoder->DVDPlayer() : nullptr; }
     std::shared_ptr<IktDVDInfo> DVDInfo() const { return FDecoder ? FDecoder->DVDInfo() : nullptr; }
     TktFFmpegPlayerVideoRenderer* VideoRenderer() const noexcept { return FVideoRenderer.get(); }
-    TktFFmpegPlayerBaseRenderer* AudioRenderer() const noexcept { return FAudioRenderer.get(); }
+    TktFFmpegPlayerAudioRenderer* AudioRenderer() const noexcept { return FAudioRenderer.get(); }
     TktFFmpegPlayerBaseRenderer* SubpicRenderer() const noexcept { return FSubpicRenderer.get(); }
 
+    int64_t Duration() override;
+    void ReportPosition(int64_t T) override = 0;
     // The decoder lets the decode thread resynchronise.
     bool AllowResync() override { return FDecoder && FDecoder->AllowResync(); }
     bool PersistVideoProperties() override { return FDecoder && FDecoder->PersistVideoProperties(); }
@@ -116,8 +119,7 @@ public:
 protected:
     virtual void ActualPlayClipModeChanged() {}
     virtual void RepeatingChanged() {}
-    // The audio and sub-picture renderers; a handle without them plays video only.
-    void SetAudioRenderer(std::unique_ptr<TktFFmpegPlayerBaseRenderer> Value);
+    // The sub-picture renderer; a handle without one shows no subtitles.
     void SetSubpicRenderer(std::unique_ptr<TktFFmpegPlayerBaseRenderer> Value);
 
 private:
@@ -135,7 +137,7 @@ private:
     bool FFrameRateValid = false;
     bool FReaderInited = false;
     std::unique_ptr<TktFFmpegPlayerVideoRenderer> FVideoRenderer;
-    std::unique_ptr<TktFFmpegPlayerBaseRenderer> FAudioRenderer;
+    std::unique_ptr<TktFFmpegPlayerAudioRenderer> FAudioRenderer;
     std::unique_ptr<TktFFmpegPlayerBaseRenderer> FSubpicRenderer;
     std::atomic<TktVideoPlayerPlayClipMode> FActualPlayClipMode{TktVideoPlayerPlayClipMode::Off};
     std::atomic<TktVideoPlayerPlayClipMode> FPlayClipMode{TktVideoPlayerPlayClipMode::Off};

@@ -24,7 +24,7 @@ struct AVFilterGraph;
 struct AVFilterContext;
 
 // What the video renderer asks of the player besides the base renderer's questions.
-class IktFFmpegVideoRendererHost : public IktFFmpegRendererHost {
+class IktFFmpegVideoRendererHost : public virtual IktFFmpegRendererHost {
 public:
     // The player holds pictures back (a queued pause point) while this answers True.
     virtual bool HoldFrame(int64_t T, int64_t D) = 0;

@@ -41,6 +41,10 @@ public:
     void SetTexture(std::shared_ptr<IktTexture>) override {}
     std::shared_ptr<IktContext> Context() override { return nullptr; }
     bool Flip() override { return false; }
+    int32_t ActualVolume() override { return 100; }
+    double PlaybackSpeed() override { return 1.0; }
+    double AudioPitch() override { return 1.0; }
+    double SemiToneOffset() override { return 0.0; }
 
 protected:
     void ActualPlayClipModeChanged() override { ++ModeChanges; }
@@ -106,6 +110,23 @@ TEST(TktFFmpegFileHandle, OpensAClipChoosesItsStreamsAndTakesTheActiveRenderersT
     EXPECT_EQ(H.FileDuration(), 0);
     EXPECT_EQ(H.StartPos(), 100000); // the clip window outlives the media
     EXPECT_FALSE(H.OpenFile(Clip("missing.mp4")));
+}
+
+TEST(TktFFmpegFileHandle, AnAudioFileMakesTheAudioRendererTheActiveOne) {
+    TTestHandle H;
+    ASSERT_TRUE(H.OpenFile(Clip("audio_only.wav")));
+    EXPECT_TRUE(H.AudioFile());
+    EXPECT_EQ(H.ActiveStream(), H.AudioRenderer()->Stream());
+    ASSERT_TRUE(H.InitReader());
+    EXPECT_EQ(H.ActiveRenderer(), H.AudioRenderer());
+    EXPECT_FALSE(H.VideoRenderer()->Primary());
+    EXPECT_NEAR(static_cast<double>(H.FileDuration()), 1000000.0, 50000.0);
+    // A disabled audio leaves the stream unchosen.
+    TTestHandle Silent;
+    Silent.SetDisableAudio(true);
+    ASSERT_TRUE(Silent.OpenFile(Clip("h264_aac.mp4")));
+    EXPECT_EQ(Silent.AudioRenderer()->Stream(), nullptr);
+    EXPECT_EQ(Silent.AudioStreamType(), 0);
 }
 
 TEST(TktFFmpegFileHandle, TheClipWindowGivesThePlayingRange) {
