@@ -23,3 +23,26 @@ public:
     // Width in the low half, height in the high half.
     virtual uint64_t GetCurrentStorageResolution() = 0;
 };
+
+// 16 colours of a DVD program chain, each 0x00RRGGBB.
+struct TktDVD_PGC_ColorTableRGB {
+    uint32_t Colors[16] = {};
+};
+
+enum class TktDVDButtonMode : uint8_t { mSelected, mAction };
+
+struct TktDVD_VM_BtnHilightInfo {
+    int32_t ButtonNum = 0;
+    TktDVDButtonMode Mode = TktDVDButtonMode::mSelected;
+    int64_t PTS = 0;
+    // Byte 0: emphasis-2 colour index (high nibble) and emphasis-1 (low); byte 1: pattern and
+    // background; byte 2: emphasis-2 and emphasis-1 contrasts; byte 3: pattern and background.
+    uint8_t Pallet[4] = {};
+    TRect Area; // in video coordinates
+};
+
+struct TktDVD_VM_HilightState {
+    bool Valid = false;
+    TktDVD_VM_BtnHilightInfo Selected;
+    TktDVD_VM_BtnHilightInfo Activated;
+};

@@ -17,16 +17,16 @@ constexpr int64_t NotSet = -1;
 
 TktFFmpegFileHandle::TktFFmpegFileHandle(TktAudioContextFactory AudioContexts)
     : FVideoRenderer(std::make_unique<TktFFmpegPlayerVideoRenderer>()),
-      FAudioRenderer(std::make_unique<TktFFmpegPlayerAudioRenderer>(std::move(AudioContexts))) {
+      FAudioRenderer(std::make_unique<TktFFmpegPlayerAudioRenderer>(std::move(AudioContexts))),
+      FSubpicRenderer(std::make_unique<TktFFmpegPlayerSubpictureRenderer>()) {
     FVideoRenderer->SetName(u"Video");
     FAudioRenderer->SetName(u"Audio");
+    FSubpicRenderer->SetName(u"Subpicture");
 }
 
 TktFFmpegFileHandle::~TktFFmpegFileHandle() {
     // The derived player is gone: the renderers must not call back into it while they stop.
-    for (TktFFmpegPlayerBaseRenderer* R :
-         {static_cast<TktFFmpegPlayerBaseRenderer*>(FVideoRenderer.get()),
-          static_cast<TktFFmpegPlayerBaseRenderer*>(FAudioRenderer.get()), FSubpicRenderer.get()})
+    for (TktFFmpegPlayerBaseRenderer* R : Renderers())
         if (R)
             R->SetPlayer(nullptr);
     CloseFile();
@@ -35,18 +35,14 @@ TktFFmpegFileHandle::~TktFFmpegFileHandle() {
     FVideoRenderer.reset();
 }
 
-void TktFFmpegFileHandle::ConnectRenderers() {
-    for (TktFFmpegPlayerBaseRenderer* R :
-         {static_cast<TktFFmpegPlayerBaseRenderer*>(FVideoRenderer.get()),
-          static_cast<TktFFmpegPlayerBaseRenderer*>(FAudioRenderer.get()), FSubpicRenderer.get()})
-        if (R)
-            R->SetPlayer(this);
+std::array<TktFFmpegPlayerBaseRenderer*, 3> TktFFmpegFileHandle::Renderers() const {
+    return {FVideoRenderer.get(), FAudioRenderer.get(), FSubpicRenderer.get()};
 }
 
-void TktFFmpegFileHandle::SetSubpicRenderer(std::unique_ptr<TktFFmpegPlayerBaseRenderer> Value) {
-    FSubpicRenderer = std::move(Value);
-    if (FSubpicRenderer)
-        FSubpicRenderer->SetName(u"Subpicture");
+void TktFFmpegFileHandle::ConnectRenderers() {
+    for (TktFFmpegPlayerBaseRenderer* R : Renderers())
+        if (R)
+            R->SetPlayer(this);
 }
 
 // ---- opening ----
@@ -102,8 +98,10 @@ void TktFFmpegFileHandle::SelectAudioStream() {
 }
 
 void TktFFmpegFileHandle::SelectSubTitleStream() {
-    if (FSubpicRenderer && FDecoder)
+    if (FSubpicRenderer && FDecoder) {
         FSubpicRenderer->SetStream(FDecoder->ActiveSubTitleStream());
+        FSubpicRenderer->SetForcedOnly(FDecoder->ActiveSubTitleForcedOnly());
+    }
 }
 
 void TktFFmpegFileHandle::ReselectStreams(bool Audio, bool SubTitle) {
@@ -148,9 +146,7 @@ int32_t TktFFmpegFileHandle::ReadFrame(AVPacket* Packet) {
 }
 
 void TktFFmpegFileHandle::WaitForSafeEvent() {
-    for (TktFFmpegPlayerBaseRenderer* R :
-         {static_cast<TktFFmpegPlayerBaseRenderer*>(FVideoRenderer.get()),
-          static_cast<TktFFmpegPlayerBaseRenderer*>(FAudioRenderer.get()), FSubpicRenderer.get()})
+    for (TktFFmpegPlayerBaseRenderer* R : Renderers())
         if (R && R->Valid())
             R->WaitForSafeEvent();
 }
@@ -399,12 +395,18 @@ bool TktFFmpegFileHandle::MouseInput(const std::function<bool(IktDVDPlayer&, TPo
 
 bool TktFFmpegFileHandle::KeyDown(uint16_t Key, uint32_t Shift) {
     const auto Player = DVDPlayer();
-    return Player && Player->KeyDown(Key, Shift);
+    const bool Taken = Player && Player->KeyDown(Key, Shift);
+    if (Taken)
+        FSubpicRenderer->SetHilightActive(true);
+    return Taken;
 }
 
 bool TktFFmpegFileHandle::MouseDown(int32_t Button, uint32_t Shift, TPoint Point, int32_t& Cursor) {
-    return MouseInput([&](IktDVDPlayer& P, TPoint At) { return P.MouseDown(Button, Shift, At, Cursor); },
-                      Point);
+    const bool Taken =
+        MouseInput([&](IktDVDPlayer& P, TPoint At) { return P.MouseDown(Button, Shift, At, Cursor); }, Point);
+    if (Taken)
+        FSubpicRenderer->SetHilightActive(true);
+    return Taken;
 }
 
 bool TktFFmpegFileHandle::MouseMove(uint32_t Shift, TPoint Point, int32_t& Cursor) {

@@ -9,8 +9,10 @@
 // while the media is opened, closed or set up, on the owner's thread.
 #include "media/player/KT.FFmpeg.Decoder.h"
 #include "media/player/KT.FFmpeg.Renderer.Audio.h"
+#include "media/player/KT.FFmpeg.Renderer.Subpicture.h"
 #include "media/player/KT.FFmpeg.Renderer.Video.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -18,7 +20,9 @@
 
 enum class TktVideoPlayerPlayClipMode : int8_t { Off, On, ABMode };
 
-class TktFFmpegFileHandle : public IktFFmpegVideoRendererHost, public IktFFmpegAudioRendererHost {
+class TktFFmpegFileHandle : public IktFFmpegVideoRendererHost,
+                            public IktFFmpegAudioRendererHost,
+                            public IktFFmpegSubpicRendererHost {
 public:
     // The audio renderer's output comes from AudioContexts (SDL's default device when nil).
     explicit TktFFmpegFileHandle(TktAudioContextFactory AudioContexts = nullptr);
@@ -91,11 +95,11 @@ public:
     TktFFmpegPlayerBaseRenderer* ActiveRenderer() const;
     bool NativeAlpha() { return FVideoRenderer->NativeAlpha(); }
     int32_t Rotation() { return FVideoRenderer->Rotation(); }
-    int32_t VideoWidth() { return FVideoRenderer->Width(); }
-    int32_t VideoHeight() { return FVideoRenderer->Height(); }
+    int32_t VideoWidth() override { return FVideoRenderer->Width(); }
+    int32_t VideoHeight() override { return FVideoRenderer->Height(); }
     TAVRational VideoSAR() { return FVideoRenderer->SampleAspectRatio(); }
-    TPointF VideoStretch() { return FVideoRenderer->Stretch(); }
-    bool PreMultiplied() const { return !FVideoRenderer->StraightAlphaType(); }
+    TPointF VideoStretch() override { return FVideoRenderer->Stretch(); }
+    bool PreMultiplied() const override { return !FVideoRenderer->StraightAlphaType(); }
     float FramesPerSec() const noexcept { return FFrameRateValid ? FFrameRate : 60.0f; }
     int64_t GOPDelay() const noexcept { return FGOPDelay; }
     int64_t FrameDelay() const noexcept { return FFrameDelay; }
@@ -107,10 +111,12 @@ public:
     std::shared_ptr<IktDVDInfo> DVDInfo() const { return FDecoder ? FDecoder->DVDInfo() : nullptr; }
     TktFFmpegPlayerVideoRenderer* VideoRenderer() const noexcept { return FVideoRenderer.get(); }
     TktFFmpegPlayerAudioRenderer* AudioRenderer() const noexcept { return FAudioRenderer.get(); }
-    TktFFmpegPlayerBaseRenderer* SubpicRenderer() const noexcept { return FSubpicRenderer.get(); }
+    TktFFmpegPlayerSubpictureRenderer* SubpicRenderer() const noexcept { return FSubpicRenderer.get(); }
 
     int64_t Duration() override;
     void ReportPosition(int64_t T) override = 0;
+    void FrameUpdated() override = 0;
+    std::shared_ptr<IktContext> Context() override = 0;
     // The decoder lets the decode thread resynchronise.
     bool AllowResync() override { return FDecoder && FDecoder->AllowResync(); }
     bool PersistVideoProperties() override { return FDecoder && FDecoder->PersistVideoProperties(); }
@@ -119,11 +125,10 @@ public:
 protected:
     virtual void ActualPlayClipModeChanged() {}
     virtual void RepeatingChanged() {}
-    // The sub-picture renderer; a handle without one shows no subtitles.
-    void SetSubpicRenderer(std::unique_ptr<TktFFmpegPlayerBaseRenderer> Value);
 
 private:
     void UpdateActualPlayClipMode();
+    std::array<TktFFmpegPlayerBaseRenderer*, 3> Renderers() const;
     int64_t MeasureStreamDuration(AVStream* Stream, int64_t D, bool WarmUp);
     bool MouseInput(const std::function<bool(IktDVDPlayer&, TPoint)>& Pass, TPoint Point);
 
@@ -138,7 +143,7 @@ private:
     bool FReaderInited = false;
     std::unique_ptr<TktFFmpegPlayerVideoRenderer> FVideoRenderer;
     std::unique_ptr<TktFFmpegPlayerAudioRenderer> FAudioRenderer;
-    std::unique_ptr<TktFFmpegPlayerBaseRenderer> FSubpicRenderer;
+    std::unique_ptr<TktFFmpegPlayerSubpictureRenderer> FSubpicRenderer;
     std::atomic<TktVideoPlayerPlayClipMode> FActualPlayClipMode{TktVideoPlayerPlayClipMode::Off};
     std::atomic<TktVideoPlayerPlayClipMode> FPlayClipMode{TktVideoPlayerPlayClipMode::Off};
     std::atomic<int64_t> FStartPos{-1};

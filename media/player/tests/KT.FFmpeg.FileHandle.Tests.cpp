@@ -45,6 +45,9 @@ public:
     double PlaybackSpeed() override { return 1.0; }
     double AudioPitch() override { return 1.0; }
     double SemiToneOffset() override { return 0.0; }
+    std::shared_ptr<IktSubpictureTexture> SubpicTexture() override { return nullptr; }
+    void SetSubpicTexture(std::shared_ptr<IktSubpictureTexture>) override {}
+    bool ClockRunning() override { return false; }
 
 protected:
     void ActualPlayClipModeChanged() override { ++ModeChanges; }
