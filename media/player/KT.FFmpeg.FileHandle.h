@@ -101,6 +101,7 @@ public:
     TPointF VideoStretch() override { return FVideoRenderer->Stretch(); }
     bool PreMultiplied() const override { return !FVideoRenderer->StraightAlphaType(); }
     float FramesPerSec() const noexcept { return FFrameRateValid ? FFrameRate : 60.0f; }
+    bool FrameRateValid() const noexcept { return FFrameRateValid; }
     int64_t GOPDelay() const noexcept { return FGOPDelay; }
     int64_t FrameDelay() const noexcept { return FFrameDelay; }
     int64_t FrameDelayM() const noexcept { return FFrameDelayM; }

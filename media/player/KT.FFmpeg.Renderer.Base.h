@@ -122,6 +122,9 @@ public:
     // One step of the render loop; True when a message was taken or a pre-loaded picture shown.
     bool ProcessMessages(bool CheckForValidLoop);
     void ProcessAllMessages();
+    // The render thread's start and stop, for the player.
+    void StartRenderLoop() { StartLoop(); }
+    void PauseRenderLoop() { PauseLoop(); }
     // The codec's buffers (and the subclass's own) emptied, as at a seek.
     void FlushCodecBuffers() { FlushBuffers(); }
 
