@@ -1,5 +1,7 @@
 #include "media/player/KT.FFmpeg.Player.h"
 
+#include "media/player/KT.FFmpeg.Player.DecodeThread.h"
+
 #include "base/core/KT.HighResTimer.h"
 #include "base/core/KT.Log.h"
 #include "base/threading/KT.MainThread.h"
@@ -32,6 +34,20 @@ TktFFmpegPlayer::TktFFmpegPlayer(TktAudioContextFactory AudioContexts)
       FGraphRunningEvent(TktEventObj::Create(false)), FDequeueEvent(TktEventObj::Create(true)),
       FOnSeekTargetEvent(TktEventObj::Create(false)), FClockChangedEvent(TktEventObj::Create(false)) {
     ConnectRenderers();
+    FDecodeThread = TktThread::New<TktFFmpegPlayerDecodeThread>(true, *this);
+    FDecodeThread->SetName(u"FFmpegPlayer.Decode");
+}
+
+void TktFFmpegPlayer::StartDecodeThread() {
+    FDecodeThreadRunning.store(true);
+    FDecodeThread->SetAbortThread(false);
+    FDecodeThread->UnPauseThread();
+}
+
+void TktFFmpegPlayer::StopDecodeThread() {
+    FDecodeThreadRunning.store(false);
+    FDecodeThread->SetAbortThread(true);
+    FDecodeThread->WaitForPause(1000);
 }
 
 TktFFmpegPlayer::~TktFFmpegPlayer() {
@@ -39,6 +55,7 @@ TktFFmpegPlayer::~TktFFmpegPlayer() {
     // A queued pause or seek tick must not run on a player that is gone.
     TThread::RemoveQueuedEvents(this);
     CloseFile();
+    FDecodeThread.reset();
 }
 
 // ---- opening ----

@@ -11,17 +11,26 @@
 // by its timer's interval rather than by sleeping in the tick.
 #include "base/synchronization/KT.CriticalSection.h"
 #include "base/threading/KT.ThreadMsg.h"
+#include "base/threading/KT.Threads.h"
 #include "graphics/context/KT.Context.h"
 #include "media/player/KT.FFmpeg.FileHandle.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 enum class TktVideoPlayerState : int8_t { Stopped, Paused, Playing };
 
+class TktFFmpegPlayerDecodeThread;
+// The end of the media, on the decode thread: the duration in 100-ns units; clearing DoDefault
+// keeps a repeating media from looping.
+using TOnGraphComplete = std::function<void(int64_t Duration, bool& DoDefault)>;
+
 class TktFFmpegPlayer : public TktFFmpegFileHandle {
+    friend class TktFFmpegPlayerDecodeThread;
+
 public:
     // How long a position request waits for the decode thread's running seek to finish.
     static constexpr int32_t SeekDoneWaitMS = 1000;
@@ -77,7 +86,8 @@ public:
     bool IsEOF();
     void SetEOF(bool Value);
     void ResetEOF();
-    void OnGraphComplete() { FGraphRunningEvent->ResetEvent(); }
+    // Set before the media is opened.
+    void SetOnGraphComplete(TOnGraphComplete Value) { FOnGraphComplete = std::move(Value); }
 
     // ---- pause point ----
     void QueuePause(int64_t P);
@@ -135,9 +145,8 @@ public:
 protected:
     void ActualPlayClipModeChanged() override;
     void RepeatingChanged() override;
-    // The decode thread's start and stop; nothing until it exists.
-    virtual void StartDecodeThread() {}
-    virtual void StopDecodeThread() {}
+    void StartDecodeThread();
+    void StopDecodeThread();
 
 private:
     int64_t PlaybackClock();
@@ -199,4 +208,7 @@ private:
     uint32_t FSeekStart = 0;
     bool FSeekRewinding = false;
     std::atomic<bool> FFlip{false};
+    TOnGraphComplete FOnGraphComplete;
+    std::atomic<bool> FDecodeThreadRunning{false};
+    TktThreadPtr<TktFFmpegPlayerDecodeThread> FDecodeThread;
 };

@@ -3,6 +3,7 @@
 
 #include "base/core/KT.Utf8.h"
 #include "base/threading/KT.MainThread.h"
+#include "graphics/context/tests/KT.FakeContext.h"
 
 #include <gtest/gtest.h>
 
@@ -145,4 +146,34 @@ TEST(TktFFmpegPlayer, FrameEventsAreSetOnEveryPictureUntilRemoved) {
     P.FrameUpdated();
     EXPECT_FALSE(E->IsSet());
     EXPECT_EQ(P.FrameCounter(), 2);
+}
+
+TEST(TktFFmpegPlayer, PlaysAClipWithSoundToTheEndAndLoopsItWhenRepeating) {
+    for (bool Repeating : {false, true}) {
+        SCOPED_TRACE(Repeating);
+        auto P = std::make_unique<TktFFmpegPlayer>(
+            [] { return std::make_unique<TktAudioContext>(std::make_unique<TStillOutput>()); });
+        auto Context = TFakeContext::Create();
+        ASSERT_TRUE(Context->InitContext(nullptr));
+        P->SetContext(Context);
+        auto Ended = TktEventObj::Create(false);
+        std::atomic<int> Ends{0};
+        P->SetOnGraphComplete([&](int64_t Duration, bool&) {
+            EXPECT_NEAR(static_cast<double>(Duration), 10000000.0, 1000000.0); // 100-ns units
+            if (++Ends == (Repeating ? 2 : 1))
+                Ended->SetEvent();
+        });
+        P->SetRepeating(Repeating);
+        ASSERT_TRUE(P->OpenFile(KTStr::FromUTF8(TMediaClips::Get("h264_aac.mp4"))));
+        EXPECT_TRUE(P->AudioRenderer()->AudioValid());
+        P->Play();
+        ASSERT_TRUE(Ended->WaitForSet(30000));
+        EXPECT_GE(P->FrameCounter(), 1);
+        const auto Shown = P->Texture();
+        ASSERT_NE(Shown, nullptr);
+        EXPECT_EQ(Shown->Width(), 160u);
+        P->Stop();
+        EXPECT_EQ(P->Position(), 0);
+        P->CloseFile();
+    }
 }
