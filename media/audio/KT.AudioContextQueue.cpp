@@ -106,6 +106,9 @@ void TktAudioContextQueue::RenderAudio(TktAudioContextData& Chunk, uint64_t& Tim
 }
 
 void TktAudioContextQueue::FlushAudioQueue() {
+    // Flushes come from several threads (a seek, a background pause): one at a time. The output
+    // thread stands meanwhile, so the current item is theirs.
+    std::lock_guard Flush(FFlushLock);
     {
         std::lock_guard Guard(FLock);
         FAudioQueue.clear();

@@ -65,6 +65,7 @@ private:
 
     const size_t FCapacity;
     std::mutex FLock;
+    std::mutex FFlushLock;
     std::deque<std::shared_ptr<TktDSQueueItem>> FAudioQueue; // guarded by FLock
     std::shared_ptr<TktDSQueueItem> FDSQueueItem;            // output thread only
     uint32_t FAudioBufferOffset = 0;                         // output thread only
