@@ -706,7 +706,10 @@ bool TktFFmpegPlayerBaseRenderer::ProcessMessages(bool CheckForValidLoop) {
         break;
     }
     case KTFFmpegMsg::SeekTarget:
-        SetReady(false);
+        // Not ready until the target's packets come, unless they came already: the decode thread
+        // may have queued all of a short media before this step, and no later message would wake
+        // the loop.
+        SetReady(QueuedAfterTarget());
         ResetEOF();
         PrepareSeek();
         FSeekTarget.store(PositionValue(Msg));
@@ -726,7 +729,7 @@ bool TktFFmpegPlayerBaseRenderer::ProcessMessages(bool CheckForValidLoop) {
         SetEOF(true, false);
         break;
     case KTFFmpegMsg::LoopTarget:
-        SetReady(false);
+        SetReady(QueuedAfterTarget());
         FSeekTarget.store(PositionValue(Msg));
         FInSeekTarget.store(true);
         if (!FWantPreLoad.load())
@@ -740,6 +743,10 @@ bool TktFFmpegPlayerBaseRenderer::ProcessMessages(bool CheckForValidLoop) {
     }
     TktFFmpegMessageQueue::ClearMsgPacket(Msg);
     return true;
+}
+
+bool TktFFmpegPlayerBaseRenderer::QueuedAfterTarget() {
+    return FQueue && FQueue->Count() > 0;
 }
 
 void TktFFmpegPlayerBaseRenderer::ProcessAllMessages() {

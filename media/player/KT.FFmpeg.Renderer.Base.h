@@ -237,6 +237,7 @@ private:
     void ComputeFrameTiming();
     void SetEventTo(const std::shared_ptr<IktEventObj>& Event, bool Value);
     static int64_t PositionValue(const TktFFmpegMessage& Msg);
+    bool QueuedAfterTarget();
 
     std::u16string FName;
     std::atomic<IktFFmpegRendererHost*> FPlayer{nullptr}; // not owned: the player owns its renderers

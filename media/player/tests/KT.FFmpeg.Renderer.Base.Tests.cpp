@@ -362,6 +362,15 @@ TEST(TktFFmpegPlayerBaseRenderer, ASeekTargetWaitsForItsPicturesAndMustBeAPositi
     R.ClearSeekTarget();
     EXPECT_FALSE(R.WantSeekTargetEvent()->IsSet());
 
+    // The target's packets queued before the target was taken: ready at once, or nothing would
+    // wake the loop for them.
+    ASSERT_TRUE(R.Enqueue(Msg(KTFFmpegMsg::SeekTarget, 400000)));
+    ASSERT_TRUE(R.Enqueue(Msg(KTFFmpegMsg::CodecFlush)));
+    ASSERT_TRUE(R.ProcessMessages(false));
+    EXPECT_TRUE(R.Ready());
+    ASSERT_TRUE(R.ProcessMessages(false));
+    R.ClearSeekTarget();
+
     ASSERT_TRUE(R.Enqueue(Msg(KTFFmpegMsg::LoopTarget, 0)));
     ASSERT_TRUE(R.ProcessMessages(false));
     EXPECT_TRUE(R.WantAdjustForLoop());
