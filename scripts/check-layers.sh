@@ -100,7 +100,7 @@ richtext/input           richtext/format richtext/rtf base/undo base/settings
 richtext/measure         richtext/format data/scripture
 richtext/measure/tests   richtext/measure richtext/test
 app                      base/system app/startup
-app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show richtext/render richtext/song base/ui shapes/drawingml
+app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show richtext/render richtext/song base/ui shapes/drawingml media/player
 app/startup/tests        app/startup richtext/test
 bench                    shapes/drawingml base/threading data/sqlite data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render media/player richtext/input ui/kit data/scripture/tests shapes/fmx powerpoint/ooxml powerpoint/readers
 fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives shapes/drawingml richtext/html graphics/svg data/blobs data/support data/sqlite base/profile base/libraries data/scripture powerpoint/ooxml powerpoint/readers

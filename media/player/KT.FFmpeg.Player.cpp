@@ -76,6 +76,19 @@ bool TktFFmpegPlayer::OpenFile(std::u16string_view FileName) {
     return true;
 }
 
+bool TktFFmpegPlayer::PlayFile(std::u16string_view FileName) {
+    if (!OpenFile(FileName))
+        return false;
+    Play();
+    return true;
+}
+
+void TktFFmpegPlayer::SetPlayLocked(bool Value) {
+    std::lock_guard Guard(FPlayLock);
+    if (FPlayLocked.exchange(Value) != Value)
+        UpdatePlaying();
+}
+
 void TktFFmpegPlayer::CloseFile() {
     Stop();
     DeInitPlayer();

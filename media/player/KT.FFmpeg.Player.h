@@ -42,6 +42,7 @@ public:
     bool OpenFileInfoOnly(std::u16string_view FileName) { return TktFFmpegFileHandle::OpenFile(FileName); }
     bool OpenFileNoStart(std::u16string_view FileName);
     bool OpenFile(std::u16string_view FileName) override;
+    bool PlayFile(std::u16string_view FileName);
     void CloseFile() override;
     bool InitPlayerNoStart();
     void DeInitPlayer();
@@ -57,6 +58,8 @@ public:
     void FlushQueues();
     TktVideoPlayerState State() const noexcept { return FState.load(); }
     TktVideoPlayerState TruePlayState() const noexcept { return FTruePlayState.load(); }
+    // Holds playback although the state is Playing (DVD still pictures).
+    void SetPlayLocked(bool Value);
 
     // ---- position ----
     int64_t Position();

@@ -75,14 +75,16 @@ TEST(TktVideoPlayerWrapper, APositionAskedBeforeOpeningIsAppliedAndRepeatsWaitFo
     EXPECT_EQ(W.Position(), 4800000);
     EXPECT_EQ(W.MediaType(), TktPlayerMediaType::pmtFile);
     EXPECT_NEAR(static_cast<double>(W.FileDuration()), 10000000.0, 1000000.0);
-    // The same position again before the first picture is fetched: no new seek.
-    const auto WantSeek = W.PlayerObj()->WantSeekEvent();
-    WantSeek->ResetEvent();
+    // The same position again before the first picture is fetched is dropped; after the fetch it
+    // is asked again. (Decoding is stopped so that the position stays where it is put.)
+    W.PlayerObj()->Stop();
+    W.PlayerObj()->ApplyPosition(0);
+    ASSERT_EQ(W.Position(), 0);
     W.SetPosition(4800000);
-    EXPECT_FALSE(WantSeek->IsSet());
+    EXPECT_EQ(W.Position(), 0);
     W.Texture();
     W.SetPosition(4800000);
-    EXPECT_TRUE(WantSeek->IsSet());
+    EXPECT_EQ(W.Position(), 4800000);
     W.Stop();
     EXPECT_EQ(W.MediaType(), TktPlayerMediaType::pmtNone);
     EXPECT_NE(W.PlayerObj(), nullptr); // kept for the next open
