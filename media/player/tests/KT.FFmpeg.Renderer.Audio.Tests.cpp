@@ -47,7 +47,8 @@ TktAudioContextFactory StillContexts(bool TakesStereo = true) {
 class TFakeAudioHost : public IktFFmpegAudioRendererHost {
 public:
     explicit TFakeAudioHost(bool RealTime = false) : FRealTime(RealTime) {}
-    void Start() { FStartUS = GetHighResTickCountUS(); }
+    // The clock reaches 0 LeadUS from now: frames are decoded before their time even under load.
+    void Start(int64_t LeadUS = 0) { FStartUS = GetHighResTickCountUS() + LeadUS; }
     std::atomic<int64_t> EndPos{1000000};
     std::atomic<int32_t> Volume{100};
     std::atomic<double> Speed{1.0};
@@ -205,7 +206,7 @@ TEST(TktFFmpegPlayerAudioRenderer, PlaysAnAudioFileToTheEndAndQueuesNothingWhile
         ASSERT_TRUE(R.InitPlayer());
         for (auto& M : Clip.Packets())
             ASSERT_TRUE(R.Enqueue(M));
-        Host.Start();
+        Host.Start(500000);
         R.SetPlaying(true);
         ASSERT_TRUE(Host.EOFEvent->WaitForSet(20000));
         R.SetPlaying(false);

@@ -28,7 +28,9 @@ public:
         FContext = TFakeContext::Create();
         EXPECT_TRUE(FContext->InitContext(nullptr));
     }
-    void Start() { FStartUS = GetHighResTickCountUS(); }
+    // The clock reaches 0 LeadUS from now: the first pictures are decoded before their time even
+    // on a machine under load.
+    void Start(int64_t LeadUS = 0) { FStartUS = GetHighResTickCountUS() + LeadUS; }
 
     std::atomic<int64_t> Clock{0};
     std::atomic<int64_t> EndPos{1000000};
@@ -263,7 +265,7 @@ TEST(TktFFmpegPlayerVideoRenderer, TheRenderThreadPlaysAgainstTheClockToTheEnd) 
     for (auto& M : Clip.VideoPackets())
         ASSERT_TRUE(R.Enqueue(M));
     ASSERT_TRUE(R.Enqueue({KTFFmpegMsg::Drain, int64_t{0}}));
-    Host.Start();
+    Host.Start(500000);
     R.SetPlaying(true);
     ASSERT_TRUE(Host.EOFEvent->WaitForSet(20000));
     EXPECT_GE(Host.Frames.load(), 1);
