@@ -100,7 +100,7 @@ richtext/input           richtext/format richtext/rtf base/undo base/settings
 richtext/measure         richtext/format data/scripture
 richtext/measure/tests   richtext/measure richtext/test
 app                      base/system app/startup ui/kit richtext/input ui/richedit presentation/show base/core
-app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show richtext/render richtext/song base/ui shapes/drawingml shapes/fmx data/profiles richtext/measure ui/kit
+app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show richtext/render richtext/song base/ui shapes/drawingml shapes/fmx data/profiles richtext/measure ui/kit media/player
 app/startup/tests        app/startup richtext/test
 bench                    shapes/drawingml base/threading data/sqlite data/search data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render media/player richtext/input ui/kit data/scripture/tests shapes/fmx powerpoint/ooxml powerpoint/readers
 fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives shapes/drawingml richtext/html graphics/svg data/blobs data/support data/sqlite base/profile base/libraries data/scripture powerpoint/ooxml powerpoint/readers
@@ -118,8 +118,9 @@ shapes/core              base/formats graphics/geometry
 shapes/drawingml         shapes/core
 shapes/transform         shapes/drawingml graphics/canvas
 media/audio              base/threading
-media/player             media/audio graphics/media base/profile
-shapes/svg               shapes/transform graphics/svg graphics/canvas
+media/player             media/audio graphics/media base/profile graphics/context base/settings
+shapes/svg               shapes/transform graphics/svg graphics/canvas shapes/drawingml
+media/player/tests       media/player graphics/context/tests
 shapes/fmx               shapes/svg graphics/canvas graphics/polygons
 powerpoint/zip           base/core
 powerpoint/ooxml         powerpoint/zip base/settings

@@ -6,6 +6,7 @@
 #include "base/files/KT.FileDirUtils.h"
 #include "base/files/KT.FolderWatch.h"
 #include "base/profile/CR.AppPaths.h"
+#include "base/system/KT.PathText.Build.h"
 #include "base/ui/KT.InterfaceColorType.h"
 #include "data/access/CR.Data.App.h"
 #include "data/engine/CR.Data.Engine.h"
@@ -16,6 +17,8 @@
 #include "graphics/canvas/KT.Bitmap.Agg.h"
 #include "graphics/gdi/KT.Bitmap.VCLMap.h"
 #include "graphics/gl/KT.Context.GL.h"
+#include "media/player/KT.FFmpeg.CodecCtx.h"
+#include "media/player/KT.FFmpeg.Dependecies.h"
 #include "presentation/alerts/CR.NurseryAlerts.h"
 #include "presentation/elements/CR.GarbageCollector.h"
 #include "presentation/elements/CR.ShowResourceKinds.h"
@@ -107,6 +110,14 @@ const TServiceStep ServiceSteps[] = {
      [] { KTServices::Remove<TcrSysPaths>(); }},
     {[] { KTServices::Install<TcrAppPaths>(NewProcessAppPaths(*KTServices::Get<TcrSysPaths>())); },
      [] { KTServices::Remove<TcrAppPaths>(); }},
+    // Media decoding: the library versions in the log, and the "disable_hwaccel" marker of the
+    // program's or the settings folder (never the current one) for every decoder of the run.
+    {[] {
+         TktFFmpegDependecies::LogVersions();
+         TktFFmpegStreamCodec::SetHWAccelDisabled(
+             HWAccelMarkerPresent(ExeFolder(), KTServices::Get<TcrAppPaths>()->FComputerSettings.Text()));
+     },
+     [] { TktFFmpegStreamCodec::SetHWAccelDisabled(false); }},
     {[] { KTServices::Install<TcrEnv>(NewEnv(*KTServices::Get<TcrSysPaths>())); },
      [] { KTServices::Remove<TcrEnv>(); }},
     {[] { KTServices::Install<TktFolderWatch>(std::make_shared<TktFolderWatch>()); },

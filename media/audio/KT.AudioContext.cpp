@@ -48,6 +48,8 @@ bool TktAudioContext::InitFormat(TktAudioContextFormat& Format) {
 }
 
 void TktAudioContext::SetPlaying(bool Value) {
+    // Play and pause come from the renderer's thread, seeks and background tasks: one at a time.
+    std::lock_guard Guard(FPlayLock);
     if (FPlaying.load() != Value)
         DoSetPlaying(Value);
 }

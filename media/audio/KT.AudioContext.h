@@ -72,6 +72,7 @@ private:
     std::atomic<bool> FPlaying{false};
     std::atomic<int32_t> FVolume{100};
     std::unique_ptr<IktAudioOutput> FOutput;
+    std::mutex FPlayLock;
     std::mutex FInputLock;
     std::shared_ptr<IktAudioInput> FInput; // guarded by FInputLock
 };

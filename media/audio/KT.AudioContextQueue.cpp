@@ -106,6 +106,9 @@ void TktAudioContextQueue::RenderAudio(TktAudioContextData& Chunk, uint64_t& Tim
 }
 
 void TktAudioContextQueue::FlushAudioQueue() {
+    // Flushes come from several threads (a seek, a background pause): one at a time. The output
+    // thread stands meanwhile, so the current item is theirs.
+    std::lock_guard Flush(FFlushLock);
     {
         std::lock_guard Guard(FLock);
         FAudioQueue.clear();
@@ -118,4 +121,14 @@ void TktAudioContextQueue::FlushAudioQueue() {
 int32_t TktAudioContextQueue::Count() {
     std::lock_guard Guard(FLock);
     return static_cast<int32_t>(FAudioQueue.size());
+}
+
+void TktAudiContextQueueInput::RenderAudio(TktAudioContextData& Data, uint64_t& TimeStamp) {
+    FParent->RenderAudio(Data, TimeStamp);
+}
+
+void TktAudiContextQueueInput::PlayingChanged(bool Playing) {
+    // The output stands once it is not playing: what was queued is discarded.
+    if (!Playing)
+        FParent->FlushAudioQueue();
 }

@@ -9,11 +9,27 @@
 // logged.
 #include "base/synchronization/KT.EventObj.h"
 #include "media/audio/KT.AudioContext.Data.h"
+#include "media/audio/KT.AudioContext.h"
 
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+
+class TktAudioContextQueue;
+
+// The queue as an audio context's input: the output's chunks come from it, and a context that
+// stops playing empties it.
+class TktAudiContextQueueInput : public IktAudioInput {
+public:
+    explicit TktAudiContextQueueInput(std::shared_ptr<TktAudioContextQueue> Parent)
+        : FParent(std::move(Parent)) {}
+    void RenderAudio(TktAudioContextData& Data, uint64_t& TimeStamp) override;
+    void PlayingChanged(bool Playing) override;
+
+private:
+    std::shared_ptr<TktAudioContextQueue> FParent;
+};
 
 struct TktDSQueueItem {
     IktAudioContextData Data; // the item's own copy
@@ -49,6 +65,7 @@ private:
 
     const size_t FCapacity;
     std::mutex FLock;
+    std::mutex FFlushLock;
     std::deque<std::shared_ptr<TktDSQueueItem>> FAudioQueue; // guarded by FLock
     std::shared_ptr<TktDSQueueItem> FDSQueueItem;            // output thread only
     uint32_t FAudioBufferOffset = 0;                         // output thread only

@@ -87,6 +87,12 @@ bool TktFFmpegStreamCodec::Reopen(bool AllowHW) {
     return true;
 }
 
+bool TktFFmpegStreamCodec::SetDecoderOption(const std::string& Name, const std::string& Value) {
+    FDecoderOptions[Name] = Value;
+    // Decoders read their options when they open: open again with it.
+    return OpenCodec(FOpenCodecID, FOpenStreamCodec, FOpenInitContext, FOpenExtradata, FOpenAllowHW);
+}
+
 // Steps shared by the hardware and the software attempt: a fresh context with the stream's
 // parameters or the given geometry, and the extradata.
 bool TktFFmpegStreamCodec::PrepareContext(const AVCodec* Decoder) {
@@ -129,6 +135,8 @@ bool TktFFmpegStreamCodec::OpenCodec(int32_t CodecID, const AVCodecParameters* C
         AVDictionary* Options = nullptr;
         av_dict_set(&Options, "threads", "auto", 0);
         av_dict_set(&Options, "refcounted_frames", "1", 0);
+        for (const auto& [Name, Value] : FDecoderOptions)
+            av_dict_set(&Options, Name.c_str(), Value.c_str(), 0);
         const int R = avcodec_open2(FCodecCtx, Decoder, &Options);
         av_dict_free(&Options);
         return R >= 0;

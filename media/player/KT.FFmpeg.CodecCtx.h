@@ -5,6 +5,8 @@
 // system memory. The parameters of the last open are kept so that Reopen can switch hardware
 // decoding on or off.
 #include <cstdint>
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +55,9 @@ public:
     static bool HWAccelDisabled() noexcept;
 
     bool Reopen(bool AllowHW);
+    // A private option of the decoder (the DVD sub-picture decoder's "palette"), kept for every
+    // later open; the decoder is opened again at once. False when it does not open.
+    bool SetDecoderOption(const std::string& Name, const std::string& Value);
     void AllocFrames();
     void FreeFrames();
     // Answers the packet's size or a negative FFmpeg code; got_frame 1 when pOutFrame holds a
@@ -92,4 +97,5 @@ private:
     const AVCodecParameters* FOpenStreamCodec = nullptr;
     TInitContextProps FOpenInitContext;
     std::vector<uint8_t> FOpenExtradata;
+    std::map<std::string, std::string> FDecoderOptions;
 };

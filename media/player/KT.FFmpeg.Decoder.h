@@ -5,6 +5,7 @@
 // reads media files. DVD and VOB sources come from a factory that their subsystem installs; until
 // then such names open nothing.
 #include "base/synchronization/KT.EventObj.h"
+#include "media/player/KT.DVD.Types.h"
 
 #include <cstdint>
 #include <functional>
@@ -63,6 +64,9 @@ public:
     bool ActiveSubTitleForcedOnly() { return DoGetActiveSubTitleForcedOnly(); }
     const std::shared_ptr<IktEventObj>& WantStillTimeoutEvent() const { return FWantStillTimeoutEvent; }
     virtual bool PersistVideoProperties() { return false; }
+    // A DVD source's navigation and picture information; nil for other sources.
+    virtual std::shared_ptr<IktDVDPlayer> DVDPlayer() { return nullptr; }
+    virtual std::shared_ptr<IktDVDInfo> DVDInfo() { return nullptr; }
     bool InProgressSeek() const noexcept { return FInProgressSeek; }
     virtual void SetInProgressSeek(bool Value) { FInProgressSeek = Value; }
 

@@ -34,9 +34,11 @@ private:
             {"video_only.mp4",
              "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p"},
             {"audio_only.wav", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1"},
+            // An encode drops the "rotate" entry; a stream copy turns it into a display matrix.
             {"rotated.mp4",
              "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p "
-             "-metadata:s:v:0 rotate=90"},
+             "-f mpegts - | " CR_FFMPEG_COMMAND
+             " -nostdin -loglevel error -y -f mpegts -i - -c copy -metadata:s:v:0 rotate=90"},
             {"black.mp4",
              "-f lavfi -i color=black:size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p"},
             {"vp9_alpha.webm", "-f lavfi -i testsrc=size=160x120:rate=25:duration=1,format=yuva420p -c:v "
@@ -51,7 +53,10 @@ private:
             {"cover_art.mp3", "-f lavfi -i sine=frequency=440:duration=1 -f lavfi -i "
                               "testsrc=size=64x48:duration=0.04 -map 0:a -map 1:v -c:v mjpeg -frames:v 1 "
                               "-disposition:v attached_pic -c:a libmp3lame"},
+            {"mpeg1.mpg", "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v mpeg1video -f mpeg"},
             {"anim.gif", "-f lavfi -i testsrc=size=64x48:rate=10:duration=1"},
+            {"frame.mjpg",
+             "-f lavfi -i testsrc=size=64x48:rate=25:duration=1 -frames:v 1 -c:v mjpeg -f mjpeg"},
         };
         auto Recipe = Recipes.find(Name);
         std::string Path;

@@ -1,0 +1,684 @@
+#include "media/player/KT.FFmpeg.Player.h"
+
+#include "media/player/KT.FFmpeg.Player.DecodeThread.h"
+
+#include "base/core/KT.HighResTimer.h"
+#include "base/core/KT.Log.h"
+#include "base/threading/KT.MainThread.h"
+
+#include <algorithm>
+#include <cmath>
+
+extern "C" {
+#include <libavutil/time.h>
+}
+
+namespace {
+constexpr int64_t EOFMargin = 33000;
+constexpr int64_t LoopMarginLimit = 200000;
+constexpr int32_t FirstFrameWaitMS = 500;
+constexpr int32_t FirstFrameWaitDVDMS = 10000;
+constexpr int32_t DVDSeekIntervalMS = 150;
+constexpr float MaxSeekSpeed = 8.0f;
+
+int64_t RoundHalfEven(double Value) {
+    return static_cast<int64_t>(std::nearbyint(Value));
+}
+} // namespace
+
+TktFFmpegPlayer::TktFFmpegPlayer(TktAudioContextFactory AudioContexts)
+    : TktFFmpegFileHandle(std::move(AudioContexts)), FPlayingEvent(TktEventObj::Create(false)),
+      FInSeekingEvent(TktEventObj::Create(false)), FSeekDoneEvent(TktEventObj::Create(true)),
+      FWantSeekEvent(TktEventObj::Create(false)), FWantResyncEvent(TktEventObj::Create(false)),
+      FWantEOFEvent(TktEventObj::Create(false)), FWantExternalEOFEvent(TktEventObj::Create(false)),
+      FGraphRunningEvent(TktEventObj::Create(false)), FDequeueEvent(TktEventObj::Create(true)),
+      FOnSeekTargetEvent(TktEventObj::Create(false)), FClockChangedEvent(TktEventObj::Create(false)) {
+    ConnectRenderers();
+    FDecodeThread = TktThread::New<TktFFmpegPlayerDecodeThread>(true, *this);
+    FDecodeThread->SetName(u"FFmpegPlayer.Decode");
+}
+
+void TktFFmpegPlayer::StartDecodeThread() {
+    FDecodeThreadRunning.store(true);
+    FDecodeThread->SetAbortThread(false);
+    FDecodeThread->UnPauseThread();
+}
+
+void TktFFmpegPlayer::StopDecodeThread() {
+    FDecodeThreadRunning.store(false);
+    FDecodeThread->SetAbortThread(true);
+    FDecodeThread->WaitForPause(1000);
+}
+
+TktFFmpegPlayer::~TktFFmpegPlayer() {
+    FSeekTimer.reset();
+    // A queued pause or seek tick must not run on a player that is gone.
+    TThread::RemoveQueuedEvents(this);
+    CloseFile();
+    FDecodeThread.reset();
+}
+
+// ---- opening ----
+
+bool TktFFmpegPlayer::OpenFileNoStart(std::u16string_view FileName) {
+    if (!TktFFmpegFileHandle::OpenFile(FileName))
+        return false;
+    if (InitPlayerNoStart())
+        return true;
+    CloseFile();
+    return false;
+}
+
+bool TktFFmpegPlayer::OpenFile(std::u16string_view FileName) {
+    if (!OpenFileNoStart(FileName))
+        return false;
+    QueueFirstFrame();
+    return true;
+}
+
+bool TktFFmpegPlayer::PlayFile(std::u16string_view FileName) {
+    if (!OpenFile(FileName))
+        return false;
+    Play();
+    return true;
+}
+
+void TktFFmpegPlayer::SetPlayLocked(bool Value) {
+    std::lock_guard Guard(FPlayLock);
+    if (FPlayLocked.exchange(Value) != Value)
+        UpdatePlaying();
+}
+
+void TktFFmpegPlayer::CloseFile() {
+    Stop();
+    DeInitPlayer();
+    TktFFmpegFileHandle::CloseFile();
+}
+
+bool TktFFmpegPlayer::InitPlayerNoStart() {
+    if (FPlayerInited.load())
+        return true;
+    if (!InitReaderIfNeeded())
+        return false;
+    DefaultEvents();
+    ConnectRenderers();
+    const bool VideoValid = VideoRenderer()->Valid();
+    const bool AudioValid = AudioRenderer()->Valid();
+    if (VideoValid)
+        VideoRenderer()->InitPlayer();
+    if (AudioValid)
+        AudioRenderer()->InitPlayer();
+    if (!VideoRenderer()->PlayerInited() && !AudioRenderer()->PlayerInited())
+        return false;
+    // A renderer that could not be prepared drops out of playback.
+    if (VideoValid && !VideoRenderer()->PlayerInited())
+        VideoRenderer()->DeInitReader();
+    if (AudioValid && !AudioRenderer()->PlayerInited())
+        AudioRenderer()->DeInitReader();
+    if (SubpicRenderer()->Valid())
+        SubpicRenderer()->InitPlayer();
+    FInOpenMedia.store(true);
+    if (FWantPosition.load() < 0)
+        FWantPosition.store(0);
+    KTLog::Write(TLogSeverity::Info, u"FFmpegPlayer", FileName() + (AudioFile() ? u" (Audio)" : u""));
+    FPlayerInited.store(true);
+    return true;
+}
+
+void TktFFmpegPlayer::DeInitPlayer() {
+    if (!FPlayerInited.load())
+        return;
+    for (TktFFmpegPlayerBaseRenderer* R : {static_cast<TktFFmpegPlayerBaseRenderer*>(VideoRenderer()),
+                                           static_cast<TktFFmpegPlayerBaseRenderer*>(AudioRenderer()),
+                                           static_cast<TktFFmpegPlayerBaseRenderer*>(SubpicRenderer())})
+        R->DeInitPlayer();
+    FGraphRunningEvent->ResetEvent();
+    FTexture.SetIntf(nullptr);
+    SetSubpicTexture(nullptr);
+    FPlayerInited.store(false);
+}
+
+void TktFFmpegPlayer::QueueFirstFrame() {
+    const int64_t Want = FWantPosition.exchange(-1);
+    if (Want >= 0)
+        SetPosition(Want);
+    StartDecodeThread();
+    ResetStartClock();
+    FGraphRunningEvent->SetEvent();
+    FOnSeekTargetEvent->WaitFor(MediaType() == TktFFmpegMediaType::fmtDVD ? FirstFrameWaitDVDMS
+                                                                          : FirstFrameWaitMS);
+    FInOpenMedia.store(false);
+}
+
+void TktFFmpegPlayer::DefaultEvents() {
+    for (const auto& E : {FPlayingEvent, FWantSeekEvent, FWantResyncEvent, FInSeekingEvent, FWantEOFEvent,
+                          FWantExternalEOFEvent, FDequeueEvent, FOnSeekTargetEvent, FSeekDoneEvent})
+        E->Default();
+}
+
+// ---- clock and position ----
+
+int64_t TktFFmpegPlayer::PlaybackClock() {
+    // The monotonic clock: a change of the wall clock must not jump the media.
+    const int64_t Now = av_gettime_relative();
+    const double Speed = FPlaybackSpeed.load();
+    return Speed == 1.0 ? Now : RoundHalfEven(static_cast<double>(Now) * Speed);
+}
+
+void TktFFmpegPlayer::ResetStartClock() {
+    FStartClock.store(PlaybackClock() - FPosition.load());
+}
+
+int64_t TktFFmpegPlayer::CurrentPosition() {
+    if (FLockPosInternal.load() != 0 || FTruePlayState.load() == TktVideoPlayerState::Stopped)
+        return FPosition.load();
+    return PlaybackClock() - FStartClock.load();
+}
+
+void TktFFmpegPlayer::ApplyPosition(int64_t Value) {
+    const int64_t Start = ActualStartPos();
+    const int64_t End = std::max(ActualEndPos(), Start);
+    FPosition.exchange(std::clamp(Value, Start, End));
+    ResetStartClock();
+}
+
+int64_t TktFFmpegPlayer::WrappedPosition() {
+    const int64_t Offset = StartPosOffset();
+    return Offset + (CurrentPosition() - Offset) % (Duration() + 1);
+}
+
+void TktFFmpegPlayer::LockPosition() {
+    if (FLockPosInternal.fetch_add(1) == 0)
+        ApplyPosition(PlaybackClock() - FStartClock.load());
+    FClockChangedEvent->SetEvent();
+}
+
+void TktFFmpegPlayer::UnlockPosition() {
+    if (FLockPosInternal.load() > 0)
+        FLockPosInternal.fetch_sub(1);
+}
+
+int64_t TktFFmpegPlayer::Position() {
+    if (GraphComplete() && FPlayerInited.load() && FTruePlayState.load() != TktVideoPlayerState::Stopped)
+        return ActualEndPos();
+    return std::min(CurrentPosition() - StartPosOffset(), FileDuration());
+}
+
+int64_t TktFFmpegPlayer::FixPosition(int64_t Value) {
+    const int64_t D = FileDuration();
+    if (ActualRepeating() && D == 0)
+        return 0;
+    return Value % (D + 1); // the remainder keeps the sign of the value
+}
+
+bool TktFFmpegPlayer::TrySetPosition(int64_t Value) {
+    if (Decoder() && !Decoder()->IsSafeToSeek())
+        return false;
+    FWantPosition.store(-1);
+    SetHoldPos(-1);
+    int64_t Queued = -2;
+    ExchangePausePos(Queued, -1);
+    if (!FPlayerInited.load()) {
+        FWantPosition.store(Value);
+        return true;
+    }
+    int64_t Target = FixPosition(Value) + StartPosOffset();
+    if (FrameRateValidForSnap() && Target != ActualEndPos()) {
+        const double D = 1000000.0 / FramesPerSec();
+        const double N = std::nearbyint(static_cast<double>(Target) / D);
+        if (RoundHalfEven(N * D) != Target)
+            Target = RoundHalfEven(std::floor(static_cast<double>(Target) / D) * D);
+    }
+    if (Target >= ActualEndPos()) {
+        if (!FInOpenMedia.load() && GraphComplete())
+            return false;
+        Target = ActualEndPos();
+    }
+    const bool UserSeek = FSeekLock.load();
+    if (!UserSeek) {
+        FWantSeekEvent->ResetEvent();
+        FWantResyncEvent->ResetEvent();
+        // The decode thread may be in the middle of a seek: wait for it, but never without limit.
+        if (FInSeekingEvent->IsSet() && !FSeekDoneEvent->WaitForSet(SeekDoneWaitMS))
+            KTLog::Warning(u"TktFFmpegPlayer.TrySetPosition", u"the running seek did not finish in time");
+    }
+    ApplyPosition(Target);
+    if (!UserSeek)
+        FOnSeekTargetEvent->ResetEvent();
+    FWantSeekEvent->SetEvent();
+    return true;
+}
+
+bool TktFFmpegPlayer::PositionNearEnd(int64_t P) {
+    const int64_t End = ActualEndPos();
+    const int64_t Margin = std::min(Duration() / 3, LoopMarginLimit);
+    return (End - Margin <= P && P <= End) || (End <= P && P <= End + Margin);
+}
+
+void TktFFmpegPlayer::GotoStart() {
+    const bool PreLoaded = (VideoRenderer()->Valid() && VideoRenderer()->PreLoadReady()) ||
+                           (AudioRenderer()->Valid() && AudioRenderer()->PreLoadReady()) ||
+                           (SubpicRenderer()->Valid() && SubpicRenderer()->PreLoadReady());
+    bool Passed = false;
+    if (CanPreLoad() && FLockPosInternal.load() == 0 && PositionNearEnd(CurrentPosition()) && PreLoaded) {
+        // Wait for the clock to pass the end, on an event and bounded by the distance left; a clock
+        // that stands (stopped, paused or locked) ends the wait at once.
+        while (true) {
+            FClockChangedEvent->ResetEvent();
+            if (FLockPosInternal.load() != 0 || !FPlayingEvent->IsSet())
+                break;
+            const int64_t Left = ActualEndPos() - CurrentPosition();
+            if (Left < 0) {
+                Passed = true;
+                break;
+            }
+            const double Speed = std::max(FPlaybackSpeed.load(), 0.01);
+            const auto WaitMS =
+                static_cast<int32_t>(std::min<double>(Left / 1000.0 / Speed, LoopMarginLimit / 1000) + 1);
+            FClockChangedEvent->WaitFor(WaitMS);
+        }
+    }
+    if (Passed) {
+        ApplyPosition(WrappedPosition());
+        VideoRenderer()->GotoStartWakeup();
+        SubpicRenderer()->GotoStartWakeup();
+        AudioRenderer()->GotoStartWakeup();
+        ResetEOF();
+        return;
+    }
+    SetPosition(0);
+}
+
+// ---- user seek and fast seek ----
+
+void TktFFmpegPlayer::ProgressStart() {
+    if (FSeekLock.load() || FTruePlayState.load() == TktVideoPlayerState::Stopped ||
+        (Decoder() && !Decoder()->IsSafeToSeek()))
+        return;
+    if (Decoder())
+        Decoder()->SetInProgressSeek(true);
+    SuspendPlayback();
+    SetLockMute(true);
+    FSeekLock.store(true);
+}
+
+void TktFFmpegPlayer::ProgressEnd() {
+    if (!FSeekLock.load() || (Decoder() && !Decoder()->IsSafeToSeek()))
+        return;
+    WaitForSafeEvent();
+    SetLockMute(false);
+    FSeekLock.store(false);
+    if (Decoder())
+        Decoder()->SetInProgressSeek(false);
+    if (MediaType() == TktFFmpegMediaType::fmtFile)
+        TrySetPosition(Position());
+    else if (MediaType() == TktFFmpegMediaType::fmtDVD && Position() >= Duration())
+        SetPosition(Position() - 1);
+    if (State() == TktVideoPlayerState::Playing)
+        ResumePlayback();
+    if (GraphComplete() && ActualRepeating())
+        SetPosition(0);
+}
+
+bool TktFFmpegPlayer::SeekStart(bool Rewinding, bool Grouped) {
+    if (FInSeek.load())
+        return Grouped;
+    FSeekTimer.reset();
+    FInSeek.store(true);
+    FSeekRewinding = Rewinding;
+    ProgressStart();
+    if (Grouped)
+        return Grouped;
+    FSeekSpeed = Rewinding ? 1.25f : 1.5f;
+    FSeekCount = 0;
+    FSeekStart = GetHighResTickCount();
+    FSeekTimer = std::make_unique<TktThreadTimer>();
+    FSeekTimer->SetInterval(SeekTimerInterval());
+    // The tick runs on the main thread, where the caller's other requests run.
+    FSeekTimer->SetOnTimer([this](TktThreadTimer*) { TThread::Queue(this, [this] { SeekTimerTick(); }); });
+    FSeekTimer->SetEnabled(true);
+    return Grouped;
+}
+
+void TktFFmpegPlayer::SeekEnd() {
+    if (!FInSeek.load())
+        return;
+    FSeekTimer.reset();
+    TThread::RemoveQueuedEvents(this);
+    FInSeek.store(false);
+    ProgressEnd();
+}
+
+int32_t TktFFmpegPlayer::SeekTimerInterval() const {
+    if (const_cast<TktFFmpegPlayer*>(this)->MediaType() == TktFFmpegMediaType::fmtDVD)
+        return DVDSeekIntervalMS;
+    // One frame per tick: a file advances by about the seek speed times real time.
+    return static_cast<int32_t>(std::max<int64_t>(FrameDelayM(), 1));
+}
+
+void TktFFmpegPlayer::SeekTimerTick() {
+    if (!FInSeek.load() || !ActiveStream())
+        return;
+    int64_t Step;
+    if (MediaType() == TktFFmpegMediaType::fmtDVD)
+        Step = (static_cast<int64_t>(GetHighResTickCount() - FSeekStart) / 500 + 1) * FrameDelay() * 100;
+    else
+        Step = RoundHalfEven(FSeekSpeed * static_cast<double>(FrameDelay()));
+    if (FSeekRewinding)
+        Step = -Step;
+    const int64_t Target = std::clamp(Position() + Step, int64_t{0}, std::max<int64_t>(Duration(), 0));
+    RampSeekSpeed();
+    SetPosition(Target);
+}
+
+void TktFFmpegPlayer::RampSeekSpeed() {
+    if (FSeekSpeed >= MaxSeekSpeed)
+        return;
+    if (static_cast<int64_t>(GetHighResTickCount() - FSeekStart) < (FSeekCount + 1) * 750)
+        return;
+    ++FSeekCount;
+    static constexpr float Speeds[] = {1.5f, 2.0f, 4.0f, 8.0f};
+    FSeekSpeed = Speeds[std::min(FSeekCount, 4) - 1];
+}
+
+// ---- state ----
+
+void TktFFmpegPlayer::SetTruePlayState(TktVideoPlayerState Value) {
+    std::lock_guard Guard(FPlayLock);
+    if (FTruePlayState.exchange(Value) != Value)
+        UpdatePlaying();
+}
+
+void TktFFmpegPlayer::UpdatePlaying() {
+    std::lock_guard Guard(FPlayLock);
+    int64_t Queued = -2;
+    ExchangePausePos(Queued, -1);
+    const bool Running = FTruePlayState.load() == TktVideoPlayerState::Playing && !FPlayLocked.load();
+    if (Running)
+        FPlayingEvent->SetEvent();
+    else {
+        FPlayingEvent->ResetEvent();
+        FClockChangedEvent->SetEvent();
+    }
+    for (TktFFmpegPlayerBaseRenderer* R : {static_cast<TktFFmpegPlayerBaseRenderer*>(VideoRenderer()),
+                                           static_cast<TktFFmpegPlayerBaseRenderer*>(AudioRenderer()),
+                                           static_cast<TktFFmpegPlayerBaseRenderer*>(SubpicRenderer())})
+        R->SetPlaying(Running);
+}
+
+void TktFFmpegPlayer::ResumePlayback() {
+    const TktVideoPlayerState Before = FTruePlayState.load();
+    if (Before == TktVideoPlayerState::Playing || FSeekLock.load())
+        return;
+    ResetStartClock();
+    SetTruePlayState(TktVideoPlayerState::Playing);
+    SetHoldPos(-1);
+    if (Before == TktVideoPlayerState::Paused)
+        UnlockPosition();
+}
+
+void TktFFmpegPlayer::SuspendPlayback() {
+    if (FTruePlayState.load() != TktVideoPlayerState::Playing || FSeekLock.load())
+        return;
+    SetTruePlayState(TktVideoPlayerState::Paused);
+    LockPosition();
+}
+
+void TktFFmpegPlayer::Play() {
+    if (!FPlayerInited.load() || FState.load() == TktVideoPlayerState::Playing)
+        return;
+    if (FTruePlayState.load() == TktVideoPlayerState::Stopped)
+        for (TktFFmpegPlayerBaseRenderer* R : {static_cast<TktFFmpegPlayerBaseRenderer*>(VideoRenderer()),
+                                               static_cast<TktFFmpegPlayerBaseRenderer*>(AudioRenderer()),
+                                               static_cast<TktFFmpegPlayerBaseRenderer*>(SubpicRenderer())})
+            if (R->PlayerInited())
+                R->StartRenderLoop();
+    FState.store(TktVideoPlayerState::Playing);
+    ResumePlayback();
+}
+
+void TktFFmpegPlayer::Pause() {
+    if (FState.load() != TktVideoPlayerState::Playing)
+        return;
+    FState.store(TktVideoPlayerState::Paused);
+    SuspendPlayback();
+}
+
+void TktFFmpegPlayer::Stop() {
+    AudioRenderer()->PauseRenderLoop();
+    VideoRenderer()->PauseRenderLoop();
+    StopDecodeThread();
+    SubpicRenderer()->PauseRenderLoop();
+    if (FTruePlayState.load() == TktVideoPlayerState::Stopped)
+        return;
+    FlushQueues();
+    FPosition.store(0);
+    FState.store(TktVideoPlayerState::Stopped);
+    SetTruePlayState(TktVideoPlayerState::Stopped);
+    FLockPosInternal.store(0);
+    FWantPosition.store(-1);
+    DefaultEvents();
+    FClockChangedEvent->SetEvent();
+}
+
+void TktFFmpegPlayer::StepToNextFrame() {
+    if (FSeekLock.load() || FState.load() != TktVideoPlayerState::Paused)
+        return;
+    VideoRenderer()->WantFrameEvent()->SetEvent();
+    AudioRenderer()->WantFrameEvent()->SetEvent();
+    SubpicRenderer()->WantFrameEvent()->SetEvent();
+}
+
+void TktFFmpegPlayer::StepToPrevFrame() {
+    if (FSeekLock.load() || FState.load() != TktVideoPlayerState::Paused || !ActiveStream())
+        return;
+    SetPosition(Position() - FrameDelay() * (MediaType() == TktFFmpegMediaType::fmtDVD ? 3 : 1));
+}
+
+void TktFFmpegPlayer::FlushQueues() {
+    VideoRenderer()->LockQueue();
+    AudioRenderer()->LockQueue();
+    SubpicRenderer()->LockQueue();
+    VideoRenderer()->FlushQueue();
+    AudioRenderer()->FlushQueue();
+    SubpicRenderer()->FlushQueue();
+    AudioRenderer()->UnLockQueue();
+    VideoRenderer()->UnLockQueue();
+    SubpicRenderer()->UnLockQueue();
+}
+
+// ---- seeking events of the decode thread ----
+
+void TktFFmpegPlayer::BeginSeeking() {
+    FSeekDoneEvent->ResetEvent();
+    FInSeekingEvent->SetEvent();
+}
+
+void TktFFmpegPlayer::EndSeeking() {
+    FInSeekingEvent->ResetEvent();
+    FSeekDoneEvent->SetEvent();
+}
+
+// ---- end of media ----
+
+bool TktFFmpegPlayer::IsEOF() {
+    if (FWantExternalEOFEvent->IsSet())
+        return true;
+    return FWantEOFEvent->IsSet() && !FSeekLock.load() && FPlayingEvent->IsSet() &&
+           CurrentPosition() + EOFMargin >= ActualEndPos();
+}
+
+void TktFFmpegPlayer::SetEOF(bool Value) {
+    if (Value)
+        FWantExternalEOFEvent->SetEvent();
+    else
+        FWantExternalEOFEvent->ResetEvent();
+}
+
+void TktFFmpegPlayer::ResetEOF() {
+    std::lock_guard Guard(FEventLock);
+    FLockWantEOFEvent = true;
+    VideoRenderer()->ResetEOF();
+    SubpicRenderer()->ResetEOF();
+    AudioRenderer()->ResetEOF();
+    FWantEOFEvent->ResetEvent();
+    FWantExternalEOFEvent->ResetEvent();
+    FLockWantEOFEvent = false;
+}
+
+void TktFFmpegPlayer::UpdateWantEOFEvent() {
+    std::lock_guard Guard(FEventLock);
+    if (FLockWantEOFEvent)
+        return;
+    bool All = true;
+    for (TktFFmpegPlayerBaseRenderer* R : {static_cast<TktFFmpegPlayerBaseRenderer*>(VideoRenderer()),
+                                           static_cast<TktFFmpegPlayerBaseRenderer*>(AudioRenderer()),
+                                           static_cast<TktFFmpegPlayerBaseRenderer*>(SubpicRenderer())})
+        if (R->Valid() && !R->IsEOF())
+            All = false;
+    if (All)
+        FWantEOFEvent->SetEvent();
+    else
+        FWantEOFEvent->ResetEvent();
+}
+
+void TktFFmpegPlayer::UpdateSeekTargetEvent() {
+    {
+        std::lock_guard Guard(FEventLock);
+        FWantSeekTarget.store(VideoRenderer()->WantSeekTarget() || AudioRenderer()->WantSeekTarget() ||
+                              SubpicRenderer()->WantSeekTarget());
+    }
+    VideoRenderer()->UpdatePlayingEvent();
+    AudioRenderer()->UpdatePlayingEvent();
+    SubpicRenderer()->UpdatePlayingEvent();
+}
+
+void TktFFmpegPlayer::ActualPlayClipModeChanged() {
+    if (ActualPlayClipMode() == TktVideoPlayerPlayClipMode::Off && GraphComplete() &&
+        FTruePlayState.load() == TktVideoPlayerState::Playing) {
+        ResetStartClock();
+        FGraphRunningEvent->SetEvent();
+        UpdatePlaying();
+    }
+}
+
+void TktFFmpegPlayer::RepeatingChanged() {
+    if (ActualRepeating() && GraphComplete() && FPlayerInited.load())
+        SetPosition(0);
+}
+
+// ---- pause point ----
+
+bool TktFFmpegPlayer::CheckPausePoint(int64_t FrameTime, int64_t Extra) {
+    const int64_t P = PausePos();
+    if (P < 0 || FState.load() != TktVideoPlayerState::Playing || Position() < P)
+        return false;
+    if (FrameTime - StartPosOffset() < P + Extra)
+        return false;
+    QueuePause(P);
+    return true;
+}
+
+void TktFFmpegPlayer::QueuePause(int64_t P) {
+    if (FWantSeekEvent->IsSet() || FInSeekingEvent->IsSet() || FWantSeekTarget.load())
+        return;
+    int64_t Expected = P;
+    if (!ExchangePausePos(Expected, -2))
+        return;
+    SetHoldPos(P);
+    TThread::Queue(this, [this, P] {
+        if (PausePos() != -2)
+            return; // cancelled meanwhile
+        Pause();
+        SetPausePos(-1);
+        if (FTruePlayState.load() == TktVideoPlayerState::Paused) {
+            // Back to exactly the pause point.
+            if (HoldPos() == P && FLockPosInternal.load() > 0 && FPosition.load() > StartPosOffset() + P)
+                ApplyPosition(StartPosOffset() + P);
+        } else
+            SetHoldPos(-1);
+    });
+}
+
+bool TktFFmpegPlayer::HoldFrame(int64_t T, int64_t D) {
+    CheckPausePoint(T, D);
+    const int64_t Hold = HoldPos();
+    return Hold >= 0 && PausePos() < 0 && T - StartPosOffset() >= Hold + D;
+}
+
+void TktFFmpegPlayer::FrameUpdated() {
+    FFrameCounter.fetch_add(1);
+    DoOnFrameEvents();
+    CheckPausePoint(INT64_MAX / 2, 0);
+}
+
+// ---- audio ----
+
+void TktFFmpegPlayer::UpdateActualVolume() {
+    FActualVolume.store(FLockMute.load() || FMute.load() ? 0 : FVolume.load());
+}
+
+void TktFFmpegPlayer::SetVolume(int32_t Value) {
+    FVolume.store(std::clamp(Value, 0, 100));
+    UpdateActualVolume();
+}
+
+void TktFFmpegPlayer::SetMute(bool Value) {
+    FMute.store(Value);
+    UpdateActualVolume();
+}
+
+void TktFFmpegPlayer::SetLockMute(bool Value) {
+    FLockMute.store(Value);
+    UpdateActualVolume();
+}
+
+void TktFFmpegPlayer::SetPlaybackSpeed(double Value) {
+    SuspendPlayback();
+    FPlaybackSpeed.store(Value > 0 ? Value : 1.0);
+    ResumePlayback();
+}
+
+// ---- pictures ----
+
+void TktFFmpegPlayer::SetContext(std::shared_ptr<IktContext> Value) {
+    std::lock_guard Guard(FPictureLock);
+    FContext = std::move(Value);
+}
+
+std::shared_ptr<IktContext> TktFFmpegPlayer::Context() {
+    std::lock_guard Guard(FPictureLock);
+    return FContext;
+}
+
+std::shared_ptr<IktSubpictureTexture> TktFFmpegPlayer::SubpicTexture() {
+    std::lock_guard Guard(FPictureLock);
+    return FSubpicTexture;
+}
+
+void TktFFmpegPlayer::SetSubpicTexture(std::shared_ptr<IktSubpictureTexture> Value) {
+    std::lock_guard Guard(FPictureLock);
+    FSubpicTexture = std::move(Value);
+}
+
+std::shared_ptr<IktEventObj> TktFFmpegPlayer::CreateOnFrameEvent() {
+    auto Event = TktEventObj::Create(false);
+    AddOnFrameEvent(Event);
+    return Event;
+}
+
+void TktFFmpegPlayer::AddOnFrameEvent(std::shared_ptr<IktEventObj> Event) {
+    std::lock_guard Guard(FFrameEventsLock);
+    FOnFrameEventList.push_back(std::move(Event));
+}
+
+void TktFFmpegPlayer::RemOnFrameEvent(const std::shared_ptr<IktEventObj>& Event) {
+    std::lock_guard Guard(FFrameEventsLock);
+    std::erase(FOnFrameEventList, Event);
+}
+
+void TktFFmpegPlayer::DoOnFrameEvents() {
+    std::lock_guard Guard(FFrameEventsLock);
+    for (const auto& E : FOnFrameEventList)
+        E->SetEvent();
+}

@@ -1,0 +1,312 @@
+#include "media/player/KT.VideoPlayerWrapper.h"
+
+#include "graphics/media/KT.MediaHelpers.h"
+
+#include <cmath>
+
+namespace {
+constexpr int64_t NotSet = -1;
+constexpr float NoPlayerFramesPerSec = 16.666666f;
+
+// -1 (not set) passes unchanged.
+int64_t ClipValue(int64_t Value) {
+    return Value == NotSet ? NotSet : TktVideoPlayerWrapper::ToMicroseconds(Value);
+}
+} // namespace
+
+TktVideoPlayerWrapper::TktVideoPlayerWrapper(TktAudioContextFactory AudioContexts)
+    : FAudioContexts(std::move(AudioContexts)) {}
+
+TktVideoPlayerWrapper::~TktVideoPlayerWrapper() {
+    FVideoPlayer2.reset();
+}
+
+int64_t TktVideoPlayerWrapper::ToMicroseconds(int64_t Value) {
+    const int64_t Q = Value / 10;
+    const int64_t R = Value % 10;
+    // Ties to even, with the remainder's sign.
+    if (R > 5 || (R == 5 && (Q & 1)))
+        return Q + 1;
+    if (R < -5 || (R == -5 && (Q & 1)))
+        return Q - 1;
+    return Q;
+}
+
+void TktVideoPlayerWrapper::EnsurePlayer() {
+    if (FVideoPlayer2)
+        return;
+    FVideoPlayer2 = std::make_unique<TktFFmpegPlayer>(FAudioContexts);
+    TktFFmpegPlayer& P = *FVideoPlayer2;
+    P.SetContext(FContext);
+    P.SetEndPos(ClipValue(FEndPos));
+    P.SetStartPos(ClipValue(FStartPos));
+    P.SetPausePos(ClipValue(FPausePos));
+    P.SetPlayClipMode(FPlayClipMode);
+    P.SetRepeating(FRepeating);
+    P.SetVolume(FVolume);
+    P.SetLockMute(FLockMute);
+    P.SetOnGraphComplete(FOnGraphComplete);
+}
+
+// ---- settings ----
+
+void TktVideoPlayerWrapper::SetContext(std::shared_ptr<IktContext> Value) {
+    FContext = std::move(Value);
+    if (FVideoPlayer2)
+        FVideoPlayer2->SetContext(FContext);
+}
+
+void TktVideoPlayerWrapper::SetPlayClipMode(TktVideoPlayerPlayClipMode Value) {
+    FPlayClipMode = Value;
+    FPlayClip = Value == TktVideoPlayerPlayClipMode::On;
+    if (FVideoPlayer2)
+        FVideoPlayer2->SetPlayClipMode(Value);
+}
+
+void TktVideoPlayerWrapper::SetPlayClip(bool Value) {
+    SetPlayClipMode(Value ? TktVideoPlayerPlayClipMode::On : TktVideoPlayerPlayClipMode::Off);
+}
+
+void TktVideoPlayerWrapper::SetStartPos(int64_t Value) {
+    FStartPos = Value;
+    if (FVideoPlayer2)
+        FVideoPlayer2->SetStartPos(ClipValue(Value));
+}
+
+void TktVideoPlayerWrapper::SetEndPos(int64_t Value) {
+    FEndPos = Value;
+    if (FVideoPlayer2)
+        FVideoPlayer2->SetEndPos(ClipValue(Value));
+}
+
+void TktVideoPlayerWrapper::SetPausePos(int64_t Value) {
+    FPausePos = Value;
+    if (FVideoPlayer2)
+        FVideoPlayer2->SetPausePos(ClipValue(Value));
+}
+
+void TktVideoPlayerWrapper::SetRepeating(bool Value) {
+    FRepeating = Value;
+    if (FVideoPlayer2)
+        FVideoPlayer2->SetRepeating(Value);
+}
+
+void TktVideoPlayerWrapper::SetVolume(int32_t Value) {
+    FVolume = Value;
+    if (FVideoPlayer2)
+        FVideoPlayer2->SetVolume(Value);
+}
+
+void TktVideoPlayerWrapper::SetLockMute(bool Value) {
+    FLockMute = Value;
+    if (FVideoPlayer2)
+        FVideoPlayer2->SetLockMute(Value);
+}
+
+void TktVideoPlayerWrapper::SetOnGraphComplete(TOnGraphComplete Value) {
+    FOnGraphComplete = std::move(Value);
+    if (FVideoPlayer2)
+        FVideoPlayer2->SetOnGraphComplete(FOnGraphComplete);
+}
+
+// ---- opening ----
+
+bool TktVideoPlayerWrapper::OpenFile(std::u16string_view FileName) {
+    if (IsMidiFile(FileName))
+        return false;
+    EnsurePlayer();
+    if (!FVideoPlayer2->OpenFileInfoOnly(FileName)) {
+        FVideoPlayer2.reset();
+        return false;
+    }
+    FVideoPlayer2->InitPlayerNoStart(); // a media without playback still counts as open
+    ApplyPending();
+    return true;
+}
+
+void TktVideoPlayerWrapper::ApplyPending() {
+    FWantingFirstFrame = false;
+    switch (FPositionType) {
+    case TvwPositionType::ptGotoStart:
+        GotoStart();
+        break;
+    case TvwPositionType::ptPosition:
+        SetPosition(FLastPosition);
+        break;
+    default:
+        break;
+    }
+    FWantingFirstFrame = true;
+    FVideoPlayer2->QueueFirstFrame();
+}
+
+void TktVideoPlayerWrapper::Stop() {
+    if (FVideoPlayer2)
+        FVideoPlayer2->CloseFile();
+}
+
+void TktVideoPlayerWrapper::ClearPending() {
+    FLastPosition = NotSet;
+    FLastGotoStart = false;
+    FPositionType = TvwPositionType::ptNone;
+}
+
+// ---- transport ----
+
+void TktVideoPlayerWrapper::Play() {
+    if (FVideoPlayer2)
+        FVideoPlayer2->Play();
+}
+
+void TktVideoPlayerWrapper::Pause() {
+    if (FVideoPlayer2)
+        FVideoPlayer2->Pause();
+}
+
+void TktVideoPlayerWrapper::StepToNextFrame() {
+    if (FVideoPlayer2)
+        FVideoPlayer2->StepToNextFrame();
+}
+
+void TktVideoPlayerWrapper::ProgressStart() {
+    if (FVideoPlayer2)
+        FVideoPlayer2->ProgressStart();
+}
+
+void TktVideoPlayerWrapper::ProgressEnd() {
+    if (FVideoPlayer2)
+        FVideoPlayer2->ProgressEnd();
+}
+
+bool TktVideoPlayerWrapper::SeekStart(bool Rewinding, bool Grouped) {
+    return FVideoPlayer2 && FVideoPlayer2->SeekStart(Rewinding, Grouped);
+}
+
+void TktVideoPlayerWrapper::SeekEnd() {
+    if (FVideoPlayer2)
+        FVideoPlayer2->SeekEnd();
+}
+
+int64_t TktVideoPlayerWrapper::Position() const {
+    return FVideoPlayer2 ? FVideoPlayer2->Position() * 10 : 0;
+}
+
+void TktVideoPlayerWrapper::SetPosition(int64_t Value) {
+    if (FWantingFirstFrame && Value == FLastPosition)
+        return; // a repeat while the first picture is awaited
+    ClearPending();
+    FLastPosition = Value;
+    if (FVideoPlayer2)
+        FVideoPlayer2->SetPosition(Value == NotSet ? 0 : ToMicroseconds(Value));
+    else
+        FPositionType = TvwPositionType::ptPosition;
+}
+
+void TktVideoPlayerWrapper::GotoStart() {
+    if (FWantingFirstFrame && FLastGotoStart)
+        return;
+    ClearPending();
+    FLastGotoStart = true;
+    if (FVideoPlayer2)
+        FVideoPlayer2->GotoStart();
+    else
+        FPositionType = TvwPositionType::ptGotoStart;
+}
+
+TktVideoPlayerState TktVideoPlayerWrapper::State() const {
+    return FVideoPlayer2 ? FVideoPlayer2->State() : TktVideoPlayerState::Stopped;
+}
+
+bool TktVideoPlayerWrapper::InSeek() const {
+    return FVideoPlayer2 && FVideoPlayer2->InSeek();
+}
+
+bool TktVideoPlayerWrapper::IsEOF() const {
+    return FVideoPlayer2 && FVideoPlayer2->IsEOF();
+}
+
+void TktVideoPlayerWrapper::SetEOF(bool Value) {
+    if (FVideoPlayer2)
+        FVideoPlayer2->SetEOF(Value);
+}
+
+int64_t TktVideoPlayerWrapper::FileDuration() const {
+    return FVideoPlayer2 ? FVideoPlayer2->FileDuration() * 10 : 0;
+}
+
+int64_t TktVideoPlayerWrapper::Duration() const {
+    return FVideoPlayer2 ? FVideoPlayer2->Duration() * 10 : 0;
+}
+
+// ---- picture ----
+
+std::shared_ptr<IktTexture> TktVideoPlayerWrapper::Texture() {
+    FWantingFirstFrame = false;
+    return FVideoPlayer2 ? FVideoPlayer2->Texture() : nullptr;
+}
+
+std::shared_ptr<IktSubpictureTexture> TktVideoPlayerWrapper::SubPicTexture() const {
+    return FVideoPlayer2 ? FVideoPlayer2->SubpicTexture() : nullptr;
+}
+
+int32_t TktVideoPlayerWrapper::FrameCounter() const {
+    return FVideoPlayer2 ? FVideoPlayer2->FrameCounter() : 0;
+}
+
+int32_t TktVideoPlayerWrapper::VideoWidth() const {
+    return FVideoPlayer2 ? FVideoPlayer2->VideoWidth() : 0;
+}
+
+int32_t TktVideoPlayerWrapper::VideoHeight() const {
+    return FVideoPlayer2 ? FVideoPlayer2->VideoHeight() : 0;
+}
+
+TPointF TktVideoPlayerWrapper::VideoStretch() const {
+    return FVideoPlayer2 ? FVideoPlayer2->VideoStretch() : TPointF{1, 1};
+}
+
+float TktVideoPlayerWrapper::FramesPerSec() const {
+    return FVideoPlayer2 ? FVideoPlayer2->FramesPerSec() : NoPlayerFramesPerSec;
+}
+
+bool TktVideoPlayerWrapper::PreMultiplied() const {
+    return FVideoPlayer2 ? FVideoPlayer2->PreMultiplied() : true;
+}
+
+bool TktVideoPlayerWrapper::UsingAlpha() const {
+    if (FAlphaChannelMode != TktVideoAlphaChannelMode::acmAuto)
+        return true;
+    return FVideoPlayer2 && FVideoPlayer2->NativeAlpha();
+}
+
+std::shared_ptr<IktEventObj> TktVideoPlayerWrapper::CreateOnFrameEvent() {
+    return FVideoPlayer2 ? FVideoPlayer2->CreateOnFrameEvent() : nullptr;
+}
+
+void TktVideoPlayerWrapper::AddOnFrameEvent(std::shared_ptr<IktEventObj> Event) {
+    if (FVideoPlayer2)
+        FVideoPlayer2->AddOnFrameEvent(std::move(Event));
+}
+
+void TktVideoPlayerWrapper::RemOnFrameEvent(const std::shared_ptr<IktEventObj>& Event) {
+    if (FVideoPlayer2)
+        FVideoPlayer2->RemOnFrameEvent(Event);
+}
+
+// ---- DVD menu input ----
+
+bool TktVideoPlayerWrapper::KeyDown(uint16_t Key, uint32_t Shift) {
+    return FVideoPlayer2 && FVideoPlayer2->KeyDown(Key, Shift);
+}
+
+bool TktVideoPlayerWrapper::MouseDown(int32_t Button, uint32_t Shift, TPoint Point, int32_t& Cursor) {
+    return FVideoPlayer2 && FVideoPlayer2->MouseDown(Button, Shift, Point, Cursor);
+}
+
+bool TktVideoPlayerWrapper::MouseMove(uint32_t Shift, TPoint Point, int32_t& Cursor) {
+    return FVideoPlayer2 && FVideoPlayer2->MouseMove(Shift, Point, Cursor);
+}
+
+bool TktVideoPlayerWrapper::MouseUp(int32_t Button, uint32_t Shift, TPoint Point, int32_t& Cursor) {
+    return FVideoPlayer2 && FVideoPlayer2->MouseUp(Button, Shift, Point, Cursor);
+}

@@ -1,0 +1,179 @@
+#include "media/player/KT.FFmpeg.Player.h"
+#include "media/player/tests/MediaClips.h"
+
+#include "base/core/KT.Utf8.h"
+#include "base/threading/KT.MainThread.h"
+#include "graphics/context/tests/KT.FakeContext.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+extern "C" {
+#include <libavutil/samplefmt.h>
+}
+
+namespace {
+// An output that never pulls: no sound device is needed.
+class TStillOutput : public IktAudioOutput {
+public:
+    bool Open() override { return true; }
+    bool InitFormat(TktAudioContextFormat& Format) override {
+        Format.Format = av_get_packed_sample_fmt(static_cast<AVSampleFormat>(Format.Format));
+        return true;
+    }
+    void SetVolume(int32_t) override {}
+    TktAudioContextFormat GetFormat() override { return {}; }
+    bool CanRefill() override { return false; }
+    void SetRunning(bool) override {}
+};
+
+std::unique_ptr<TktFFmpegPlayer> OpenedPlayer(const std::string& Clip) {
+    auto P = std::make_unique<TktFFmpegPlayer>(
+        [] { return std::make_unique<TktAudioContext>(std::make_unique<TStillOutput>()); });
+    EXPECT_TRUE(P->OpenFileNoStart(KTStr::FromUTF8(TMediaClips::Get(Clip))));
+    P->GraphRunningEvent()->SetEvent(); // as the decode thread does while it decodes
+    return P;
+}
+
+// Runs Work on a thread of its own and answers whether it returned within TimeoutMS; a call that
+// hangs is left behind (the test has failed then).
+bool ReturnsWithin(std::function<void()> Work, int32_t TimeoutMS) {
+    auto Done = TktEventObj::Create(false);
+    std::thread([Work, Done] {
+        Work();
+        Done->SetEvent();
+    }).detach();
+    return Done->WaitForSet(TimeoutMS);
+}
+} // namespace
+
+TEST(TktFFmpegPlayer, APositionSnapsToTheStartOfItsFrame) {
+    auto P = OpenedPlayer("video_only.mp4");
+    ASSERT_TRUE(P->PlayerInited());
+    struct TCase {
+        int64_t Asked, Got;
+    };
+    for (const TCase& C : {TCase{525000, 520000}, TCase{520000, 520000}, TCase{0, 0}, TCase{39999, 0}}) {
+        P->SetPosition(C.Asked);
+        EXPECT_EQ(P->Position(), C.Got) << C.Asked;
+        EXPECT_TRUE(P->WantSeekEvent()->IsSet());
+    }
+}
+
+TEST(TktFFmpegPlayer, APositionRequestDoesNotWaitForeverOnASeekThatNeverEnds) {
+    auto P = OpenedPlayer("video_only.mp4");
+    ASSERT_TRUE(P->PlayerInited());
+    P->BeginSeeking(); // a decode thread stuck in its seek
+    TktFFmpegPlayer* Player = P.get();
+    ASSERT_TRUE(ReturnsWithin([Player] { Player->SetPosition(400000); }, 20000));
+    EXPECT_EQ(P->Position(), 400000);
+    EXPECT_TRUE(P->WantSeekEvent()->IsSet());
+    // A seek that ends lets the request through at once.
+    std::thread Decode([Player] { Player->EndSeeking(); });
+    P->SetPosition(200000);
+    Decode.join();
+    EXPECT_EQ(P->Position(), 200000);
+}
+
+TEST(TktFFmpegPlayer, GotoStartNearTheEndEndsOnAStandingClockAndLoopsOnARunningOne) {
+    auto P = OpenedPlayer("video_only.mp4");
+    ASSERT_TRUE(P->PlayerInited());
+    TktFFmpegPlayer* Player = P.get();
+    // The start is already decoded behind the end (a pre-load is ready).
+    P->VideoRenderer()->SetEOF(true, false);
+    ASSERT_TRUE(P->VideoRenderer()->PreLoadReady());
+    P->ApplyPosition(P->ActualEndPos() - 50000);
+    ASSERT_TRUE(ReturnsWithin([Player] { Player->GotoStart(); }, 20000)); // stopped: the clock stands
+    EXPECT_EQ(P->Position(), 0);
+
+    P->Play();
+    P->ApplyPosition(P->ActualEndPos() - 30000);
+    P->VideoRenderer()->SetEOF(true, false);
+    ASSERT_TRUE(ReturnsWithin([Player] { Player->GotoStart(); }, 20000));
+    // The clock ran on past the end into the pre-decoded start.
+    EXPECT_LT(P->Position(), 500000);
+    EXPECT_TRUE(P->VideoRenderer()->WantSeekTarget());
+    P->Pause();
+    P->ApplyPosition(P->ActualEndPos() - 30000);
+    P->VideoRenderer()->SetEOF(true, false);
+    ASSERT_TRUE(ReturnsWithin([Player] { Player->GotoStart(); }, 20000)); // paused: stands
+    EXPECT_EQ(P->Position(), 0);
+}
+
+TEST(TktFFmpegPlayer, FastSeekingStepsByTheSpeedOncePerFrameWithoutWaiting) {
+    auto P = OpenedPlayer("video_only.mp4");
+    ASSERT_TRUE(P->PlayerInited());
+    P->Play();
+    P->Pause();
+    P->ApplyPosition(0);
+    EXPECT_TRUE(P->SeekStart(false, true)); // grouped: no timer, the caller positions
+    EXPECT_TRUE(P->InSeek());
+    EXPECT_FALSE(P->SeekStart(true, false)); // a second start keeps the first direction
+    P->SeekEnd();
+    EXPECT_FALSE(P->InSeek());
+    EXPECT_FALSE(P->SeekStart(false, false));
+    EXPECT_EQ(P->SeekTimerInterval(), 40); // paced by the timer: one frame per tick
+    const int64_t Before = P->Position();
+    P->SeekTimerTick();
+    EXPECT_EQ(P->Position(), Before + 40000); // 1.5 frames, at the start of the frame they reach
+    P->SeekEnd();
+    CheckSynchronize(0); // ticks queued meanwhile are withdrawn
+}
+
+TEST(TktFFmpegPlayer, TheVolumeInForceIsZeroWhileMuted) {
+    TktFFmpegPlayer P;
+    EXPECT_EQ(P.ActualVolume(), 100);
+    P.SetVolume(40);
+    EXPECT_EQ(P.ActualVolume(), 40);
+    P.SetMute(true);
+    EXPECT_EQ(P.ActualVolume(), 0);
+    P.SetMute(false);
+    P.SetLockMute(true);
+    EXPECT_EQ(P.ActualVolume(), 0);
+    P.SetLockMute(false);
+    P.SetVolume(250);
+    EXPECT_EQ(P.ActualVolume(), 100);
+}
+
+TEST(TktFFmpegPlayer, FrameEventsAreSetOnEveryPictureUntilRemoved) {
+    TktFFmpegPlayer P;
+    auto E = P.CreateOnFrameEvent();
+    P.FrameUpdated();
+    EXPECT_TRUE(E->IsSet());
+    E->ResetEvent();
+    P.RemOnFrameEvent(E);
+    P.FrameUpdated();
+    EXPECT_FALSE(E->IsSet());
+    EXPECT_EQ(P.FrameCounter(), 2);
+}
+
+TEST(TktFFmpegPlayer, PlaysAClipWithSoundToTheEndAndLoopsItWhenRepeating) {
+    for (bool Repeating : {false, true}) {
+        SCOPED_TRACE(Repeating);
+        auto P = std::make_unique<TktFFmpegPlayer>(
+            [] { return std::make_unique<TktAudioContext>(std::make_unique<TStillOutput>()); });
+        auto Context = TFakeContext::Create();
+        ASSERT_TRUE(Context->InitContext(nullptr));
+        P->SetContext(Context);
+        auto Ended = TktEventObj::Create(false);
+        std::atomic<int> Ends{0};
+        P->SetOnGraphComplete([&](int64_t Duration, bool&) {
+            EXPECT_NEAR(static_cast<double>(Duration), 10000000.0, 1000000.0); // 100-ns units
+            if (++Ends == (Repeating ? 2 : 1))
+                Ended->SetEvent();
+        });
+        P->SetRepeating(Repeating);
+        ASSERT_TRUE(P->OpenFile(KTStr::FromUTF8(TMediaClips::Get("h264_aac.mp4"))));
+        EXPECT_TRUE(P->AudioRenderer()->AudioValid());
+        P->Play();
+        ASSERT_TRUE(Ended->WaitForSet(30000));
+        EXPECT_GE(P->FrameCounter(), 1);
+        const auto Shown = P->Texture();
+        ASSERT_NE(Shown, nullptr);
+        EXPECT_EQ(Shown->Width(), 160u);
+        P->Stop();
+        EXPECT_EQ(P->Position(), 0);
+        P->CloseFile();
+    }
+}
