@@ -188,9 +188,11 @@ TEST_F(Startup, AFailedInstallRemovesWhatItInstalledAndNothingElse) {
     TServiceScope<IDataSourceIntrospection> found(engine);
     EXPECT_THROW(InstallServices(), EKTException);
     EXPECT_EQ(DataSourceIntrospection(), engine);
-    for (const auto& service : Services())
-        if (std::string(service.Name) != "IDataSourceIntrospection")
+    for (const auto& service : Services()) {
+        if (std::string(service.Name) != "IDataSourceIntrospection") {
             EXPECT_FALSE(service.Installed()) << service.Name;
+        }
+    }
 }
 
 } // namespace

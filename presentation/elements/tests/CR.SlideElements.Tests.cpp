@@ -244,8 +244,9 @@ TEST(CRSlideElementList, NextUidTakesTheFirstFreeInstanceAndMirrorsCountPastTheH
         for (const auto& uid : c.UIDs)
             list.CreateElement(TktSlideElementType::etText, -1, uid);
         EXPECT_EQ(list.NextUIDMirror(c.Base), c.Mirror) << KTStr::ToUTF8(c.Mirror);
-        if (std::u16string(c.Base).find(u'#') == std::u16string::npos)
+        if (std::u16string(c.Base).find(u'#') == std::u16string::npos) {
             EXPECT_EQ(list.NextUID(c.Base), c.Next) << KTStr::ToUTF8(c.Next);
+        }
     }
 }
 
