@@ -102,6 +102,13 @@ const std::vector<uint8_t>* TktImageCollection::GetBitmap(std::u16string_view Im
     return nullptr;
 }
 
+std::shared_ptr<IktShape> TktImageCollection::GetShape(std::u16string_view ImageName) const {
+    for (const auto& item : FItems.All())
+        if (item.Image.Shape && SameName(item.Name, ImageName))
+            return item.Image.Shape;
+    return nullptr;
+}
+
 void TktImageCollection::Change() {
     if (const auto list = KTServices::Find<TktImageCollectionList>())
         list->Changed(this, FName);

@@ -13,13 +13,15 @@
 
 class TktBitmap;
 class TktImageCollection;
+class IktShape;
 
-// One picture; readers take the SVG before the bitmap.
+// One picture; readers take the SVG, then the shape, then the bitmap.
 struct TktImageCollectionImage {
-    std::string SVG;             // the document text, or empty
-    std::vector<uint8_t> Bitmap; // a PNG file, or empty
+    std::string SVG;                           // the document text, or empty
+    std::vector<uint8_t> Bitmap;               // a PNG file, or empty
+    std::shared_ptr<IktShape> Shape = nullptr; // a vector shape, or null
 
-    bool Valid() const { return !SVG.empty() || !Bitmap.empty(); }
+    bool Valid() const { return !SVG.empty() || !Bitmap.empty() || Shape != nullptr; }
 };
 
 struct TktImageCollectionItem {
@@ -64,6 +66,7 @@ public:
     // The first item of that name that holds that kind; nullptr when none does.
     const std::string* GetSVG(std::u16string_view ImageName) const;
     const std::vector<uint8_t>* GetBitmap(std::u16string_view ImageName) const;
+    std::shared_ptr<IktShape> GetShape(std::u16string_view ImageName) const;
     int32_t Count() const { return FItems.Count(); }
     TktImageCollectionItems& Items() { return FItems; }
     // Tells the clients of the collection's name.

@@ -5,12 +5,15 @@
 #include "base/ui/KT.InterfaceColorType.h"
 #include "graphics/bitmap/KT.Bitmap.h"
 #include "graphics/svg/KT.SVGImage.h"
+#include "shapes/core/KT.Shape.Intf.h"
+#include "shapes/fmx/KT.Shape.BitmapFactory.h"
 #include "ui/kit/KT.ImageCollection.h"
 #include "ui/kit/KT.StyleResource.h"
 
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -120,8 +123,18 @@ std::vector<uint8_t> TktPictureHelper::GetBitmap() const {
     return bitmap ? *bitmap : std::vector<uint8_t>();
 }
 
+std::shared_ptr<IktShape> TktPictureHelper::GetShape() const {
+    if (FImage.Shape)
+        return FImage.Shape;
+    if (FImageName.empty())
+        return nullptr;
+    const std::u16string name = ResolvedCollectionName();
+    const auto collection = name.empty() ? nullptr : ImageCollections().FindImageCollection(name);
+    return collection ? collection->GetShape(FImageName) : nullptr;
+}
+
 bool TktPictureHelper::Valid() const {
-    return !GetSVGImage().empty() || !GetBitmap().empty();
+    return !GetSVGImage().empty() || GetShape() != nullptr || !GetBitmap().empty();
 }
 
 namespace {
@@ -148,6 +161,21 @@ QImage RenderSVG(const std::string& Document, int32_t Width, int32_t Height) {
     return image;
 }
 
+// The shape fitted and centred into a transparent Width x Height picture.
+QImage RenderShape(const std::shared_ptr<IktShape>& Shape, int32_t Width, int32_t Height) {
+    auto bitmap = TktBitmap::CreateBitmap(TktBitmapType::btSafe, Width, Height);
+    bitmap->Clear(0);
+    TktShapeBitmapFactory::RenderShapeFit(Shape, *bitmap, true);
+    TktBitmapData data;
+    if (!bitmap->Map(TMapAccess::Read, data))
+        return {};
+    QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < Height; ++y)
+        std::memcpy(image.scanLine(y), data.Data + static_cast<ptrdiff_t>(y) * data.Pitch, size_t(Width) * 4);
+    bitmap->Unmap(data);
+    return image;
+}
+
 } // namespace
 
 void TktPictureHelper::RenderInto(QImage& Target, int32_t Width, int32_t Height) {
@@ -155,11 +183,15 @@ void TktPictureHelper::RenderInto(QImage& Target, int32_t Width, int32_t Height)
     if (Width <= 0 || Height <= 0)
         return;
     const std::string document = GetSVGImage();
+    const std::shared_ptr<IktShape> shape = document.empty() ? GetShape() : nullptr;
     const TRect map = FPictureMap.Borders();
-    if (!document.empty()) {
+    if (!document.empty() || shape) {
+        auto render = [&](int32_t W, int32_t H) {
+            return document.empty() ? RenderShape(shape, W, H) : RenderSVG(document, W, H);
+        };
         ++FRenderCount;
         if (FSVGCutFlag == TktSvgCutFlag::scfNone || FPictureMap.IsZero()) {
-            Target = RenderSVG(document, Width, Height);
+            Target = render(Width, Height);
         } else {
             // Rendered at its proportions along the cut, the map scaled alike, then cut.
             const int32_t sw = std::max(1, this->Width()), sh = std::max(1, this->Height());
@@ -171,9 +203,10 @@ void TktPictureHelper::RenderInto(QImage& Target, int32_t Width, int32_t Height)
                                RoundEven(map.Right * scale), RoundEven(map.Bottom * scale)};
             Target = QImage(Width, Height, QImage::Format_ARGB32_Premultiplied);
             Target.fill(Qt::transparent);
-            CutBitmap(Target, RenderSVG(document, rw, rh), scaled);
+            CutBitmap(Target, render(rw, rh), scaled);
         }
-        if (Symbolic && !Target.isNull())
+        // Symbolic icons take the text colour; shapes keep their own colours.
+        if (Symbolic && !document.empty() && !Target.isNull())
             Tint(Target, TktStyleResource::GetColor(u"kt.window.text.clr", u""));
         return;
     }
@@ -230,9 +263,13 @@ void TktPictureHelper::CutBitmap(QImage& Dst, const QImage& Src, const TRect& aC
 
 void TktPictureHelper::Natural() const {
     const std::string document = GetSVGImage();
+    const std::shared_ptr<IktShape> shape = document.empty() ? GetShape() : nullptr;
     std::string key = document;
     std::vector<uint8_t> file;
-    if (document.empty()) {
+    if (shape) {
+        key = "shape:" + std::to_string(reinterpret_cast<uintptr_t>(shape.get())) + ":" +
+              std::to_string(shape->GetWidth()) + "x" + std::to_string(shape->GetHeight());
+    } else if (document.empty()) {
         file = GetBitmap();
         key.assign(file.begin(), file.end());
         key.insert(0, "png:");
@@ -246,6 +283,9 @@ void TktPictureHelper::Natural() const {
         svg.SetSVG(SVGLines(document));
         FNaturalW = svg.Width();
         FNaturalH = svg.Height();
+    } else if (shape) {
+        FNaturalW = static_cast<int32_t>(std::lround(shape->GetWidth()));
+        FNaturalH = static_cast<int32_t>(std::lround(shape->GetHeight()));
     } else if (!file.empty()) {
         const QImage image = DecodePNG(file);
         FNaturalW = image.width();

@@ -47,13 +47,14 @@ public:
     // The held picture of that kind, else the referenced collection's; empty when none.
     std::string GetSVGImage() const;
     std::vector<uint8_t> GetBitmap() const;
+    std::shared_ptr<IktShape> GetShape() const;
     // Whether a picture is found.
     bool Valid() const;
     bool Transparent() const { return true; }
 
-    // The picture at Width x Height device pixels (an SVG keeps its aspect, centred; a bitmap
-    // is stretched, by its map when it has one); empty when not valid. The same size and
-    // interface colour answer the cached image.
+    // The picture at Width x Height device pixels (an SVG keeps its aspect, centred; a shape is
+    // fitted and centred; a bitmap is stretched, by its map when it has one); empty when not valid. The same
+    // size and interface colour answer the cached image.
     const QImage& Render(int32_t Width, int32_t Height);
     // The picture's natural size; 0 when not valid.
     int32_t Width() const;

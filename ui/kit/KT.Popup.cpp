@@ -279,7 +279,6 @@ TModalResult TktPopup::Popup(bool AShowModal) {
         form->SetBoundsF(QRectF(bounds));
     resize(form->size() - QSize(border, border));
     auto* popupForm = dynamic_cast<TktPopupForm*>(form);
-    TModalResult result = mrNone;
     if (!popupForm) {
         form->show();
         Opened();

@@ -3,6 +3,9 @@
 #include "base/core/KT.Services.h"
 #include "base/core/KT.SysUtils.h"
 #include "base/ui/KT.InterfaceColorType.h"
+#include "shapes/core/KT.Shape.Color.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.PaintStyle.h"
+#include "shapes/svg/KT.Shape.XML.h"
 #include "ui/kit/KT.ImageCollection.h"
 #include "ui/kit/KT.NineSlice.h"
 #include "ui/kit/KT.PictureHelper.h"
@@ -225,6 +228,48 @@ TEST(PictureHelper, TheActiveColourPicksTheCollectionAndChangesDropTheCache) {
     EXPECT_EQ(helper.Width(), 24); // the held picture wins
     KTServices::Exchange(oldList);
     KTServices::Exchange(oldColor);
+}
+
+// A red 40 x 20 rectangle shape.
+std::shared_ptr<IktShape> RedBar() {
+    auto shape = ShapeFromXML(
+        u"<xml><DMLShape><custGeom xmlns=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+        u"<avLst/><gdLst/><ahLst/><cxnLst/><rect l=\"l\" t=\"t\" r=\"r\" b=\"b\"/><pathLst>"
+        u"<path w=\"100\" h=\"100\"><moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"100\" "
+        u"y=\"0\"/></lnTo>"
+        u"<lnTo><pt x=\"100\" y=\"100\"/></lnTo><lnTo><pt x=\"0\" y=\"100\"/></lnTo><close/></path>"
+        u"</pathLst></custGeom></DMLShape></xml>");
+    shape->SetExtents({40, 20});
+    auto style = DefaultShapePaintStyle();
+    style->SetFillColor(ShapeColorFromAlphaColor(0xFFFF0000));
+    style->SetAllowFill(true);
+    style->SetAllowStroke(false);
+    SetShapePaintStyle(shape, style);
+    return shape;
+}
+
+TEST(PictureHelper, ShapesOfACollectionDrawFittedAndCentredInTheirOwnColours) {
+    auto oldList = KTServices::Exchange(std::make_shared<TktImageCollectionList>());
+    auto collection = std::make_shared<TktImageCollection>(u"shapes");
+    TktImageCollectionImage bitmapOnly{"", PNGOf(Filled(4, 4, 0xFF00FF00)), nullptr};
+    TktImageCollectionImage shapeOnly;
+    shapeOnly.Shape = RedBar();
+    collection->Add({u"bar", bitmapOnly});
+    collection->Add({u"BAR", shapeOnly});
+    ImageCollections().Register(collection);
+    EXPECT_EQ(collection->GetShape(u"bar"), shapeOnly.Shape) << "a later item of the name that has one";
+    EXPECT_EQ(collection->GetShape(u"none"), nullptr);
+
+    TktPictureHelper helper(u"shapes", u"bar");
+    ASSERT_TRUE(helper.Valid());
+    EXPECT_EQ(helper.Width(), 40) << "the shape comes before the bitmap";
+    EXPECT_EQ(helper.Height(), 20);
+    const QImage& picture = helper.GetCachedBitmap(40, 40);
+    ASSERT_EQ(picture.size(), QSize(40, 40)) << "a shape is taken at the size asked";
+    EXPECT_EQ(picture.pixel(20, 20), 0xFFFF0000u) << "not tinted";
+    EXPECT_EQ(qAlpha(picture.pixel(20, 3)), 0) << "fitted and centred: 40 x 20 in the middle";
+    EXPECT_EQ(qAlpha(picture.pixel(20, 36)), 0);
+    KTServices::Exchange(oldList);
 }
 
 } // namespace
