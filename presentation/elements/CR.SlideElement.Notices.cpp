@@ -17,7 +17,8 @@ constexpr char16_t ActionTagKey[] = u"se-undo-action";
 // The show controller's update bracket, when there is a controller.
 class TControllerUpdate {
 public:
-    explicit TControllerUpdate(IktElementHost* Host) : FHost(Host && Host->ShowController() ? Host : nullptr) {
+    explicit TControllerUpdate(IktElementHost* Host)
+        : FHost(Host && Host->ShowController() ? Host : nullptr) {
         if (FHost)
             FHost->BeginControllerUpdate();
     }
@@ -138,7 +139,8 @@ void TktSlideElement::PropagateContent() {
         for (TktSlideElement* child : FChildElements) {
             TktShowResource* own = child->HasText() ? child->ForegroundResource() : nullptr;
             if (own && own != text &&
-                (isStatic || (!child->IsThemeType() && !child->IsMasterOverride(TktMasterOverrideFlag::mofText))))
+                (isStatic ||
+                 (!child->IsThemeType() && !child->IsMasterOverride(TktMasterOverrideFlag::mofText))))
                 own->Assign(*text);
         }
         IktElementHost* host = Host();
@@ -173,7 +175,8 @@ void TktSlideElement::SetFocused(bool Value) {
     TElementUndoSequence sequence(*this, false, u"se-focus", u"Element Focus");
     std::shared_ptr<IktUndoActionPropSet> action;
     if (CreateUndoAction(u"se-focus", u"Element Focus", action)) {
-        action->GetPropSet()->SetPropertyValue(u"se-focused-before", TktFieldType::Boolean, TVariant(FFocused));
+        action->GetPropSet()->SetPropertyValue(u"se-focused-before", TktFieldType::Boolean,
+                                               TVariant(FFocused));
         action->GetPropSet()->SetPropertyValue(u"se-focused-after", TktFieldType::Boolean, TVariant(Value));
     }
     if (Value && FOwner) {
@@ -198,7 +201,8 @@ void TktSlideElement::SetSelected(bool Value) {
     TElementUndoSequence sequence(*this, true, u"ua-generic-selection", u"Element Selection");
     std::shared_ptr<IktUndoActionPropSet> action;
     if (CreateUndoAction(u"se-select", u"Element Selection", action)) {
-        action->GetPropSet()->SetPropertyValue(u"se-selected-before", TktFieldType::Boolean, TVariant(FSelected));
+        action->GetPropSet()->SetPropertyValue(u"se-selected-before", TktFieldType::Boolean,
+                                               TVariant(FSelected));
         action->GetPropSet()->SetPropertyValue(u"se-selected-after", TktFieldType::Boolean, TVariant(Value));
     }
     FSelected = Value;
@@ -231,7 +235,8 @@ bool TktSlideElement::WantDBLClick() const {
 
 // ---- logging scopes ----
 
-bool TktSlideElement::BeginUndoSequence(bool Append, const std::u16string& Tag, const std::u16string& Caption) {
+bool TktSlideElement::BeginUndoSequence(bool Append, const std::u16string& Tag,
+                                        const std::u16string& Caption) {
     ++FLoggingUndoAction;
     if (FDestroying || !UndoLogState().CanLogAction())
         return false;
@@ -307,7 +312,8 @@ void TktSlideElement::InitUndoStackInfo(const std::shared_ptr<IktUndoStack>& Und
 
 // ---- the list's undo identity ----
 
-bool TktSlideElementList::FindUndoObject(const TGUID& ID, std::shared_ptr<IktUndoAwareObject>& UndoAwareObject) {
+bool TktSlideElementList::FindUndoObject(const TGUID& ID,
+                                         std::shared_ptr<IktUndoAwareObject>& UndoAwareObject) {
     if (TktUndoObject::FindUndoObject(ID, UndoAwareObject))
         return true;
     for (TktSlideElement* element : FItems)

@@ -33,8 +33,9 @@ constexpr std::array<TOverrideKey, 6> OverrideKeys{{
 constexpr int32_t MaxMasterChain = 64;
 
 // The 23 template text styles, in the order a reset runs through them.
-constexpr std::array<int32_t, 23> TemplateTextStyles{0,   100, 101, 102, 103, 201, 202, 203, 300, 301, 302, 303,
-                                                     304, 305, 306, 307, 308, 309, 400, 401, 402, 500, 600};
+constexpr std::array<int32_t, 23> TemplateTextStyles{0,   100, 101, 102, 103, 201, 202, 203,
+                                                     300, 301, 302, 303, 304, 305, 306, 307,
+                                                     308, 309, 400, 401, 402, 500, 600};
 
 // The update brackets of show controller, presentation and slide, closed in reverse order.
 class TResetUpdate {
@@ -77,7 +78,8 @@ private:
 void CopySectionInto(TktPropertySet& Target, const char16_t* Key, TktPropertySet& Source) {
     TktPropertySet* copy = Target.Field(Key, true, TktFieldType::PropSet)->GetPropSet();
     copy->Clear();
-    if (TktPropertyValue* section = Source.Field(OverridesSection); section && section->FieldType() == TktFieldType::PropSet)
+    if (TktPropertyValue* section = Source.Field(OverridesSection);
+        section && section->FieldType() == TktFieldType::PropSet)
         copy->Assign(section->GetPropSet());
 }
 
@@ -136,13 +138,24 @@ void TktSlideElement::AddMasterOverride(TktMasterOverrideFlag Flag, bool ForceLo
         return;
     using F = TktMasterOverrideFlag;
     switch (Flag) {
-    case F::mofBackground: CheckSectionChanged(u"Background"); break;
-    case F::mofForeground: CheckSectionChanged(u"Foreground"); break;
-    case F::mofText: CheckSectionChanged(u"Text"); break;
-    case F::mofShape: CheckSectionChanged(u"Shape"); break;
+    case F::mofBackground:
+        CheckSectionChanged(u"Background");
+        break;
+    case F::mofForeground:
+        CheckSectionChanged(u"Foreground");
+        break;
+    case F::mofText:
+        CheckSectionChanged(u"Text");
+        break;
+    case F::mofShape:
+        CheckSectionChanged(u"Shape");
+        break;
     case F::mofDims:
-    case F::mofLayerOrder: CheckSectionChanged(u"Element"); break;
-    default: break;
+    case F::mofLayerOrder:
+        CheckSectionChanged(u"Element");
+        break;
+    default:
+        break;
     }
 }
 
@@ -170,13 +183,14 @@ TktMasterOverrides TktSlideElement::ResolvedMasterOverrides() const {
 void TktSlideElement::SetMasterElement(TktSlideElement* Value) {
     if (Value == FMasterElement)
         return;
+    TktSlideElement* old = FMasterElement;
     if (FMasterElement)
         FMasterElement->RemoveChild(this);
     if (Value != this) {
         TSequence sequence(*this, false, u"se-set-master-element-low", u"(set master element low)");
         std::shared_ptr<IktUndoActionPropSet> action;
         if (CreateUndoAction(u"se-set-master-element-low", u"(set master element low)", action)) {
-            SetUndoElementRef(*action, u"old-master-element", FMasterElement);
+            SetUndoElementRef(*action, u"old-master-element", old);
             SetUndoElementRef(*action, u"new-master-element", Value);
         }
         FMasterElement = Value;
@@ -187,9 +201,11 @@ void TktSlideElement::SetMasterElement(TktSlideElement* Value) {
 
 void TktSlideElement::RemoveChild(TktSlideElement* Child) {
     if (!Child->FDestroying) {
-        TSequence sequence(*this, false, u"se-child-add-or-remove", u"(add or remove child element from element)");
+        TSequence sequence(*this, false, u"se-child-add-or-remove",
+                           u"(add or remove child element from element)");
         std::shared_ptr<IktUndoActionPropSet> action;
-        if (CreateUndoAction(u"se-child-add-or-remove", u"(add or remove child element from element)", action)) {
+        if (CreateUndoAction(u"se-child-add-or-remove", u"(add or remove child element from element)",
+                             action)) {
             action->GetPropSet()->SetPropertyValue(u"element-removed", TktFieldType::Boolean, TVariant(true));
             SetUndoElementRef(*action, u"child-element", Child);
         }
@@ -201,10 +217,13 @@ void TktSlideElement::RemoveChild(TktSlideElement* Child) {
 
 void TktSlideElement::AddChild(TktSlideElement* Child) {
     {
-        TSequence sequence(*this, false, u"se-child-add-or-remove", u"(add or remove child element from element)");
+        TSequence sequence(*this, false, u"se-child-add-or-remove",
+                           u"(add or remove child element from element)");
         std::shared_ptr<IktUndoActionPropSet> action;
-        if (CreateUndoAction(u"se-child-add-or-remove", u"(add or remove child element from element)", action)) {
-            action->GetPropSet()->SetPropertyValue(u"element-removed", TktFieldType::Boolean, TVariant(false));
+        if (CreateUndoAction(u"se-child-add-or-remove", u"(add or remove child element from element)",
+                             action)) {
+            action->GetPropSet()->SetPropertyValue(u"element-removed", TktFieldType::Boolean,
+                                                   TVariant(false));
             SetUndoElementRef(*action, u"child-element", Child);
         }
     }
@@ -292,25 +311,37 @@ void TktSlideElement::ResetStaticElement() {
 
 // ---- template text styles ----
 
-int32_t TktSlideElement::ResolveTemplateStyle(int32_t ListLevel, int32_t ParaStyle, int32_t TemplateStyle) const {
+int32_t TktSlideElement::ResolveTemplateStyle(int32_t ListLevel, int32_t ParaStyle,
+                                              int32_t TemplateStyle) const {
     if (!IsThemeType())
         return TemplateStyle;
     using S = TktSlideElementStyleType;
     switch (ElementStyleType()) {
-    case S::estPresentation: return ListLevel >= 1 && ListLevel <= 7 ? 302 + ListLevel : 302;
-    case S::estSong: return ParaStyle == 102 ? 102 : 101;
+    case S::estPresentation:
+        return ListLevel >= 1 && ListLevel <= 7 ? 302 + ListLevel : 302;
+    case S::estSong:
+        return ParaStyle == 102 ? 102 : 101;
     case S::estScripture:
         if (ParaStyle == 202)
             return 202;
         return TemplateStyle == 201 || TemplateStyle == 203 ? TemplateStyle : 201;
-    case S::estTitle: return 300;
-    case S::estSubTitle: return 301;
-    case S::estCopyright: return 103;
-    case S::estFoldBackNextItem: return 400;
-    case S::estFoldBackClock: return 401;
-    case S::estFoldBackSI: return 402;
-    case S::estNurseryAlert: return 500;
-    case S::estMessageAlert: return 600;
-    default: return TemplateStyle;
+    case S::estTitle:
+        return 300;
+    case S::estSubTitle:
+        return 301;
+    case S::estCopyright:
+        return 103;
+    case S::estFoldBackNextItem:
+        return 400;
+    case S::estFoldBackClock:
+        return 401;
+    case S::estFoldBackSI:
+        return 402;
+    case S::estNurseryAlert:
+        return 500;
+    case S::estMessageAlert:
+        return 600;
+    default:
+        return TemplateStyle;
     }
 }

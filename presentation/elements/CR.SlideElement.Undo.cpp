@@ -119,8 +119,8 @@ void TktSlideElement::CastUndoAction(const std::shared_ptr<IktUndoAction>& Actio
     ElementAction = std::dynamic_pointer_cast<IktUndoActionPropSet>(Action);
     // An element taken out of its slide (deleted, or moved to another slide as a copy) is held
     // by the list's action and no longer answers for what it logged while it was shown.
-    if (!ElementAction || ElementAction->GetUndoObjectID() != FUndoObjectID || !IsSlideElementUndoAction(Action) ||
-        FOwnedByUndoAction || FDestroying)
+    if (!ElementAction || ElementAction->GetUndoObjectID() != FUndoObjectID ||
+        !IsSlideElementUndoAction(Action) || FOwnedByUndoAction || FDestroying)
         throw EKTException(IncorrectUndoObject);
 }
 
@@ -187,7 +187,6 @@ bool TktSlideElement::DispatchUndoAction(IktUndoActionPropSet& ElementAction, bo
         SectionOf(*FStyleProperties, u"Overrides")->Assign(stored->GetPropSet());
         if (SectionIsEmpty(*FStyleProperties, u"Overrides"))
             FStyleProperties->Remove(u"Overrides");
-        Changed();
         handled = true;
     } else if (tag == u"se-set-position" || tag == u"se-set-position-low") {
         float x, y, w, h;
@@ -199,14 +198,17 @@ bool TktSlideElement::DispatchUndoAction(IktUndoActionPropSet& ElementAction, bo
     } else if (tag == u"se-log-properties") {
         auto& owned = ElementAction.GetObjectDictionary();
         const auto found = owned.find(u"lp-section-obj");
-        const auto* copy = found == owned.end() ? nullptr : dynamic_cast<TktPropertySet*>(found->second.get());
-        // Undo restores the record taken before the change, redo the one taken after it.
-        if (!copy || BoolOf(values, u"lp-before", false) != IsUndo)
+        const auto* copy =
+            found == owned.end() ? nullptr : dynamic_cast<TktPropertySet*>(found->second.get());
+        if (!copy)
             return false;
+        // Undo restores the record taken before the change, redo the one taken after it; the
+        // other record of the pair is passed over (answering false would fail the sequence).
+        if (BoolOf(values, u"lp-before", false) != IsUndo)
+            return true;
         TktPropertySet* section = SectionOf(*FStyleProperties, StrOf(values, u"lp-section"));
         section->Assign(copy);
         section->SetPropertyValue(u"$revision$", TktFieldType::Int64, TVariant(NextStyleRevision()));
-        Changed();
         handled = true;
     } else if (tag == u"se-set-hidden") {
         if (!Has(values, u"value"))
