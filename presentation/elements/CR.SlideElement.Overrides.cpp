@@ -4,6 +4,7 @@
 
 #include "base/core/KT.Exceptions.h"
 #include "presentation/elements/CR.ElementHost.h"
+#include "presentation/elements/CR.ElementPainter.h"
 #include "presentation/elements/CR.SlideElement.UndoRefs.h"
 #include "presentation/elements/CR.StyleSections.h"
 
@@ -343,5 +344,70 @@ int32_t TktSlideElement::ResolveTemplateStyle(int32_t ListLevel, int32_t ParaSty
         return 600;
     default:
         return TemplateStyle;
+    }
+}
+
+// ---- copying ----
+
+void TktSlideElement::Assign(const TktSlideElement& Src, TktPresentationAssignFlags Flags) {
+    if (&Src == this)
+        return;
+    const auto has = [Flags](TktPresentationAssignFlag F) { return (Flags & AssignFlag(F)) != 0; };
+    const bool fromMaster = has(TktPresentationAssignFlag::patFromMaster);
+    const bool flatten = has(TktPresentationAssignFlag::patFlatten);
+    SetUID(Src.Fuid);
+    if (!fromMaster) {
+        FElementType = Src.FElementType;
+        FElementStyleType = Src.FElementStyleType;
+        FFromMaster = flatten ? false : Src.FFromMaster;
+        if (flatten) {
+            const TktMasterOverrides resolved = Src.ResolvedMasterOverrides();
+            AssignFlattenedStyleProperties(Src);
+            SetMasterOverrides(resolved);
+        } else {
+            const TktMasterOverrides own = Src.MasterOverrides();
+            FStyleProperties->Assign(Src.FStyleProperties.get());
+            SetMasterOverrides(own);
+        }
+        IktElementHost* host = Host();
+        if (has(TktPresentationAssignFlag::patSelectionCopy) ||
+            (host && host->ShowController() && host->EditMode()))
+            FSelected = Src.FSelected;
+        SetInternalMute(Src.InternalMute());
+        if (HasPainters() && Src.HasPainters())
+            for (auto type : {TktElementPainterType::eptBackground, TktElementPainterType::eptForeground})
+                Painter(type).SetMatchedUID(Src.Painter(type).MatchedUID());
+    }
+    if ((!fromMaster || !IsMasterOverride(TktMasterOverrideFlag::mofDims) || flatten) && FDims != Src.FDims) {
+        FDims = Src.FDims;
+        DimsChanged();
+    }
+    AssignResources(Src, fromMaster);
+}
+
+void TktSlideElement::Merge(const TktSlideElement& Src) {
+    if (&Src == this)
+        return;
+    const TktMasterOverrides overrides = MasterOverrides() | Src.MasterOverrides();
+    FElementType = Src.FElementType;
+    FFromMaster = Src.FFromMaster;
+    SetUID(Src.Fuid);
+    FElementStyleType = Src.FElementStyleType;
+    FStyleProperties->Merge(Src.FStyleProperties.get(), false);
+    IktElementHost* host = Host();
+    if (host && host->ShowController() && host->EditMode())
+        FSelected = Src.FSelected;
+    if (!IsMasterOverride(TktMasterOverrideFlag::mofDims))
+        FDims = Src.FDims;
+    SetMasterOverrides(overrides);
+    SetInternalMute(Src.InternalMute());
+    DimsChanged();
+    if (!HasPainters() || !Src.HasPainters())
+        return;
+    for (auto type : {TktElementPainterType::eptBackground, TktElementPainterType::eptForeground,
+                      TktElementPainterType::eptShape}) {
+        // A layer the user changed on this element keeps its own resource.
+        if (!FStyleProperties->Contains(Painter(type).SectionName(), u"@mofChanged"))
+            Painter(type).AssignResource(Src.Painter(type).Resource(), false);
     }
 }

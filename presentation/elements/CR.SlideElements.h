@@ -79,6 +79,13 @@ inline constexpr TktMasterOverrides MasterOverrideBit(TktMasterOverrideFlag Flag
     return static_cast<TktMasterOverrides>(1u << static_cast<unsigned>(Flag));
 }
 
+// How elements, slides and presentations are copied (bits 1, 2, 4, 8).
+enum class TktPresentationAssignFlag : uint8_t { patWantTheme, patFromMaster, patSelectionCopy, patFlatten };
+using TktPresentationAssignFlags = uint8_t;
+inline constexpr TktPresentationAssignFlags AssignFlag(TktPresentationAssignFlag F) {
+    return static_cast<TktPresentationAssignFlags>(1u << static_cast<unsigned>(F));
+}
+
 // An element rectangle in fractions of the slide box.
 struct TktElementDims {
     float X = 0, Y = 0, Width = 1, Height = 1;
@@ -438,6 +445,12 @@ public:
     void ResetElement(bool CheckThemeRestore = false);
     // Each child is reset and takes this element's look again.
     void ResetStaticElement();
+    // A copy of Src: from its master (patFromMaster: only uid, dims unless the own are kept, and
+    // the layers' resources), flattened (patFlatten: no master needed) or whole.
+    virtual void Assign(const TktSlideElement& Src, TktPresentationAssignFlags Flags);
+    // Src's style values under the own ones, its overrides added, its layers where the own are
+    // not marked changed (a slide merged with its master).
+    void Merge(const TktSlideElement& Src);
     // The template text style a theme element's paragraph uses.
     int32_t ResolveTemplateStyle(int32_t ListLevel, int32_t ParaStyle, int32_t TemplateStyle) const;
 

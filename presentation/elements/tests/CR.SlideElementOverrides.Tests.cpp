@@ -176,3 +176,73 @@ TEST(CRSlideElementOverrides, ThemeElementsResolveTheirTemplateTextStyle) {
         EXPECT_EQ(plain->ResolveTemplateStyle(c.ListLevel, c.ParaStyle, c.TemplateStyle), c.TemplateStyle);
     }
 }
+
+TEST(CRSlideElementOverrides, CopiesFromTheMasterKeepOwnDimsAndFlatCopiesNeedNoMaster) {
+    const auto flags = [](std::initializer_list<TktPresentationAssignFlag> List) {
+        TktPresentationAssignFlags result = 0;
+        for (auto f : List)
+            result |= AssignFlag(f);
+        return result;
+    };
+    TList l;
+    TktSlideElement* master = l.Add(u"TITLE");
+    master->SetStylePropertyValue(u"Border", u"Size", TktFieldType::Int, TVariant(5));
+    TktSlideElement* src = l.Add(u"TITLE");
+    src->SetMasterElement(master);
+    src->FFromMaster = true;
+    src->SetPositionLow({0.1f, 0.2f, 0.3f, 0.4f});
+    src->SetStylePropertyValue(u"Shadow", u"Size", TktFieldType::Int, TVariant(2));
+    src->AddMasterOverride(F::mofText);
+    master->AddMasterOverride(F::mofBackground);
+
+    // From the master onto an element with its own dims: only what a master gives.
+    TktSlideElement* keeps = l.Add(u"OTHER");
+    keeps->SetMasterOverrides(MasterOverrideBit(F::mofDims));
+    keeps->SetPositionLow({0.5f, 0.5f, 0.5f, 0.5f});
+    keeps->Assign(*src, flags({TktPresentationAssignFlag::patFromMaster}));
+    EXPECT_EQ(keeps->UID(), u"TITLE");
+    EXPECT_EQ(keeps->Dims(), (TktElementDims{0.5f, 0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(IntOf(*keeps, u"Shadow", u"Size"), -1); // no style copied from a master
+    keeps->Assign(*src,
+                  flags({TktPresentationAssignFlag::patFromMaster, TktPresentationAssignFlag::patFlatten}));
+    EXPECT_EQ(keeps->Dims(), src->Dims());
+
+    // Flattened: the chain's values, the resolved overrides, no master dependence.
+    TktSlideElement* flat = l.Add();
+    flat->Assign(*src, flags({TktPresentationAssignFlag::patFlatten}));
+    EXPECT_EQ(flat->MasterElement(), nullptr);
+    EXPECT_FALSE(flat->FFromMaster);
+    EXPECT_EQ(IntOf(*flat, u"Border", u"Size"), 5);
+    EXPECT_EQ(IntOf(*flat, u"Shadow", u"Size"), 2);
+    EXPECT_EQ(flat->MasterOverrides(), MasterOverrideBit(F::mofText) | MasterOverrideBit(F::mofBackground));
+    EXPECT_EQ(flat->Dims(), src->Dims());
+
+    // Whole: the own values and overrides only, selection only when asked.
+    src->SetSelected(true);
+    TktSlideElement* whole = l.Add();
+    whole->Assign(*src, 0);
+    EXPECT_TRUE(whole->FFromMaster);
+    EXPECT_EQ(IntOf(*whole, u"Border", u"Size"), -1);
+    EXPECT_EQ(whole->MasterOverrides(), MasterOverrideBit(F::mofText));
+    EXPECT_FALSE(whole->Selected());
+    whole->Assign(*src, flags({TktPresentationAssignFlag::patSelectionCopy}));
+    EXPECT_TRUE(whole->Selected());
+}
+
+TEST(CRSlideElementOverrides, MergingKeepsOwnValuesAndDimsAndAddsTheOverrides) {
+    TList l;
+    TktSlideElement* src = l.Add(u"TITLE");
+    src->SetStylePropertyValue(u"Shadow", u"Size", TktFieldType::Int, TVariant(2));
+    src->SetStylePropertyValue(u"Border", u"Size", TktFieldType::Int, TVariant(5));
+    src->SetPositionLow({0.1f, 0.2f, 0.3f, 0.4f});
+    src->AddMasterOverride(F::mofText);
+    TktSlideElement* e = l.Add();
+    e->SetStylePropertyValue(u"Shadow", u"Size", TktFieldType::Int, TVariant(9));
+    e->SetMasterOverrides(MasterOverrideBit(F::mofDims));
+    e->Merge(*src);
+    EXPECT_EQ(e->UID(), u"TITLE");
+    EXPECT_EQ(IntOf(*e, u"Shadow", u"Size"), 9);
+    EXPECT_EQ(IntOf(*e, u"Border", u"Size"), 5);
+    EXPECT_EQ(e->Dims(), TktElementDims{}); // its own dims stay
+    EXPECT_EQ(e->MasterOverrides(), MasterOverrideBit(F::mofDims) | MasterOverrideBit(F::mofText));
+}
