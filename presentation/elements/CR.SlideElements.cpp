@@ -888,9 +888,6 @@ void TktSlideElement::SetInternalMute(bool Value) {
     VolumeChanged();
 }
 
-// ---- focus and selection ----
-
-
 // ---- style values ----
 
 bool TktSlideElement::StaticElement() const {
