@@ -38,6 +38,7 @@ struct THost : IktElementHost, IktShowResourceDataHost {
     TktSlideElement* CaretElement() override { return Caret; }
     void SetCaretElement(TktSlideElement* Value) override { Caret = Value; }
     bool IsThemeEdit() override { return ThemeEdit; }
+    void DuplicateText(TktSlideElement&) override { Log.push_back(u"mirrors"); }
     void LockSlide() override { ++SlideLocks; }
     void UnLockSlide() override { --SlideLocks; }
     TktShowResourceDataList Data;
@@ -169,6 +170,33 @@ TEST(CRSlideElementUndo, DeferredNoticesArriveDimsFirstAndChangedOnceAndReachThe
     // goes once to the master and once to each child.
     EXPECT_EQ(s.Host.Log,
               (std::vector<std::u16string>{u"dims", u"dims", u"changed", u"changed", u"changed"}));
+}
+
+TEST(CRSlideElementUndo, ContentPassesToChildrenThatDoNotHaveTheirOwn) {
+    TSlide s;
+    const auto withText = [&](std::u16string UID) {
+        TktSlideElement* e = s.Add(ET::etText, std::move(UID));
+        e->ForegroundPainter().SetResource(std::make_unique<TResource>(RT::rtText, u"T"));
+        return e;
+    };
+    TktSlideElement* master = withText(u"M");
+    TktSlideElement* follows = withText(u"A");
+    TktSlideElement* own = withText(u"B");
+    TktSlideElement* theme = withText(u"TITLE");
+    for (TktSlideElement* child : {follows, own, theme})
+        child->SetMasterElement(master);
+    own->AddMasterOverride(TktMasterOverrideFlag::mofText);
+    master->ForegroundResource()->SetTitle(u"new words");
+    s.Host.Log.clear();
+    master->ContentChanged();
+    EXPECT_EQ(follows->ForegroundResource()->Title(), u"new words");
+    EXPECT_EQ(own->ForegroundResource()->Title(), u"");
+    EXPECT_EQ(theme->ForegroundResource()->Title(), u"");
+    EXPECT_EQ(s.Host.Log, std::vector<std::u16string>{u"mirrors"});
+    master->SetStaticElement(true); // a static parent's text is everybody's
+    master->ContentChanged();
+    EXPECT_EQ(own->ForegroundResource()->Title(), u"new words");
+    EXPECT_EQ(theme->ForegroundResource()->Title(), u"new words");
 }
 
 TEST(CRSlideElementUndo, ClearedResourcesLiveInTheActionAndSwapOnUndoAndRedo) {
