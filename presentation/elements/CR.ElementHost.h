@@ -12,6 +12,7 @@
 
 class IktShowResourceDataHost;
 class TktShowResourceDataList;
+class TktSlideElement;
 
 class IktElementHost {
 public:
@@ -72,4 +73,27 @@ public:
     virtual void FixThemeConnection() {}
     // The slide is a PowerPoint slide shown live (its "POWERPOINT" element needs no preparing).
     virtual bool LivePowerPoint() { return false; }
+
+    // ---- focus, selection, change notices and undo of elements ----
+    // The show controller's update bracket: element notices inside are collected and delivered
+    // once when it closes.
+    virtual void BeginControllerUpdate() {}
+    virtual void EndControllerUpdate() {}
+    // An element's dims changed: the slide reports its change and, editing, its edit extent.
+    virtual void ElementDimsChanged(TktSlideElement& /*Element*/) {}
+    // The slide's selection changed.
+    virtual void SelectionChanged() {}
+    // The show controller's caret element; nullptr stops the caret.
+    virtual TktSlideElement* CaretElement() { return nullptr; }
+    virtual void SetCaretElement(TktSlideElement* /*Value*/) {}
+    // The slide copies the element's text to the elements that mirror it.
+    virtual void DuplicateText(TktSlideElement& /*Element*/) {}
+    // The style chain's members of the same names: keep one copy where both are merged.
+    virtual bool IsThemeEdit() { return false; }
+    virtual bool PresentationLoading() { return false; }
+    virtual void SaveThemeIfNeeded() {}
+    virtual void BeginStyleUpdate() {}
+    virtual void EndStyleUpdate() {}
+    virtual void LockSlide() {}
+    virtual void UnLockSlide() {}
 };

@@ -82,15 +82,6 @@ bool TktSlideElement::HasText() const {
     return resource && resource->ResourceType() == TktShowResourceType::rtText;
 }
 
-void TktSlideElement::Changed() {
-    if (!DoUpdateAction(1))
-        return;
-    FPrepared = false;
-    ++FChangeCount;
-    if (FOwner && FOwner->OnElementNotice)
-        FOwner->OnElementNotice(*this, TktElementNotice::enChanged);
-}
-
 void TktSlideElement::FontFallbacksChanged() {
     if (!HasText())
         return;
@@ -167,11 +158,6 @@ void TktSlideElement::SetStylePropertyValue(const std::u16string& Section, const
     FStyleProperties->Field(Section, Field, true, FieldType)->SetAsVariant(Value);
 }
 
-void TktSlideElement::ResetStyleSections(const std::vector<const char16_t*>& Sections) {
-    for (const char16_t* section : Sections)
-        FStyleProperties->Remove(section);
-}
-
 void TktSlideElement::Assign(const TktSlideElement& Src) {
     if (&Src == this)
         return;
@@ -184,7 +170,6 @@ void TktSlideElement::Assign(const TktSlideElement& Src) {
     FStyleProperties->Assign(Src.FStyleProperties.get());
     SetMasterElement(Src.FMasterElement);
     FFromMaster = Src.FFromMaster;
-    FMasterOverrides = Src.FMasterOverrides;
     FMute = Src.FMute;
     FSelected = Src.FSelected;
     if (!HasPainters() && Src.HasPainters())
@@ -729,16 +714,6 @@ bool TktSlideElement::AnyPainter(const std::function<bool(TktElementPainter&)>& 
     return false;
 }
 
-void TktSlideElement::SetMasterElement(TktSlideElement* Value) {
-    if (Value == FMasterElement)
-        return;
-    if (FMasterElement)
-        std::erase(FMasterElement->FChildElements, this);
-    FMasterElement = Value;
-    if (FMasterElement)
-        FMasterElement->FChildElements.push_back(this);
-}
-
 TktSlideElement* TktSlideElement::ResolveMasterElement(int32_t /*Kind*/) const {
     return FMasterElement;
 }
@@ -821,27 +796,6 @@ void TktSlideElement::UnPreparedLow(int32_t Depth) {
             child->UnPreparedLow(Depth + 1);
     if (IktElementHost* host = Host())
         host->ElementUnPrepared();
-}
-
-void TktSlideElement::DoUpdate(uint32_t flags) {
-    if (flags & 4)
-        ContentChanged();
-    if (flags & 1)
-        Changed();
-    if (flags & 8)
-        Invalidate();
-    if (flags & 16)
-        UnPrepared();
-}
-
-void TktSlideElement::ContentChanged() {
-    if (!DoUpdateAction(4))
-        return;
-    FPrepared = false;
-}
-
-void TktSlideElement::Invalidate1() {
-    Invalidate();
 }
 
 // ---- render data ----
@@ -932,40 +886,6 @@ void TktSlideElement::SetInternalMute(bool Value) {
         return;
     FMute = Value;
     VolumeChanged();
-}
-
-// ---- focus and selection ----
-
-void TktSlideElement::SetFocused(bool Value) {
-    if (Value == FFocused)
-        return;
-    if (Value && FOwner) {
-        FGainingFocus = true;
-        FOwner->UnfocusOthers(this);
-        FGainingFocus = false;
-    }
-    FFocused = Value;
-    ForEachPainter([&](TktElementPainter& P) { P.FocusedChanged(Value); });
-}
-
-void TktSlideElement::SetSelected(bool Value) {
-    if (Value == FSelected)
-        return;
-    FSelected = Value;
-    ForEachPainter([&](TktElementPainter& P) { P.SelectedChanged(Value); });
-}
-
-bool TktSlideElement::CanFocus() const {
-    return AnyPainter([](TktElementPainter& P) { return P.CanFocus(); });
-}
-bool TktSlideElement::CanDBLClickFocus() const {
-    return AnyPainter([](TktElementPainter& P) { return P.CanDBLClickFocus(); });
-}
-bool TktSlideElement::CanEdit() const {
-    return CanFocus() || HasText();
-}
-bool TktSlideElement::WantDBLClick() const {
-    return AnyPainter([](TktElementPainter& P) { return P.WantDBLClick(); });
 }
 
 // ---- style values ----
@@ -1394,12 +1314,6 @@ bool TktSlideElement::HasEditable() const {
 bool TktSlideElement::IsDefaultText() const {
     auto* text = dynamic_cast<TktTextResource*>(ForegroundResource());
     return IsThemeType() && HasPainters() && (!text || text->Text().IsEmptyText());
-}
-
-void TktSlideElement::ResetElement() {
-    FStyleProperties->Clear();
-    FMasterOverrides = 0;
-    UnPrepared();
 }
 
 void TktSlideElement::AssignResources(const TktSlideElement& Source, bool FromMaster) {

@@ -79,6 +79,13 @@ inline constexpr TktMasterOverrides MasterOverrideBit(TktMasterOverrideFlag Flag
     return static_cast<TktMasterOverrides>(1u << static_cast<unsigned>(Flag));
 }
 
+// How elements, slides and presentations are copied (bits 1, 2, 4, 8).
+enum class TktPresentationAssignFlag : uint8_t { patWantTheme, patFromMaster, patSelectionCopy, patFlatten };
+using TktPresentationAssignFlags = uint8_t;
+inline constexpr TktPresentationAssignFlags AssignFlag(TktPresentationAssignFlag F) {
+    return static_cast<TktPresentationAssignFlags>(1u << static_cast<unsigned>(F));
+}
+
 // An element rectangle in fractions of the slide box.
 struct TktElementDims {
     float X = 0, Y = 0, Width = 1, Height = 1;
@@ -294,13 +301,12 @@ public:
     // Least forms until theme backups and overrides resolve through the theme: no backup, the own
     // overrides.
     bool HasThemeBackup() const noexcept { return false; }
-    TktMasterOverrides ResolvedMasterOverrides() const noexcept { return FMasterOverrides; }
+    // The union of the overrides along the master chain (a chain that loops back stops there).
+    TktMasterOverrides ResolvedMasterOverrides() const;
     // Text or shape content the user edits.
     bool HasEditable() const;
     // The text shows its theme hint (no own text yet).
     bool IsDefaultText() const;
-    // Back to the master: the own style sections and overrides go.
-    void ResetElement();
     // Takes the master's resources into the layers (as a copy from the master).
     void AssignResources(const TktSlideElement& Source, bool FromMaster);
     // Shape kinds add their default shape; other kinds need none.
@@ -362,19 +368,17 @@ public:
     double FMaintainSpacingAspect = 0;
     // Style "Element" / "ConstrainDims".
     bool ConstrainDims() const;
-    TktMasterOverrides MasterOverrides() const noexcept { return FMasterOverrides; }
-    void SetMasterOverrides(TktMasterOverrides Value) noexcept { FMasterOverrides = Value; }
-    bool IsMasterOverride(TktMasterOverrideFlag Flag) const noexcept {
-        return (FMasterOverrides & MasterOverrideBit(Flag)) != 0;
-    }
-    void AddMasterOverride(TktMasterOverrideFlag Flag) noexcept {
-        FMasterOverrides |= MasterOverrideBit(Flag);
-    }
-    void RemoveMasterOverride(TktMasterOverrideFlag Flag) noexcept {
-        FMasterOverrides &= static_cast<TktMasterOverrides>(~MasterOverrideBit(Flag));
-    }
+    // Stored in the own section "Overrides", one Boolean key per flag; the write is logged as
+    // "se-setmasteroverride" and marks nothing changed.
+    TktMasterOverrides MasterOverrides() const;
+    void SetMasterOverrides(TktMasterOverrides Value);
+    // False for an ordinal past the flags.
+    bool IsMasterOverride(TktMasterOverrideFlag Flag) const;
+    // With ForceLogging inside its own sequence; marks the flag's section changed.
+    void AddMasterOverride(TktMasterOverrideFlag Flag, bool ForceLogging = false);
+    void RemoveMasterOverride(TktMasterOverrideFlag Flag);
 
-    // Removes the element's own values of these sections.
+    // ResetStyleProperties of each section in order, inside update brackets.
     void ResetStyleSections(const std::vector<const char16_t*>& Sections);
     // Copies type, style type, uid, dims, style values, master link and overrides.
     void Assign(const TktSlideElement& Src);
@@ -432,6 +436,69 @@ public:
     std::shared_ptr<IktTexture> FShadowTexture;
     std::shared_ptr<IktTexture> FReflectionMask;
 
+    // ---- master overrides, style reset and copying ----
+    // The own style set becomes Src's chain merged nearest first: no master needed any more.
+    void AssignFlattenedStyleProperties(const TktSlideElement& Src);
+    // Resets to inherited values; "Text_Styles" stands for every template text style section.
+    void ResetStyleProperties(const std::u16string& Section);
+    // Every section, in one "se-reset-element" sequence; then the slide may restore its theme.
+    void ResetElement(bool CheckThemeRestore = false);
+    // Each child is reset and takes this element's look again.
+    void ResetStaticElement();
+    // A copy of Src: from its master (patFromMaster: only uid, dims unless the own are kept, and
+    // the layers' resources), flattened (patFlatten: no master needed) or whole.
+    virtual void Assign(const TktSlideElement& Src, TktPresentationAssignFlags Flags);
+    // Src's style values under the own ones, its overrides added, its layers where the own are
+    // not marked changed (a slide merged with its master).
+    void Merge(const TktSlideElement& Src);
+    // The template text style a theme element's paragraph uses.
+    int32_t ResolveTemplateStyle(int32_t ListLevel, int32_t ParaStyle, int32_t TemplateStyle) const;
+
+    // ---- change notices, focus and selection logging, undo logging scopes ----
+    // Flag 2: the element's dims changed (children that follow the master's dims too).
+    void DimsChanged();
+    // Text and shape content passes to the children and mirrors that do not have their own.
+    void PropagateContent();
+    // A plain logging scope: undo actions are created only inside one (or a sequence).
+    void BeginUndoLogging() noexcept { ++FLoggingUndoAction; }
+    void EndUndoLogging() noexcept { --FLoggingUndoAction; }
+    int32_t LoggingUndoAction() const noexcept { return FLoggingUndoAction; }
+    // A named undo sequence plus a logging scope; false (nothing opened on the stack) when the
+    // element cannot log now. Every call is paired with one EndUndoSequence whatever it returned.
+    bool BeginUndoSequence(bool Append, const std::u16string& Tag, const std::u16string& Caption);
+    void EndUndoSequence();
+    // An element action pushed on the stack with "se-undo-action" = Tag; false outside a logging
+    // scope, while undo is applied, without a stack or while the element is destroyed.
+    bool CreateUndoAction(const std::u16string& Tag, const std::u16string& Caption,
+                          std::shared_ptr<IktUndoActionPropSet>& Action);
+    // Logs a copy of the own section (made empty first when missing), before or after a change.
+    void LogSectionProperties(const std::u16string& Section, bool Before);
+    // The layer's own resource moves into a "se-nil-resource" action; without an action it stays.
+    void ClearResource(TktElementPainterType PainterType);
+    bool RedoAction(const std::shared_ptr<IktUndoAction>& Action) override;
+    using TktBeginEndUndoObject::InitUndoStackInfo;
+    // The stack also reaches the layers' resources.
+    void InitUndoStackInfo(const std::shared_ptr<IktUndoStack>& UndoStack) override;
+
+    // ---- element undo actions ----
+    // Raises "Incorrect undo object" for an action of another object or kind, and for one of an
+    // element since taken out of its slide (deleted or moved away).
+    bool UndoAction(const std::shared_ptr<IktUndoAction>& Action) override;
+    void CastUndoAction(const std::shared_ptr<IktUndoAction>& Action,
+                        std::shared_ptr<IktUndoActionPropSet>& ElementAction) const;
+    // Under the slide's lock; a handled action makes the element report Changed.
+    bool DispatchUndoAction(IktUndoActionPropSet& ElementAction, bool IsUndo = true);
+    // Shared by undo (IsUndo) and redo. A referenced element freed since raises
+    // "Incorrect undo object".
+    bool ApplyChildAddOrRemove(IktUndoActionPropSet& Action, bool IsUndo);
+    bool ApplySetMasterElement(IktUndoActionPropSet& Action, bool IsUndo);
+    bool ApplyChangedProperties(IktUndoActionPropSet& Action, bool IsUndo);
+    // The action always holds the resource that is not in use.
+    void SwapPainterResource(IktUndoActionPropSet& Action);
+    // The stack's open-to-extend sequence was begun by this element with Tag (any element's for
+    // the shared selection sequence).
+    bool IsCurrentUndoSequence(const std::u16string& Tag) const;
+
 protected:
     // Flags 1 changed, 4 content changed, 8 invalidate, 16 unprepared.
     void DoUpdate(uint32_t Flags) override;
@@ -471,7 +538,6 @@ private:
     std::unique_ptr<TktPropertySet> FStyleProperties;
     TktSlideElement* FMasterElement = nullptr;
     bool FOwnedByUndoAction = false;
-    TktMasterOverrides FMasterOverrides = 0;
     bool FPrepared = false;
     bool FMute = false;
     bool FSelected = false;
@@ -480,6 +546,15 @@ private:
     int32_t FFontFallbackCount = 0;
     TktMessageAlerts* FMessageAlerts = nullptr;
     std::unique_ptr<TktElementPainter> FPainters[3];
+
+    // ---- master link (logged) ----
+    void AddChild(TktSlideElement* Child);
+    void RemoveChild(TktSlideElement* Child);
+
+    // ---- change notices and undo ----
+    void ChangedLow(int32_t Depth);
+    void DimsChangedLow(int32_t Depth);
+    int32_t FLoggingUndoAction = 0;
 };
 
 // The smallest rectangle holding both; an empty rectangle adds nothing.
@@ -629,6 +704,13 @@ public:
     // Raise "Incorrect undo object" for an action of another object or kind.
     bool UndoAction(const std::shared_ptr<IktUndoAction>& Action) override;
     bool RedoAction(const std::shared_ptr<IktUndoAction>& Action) override;
+
+    // ---- undo identity of the elements ----
+    // The list itself, else the first element that knows the id.
+    bool FindUndoObject(const TGUID& ID, std::shared_ptr<IktUndoAwareObject>& UndoAwareObject) override;
+    using TktUndoObject::InitUndoStackInfo;
+    // Passed on to every element.
+    void InitUndoStackInfo(const std::shared_ptr<IktUndoStack>& UndoStack) override;
 
 private:
     bool ApplyAction(const std::shared_ptr<IktUndoAction>& Action, bool Undo);

@@ -32,11 +32,7 @@ inline constexpr uint32_t Changed = 1, MinMaxDims = 2, ThemeConnection = 4, Sele
                           PlayBack = 32, Thumbnail = 64;
 }
 
-enum class TktPresentationAssignFlag : uint8_t { patWantTheme, patSelectionCopy, patFromMaster };
-using TktPresentationAssignFlags = uint8_t;
-inline constexpr TktPresentationAssignFlags AssignFlag(TktPresentationAssignFlag F) {
-    return static_cast<TktPresentationAssignFlags>(1u << static_cast<unsigned>(F));
-}
+// TktPresentationAssignFlag and AssignFlag: presentation/elements/CR.SlideElements.h.
 
 enum class TktSlideAdvanceType : uint8_t { saClick, saAuto, saDelay };
 

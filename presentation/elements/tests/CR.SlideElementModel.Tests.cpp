@@ -162,8 +162,8 @@ TEST(CRSlideElementModel, NoticesWaitForTheOutermostUpdateBracket) {
     EXPECT_TRUE(notices.empty());
     EXPECT_TRUE(element->PreparedFlag());
     element->EndUpdate();
-    EXPECT_EQ(notices,
-              (std::vector<TktElementNotice>{TktElementNotice::enChanged, TktElementNotice::enInvalidate}));
+    // A deferred repaint request is covered by the change and dropped.
+    EXPECT_EQ(notices, (std::vector<TktElementNotice>{TktElementNotice::enChanged}));
     EXPECT_FALSE(element->PreparedFlag());
 }
 

@@ -335,6 +335,7 @@ TEST(CRSlideMaster, FixChildSlidesReachesTheElementsOfChildSlides) {
     const int32_t otherCount = otherTitle->ChangeCount();
     f.Theme->FixChildSlides();
     EXPECT_EQ(masterTitle->ChangeCount(), masterCount + 1);
-    EXPECT_EQ(childTitle->ChangeCount(), childCount + 1);
+    // Once from the fix and once through its master, whose change reaches its children.
+    EXPECT_EQ(childTitle->ChangeCount(), childCount + 2);
     EXPECT_EQ(otherTitle->ChangeCount(), otherCount);
 }
