@@ -181,6 +181,12 @@ void TktFFmpegPlayerVideoRenderer::DoDeInitRenderer() {
     FVideoFrameBuilder.reset();
 }
 
+void TktFFmpegPlayerVideoRenderer::DeviceLost() {
+    std::lock_guard Guard(Lock());
+    if (FVideoFrameBuilder)
+        FVideoFrameBuilder->DeviceLost();
+}
+
 void TktFFmpegPlayerVideoRenderer::DoAllocFrames() {
     TktFFmpegPlayerBaseRenderer::DoAllocFrames();
     for (AVFrame** F : {&FpFilterFrame, &FpLastFrame, &FpLastFrameA})
