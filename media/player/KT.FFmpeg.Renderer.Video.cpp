@@ -571,12 +571,14 @@ bool TktFFmpegPlayerVideoRenderer::RenderFrame(AVFrame* pFrame, AVFrame* pFrameA
             T = ActualEndPos(); // the last picture of a seek to the end stands for the end
         if (WantFrame && Primary() && !Seeking && Host)
             Host->ReportPosition(T);
+        // The step is done before anyone hears of the picture: a next step asked for on the
+        // frame event must not be cleared with this one.
+        ClearSeekTarget();
         if (Primary())
             TktEventObj::SetEvent(OnSeekTargetEvent());
         if (Host)
             Host->FrameUpdated();
         SetLastRenderTime(GetHighResTickCount());
-        ClearSeekTarget();
     }
     SetLastFrameTime(T);
     SetLastFrameDuration(D / 1000);

@@ -283,3 +283,46 @@ TEST(TktFFmpegPlayer, ALostDeviceDropsThePictureAndANewOneResumesDecodingAtThePo
     EXPECT_NE(P->Texture(), nullptr);
     P->CloseFile();
 }
+
+// A frame event that asks for the next step the moment a picture is announced (on the renderer's
+// thread, before the announcement returns), up to Steps pictures; Done is set with the last one.
+class TSteppingEvent : public IktEventObj {
+public:
+    TSteppingEvent(TktFFmpegPlayer& Player, int Steps) : FPlayer(Player), FLeft(Steps) {}
+    void SetEvent() override {
+        if (--FLeft > 0)
+            FPlayer.StepToNextFrame();
+        else
+            Done->SetEvent();
+    }
+    void Default() override {}
+    void ResetEvent() override {}
+    bool IsSet() override { return false; }
+    bool IsAbandoned() override { return false; }
+    uint32_t WaitFor(int32_t) override { return WAIT_TIMEOUT; }
+    bool WaitForSet(int32_t) override { return false; }
+    int GetHandle() const override { return -1; }
+    void SetHandle(int) override {}
+    std::shared_ptr<TktEventObj> Done = TktEventObj::Create(false);
+
+private:
+    TktFFmpegPlayer& FPlayer;
+    std::atomic<int> FLeft;
+};
+
+TEST(TktFFmpegPlayer, AStepAskedForWhileAPictureIsAnnouncedIsNotLost) {
+    auto P = std::make_unique<TktFFmpegPlayer>(
+        [] { return std::make_unique<TktAudioContext>(std::make_unique<TStillOutput>()); });
+    auto Context = TFakeContext::Create();
+    ASSERT_TRUE(Context->InitContext(nullptr));
+    P->SetContext(Context);
+    ASSERT_TRUE(P->OpenFile(KTStr::FromUTF8(TMediaClips::Get("video_only.mp4"))));
+    P->Play();
+    P->Pause();
+    auto Stepper = std::make_shared<TSteppingEvent>(*P, 10);
+    P->AddOnFrameEvent(Stepper);
+    P->StepToNextFrame();
+    EXPECT_TRUE(Stepper->Done->WaitForSet(20000)); // ten pictures, each asked for by the one before
+    P->RemOnFrameEvent(Stepper);
+    P->CloseFile();
+}
