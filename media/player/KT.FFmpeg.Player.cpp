@@ -525,6 +525,16 @@ void TktFFmpegPlayer::StepToNextFrame() {
     SubpicRenderer()->WantFrameEvent()->SetEvent();
 }
 
+void TktFFmpegPlayer::PlayNext() {
+    if (auto DVD = DVDPlayer(); DVD && FPlayerInited.load() && FState.load() == TktVideoPlayerState::Playing)
+        DVD->DVDNextChapter();
+}
+
+void TktFFmpegPlayer::PlayPrev() {
+    if (auto DVD = DVDPlayer(); DVD && FPlayerInited.load() && FState.load() == TktVideoPlayerState::Playing)
+        DVD->DVDPrevChapter();
+}
+
 void TktFFmpegPlayer::StepToPrevFrame() {
     if (FSeekLock.load() || FState.load() != TktVideoPlayerState::Paused || !ActiveStream())
         return;

@@ -56,6 +56,9 @@ public:
     void Stop();
     void StepToNextFrame();
     void StepToPrevFrame();
+    // The next or previous chapter of a DVD source while playing; nothing otherwise.
+    void PlayNext();
+    void PlayPrev();
     void FlushQueues();
     TktVideoPlayerState State() const noexcept { return FState.load(); }
     TktVideoPlayerState TruePlayState() const noexcept { return FTruePlayState.load(); }

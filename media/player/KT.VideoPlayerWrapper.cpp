@@ -73,6 +73,16 @@ void TktVideoPlayerWrapper::DeviceChanged() {
         FVideoPlayer2->DeviceChanged();
 }
 
+void TktVideoPlayerWrapper::PlayPrev() {
+    if (FVideoPlayer2)
+        FVideoPlayer2->PlayPrev();
+}
+
+void TktVideoPlayerWrapper::PlayNext() {
+    if (FVideoPlayer2)
+        FVideoPlayer2->PlayNext();
+}
+
 bool TktVideoPlayerWrapper::GetCurrentBitmap(TktBitmap& Bitmap, bool AlphaRasterize) {
     return FVideoPlayer2 && FVideoPlayer2->GetCurrentBitmap(Bitmap, AlphaRasterize);
 }

@@ -68,6 +68,9 @@ public:
     // ---- transport ----
     void Play();
     void Pause();
+    // Previous and next DVD chapter.
+    void PlayPrev();
+    void PlayNext();
     void StepToNextFrame();
     void ProgressStart();
     void ProgressEnd();

@@ -57,6 +57,8 @@ TEST(TktVideoPlayerWrapper, WithoutAPlayerEverythingAnswersItsDefault) {
     EXPECT_FALSE(W.GetCurrentBitmap(B, true));
     W.DeviceLost();
     W.DeviceChanged();
+    W.PlayNext();
+    W.PlayPrev();
     EXPECT_FALSE(W.UsingAlpha());
     W.SetAlphaChannelMode(TktVideoAlphaChannelMode::acmTopToBottom);
     EXPECT_TRUE(W.UsingAlpha());
