@@ -9,6 +9,9 @@
 // last one is shown), against a raw loop on the same kind of context: libavcodec at the same
 // thread count, swscale into BGRA with the same filter, glTexSubImage2D into one texture. Both
 // rows report microseconds per picture ("us_per_picture"); the ratio is of those.
+// AudioPath: a generated 10 s 44.1 kHz stereo AAC file decoded through the media decoder and
+// stream codec, each block through the audio renderer's tempo stage at tempo 1.0 and the
+// resampler to 48 kHz float stereo, against raw libavformat/libavcodec and swr_convert.
 #include "graphics/gl/KT.Context.GL.h"
 #include "graphics/gl/KT.GLPlatform.h"
 #include "graphics/media/KT.MediaFrames.h"
@@ -16,6 +19,7 @@
 #include "media/player/KT.FFmpeg.CodecCtx.h"
 #include "media/player/KT.FFmpeg.Decoder.FileStream.h"
 #include "media/player/KT.FFmpeg.Player.h"
+#include "media/player/KT.FFmpeg.Renderer.Audio.h"
 
 #include "base/core/KT.Utf8.h"
 
@@ -280,6 +284,119 @@ void BM_RawDecodeScaleUpload(benchmark::State& State) {
     ReportPerPicture(State, Pictures, Seconds);
 }
 BENCHMARK(BM_RawDecodeScaleUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const std::string& AudioClip() {
+    static const std::string Path = [] {
+        const std::string P = (std::filesystem::temp_directory_path() / "cr-media-bench-10s.m4a").string();
+        if (!std::filesystem::exists(P))
+            std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                         "sine=frequency=440:sample_rate=44100:duration=10 -ac 2 -c:a aac '" +
+                         P + "'")
+                            .c_str());
+        return P;
+    }();
+    return Path;
+}
+
+void BM_AudioPath(benchmark::State& State) {
+    AudioClip();
+    const auto Device = TktAudioContextFormat::Create(AV_SAMPLE_FMT_FLT, 48000, 2);
+    int64_t Blocks = 0;
+    TktFFmpegPlayerAudioRenderer Renderer; // its tempo stage, without a player: tempo 1.0
+    for (auto _ : State) {
+        auto D = TktFFmpegFileStreamDecoder::Open(KTStr::FromUTF8(AudioClip()));
+        std::unique_ptr<TktFFmpegStreamCodec> C(
+            TktFFmpegStreamCodec::OpenStreamCodec(D->ActiveAudioStream()));
+        C->AllocFrames();
+        TktFFmpegswr Swr(Device);
+        AVPacket* P = av_packet_alloc();
+        auto Play = [&] {
+            const AVFrame* F = C->pOutFrame;
+            auto Data = TktAudioContextData::Create(
+                TktAudioContextFormat::Create(F->format, static_cast<uint32_t>(F->sample_rate),
+                                              static_cast<uint32_t>(F->ch_layout.nb_channels)));
+            const int Size = av_samples_get_buffer_size(nullptr, F->ch_layout.nb_channels, F->nb_samples,
+                                                        static_cast<AVSampleFormat>(F->format), 1);
+            Data->SetFrameBuffer(F->extended_data, static_cast<uint32_t>(std::max(Size, 0)),
+                                 static_cast<uint32_t>(F->nb_samples), static_cast<uint32_t>(F->linesize[0]));
+            Renderer.ApplyTempo(Data, Data->SampleCapacity());
+            benchmark::DoNotOptimize(Swr.ScaleAudio(Data, Data->SampleCapacity()));
+            ++Blocks;
+        };
+        int32_t Got = 0;
+        while (D->ReadFrame(P) >= 0) {
+            if (P->stream_index == D->ActiveAudioStream()->index) {
+                // A block still waiting in the decoder leaves the packet unsent: send it again.
+                int32_t R;
+                do {
+                    R = C->DecodePacket(P, Got);
+                    if (Got)
+                        Play();
+                } while (R == 0 && Got);
+            }
+            av_packet_unref(P);
+        }
+        C->DecodePacket(nullptr, Got);
+        while (Got) {
+            Play();
+            C->ReceiveFrame(Got);
+        }
+        av_packet_free(&P);
+    }
+    State.counters["blocks"] = static_cast<double>(Blocks) / static_cast<double>(State.iterations());
+}
+BENCHMARK(BM_AudioPath)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RawAudioPath(benchmark::State& State) {
+    AudioClip();
+    int64_t Blocks = 0;
+    for (auto _ : State) {
+        AVFormatContext* F = nullptr;
+        avformat_open_input(&F, AudioClip().c_str(), nullptr, nullptr);
+        avformat_find_stream_info(F, nullptr);
+        const int A = av_find_best_stream(F, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        const AVCodec* Dec = avcodec_find_decoder(F->streams[A]->codecpar->codec_id);
+        AVCodecContext* C = avcodec_alloc_context3(Dec);
+        avcodec_parameters_to_context(C, F->streams[A]->codecpar);
+        avcodec_open2(C, Dec, nullptr);
+        SwrContext* Swr = nullptr;
+        AVChannelLayout Stereo = AV_CHANNEL_LAYOUT_STEREO;
+        swr_alloc_set_opts2(&Swr, &Stereo, AV_SAMPLE_FMT_FLT, 48000, &C->ch_layout, C->sample_fmt,
+                            C->sample_rate, 0, nullptr);
+        swr_init(Swr);
+        AVPacket* P = av_packet_alloc();
+        AVFrame* Fr = av_frame_alloc();
+        auto Convert = [&] {
+            // Allocated per block, as a block handed on to the output must own its samples.
+            const int N = static_cast<int>(av_rescale_rnd(swr_get_delay(Swr, C->sample_rate) + Fr->nb_samples,
+                                                          48000, C->sample_rate, AV_ROUND_UP));
+            uint8_t** Out = nullptr;
+            int Line = 0;
+            av_samples_alloc_array_and_samples(&Out, &Line, 2, N, AV_SAMPLE_FMT_FLT, 1);
+            benchmark::DoNotOptimize(
+                swr_convert(Swr, Out, N, const_cast<const uint8_t**>(Fr->extended_data), Fr->nb_samples));
+            av_freep(&Out[0]);
+            av_freep(&Out);
+            ++Blocks;
+        };
+        while (av_read_frame(F, P) >= 0) {
+            if (P->stream_index == A && avcodec_send_packet(C, P) >= 0)
+                while (avcodec_receive_frame(C, Fr) == 0)
+                    Convert();
+            av_packet_unref(P);
+        }
+        avcodec_send_packet(C, nullptr);
+        while (avcodec_receive_frame(C, Fr) == 0)
+            Convert();
+        av_frame_free(&Fr);
+        av_packet_free(&P);
+        swr_free(&Swr);
+        avcodec_free_context(&C);
+        avformat_close_input(&F);
+    }
+    State.counters["blocks"] = static_cast<double>(Blocks) / static_cast<double>(State.iterations());
+}
+BENCHMARK(BM_RawAudioPath)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScaleAudio(benchmark::State& State) {
     TktFFmpegswr Swr(TktAudioContextFormat::Create(AV_SAMPLE_FMT_FLT, 48000, 2));
