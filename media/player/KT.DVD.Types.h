@@ -1,6 +1,6 @@
 #pragma once
-// What the media player uses of a DVD source: the navigation's menu input and the picture's
-// storage size. The DVD decoders implement these; until they exist no source has them.
+// What the media player uses of a DVD source: the navigation's menu input and chapter steps, and
+// the picture's storage size. The DVD decoders implement these; until they exist no source has them.
 #include "base/core/KT.Disposable.h"
 #include "base/core/KT.Geometry.h"
 
@@ -16,6 +16,9 @@ public:
     virtual bool MouseDown(int32_t Button, uint32_t Shift, TPoint Point, int32_t& Cursor) = 0;
     virtual bool MouseMove(uint32_t Shift, TPoint Point, int32_t& Cursor) = 0;
     virtual bool MouseUp(int32_t Button, uint32_t Shift, TPoint Point, int32_t& Cursor) = 0;
+    // The next or previous chapter of the title; False when there is none.
+    virtual bool DVDNextChapter() = 0;
+    virtual bool DVDPrevChapter() = 0;
 };
 
 class IktDVDInfo : public virtual IInterface {

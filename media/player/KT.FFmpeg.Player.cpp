@@ -4,12 +4,21 @@
 
 #include "base/core/KT.HighResTimer.h"
 #include "base/core/KT.Log.h"
+#include "base/core/KT.LogList.h"
+#include "base/core/KT.Utf8.h"
 #include "base/threading/KT.MainThread.h"
+#include "graphics/context/KT.TextureToBitmap.h"
+#include "graphics/media/KT.MediaFrames.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/time.h>
 }
 
@@ -23,6 +32,55 @@ constexpr float MaxSeekSpeed = 8.0f;
 
 int64_t RoundHalfEven(double Value) {
     return static_cast<int64_t>(std::nearbyint(Value));
+}
+
+std::u16string Printf(const char* Format, auto... Args) {
+    char Buffer[256];
+    std::snprintf(Buffer, sizeof Buffer, Format, Args...);
+    return KTStr::FromUTF8(Buffer);
+}
+
+std::u16string Num(int64_t Value) {
+    return KTStr::FromUTF8(std::to_string(Value));
+}
+
+// Minutes and seconds, or hours, minutes and seconds from an hour on.
+std::u16string FormatDuration(int64_t Microseconds) {
+    const int64_t Seconds = std::max<int64_t>(Microseconds, 0) / 1000000;
+    if (Seconds >= 3600)
+        return Printf("%d:%.2d:%.2d", static_cast<int>(Seconds / 3600), static_cast<int>(Seconds / 60 % 60),
+                      static_cast<int>(Seconds % 60));
+    return Printf("%d:%.2d", static_cast<int>(Seconds / 60), static_cast<int>(Seconds % 60));
+}
+
+std::u16string CodecName(const AVCodecParameters* Par) {
+    if (const AVCodec* Codec = avcodec_find_decoder(Par->codec_id)) {
+        if (Codec->long_name && *Codec->long_name)
+            return Printf("%s (%s)", Codec->name, Codec->long_name);
+        return KTStr::FromUTF8(Codec->name);
+    }
+    if (Par->codec_id == AV_CODEC_ID_MPEG2TS)
+        return u"mpeg2ts";
+    const uint32_t Tag = Par->codec_tag;
+    const char C[4] = {static_cast<char>(Tag & 0xFF), static_cast<char>(Tag >> 8 & 0xFF),
+                       static_cast<char>(Tag >> 16 & 0xFF), static_cast<char>(Tag >> 24 & 0xFF)};
+    if (std::all_of(C, C + 4, [](char X) { return X >= 32 && X <= 126; }))
+        return Printf("%c%c%c%c / 0x%04X", C[0], C[1], C[2], C[3], Tag);
+    return Printf("0x%04x", Tag);
+}
+
+void AddStreamLines(std::vector<std::u16string>& Lines, const AVStream* S) {
+    Lines.push_back(u"    Index: " + Num(S->index));
+    Lines.push_back(u"    CodecName: " + CodecName(S->codecpar));
+    if (S->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+        Lines.push_back(u"    Dims: " + Num(S->codecpar->width) + u" x " + Num(S->codecpar->height));
+    if (S->duration != AV_NOPTS_VALUE && S->duration > 0)
+        Lines.push_back(u"    Duration: " +
+                        FormatDuration(av_rescale_q(S->duration, S->time_base, AV_TIME_BASE_Q)));
+}
+
+int64_t FrameTime(const AVFrame* F) {
+    return F->best_effort_timestamp != AV_NOPTS_VALUE ? F->best_effort_timestamp : F->pts;
 }
 } // namespace
 
@@ -120,7 +178,7 @@ bool TktFFmpegPlayer::InitPlayerNoStart() {
     FInOpenMedia.store(true);
     if (FWantPosition.load() < 0)
         FWantPosition.store(0);
-    KTLog::Write(TLogSeverity::Info, u"FFmpegPlayer", FileName() + (AudioFile() ? u" (Audio)" : u""));
+    LogMediaInfo();
     FPlayerInited.store(true);
     return true;
 }
@@ -445,10 +503,8 @@ void TktFFmpegPlayer::Pause() {
 }
 
 void TktFFmpegPlayer::Stop() {
-    AudioRenderer()->PauseRenderLoop();
-    VideoRenderer()->PauseRenderLoop();
-    StopDecodeThread();
-    SubpicRenderer()->PauseRenderLoop();
+    PauseLoopsAndDecoding();
+    FDeviceLostDecoding.store(false);
     if (FTruePlayState.load() == TktVideoPlayerState::Stopped)
         return;
     FlushQueues();
@@ -467,6 +523,16 @@ void TktFFmpegPlayer::StepToNextFrame() {
     VideoRenderer()->WantFrameEvent()->SetEvent();
     AudioRenderer()->WantFrameEvent()->SetEvent();
     SubpicRenderer()->WantFrameEvent()->SetEvent();
+}
+
+void TktFFmpegPlayer::PlayNext() {
+    if (auto DVD = DVDPlayer(); DVD && FPlayerInited.load() && FState.load() == TktVideoPlayerState::Playing)
+        DVD->DVDNextChapter();
+}
+
+void TktFFmpegPlayer::PlayPrev() {
+    if (auto DVD = DVDPlayer(); DVD && FPlayerInited.load() && FState.load() == TktVideoPlayerState::Playing)
+        DVD->DVDPrevChapter();
 }
 
 void TktFFmpegPlayer::StepToPrevFrame() {
@@ -681,4 +747,161 @@ void TktFFmpegPlayer::DoOnFrameEvents() {
     std::lock_guard Guard(FFrameEventsLock);
     for (const auto& E : FOnFrameEventList)
         E->SetEvent();
+}
+
+bool TktFFmpegPlayer::GetCurrentBitmap(TktBitmap& Bitmap, bool AlphaRasterize) {
+    // A picture with alpha of its own has nothing packed to recombine.
+    return TextureToBitmap(Texture(), Bitmap, AlphaChannelMode(), AlphaRasterize && !NativeAlpha());
+}
+
+bool TktFFmpegPlayer::CopyCurrentPicture(TktBitmap& Bitmap, bool AlphaRasterize) {
+    const AVFrame* F = VideoRenderer()->CurrentFrame();
+    if (!F || !F->data[0] || F->width <= 0 || F->height <= 0)
+        return false;
+    TktFrameData Data;
+    for (int i = 0; i < 8; ++i) {
+        Data.Data[i] = F->data[i];
+        Data.LineSize[i] = F->linesize[i];
+    }
+    ConvertFrameToBitmap(Data, F->format, Bitmap, F->width, F->height, AlphaChannelMode(),
+                         AlphaRasterize && !NativeAlpha(), true);
+    return true;
+}
+
+bool TktFFmpegPlayer::GetBitmapAtPos(TktBitmap& Bitmap, int64_t Pos, bool AlphaRasterize) {
+    TktFFmpegPlayerVideoRenderer* V = VideoRenderer();
+    AVStream* S = V->Stream();
+    if (!V->Valid() || !S || FPlayerInited.load() || !Decoder())
+        return false;
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> P(av_packet_alloc(),
+                                                     [](AVPacket* X) { av_packet_free(&X); });
+    if (!P || !V->InitRenderer())
+        return false;
+    enum class TTaken { None, Before, Copied };
+    const int64_t Target = av_rescale_q(Pos + Decoder()->FirstFrameOffset(), AV_TIME_BASE_Q, S->time_base);
+    // Decodes the packet (an empty one drains the codec). A seek lands on the key frame before the
+    // position: pictures before it are passed over, except when draining (AnyTime).
+    auto Take = [&](AVPacket* Packet, bool AnyTime) {
+        TTaken Taken = TTaken::None;
+        while (true) {
+            int32_t R = 0;
+            if (!V->DecodePacket(Packet, true, R))
+                return Taken;
+            const AVFrame* F = V->CurrentFrame();
+            const int64_t T = F ? FrameTime(F) : AV_NOPTS_VALUE;
+            if (T == AV_NOPTS_VALUE || T >= Target || AnyTime) {
+                if (CopyCurrentPicture(Bitmap, AlphaRasterize))
+                    return T == AV_NOPTS_VALUE || T >= Target ? TTaken::Copied : TTaken::Before;
+            }
+            Taken = TTaken::Before;
+            // A picture that was still waiting in the decoder leaves the packet unsent: send it now.
+            if (!(Packet->size > 0 && R == 0))
+                return Taken;
+        }
+    };
+    bool Found = false;
+    if (S->disposition & AV_DISPOSITION_ATTACHED_PIC) {
+        V->FlushCodecBuffers();
+        if (Take(&S->attached_pic, true) == TTaken::None) {
+            AVPacket* Empty = P.get();
+            Take(Empty, true);
+        }
+    } else {
+        Decoder()->SeekFile(Pos + Decoder()->FirstFrameOffset(), false);
+        V->FlushCodecBuffers();
+        if (AudioRenderer()->Valid())
+            AudioRenderer()->FlushCodecBuffers();
+        int32_t R;
+        while ((R = ReadFrame(P.get())) >= 0) {
+            const bool Mine = P->stream_index == S->index;
+            const TTaken Taken = Mine ? Take(P.get(), false) : TTaken::None;
+            av_packet_unref(P.get());
+            if (Taken == TTaken::Copied) {
+                Found = true;
+                break;
+            }
+        }
+        if (!Found && (R == AVERROR_EOF || R == -1)) {
+            // Threaded decoders hold back the last pictures: one at or after the position still
+            // counts; one before it (the position lies past the end) fills the bitmap only.
+            P->stream_index = S->index;
+            TTaken Taken;
+            do
+                Taken = Take(P.get(), true);
+            while (Taken == TTaken::Before);
+            Found = Taken == TTaken::Copied;
+        }
+    }
+    V->DeInitPlayer();
+    return Found;
+}
+
+// ---- graphics device ----
+
+void TktFFmpegPlayer::PauseLoopsAndDecoding() {
+    AudioRenderer()->PauseRenderLoop();
+    VideoRenderer()->PauseRenderLoop();
+    StopDecodeThread();
+    SubpicRenderer()->PauseRenderLoop();
+}
+
+void TktFFmpegPlayer::DeviceLost() {
+    FDeviceLostPos.store(Position());
+    FDeviceLostDecoding.store(FDecodeThreadRunning.load());
+    PauseLoopsAndDecoding();
+    FTexture.SetIntf(nullptr);
+    VideoRenderer()->DeviceLost();
+}
+
+void TktFFmpegPlayer::DeviceChanged() {
+    // The decode thread was stopped with the loops: bring it back when it ran, or nothing would
+    // decode from the position asked for below.
+    if (FDecodeThreadRunning.load() || FDeviceLostDecoding.exchange(false))
+        StartDecodeThread();
+    std::lock_guard Guard(FPlayLock);
+    if (FTruePlayState.load() == TktVideoPlayerState::Stopped)
+        return;
+    for (TktFFmpegPlayerBaseRenderer* R : {static_cast<TktFFmpegPlayerBaseRenderer*>(VideoRenderer()),
+                                           static_cast<TktFFmpegPlayerBaseRenderer*>(AudioRenderer()),
+                                           static_cast<TktFFmpegPlayerBaseRenderer*>(SubpicRenderer())})
+        if (R->PlayerInited())
+            R->StartRenderLoop();
+    SetPosition(FDeviceLostPos.load());
+}
+
+// ---- diagnostics ----
+
+std::vector<std::u16string> TktFFmpegPlayer::MediaInfoLines() {
+    std::vector<std::u16string> Lines;
+    char Stamp[64] = {};
+    const std::time_t Now = std::time(nullptr);
+    std::tm Local{};
+    localtime_r(&Now, &Local);
+    std::strftime(Stamp, sizeof Stamp, "%Y-%m-%d %H:%M:%S", &Local);
+    Lines.push_back(u"FFmpegPlayer - " + KTStr::FromUTF8(Stamp));
+    Lines.push_back(FileName() + (AudioFile() ? u" (Audio)" : u""));
+    Lines.push_back(u"Rotation: " + Num(Rotation()));
+    Lines.push_back(u"Dims: " + Num(VideoWidth()) + u" x " + Num(VideoHeight()));
+    Lines.push_back(u"Duration: " + FormatDuration(FileDuration()));
+    Lines.push_back(u"Video Streams: " + Num(VideoStreamCount()));
+    Lines.push_back(u"Audio Streams: " + Num(AudioStreamCount()));
+    Lines.push_back(u"Subpicture Streams: " + Num(Decoder() ? Decoder()->SubTitleStreamCount() : 0));
+    if (VideoRenderer()->Valid()) {
+        Lines.push_back(u"Video Stream Info");
+        AddStreamLines(Lines, VideoRenderer()->Stream());
+    }
+    if (AudioRenderer()->Valid()) {
+        Lines.push_back(u"Audio Stream Info");
+        AddStreamLines(Lines, AudioRenderer()->Stream());
+        Lines.push_back(AudioRenderer()->Context() ? u"DirectSound Audio" : u"No Audio Device");
+    }
+    if (SubpicRenderer()->Valid()) {
+        Lines.push_back(u"Subpicture stream info");
+        AddStreamLines(Lines, SubpicRenderer()->Stream());
+    }
+    return Lines;
+}
+
+void TktFFmpegPlayer::LogMediaInfo() {
+    GlobalLogList().TakeList(MediaInfoLines());
 }

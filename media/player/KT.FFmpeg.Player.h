@@ -12,6 +12,7 @@
 #include "base/synchronization/KT.CriticalSection.h"
 #include "base/threading/KT.ThreadMsg.h"
 #include "base/threading/KT.Threads.h"
+#include "graphics/bitmap/KT.Bitmap.h"
 #include "graphics/context/KT.Context.h"
 #include "media/player/KT.FFmpeg.FileHandle.h"
 
@@ -55,6 +56,9 @@ public:
     void Stop();
     void StepToNextFrame();
     void StepToPrevFrame();
+    // The next or previous chapter of a DVD source while playing; nothing otherwise.
+    void PlayNext();
+    void PlayPrev();
     void FlushQueues();
     TktVideoPlayerState State() const noexcept { return FState.load(); }
     TktVideoPlayerState TruePlayState() const noexcept { return FTruePlayState.load(); }
@@ -113,6 +117,28 @@ public:
     void RemOnFrameEvent(const std::shared_ptr<IktEventObj>& Event);
     void DoOnFrameEvents();
     void SetFlip(bool Value) noexcept { FFlip.store(Value); }
+    TktVideoAlphaChannelMode AlphaChannelMode() const noexcept { return FAlphaChannelMode.load(); }
+    void SetAlphaChannelMode(TktVideoAlphaChannelMode Value) noexcept { FAlphaChannelMode.store(Value); }
+    bool UsingAlpha() { return AlphaChannelMode() != TktVideoAlphaChannelMode::acmAuto || NativeAlpha(); }
+    // The current picture; AlphaRasterize recombines a picture that carries its alpha in a second
+    // half. False without a picture or when it cannot be mapped.
+    bool GetCurrentBitmap(TktBitmap& Bitmap, bool AlphaRasterize);
+    // For a media opened for information only: the picture at or after Pos, decoded on the
+    // caller's thread. True only for a picture at or after Pos; an attached picture (cover art)
+    // fills the bitmap but answers False. The bitmap is left alone when nothing was decoded.
+    bool GetBitmapAtPos(TktBitmap& Bitmap, int64_t Pos, bool AlphaRasterize);
+
+    // ---- graphics device ----
+    // The device is gone: the loops and the decoding stop and the picture is dropped, keeping the
+    // position. DeviceChanged resumes from there, the decoding included when it ran before.
+    void DeviceLost();
+    void DeviceChanged();
+
+    // ---- diagnostics ----
+    // The media's description (file, rotation, size, duration, streams and codecs), as
+    // LogMediaInfo hands it to the process log list.
+    std::vector<std::u16string> MediaInfoLines();
+    void LogMediaInfo();
 
     // ---- events the decode thread uses ----
     const std::shared_ptr<IktEventObj>& GraphRunningEvent() const { return FGraphRunningEvent; }
@@ -163,6 +189,8 @@ private:
     bool CheckPausePoint(int64_t FrameTime, int64_t Extra);
     bool FrameRateValidForSnap() const { return FramesPerSec() > 0 && FrameRateValid(); }
     void DefaultEvents();
+    void PauseLoopsAndDecoding();
+    bool CopyCurrentPicture(TktBitmap& Bitmap, bool AlphaRasterize);
 
     std::atomic<bool> FPlayerInited{false};
     std::shared_ptr<IktContext> FContext; // guarded by FPictureLock
@@ -211,6 +239,10 @@ private:
     uint32_t FSeekStart = 0;
     bool FSeekRewinding = false;
     std::atomic<bool> FFlip{false};
+    std::atomic<TktVideoAlphaChannelMode> FAlphaChannelMode{TktVideoAlphaChannelMode::acmAuto};
+    std::atomic<int64_t> FDeviceLostPos{0};
+    // The decode thread ran when the device was lost.
+    std::atomic<bool> FDeviceLostDecoding{false};
     TOnGraphComplete FOnGraphComplete;
     std::atomic<bool> FDecodeThreadRunning{false};
     TktThreadPtr<TktFFmpegPlayerDecodeThread> FDecodeThread;

@@ -181,6 +181,12 @@ void TktFFmpegPlayerVideoRenderer::DoDeInitRenderer() {
     FVideoFrameBuilder.reset();
 }
 
+void TktFFmpegPlayerVideoRenderer::DeviceLost() {
+    std::lock_guard Guard(Lock());
+    if (FVideoFrameBuilder)
+        FVideoFrameBuilder->DeviceLost();
+}
+
 void TktFFmpegPlayerVideoRenderer::DoAllocFrames() {
     TktFFmpegPlayerBaseRenderer::DoAllocFrames();
     for (AVFrame** F : {&FpFilterFrame, &FpLastFrame, &FpLastFrameA})
@@ -565,12 +571,14 @@ bool TktFFmpegPlayerVideoRenderer::RenderFrame(AVFrame* pFrame, AVFrame* pFrameA
             T = ActualEndPos(); // the last picture of a seek to the end stands for the end
         if (WantFrame && Primary() && !Seeking && Host)
             Host->ReportPosition(T);
+        // The step is done before anyone hears of the picture: a next step asked for on the
+        // frame event must not be cleared with this one.
+        ClearSeekTarget();
         if (Primary())
             TktEventObj::SetEvent(OnSeekTargetEvent());
         if (Host)
             Host->FrameUpdated();
         SetLastRenderTime(GetHighResTickCount());
-        ClearSeekTarget();
     }
     SetLastFrameTime(T);
     SetLastFrameDuration(D / 1000);

@@ -53,6 +53,11 @@ public:
     bool DecodePacket(AVPacket* Packet, bool WantFilter, int32_t& aResult);
     bool DecodePacket(AVPacket* Packet, TktFPVRDecodeData& DecodeData, bool WantFilter);
     TktFPVRDecodeData GetCurrentDecodeData();
+    // The decoder's current picture after filtering; nil before the first one.
+    AVFrame* CurrentFrame() const { return OutFrame(); }
+    // The textures in the frame builder's pool belong to a lost device: drop them. The loop is
+    // paused while this runs.
+    void DeviceLost();
     void UpdateValues(const TktFPVRDecodeData& DecodeData);
     void SetVideoValues(int32_t W, int32_t H, int32_t PixelFormat, TAVRational SAR, TPointF Stretch);
 

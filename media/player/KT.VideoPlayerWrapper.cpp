@@ -38,6 +38,7 @@ void TktVideoPlayerWrapper::EnsurePlayer() {
     FVideoPlayer2 = std::make_unique<TktFFmpegPlayer>(FAudioContexts);
     TktFFmpegPlayer& P = *FVideoPlayer2;
     P.SetContext(FContext);
+    P.SetAlphaChannelMode(FAlphaChannelMode);
     P.SetEndPos(ClipValue(FEndPos));
     P.SetStartPos(ClipValue(FStartPos));
     P.SetPausePos(ClipValue(FPausePos));
@@ -54,6 +55,36 @@ void TktVideoPlayerWrapper::SetContext(std::shared_ptr<IktContext> Value) {
     FContext = std::move(Value);
     if (FVideoPlayer2)
         FVideoPlayer2->SetContext(FContext);
+}
+
+void TktVideoPlayerWrapper::SetAlphaChannelMode(TktVideoAlphaChannelMode Value) {
+    FAlphaChannelMode = Value;
+    if (FVideoPlayer2)
+        FVideoPlayer2->SetAlphaChannelMode(Value);
+}
+
+void TktVideoPlayerWrapper::DeviceLost() {
+    if (FVideoPlayer2)
+        FVideoPlayer2->DeviceLost();
+}
+
+void TktVideoPlayerWrapper::DeviceChanged() {
+    if (FVideoPlayer2)
+        FVideoPlayer2->DeviceChanged();
+}
+
+void TktVideoPlayerWrapper::PlayPrev() {
+    if (FVideoPlayer2)
+        FVideoPlayer2->PlayPrev();
+}
+
+void TktVideoPlayerWrapper::PlayNext() {
+    if (FVideoPlayer2)
+        FVideoPlayer2->PlayNext();
+}
+
+bool TktVideoPlayerWrapper::GetCurrentBitmap(TktBitmap& Bitmap, bool AlphaRasterize) {
+    return FVideoPlayer2 && FVideoPlayer2->GetCurrentBitmap(Bitmap, AlphaRasterize);
 }
 
 void TktVideoPlayerWrapper::SetPlayClipMode(TktVideoPlayerPlayClipMode Value) {

@@ -28,7 +28,7 @@ public:
     // ---- settings ----
     void SetContext(std::shared_ptr<IktContext> Value);
     TktVideoAlphaChannelMode AlphaChannelMode() const noexcept { return FAlphaChannelMode; }
-    void SetAlphaChannelMode(TktVideoAlphaChannelMode Value) { FAlphaChannelMode = Value; }
+    void SetAlphaChannelMode(TktVideoAlphaChannelMode Value);
     TktVideoPlayerPlayClipMode PlayClipMode() const noexcept { return FPlayClipMode; }
     void SetPlayClipMode(TktVideoPlayerPlayClipMode Value);
     bool PlayClip() const noexcept { return FPlayClip; }
@@ -61,10 +61,16 @@ public:
         return ValidPlayer() ? TktPlayerMediaType::pmtFile : TktPlayerMediaType::pmtNone;
     }
     void Stop();
+    // The graphics device went away or came back; nothing without a player.
+    void DeviceLost();
+    void DeviceChanged();
 
     // ---- transport ----
     void Play();
     void Pause();
+    // Previous and next DVD chapter.
+    void PlayPrev();
+    void PlayNext();
     void StepToNextFrame();
     void ProgressStart();
     void ProgressEnd();
@@ -95,6 +101,8 @@ public:
     float FramesPerSec() const;
     bool PreMultiplied() const;
     bool UsingAlpha() const;
+    // The current picture into Bitmap; False without a player or a picture.
+    bool GetCurrentBitmap(TktBitmap& Bitmap, bool AlphaRasterize);
     std::shared_ptr<IktEventObj> CreateOnFrameEvent();
     void AddOnFrameEvent(std::shared_ptr<IktEventObj> Event);
     void RemOnFrameEvent(const std::shared_ptr<IktEventObj>& Event);

@@ -1,5 +1,6 @@
 #include "media/player/KT.FFmpeg.Decoder.FileStream.h"
 #include "media/player/KT.FFmpeg.FileHandle.h"
+#include "media/player/KT.FFmpeg.Player.h"
 #include "media/player/tests/MediaClips.h"
 
 #include "base/core/KT.Utf8.h"
@@ -73,6 +74,7 @@ public:
     bool Opened = false;
     std::vector<TPoint> Downs;
     int Locks = 0;
+    int Chapter = 1;
 
     std::shared_ptr<IktDVDPlayer> DVDPlayer() override { return {std::shared_ptr<IktDVDPlayer>{}, this}; }
     std::shared_ptr<IktDVDInfo> DVDInfo() override { return {std::shared_ptr<IktDVDInfo>{}, this}; }
@@ -85,6 +87,8 @@ public:
     }
     bool MouseMove(uint32_t, TPoint, int32_t&) override { return true; }
     bool MouseUp(int32_t, uint32_t, TPoint, int32_t&) override { return true; }
+    bool DVDNextChapter() override { return ++Chapter; }
+    bool DVDPrevChapter() override { return --Chapter; }
     uint64_t GetCurrentStorageResolution() override { return (uint64_t{576} << 32) | 720; }
 };
 } // namespace
@@ -227,4 +231,38 @@ TEST(TktFFmpegFileHandle, PointerInputReachesTheDVDOnlyInsideItsPicture) {
     EXPECT_EQ(Made->Downs[0], (TPoint{360, 288}));
     EXPECT_EQ(Made->Locks, 0);
     EXPECT_TRUE(H.KeyDown(13, 0));
+}
+
+TEST(TktFFmpegPlayer, ChapterStepsReachTheDVDOnlyWhilePlaying) {
+    const std::u16string File = Clip("video_only.mp4");
+    TFakeDVD* Made = nullptr;
+    TktFFmpegDecoder::SetDVDDecoderFactory(
+        [&](std::u16string_view) -> std::unique_ptr<TktFFmpegDecoder> {
+            auto D = std::make_unique<TFakeDVD>(File);
+            Made = D.get();
+            return D;
+        },
+        nullptr);
+    TktFFmpegPlayer P;
+    const bool Opened = P.OpenFileNoStart(u"/media/disc/VIDEO_TS/VIDEO_TS.IFO");
+    TktFFmpegDecoder::SetDVDDecoderFactory(nullptr, nullptr);
+    ASSERT_TRUE(Opened);
+    ASSERT_NE(Made, nullptr);
+    P.PlayNext(); // stopped: nothing
+    EXPECT_EQ(Made->Chapter, 1);
+    P.Play();
+    P.PlayNext();
+    P.PlayNext();
+    P.PlayPrev();
+    EXPECT_EQ(Made->Chapter, 2);
+    P.Pause();
+    P.PlayPrev();
+    EXPECT_EQ(Made->Chapter, 2);
+    P.CloseFile();
+
+    TktFFmpegPlayer Plain; // a file has no chapters to step
+    ASSERT_TRUE(Plain.OpenFileNoStart(File));
+    Plain.Play();
+    Plain.PlayNext();
+    Plain.CloseFile();
 }

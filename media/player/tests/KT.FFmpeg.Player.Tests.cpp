@@ -1,6 +1,7 @@
 #include "media/player/KT.FFmpeg.Player.h"
 #include "media/player/tests/MediaClips.h"
 
+#include "base/core/KT.LogList.h"
 #include "base/core/KT.Utf8.h"
 #include "base/threading/KT.MainThread.h"
 #include "graphics/context/tests/KT.FakeContext.h"
@@ -34,6 +35,22 @@ std::unique_ptr<TktFFmpegPlayer> OpenedPlayer(const std::string& Clip) {
     EXPECT_TRUE(P->OpenFileNoStart(KTStr::FromUTF8(TMediaClips::Get(Clip))));
     P->GraphRunningEvent()->SetEvent(); // as the decode thread does while it decodes
     return P;
+}
+
+std::unique_ptr<TktFFmpegPlayer> InfoPlayer(const std::string& Clip) {
+    auto P = std::make_unique<TktFFmpegPlayer>();
+    EXPECT_TRUE(P->OpenFileInfoOnly(KTStr::FromUTF8(TMediaClips::Get(Clip))));
+    EXPECT_TRUE(P->InitReaderIfNeeded());
+    return P;
+}
+
+// Every pixel, row by row.
+std::vector<uint32_t> Pixels(const TktBitmap& B) {
+    std::vector<uint32_t> Out;
+    for (int32_t Y = 0; Y < B.Height(); ++Y)
+        for (int32_t X = 0; X < B.Width(); ++X)
+            Out.push_back(B.GetPixel(X, Y));
+    return Out;
 }
 
 // Runs Work on a thread of its own and answers whether it returned within TimeoutMS; a call that
@@ -176,4 +193,136 @@ TEST(TktFFmpegPlayer, PlaysAClipWithSoundToTheEndAndLoopsItWhenRepeating) {
         EXPECT_EQ(P->Position(), 0);
         P->CloseFile();
     }
+}
+
+TEST(TktFFmpegPlayer, APictureAtAPositionIsThatPositionsNotItsKeyFrames) {
+    // One key frame at the start: a picture further on must be decoded up to, not the key frame.
+    auto P = InfoPlayer("video_only.mp4");
+    TktBitmap First, Later, Again;
+    ASSERT_TRUE(P->GetBitmapAtPos(First, 0, false));
+    ASSERT_TRUE(P->GetBitmapAtPos(Later, 520000, false));
+    ASSERT_TRUE(P->GetBitmapAtPos(Again, 0, false)); // seeking back works as well
+    EXPECT_EQ(Later.Width(), 160);
+    EXPECT_EQ(Later.Height(), 120);
+    EXPECT_NE(Pixels(First), Pixels(Later));
+    EXPECT_EQ(Pixels(First), Pixels(Again));
+
+    // Past the end the codec is drained: the last picture fills the bitmap, but it is not found.
+    TktBitmap Past;
+    EXPECT_FALSE(P->GetBitmapAtPos(Past, 5000000, false));
+    EXPECT_EQ(Past.Width(), 160);
+}
+
+TEST(TktFFmpegPlayer, BitmapsAtPositionsOnlyForAMediaOpenedForInformation) {
+    // Cover art fills the bitmap but is no picture of the media's time.
+    auto Cover = InfoPlayer("cover_art.mp3");
+    TktBitmap Art;
+    EXPECT_FALSE(Cover->GetBitmapAtPos(Art, 0, false));
+    EXPECT_EQ(Art.Width(), 64);
+
+    // Nothing to decode: the bitmap stays as it was.
+    auto Audio = InfoPlayer("audio_only.wav");
+    TktBitmap None;
+    EXPECT_FALSE(Audio->GetBitmapAtPos(None, 0, false));
+    EXPECT_TRUE(None.IsEmpty());
+
+    // A player prepared for playback owns its decoder on other threads.
+    auto Playing = OpenedPlayer("video_only.mp4");
+    TktBitmap Refused;
+    EXPECT_FALSE(Playing->GetBitmapAtPos(Refused, 0, false));
+    EXPECT_TRUE(Refused.IsEmpty());
+}
+
+TEST(TktFFmpegPlayer, PreparingLogsTheMediasDescription) {
+    auto P = OpenedPlayer("h264_aac.mp4");
+    const std::u16string Text = GlobalLogList().GetText();
+    const std::u16string Name = KTStr::FromUTF8(TMediaClips::Get("h264_aac.mp4"));
+    for (const std::u16string& Line :
+         {u"\r\n" + Name + u"\r\n",
+          std::u16string(u"\r\nRotation: 0\r\nDims: 160 x 120\r\nDuration: 0:01\r\n"),
+          std::u16string(u"Video Streams: 1\r\nAudio Streams: 1\r\nSubpicture Streams: 0\r\n"),
+          std::u16string(
+              u"Video Stream Info\r\n    Index: 0\r\n    CodecName: h264 (H.264 / AVC / MPEG-4 AVC / "
+              u"MPEG-4 part 10)\r\n    Dims: 160 x 120\r\n    Duration: 0:01\r\n"),
+          std::u16string(u"Audio Stream Info\r\n    Index: 1\r\n    CodecName: aac (AAC (Advanced Audio "
+                         u"Coding))\r\n    Duration: 0:01\r\nDirectSound Audio")})
+        EXPECT_NE(Text.find(Line), std::u16string::npos) << KTStr::ToUTF8(Line) << "\nin\n"
+                                                         << KTStr::ToUTF8(Text);
+    EXPECT_EQ(Text.find(u"FFmpegPlayer - "), Text.find(u"\r\n") + 2); // the first line after the header
+}
+
+TEST(TktFFmpegPlayer, ALostDeviceDropsThePictureAndANewOneResumesDecodingAtThePosition) {
+    auto P = std::make_unique<TktFFmpegPlayer>(
+        [] { return std::make_unique<TktAudioContext>(std::make_unique<TStillOutput>()); });
+    auto Context = TFakeContext::Create();
+    ASSERT_TRUE(Context->InitContext(nullptr));
+    P->SetContext(Context);
+    auto Frame = P->CreateOnFrameEvent();
+    ASSERT_TRUE(P->OpenFile(KTStr::FromUTF8(TMediaClips::Get("video_only.mp4"))));
+    ASSERT_TRUE(Frame->WaitForSet(20000));
+    P->Play();
+    P->Pause();
+    P->SetPosition(400000);
+    ASSERT_TRUE(P->OnSeekTargetEvent()->WaitForSet(20000));
+    ASSERT_NE(P->Texture(), nullptr);
+    TktBitmap Current;
+    EXPECT_TRUE(P->GetCurrentBitmap(Current, false));
+    EXPECT_EQ(Current.Width(), 160);
+
+    P->DeviceLost();
+    EXPECT_EQ(P->Texture(), nullptr);
+    TktBitmap NoPicture;
+    EXPECT_FALSE(P->GetCurrentBitmap(NoPicture, false));
+    EXPECT_EQ(P->State(), TktVideoPlayerState::Paused);
+
+    Frame->ResetEvent();
+    P->DeviceChanged();
+    EXPECT_EQ(P->Position(), 400000);
+    // The decoding runs again: the picture at the remembered position comes back.
+    ASSERT_TRUE(Frame->WaitForSet(20000));
+    EXPECT_NE(P->Texture(), nullptr);
+    P->CloseFile();
+}
+
+// A frame event that asks for the next step the moment a picture is announced (on the renderer's
+// thread, before the announcement returns), up to Steps pictures; Done is set with the last one.
+class TSteppingEvent : public IktEventObj {
+public:
+    TSteppingEvent(TktFFmpegPlayer& Player, int Steps) : FPlayer(Player), FLeft(Steps) {}
+    void SetEvent() override {
+        if (--FLeft > 0)
+            FPlayer.StepToNextFrame();
+        else
+            Done->SetEvent();
+    }
+    void Default() override {}
+    void ResetEvent() override {}
+    bool IsSet() override { return false; }
+    bool IsAbandoned() override { return false; }
+    uint32_t WaitFor(int32_t) override { return WAIT_TIMEOUT; }
+    bool WaitForSet(int32_t) override { return false; }
+    int GetHandle() const override { return -1; }
+    void SetHandle(int) override {}
+    std::shared_ptr<TktEventObj> Done = TktEventObj::Create(false);
+
+private:
+    TktFFmpegPlayer& FPlayer;
+    std::atomic<int> FLeft;
+};
+
+TEST(TktFFmpegPlayer, AStepAskedForWhileAPictureIsAnnouncedIsNotLost) {
+    auto P = std::make_unique<TktFFmpegPlayer>(
+        [] { return std::make_unique<TktAudioContext>(std::make_unique<TStillOutput>()); });
+    auto Context = TFakeContext::Create();
+    ASSERT_TRUE(Context->InitContext(nullptr));
+    P->SetContext(Context);
+    ASSERT_TRUE(P->OpenFile(KTStr::FromUTF8(TMediaClips::Get("video_only.mp4"))));
+    P->Play();
+    P->Pause();
+    auto Stepper = std::make_shared<TSteppingEvent>(*P, 10);
+    P->AddOnFrameEvent(Stepper);
+    P->StepToNextFrame();
+    EXPECT_TRUE(Stepper->Done->WaitForSet(20000)); // ten pictures, each asked for by the one before
+    P->RemOnFrameEvent(Stepper);
+    P->CloseFile();
 }

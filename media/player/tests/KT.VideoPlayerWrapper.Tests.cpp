@@ -53,6 +53,12 @@ TEST(TktVideoPlayerWrapper, WithoutAPlayerEverythingAnswersItsDefault) {
     EXPECT_EQ(W.CreateOnFrameEvent(), nullptr);
     EXPECT_FALSE(W.SeekStart(false, false));
     EXPECT_EQ(W.MediaType(), TktPlayerMediaType::pmtNone);
+    TktBitmap B;
+    EXPECT_FALSE(W.GetCurrentBitmap(B, true));
+    W.DeviceLost();
+    W.DeviceChanged();
+    W.PlayNext();
+    W.PlayPrev();
     EXPECT_FALSE(W.UsingAlpha());
     W.SetAlphaChannelMode(TktVideoAlphaChannelMode::acmTopToBottom);
     EXPECT_TRUE(W.UsingAlpha());
