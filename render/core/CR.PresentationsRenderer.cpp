@@ -846,7 +846,8 @@ void TktPresentationsRenderer::ApplyCommand(const TktRendererCommand& Command) {
             FTarget->FlushBuffers();
         break;
     case 3: {
-        const auto master = FMasterRenderer ? FMasterRenderer->FViewPort.load() : TktRenderViewPort::rvpDirectX;
+        const auto master =
+            FMasterRenderer ? FMasterRenderer->FViewPort.load() : TktRenderViewPort::rvpDirectX;
         if (master == TktRenderViewPort::rvpPowerPoint || master == TktRenderViewPort::rvpWeb) {
             // A live window's grab: kept until the target is there, for the presentation it shows.
             if (FTarget) {
@@ -1338,8 +1339,8 @@ void TktPresentationsRenderer::FoldBackFreeze(TktShowController& First, bool Fro
     }
 }
 
-bool TktPresentationsRenderer::GrabLiveSurface(TktShowController& First, TktRenderViewPort ViewPort, bool Wanted,
-                                               bool Freeze) {
+bool TktPresentationsRenderer::GrabLiveSurface(TktShowController& First, TktRenderViewPort ViewPort,
+                                               bool Wanted, bool Freeze) {
     FLiveSurface.reset();
     if (!IsLive(FDisplayMode) || !IsLiveWindow(ViewPort) || !FPainter)
         return false;
@@ -1393,8 +1394,8 @@ void TktPresentationsRenderer::UpdateLivePreviews(TktShowController& First, TktR
 void TktPresentationsRenderer::CaptureLastState(TktShowController& First) {
     if (!FTextureBuffer || !FContext || FFrameW == 0 || FFrameH == 0)
         return;
-    auto texture =
-        FTextureBuffer->GetSurface(FFrameW, FFrameH, TPixelFormat::BGRA, TktContextSurfaceBufferLockType::ssltFalse);
+    auto texture = FTextureBuffer->GetSurface(FFrameW, FFrameH, TPixelFormat::BGRA,
+                                              TktContextSurfaceBufferLockType::ssltFalse);
     if (!texture)
         return;
     const auto previous = FContext->SetRenderTarget(texture);
@@ -1426,7 +1427,8 @@ void TktPresentationsRenderer::LiveFrameDuties(TktShowController& First, bool Fr
         if (current == TktRenderViewPort::rvpDirectX && IsLiveWindow(wanted)) {
             // The output shows what it showed until the live window is there.
             CaptureLastState(First);
-            FLiveRect = TktVectorRectF::Create(0, 0, static_cast<float>(FFrameW), static_cast<float>(FFrameH));
+            FLiveRect =
+                TktVectorRectF::Create(0, 0, static_cast<float>(FFrameW), static_cast<float>(FFrameH));
         }
     } else {
         GrabLiveSurface(First, current, false, true);
@@ -1439,8 +1441,9 @@ void TktPresentationsRenderer::LiveFrameDuties(TktShowController& First, bool Fr
     }
     FWaitingForViewPort = current != wanted || freeze || !FPainter->Ready(First);
     FWantFreezeOutput = false;
-    FChildFlags = PrepareChildFrame(First, current, FFrameW, FFrameH,
-                                    DisplayTypeAltOutput | (FrozenBefore ? 0 : DisplayTypeFoldBack), false, false);
+    FChildFlags =
+        PrepareChildFrame(First, current, FFrameW, FFrameH,
+                          DisplayTypeAltOutput | (FrozenBefore ? 0 : DisplayTypeFoldBack), false, false);
 }
 
 uint8_t TktPresentationsRenderer::PrepareChildFrame(TktShowController& First, TktRenderViewPort ViewPort,
@@ -1463,8 +1466,8 @@ uint8_t TktPresentationsRenderer::PrepareChildFrame(TktShowController& First, Tk
     } else if ((result & DisplayTypeFoldBack) && FContext && W > 0 && H > 0) {
         if (!FFoldBackBuffer)
             FFoldBackBuffer = std::make_unique<TktContextSurfaceBuffer>(FContext);
-        if (auto surface =
-                FFoldBackBuffer->GetSurface(W, H, TPixelFormat::BGRA, TktContextSurfaceBufferLockType::ssltTrue)) {
+        if (auto surface = FFoldBackBuffer->GetSurface(W, H, TPixelFormat::BGRA,
+                                                       TktContextSurfaceBufferLockType::ssltTrue)) {
             {
                 const auto previous = FContext->SetRenderTarget(surface);
                 struct TRestore {
@@ -1489,8 +1492,8 @@ uint8_t TktPresentationsRenderer::PrepareChildFrame(TktShowController& First, Tk
 bool TktPresentationsRenderer::RenderToTarget(const std::shared_ptr<IktTexture>& Main,
                                               const std::shared_ptr<IktTexture>& Target,
                                               const std::shared_ptr<IktTexture>& Mask,
-                                              const std::shared_ptr<IktTexture>& Live, const TktVectorRectF& LiveRect,
-                                              uint32_t W, uint32_t H) {
+                                              const std::shared_ptr<IktTexture>& Live,
+                                              const TktVectorRectF& LiveRect, uint32_t W, uint32_t H) {
     if (!Target || !FContext || W == 0 || H == 0)
         return false;
     auto& context = *FContext;
@@ -1514,9 +1517,9 @@ bool TktPresentationsRenderer::RenderToTarget(const std::shared_ptr<IktTexture>&
         if (Mask)
             context.RenderTexture(Mask, all, all, false, false, 1);
     }
-    context.RenderTexture(Main, all,
-                          TktVectorRectF::Create(0, 0, static_cast<float>(W) * sx, static_cast<float>(H) * sy), shrink,
-                          false, 0);
+    context.RenderTexture(
+        Main, all, TktVectorRectF::Create(0, 0, static_cast<float>(W) * sx, static_cast<float>(H) * sy),
+        shrink, false, 0);
     return true;
 }
 
