@@ -983,13 +983,14 @@ TEST_F(CRPresentationsRenderer, ALiveWindowRefreshesForChildrenAndStreamsOnlyWhi
 }
 
 TEST_F(CRPresentationsRenderer, PreviewBuffersShareOnePictureDrawnOverTheLiveWindow) {
+    // Declared before the tree: the frames are let go only after the render thread ended.
+    std::mutex lock;
+    std::vector<std::shared_ptr<IktPaintBufferData>> frames[2];
+    std::vector<std::shared_ptr<TktPaintBuffer>> buffers;
     TLiveTree tree;
     MakeLiveTree(tree);
     auto& master = *tree.Master;
     auto& context = *Contexts[Contexts.size() - 2];
-    std::mutex lock;
-    std::vector<std::shared_ptr<IktPaintBufferData>> frames[2];
-    std::vector<std::shared_ptr<TktPaintBuffer>> buffers;
     for (int i = 0; i < 2; ++i) {
         buffers.push_back(std::make_shared<TktPaintBuffer>(16));
         buffers.back()->SetOnPaint([&, i](const std::shared_ptr<IktPaintBufferData>& Data) {
