@@ -957,11 +957,15 @@ void TktPresentationsRenderer::ApplyViewPort(TktRenderViewPort Kind) {
 
 // ---- sinks --------------------------------------------------------------------------------------
 
-void TktPresentationsRenderer::AddPreviewWin(std::shared_ptr<IktPaintBuffer> Buffer) {
+bool TktPresentationsRenderer::AddPreviewWin(std::shared_ptr<IktPaintBuffer> Buffer) {
     if (!Buffer)
-        return;
+        return false;
     std::lock_guard lock(FPWLock);
+    // A buffer listed twice would get every frame twice.
+    if (std::find(FPreviewWinList.begin(), FPreviewWinList.end(), Buffer) != FPreviewWinList.end())
+        return false;
     FPreviewWinList.push_back(std::move(Buffer));
+    return true;
 }
 
 void TktPresentationsRenderer::RemovePreviewWin(const std::shared_ptr<IktPaintBuffer>& Buffer) {
@@ -1931,6 +1935,9 @@ void TktPresentationsRenderer::DeviceLost() {
     FSwapChainAlpha.reset();
     FSwapChainPreview.reset();
     FFoldBackBuffer.reset();
+    // Pictures of the lost device.
+    DropPendingScrapedFrame();
+    FTarget.reset();
     {
         std::lock_guard lock(FPWLock);
         for (auto& buffer : FPreviewWinList)

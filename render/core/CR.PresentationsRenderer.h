@@ -329,7 +329,8 @@ public:
     void ResetPreview();
 
     // ---- sinks ----
-    void AddPreviewWin(std::shared_ptr<IktPaintBuffer> Buffer);
+    // False when the buffer is listed already (or none).
+    bool AddPreviewWin(std::shared_ptr<IktPaintBuffer> Buffer);
     void RemovePreviewWin(const std::shared_ptr<IktPaintBuffer>& Buffer);
 
     // ---- properties ----

@@ -997,8 +997,9 @@ TEST_F(CRPresentationsRenderer, PreviewBuffersShareOnePictureDrawnOverTheLiveWin
             std::lock_guard guard(lock);
             frames[i].push_back(Data);
         });
-        master.AddPreviewWin(buffers.back());
+        EXPECT_TRUE(master.AddPreviewWin(buffers.back()));
     }
+    EXPECT_FALSE(master.AddPreviewWin(buffers.back())); // listed once, fed once a frame
     ShowSlide(TPresentationKind::PowerPoint);
     tree.Painter->Asked = TktRenderViewPort::rvpPowerPoint;
     ASSERT_TRUE(tree.Frame());
