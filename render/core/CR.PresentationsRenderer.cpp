@@ -1571,8 +1571,8 @@ void TktPresentationsRenderer::DeliverPendingScrapedFrame() {
     const auto master = FMasterRenderer ? FMasterRenderer->FViewPort.load() : TktRenderViewPort::rvpDirectX;
     const TktPresentation* source = IsLiveWindow(master) ? MasterActivePresentation() : nullptr;
     if (source && source == FPendingScrapedSource) {
-        if (!FTarget)
-            FTarget = GetTargetResourceData();
+        // Looked up again: the child may have changed slides since its commands ran.
+        FTarget = GetTargetResourceData();
         if (!FTarget)
             return; // the slide with the target element comes in a later frame
         FTarget->AddScrapedFrame(FPendingScrapedFrame);
