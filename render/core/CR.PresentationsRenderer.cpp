@@ -52,6 +52,11 @@ bool IsLive(TktPresentationDisplayMode Mode) {
     return Mode == TktPresentationDisplayMode::dmLive || Mode == TktPresentationDisplayMode::dmFoldBack;
 }
 
+// A live PowerPoint show or web page covers the output.
+bool IsLiveWindow(TktRenderViewPort Kind) {
+    return Kind == TktRenderViewPort::rvpPowerPoint || Kind == TktRenderViewPort::rvpWeb;
+}
+
 // Leaves the controller's update bracket and model lock however its painting ends.
 struct TControllerFrame {
     TktShowController& ShowController;
@@ -817,6 +822,10 @@ void TktPresentationsRenderer::PostCommand(TktRendererCommand Command, bool Wake
 }
 
 void TktPresentationsRenderer::ProcessCommands() {
+    if (FCommandQueue.Count() == 0)
+        return;
+    if (FMasterRenderer)
+        FTarget = GetTargetResourceData();
     TktRendererCommand command;
     while (FCommandQueue.TryTake(command))
         ApplyCommand(command);
@@ -831,8 +840,33 @@ void TktPresentationsRenderer::ApplyCommand(const TktRendererCommand& Command) {
     case 9:
         ApplyViewPort(FWantViewPort);
         break;
+    case 2:
+        DropPendingScrapedFrame();
+        if (FTarget)
+            FTarget->FlushBuffers();
+        break;
+    case 3: {
+        const auto master =
+            FMasterRenderer ? FMasterRenderer->FViewPort.load() : TktRenderViewPort::rvpDirectX;
+        if (master == TktRenderViewPort::rvpPowerPoint || master == TktRenderViewPort::rvpWeb) {
+            // A live window's grab: kept until the target is there, for the presentation it shows.
+            if (FTarget) {
+                DropPendingScrapedFrame();
+                FTarget->AddScrapedFrame(Command.Data);
+            } else {
+                FPendingScrapedFrame = Command.Data;
+                FPendingScrapedSource = MasterActivePresentation();
+                FHasPendingScrapedFrame = static_cast<bool>(Command.Data);
+            }
+        } else {
+            DropPendingScrapedFrame();
+            if (FTarget)
+                FTarget->AddFrame(Command.Data);
+        }
+        break;
+    }
     case 4:
-        FFoldBackFrozen = Command.Value != 0;
+        SetFoldBackFrozen(Command.Value != 0);
         break;
     case 7:
         if (FMasterRenderer)
@@ -923,11 +957,15 @@ void TktPresentationsRenderer::ApplyViewPort(TktRenderViewPort Kind) {
 
 // ---- sinks --------------------------------------------------------------------------------------
 
-void TktPresentationsRenderer::AddPreviewWin(std::shared_ptr<IktPaintBuffer> Buffer) {
+bool TktPresentationsRenderer::AddPreviewWin(std::shared_ptr<IktPaintBuffer> Buffer) {
     if (!Buffer)
-        return;
+        return false;
     std::lock_guard lock(FPWLock);
+    // A buffer listed twice would get every frame twice.
+    if (std::find(FPreviewWinList.begin(), FPreviewWinList.end(), Buffer) != FPreviewWinList.end())
+        return false;
     FPreviewWinList.push_back(std::move(Buffer));
+    return true;
 }
 
 void TktPresentationsRenderer::RemovePreviewWin(const std::shared_ptr<IktPaintBuffer>& Buffer) {
@@ -940,23 +978,14 @@ void TktPresentationsRenderer::RemovePreviewWin(const std::shared_ptr<IktPaintBu
     }
 }
 
-void TktPresentationsRenderer::SendFrames(const std::shared_ptr<IktTexture>& Frame) {
-    std::vector<std::shared_ptr<IktPaintBuffer>> buffers;
-    {
-        std::lock_guard lock(FPWLock);
-        buffers = FPreviewWinList;
-    }
-    if (buffers.empty() || !Frame || !FContext)
-        return;
-    if (!FPreviewBuffer)
-        FPreviewBuffer = std::make_unique<TktContextSurfaceBuffer>(FContext);
-    auto target = FPreviewBuffer->GetSurface(Frame->Width(), Frame->Height(), TPixelFormat::BGRA,
-                                             TktContextSurfaceBufferLockType::ssltTrue);
+void TktPresentationsRenderer::SendFrames() {
+    auto target = std::exchange(FPreviewTargetWin, nullptr);
     if (!target)
         return;
-    Frame->CopyTo(target);
+    // One frame data for every buffer: shared, never written after it was queued.
     std::shared_ptr<IktPaintBufferData> data = std::make_shared<TktPaintBufferData>(target, 0);
-    for (auto& buffer : buffers)
+    std::lock_guard lock(FPWLock);
+    for (auto& buffer : FPreviewWinList)
         buffer->AddFrame(data);
 }
 
@@ -1159,13 +1188,44 @@ bool TktPresentationsRenderer::FrameBody(bool Forced) {
         }
         windowTarget = context.SetRenderTarget(frame);
     }
+    FFrame = frame;
+    FFrameW = w;
+    FFrameH = h;
+    FChildPicture.reset();
+    FChildFlags = 0;
+    FLiveSurface.reset();
+    struct TDropFrame {
+        TktPresentationsRenderer& Self;
+        ~TDropFrame() {
+            Self.FFrame.reset();
+            Self.FLiveSurface.reset();
+        }
+    } dropFrame{*this};
     if (FShowControllerList && !FShowControllerList->empty()) {
         context.Clear(0);
         MainPass();
+        DeliverPendingScrapedFrame();
     }
     if (frame && live) {
         MaskPass(frame, w, h);
         PresentExtraWindows(frame, w, h);
+    }
+    // The picture for the preview paint buffers, one for all of them.
+    FPreviewTargetWin.reset();
+    if (frame) {
+        bool previews;
+        {
+            std::lock_guard lock(FPWLock);
+            previews = !FPreviewWinList.empty();
+        }
+        if (previews) {
+            if (!FPreviewBuffer)
+                FPreviewBuffer = std::make_unique<TktContextSurfaceBuffer>(FContext);
+            FPreviewTargetWin = FPreviewBuffer->GetSurface(w, h, TPixelFormat::BGRA,
+                                                           TktContextSurfaceBufferLockType::ssltTrue);
+            if (!RenderToTarget(frame, FPreviewTargetWin, nullptr, FLiveSurface, FLiveRect, w, h))
+                FPreviewTargetWin.reset();
+        }
     }
     if (frame) {
         context.RestoreRenderTarget(windowTarget);
@@ -1177,8 +1237,6 @@ bool TktPresentationsRenderer::FrameBody(bool Forced) {
     unlockPaint.Release();
     ++FFrameCount;
     FDXResult = true;
-    if (FMasterRenderer && !Forced)
-        FLastFrame = frame; // its master hands it to the previews after presenting
     if (!FMasterRenderer || Forced) {
         RenderChildren(Forced);
         if (live)
@@ -1197,7 +1255,7 @@ bool TktPresentationsRenderer::FrameBody(bool Forced) {
             ++FPresentCount;
         FChildren.EndRenderLoop();
         context.EndRenderLoop(true);
-        SendFrames(frame);
+        SendFrames();
         FChildren.RenderPreviews();
     }
     return FDXResult;
@@ -1205,6 +1263,8 @@ bool TktPresentationsRenderer::FrameBody(bool Forced) {
 
 void TktPresentationsRenderer::MainPass() {
     auto controllers = *FShowControllerList;
+    // With a mask controller at the head no controller runs the first controller's steps.
+    TktShowController* first = controllers.front()->MaskShowController() ? nullptr : controllers.front();
     for (auto* controller : controllers) {
         if (controller->MaskShowController())
             continue;
@@ -1215,7 +1275,7 @@ void TktPresentationsRenderer::MainPass() {
             FWantThreadPaint = true;
             return;
         }
-        PaintController(*controller);
+        PaintController(*controller, controller == first);
     }
 }
 
@@ -1243,19 +1303,352 @@ void TktPresentationsRenderer::MaskPass(const std::shared_ptr<IktTexture>& Frame
     context.RestoreRenderTarget(previous);
 }
 
-void TktPresentationsRenderer::PaintController(TktShowController& ShowController) {
+void TktPresentationsRenderer::PaintController(TktShowController& ShowController, bool First) {
     ShowController.BeginUpdate();
     TControllerFrame guard{ShowController, FPainter.get()};
     if (!FPainter)
         return;
+    const bool frozenBefore = FLastFoldBackFrozen;
     FPainter->BeginPaint(ShowController);
     guard.Began = true;
+    const bool liveFirst = First && IsLive(FDisplayMode) && FFrame;
+    if (liveFirst && !FMasterRenderer && !ShowController.OptionsActive())
+        FoldBackFreeze(ShowController, frozenBefore);
     FPainter->Prepare(ShowController);
     FPainter->Render(ShowController);
+    if (liveFirst)
+        LiveFrameDuties(ShowController, frozenBefore);
+}
+
+// ---- the first controller's live steps ------------------------------------------------------------
+// On the render thread inside a frame, the renderer lock and the controller's model lock held.
+
+void TktPresentationsRenderer::FoldBackFreeze(TktShowController& First, bool FrozenBefore) {
+    const TktGoLiveState state = First.ActiveGoLiveState();
+    const TktRenderViewPort viewPort = FViewPort;
+    if ((state == TktGoLiveState::lsBlack || state == TktGoLiveState::lsLogo) && !FrozenBefore) {
+        // The stage display keeps the last live-window picture while the output goes black.
+        if (GrabLiveSurface(First, viewPort, true, false)) {
+            PrepareChildFrame(First, viewPort, FFrameW, FFrameH, DisplayTypeFoldBack, true, true);
+            FLiveSurface.reset();
+            SetLastFoldBackFrozen(true);
+        }
+    } else if (state == TktGoLiveState::lsUnBlack || state == TktGoLiveState::lsUnLogo) {
+        SetLastFoldBackFrozen(false);
+    } else {
+        const TktPresentation* presentation = First.CurrentPresentation();
+        const auto kind = presentation ? presentation->PresentationType() : TPresentationKind::None;
+        if (kind != TPresentationKind::PowerPoint && kind != TPresentationKind::Web)
+            SetLastFoldBackFrozen(false);
+    }
+}
+
+bool TktPresentationsRenderer::GrabLiveSurface(TktShowController& First, TktRenderViewPort ViewPort,
+                                               bool Wanted, bool Freeze) {
+    FLiveSurface.reset();
+    if (!IsLive(FDisplayMode) || !IsLiveWindow(ViewPort) || !FPainter)
+        return false;
+    if (!Wanted && !FEnableAirSend && !FRemoteFrame && !FChildren.NeedsFrames())
+        return false;
+    if (!First.ActiveSlide())
+        return false;
+    auto data = FPainter->LiveSurfaceData(First, ViewPort);
+    if (!data)
+        return false;
+    if (Freeze && ViewPort == TktRenderViewPort::rvpPowerPoint)
+        data->Freeze();
+    FLiveSurface = data->GetSurface();
+    if (FLiveSurface)
+        FLiveRect = TktVectorRectF::Create(RoundRectF(data->OutputRect().ToRectF()));
+    return true;
+}
+
+bool TktPresentationsRenderer::UpdateStreams(uint32_t& FrameTime) {
+    FrameTime = FContext ? FContext->VertRetractInterval() : 0;
+    if (FrameTime == 0)
+        FrameTime = 16;
+    const bool live = IsLive(FDisplayMode);
+    // No NDI sender exists yet: a switched-on output only counts as streaming.
+    bool active = live && FEnableAirSend;
+    FRemoteFrame = live && FEnableRemoteStream;
+    active = active || FRemoteFrame;
+    return active;
+}
+
+void TktPresentationsRenderer::UpdateLivePreviews(TktShowController& First, TktRenderViewPort ViewPort) {
+    if (!IsLive(FDisplayMode) || !FPainter)
+        return;
+    uint32_t frameTime = 0;
+    const bool streaming = UpdateStreams(frameTime);
+    for (const auto kind : {TktRenderViewPort::rvpPowerPoint, TktRenderViewPort::rvpWeb}) {
+        auto data = FPainter->LiveSurfaceData(First, kind);
+        if (!data)
+            continue;
+        // A live window on the active slide also feeds the children that take its frames.
+        const bool active = streaming || FChildren.NeedsFrames();
+        if (ViewPort == kind && active) {
+            data->SetPreviewInterval(frameTime);
+            data->SetActivePreview(true);
+        } else {
+            data->SetActivePreview(false);
+        }
+    }
+}
+
+void TktPresentationsRenderer::CaptureLastState(TktShowController& First) {
+    if (!FTextureBuffer || !FContext || FFrameW == 0 || FFrameH == 0)
+        return;
+    auto texture = FTextureBuffer->GetSurface(FFrameW, FFrameH, TPixelFormat::BGRA,
+                                              TktContextSurfaceBufferLockType::ssltFalse);
+    if (!texture)
+        return;
+    const auto previous = FContext->SetRenderTarget(texture);
+    struct TRestore {
+        IktContext& Context;
+        const TktContextRenderTargetInfo& Previous;
+        ~TRestore() { Context.RestoreRenderTarget(Previous); }
+    } restore{*FContext, previous};
+    FContext->Clear(0xFF000000);
+    FPainter->RenderLastState(First);
+    FFreezeTexture = texture;
+    FHasHeldPicture = true;
+}
+
+void TktPresentationsRenderer::LiveFrameDuties(TktShowController& First, bool FrozenBefore) {
+    UpdateLivePreviews(First, FNewViewPort);
+    // The held picture goes once the controller is ready with the view port it waited for.
+    if (!FWaitingForViewPort && FPainter->Ready(First)) {
+        if (FFreezeTexture && FViewPort == TktRenderViewPort::rvpPowerPoint)
+            if (auto data = FPainter->LiveSurfaceData(First, TktRenderViewPort::rvpPowerPoint))
+                data->UnFreeze();
+        FFreezeTexture.reset();
+        FHasHeldPicture = false;
+    }
+    const TktRenderViewPort current = FViewPort, wanted = FNewViewPort;
+    const bool freeze = FWantFreezeOutput;
+    if ((!freeze && current == wanted) || !IsLiveWindow(current) || !IsLiveWindow(wanted)) {
+        GrabLiveSurface(First, current, false, false);
+        if (current == TktRenderViewPort::rvpDirectX && IsLiveWindow(wanted)) {
+            // The output shows what it showed until the live window is there.
+            CaptureLastState(First);
+            FLiveRect =
+                TktVectorRectF::Create(0, 0, static_cast<float>(FFrameW), static_cast<float>(FFrameH));
+        }
+    } else {
+        GrabLiveSurface(First, current, false, true);
+        if (FLiveSurface) {
+            FFreezeTexture = FLiveSurface;
+        } else if (GrabLiveSurface(First, current, true, true) && FLiveSurface) {
+            FFreezeTexture = std::exchange(FLiveSurface, nullptr);
+        }
+        FHasHeldPicture = static_cast<bool>(FFreezeTexture);
+    }
+    FWaitingForViewPort = current != wanted || freeze || !FPainter->Ready(First);
+    FWantFreezeOutput = false;
+    FChildFlags =
+        PrepareChildFrame(First, current, FFrameW, FFrameH,
+                          DisplayTypeAltOutput | (FrozenBefore ? 0 : DisplayTypeFoldBack), false, false);
+}
+
+uint8_t TktPresentationsRenderer::PrepareChildFrame(TktShowController& First, TktRenderViewPort ViewPort,
+                                                    uint32_t W, uint32_t H, uint8_t Flags, bool SendNow,
+                                                    bool ForceFrame) {
+    if (!IsLive(FDisplayMode) || (IsLiveWindow(ViewPort) && !FLiveSurface))
+        return 0;
+    uint8_t result = Flags;
+    if (!ForceFrame) {
+        if (!FChildren.FoldBackNeedsFrames())
+            result &= static_cast<uint8_t>(~DisplayTypeFoldBack);
+        if (!FChildren.AltOutputNeedsFrames())
+            result &= static_cast<uint8_t>(~DisplayTypeAltOutput);
+    }
+    if (result == 0)
+        return 0;
+    std::shared_ptr<IktPaintBufferData> picture;
+    if (FLiveSurface) {
+        picture = std::make_shared<TktPaintBufferData>(FLiveSurface, 0);
+    } else if ((result & DisplayTypeFoldBack) && FContext && W > 0 && H > 0) {
+        if (!FFoldBackBuffer)
+            FFoldBackBuffer = std::make_unique<TktContextSurfaceBuffer>(FContext);
+        if (auto surface = FFoldBackBuffer->GetSurface(W, H, TPixelFormat::BGRA,
+                                                       TktContextSurfaceBufferLockType::ssltTrue)) {
+            {
+                const auto previous = FContext->SetRenderTarget(surface);
+                struct TRestore {
+                    IktContext& Context;
+                    const TktContextRenderTargetInfo& Previous;
+                    ~TRestore() { Context.RestoreRenderTarget(Previous); }
+                } restore{*FContext, previous};
+                FContext->Clear(0);
+                FPainter->RenderActiveState(First);
+            }
+            picture = std::make_shared<TktPaintBufferData>(surface, 0);
+        }
+    }
+    if (SendNow && picture) {
+        FChildren.RenderBuffer(picture, result, ForceFrame);
+        return 0;
+    }
+    FChildPicture = std::move(picture);
+    return result;
+}
+
+bool TktPresentationsRenderer::RenderToTarget(const std::shared_ptr<IktTexture>& Main,
+                                              const std::shared_ptr<IktTexture>& Target,
+                                              const std::shared_ptr<IktTexture>& Mask,
+                                              const std::shared_ptr<IktTexture>& Live,
+                                              const TktVectorRectF& LiveRect, uint32_t W, uint32_t H) {
+    if (!Target || !FContext || W == 0 || H == 0)
+        return false;
+    auto& context = *FContext;
+    const float sx = static_cast<float>(Target->Width()) / static_cast<float>(W);
+    const float sy = static_cast<float>(Target->Height()) / static_cast<float>(H);
+    const bool shrink = sx < 1 || sy < 1;
+    const auto previous = context.SetRenderTarget(Target);
+    struct TRestore {
+        IktContext& Context;
+        const TktContextRenderTargetInfo& Previous;
+        ~TRestore() { Context.RestoreRenderTarget(Previous); }
+    } restore{context, previous};
+    const auto master = FMasterRenderer ? FMasterRenderer->FViewPort.load() : TktRenderViewPort::rvpDirectX;
+    // Under a live window the picture is opaque: the window's own picture has no alpha.
+    context.Clear(IsLiveWindow(FWantViewPort) || IsLiveWindow(master) ? 0xFF000000 : 0);
+    const auto all = TktVectorRectF::Create(0, 0, static_cast<float>(W), static_cast<float>(H));
+    if (Live) {
+        const auto r = LiveRect.FitInto(all, 4);
+        context.RenderTexture(Live, r, TktVectorRectF::Create(0, 0, r.Width * sx, r.Height * sy),
+                              shrink && !r.IsEmpty(), false, 0);
+        if (Mask)
+            context.RenderTexture(Mask, all, all, false, false, 1);
+    }
+    context.RenderTexture(
+        Main, all, TktVectorRectF::Create(0, 0, static_cast<float>(W) * sx, static_cast<float>(H) * sy),
+        shrink, false, 0);
+    return true;
+}
+
+// ---- a child's target ---------------------------------------------------------------------------
+
+std::shared_ptr<TktFoldBackTargetResourceData> TktPresentationsRenderer::GetTargetResourceData() {
+    const bool foldBack = FDisplayType == TktPresentationDisplayType::dtFoldBack;
+    if ((!foldBack && FDisplayType != TktPresentationDisplayType::dtAltOutput) || !FPainter ||
+        !FShowControllerList || FShowControllerList->empty())
+        return nullptr;
+    auto& first = *FShowControllerList->front();
+    if (!LockShowController(first))
+        return FTarget; // busy: the one found last time
+    struct TUnlock {
+        TktShowController& Controller;
+        ~TUnlock() { Controller.UnLock(); }
+    } unlock{first};
+    return FPainter->TargetResourceData(first, foldBack ? u"FOLDBACK_TARGET" : u"ALT_TARGET");
+}
+
+const TktPresentation* TktPresentationsRenderer::MasterActivePresentation() {
+    auto* master = FMasterRenderer;
+    if (!master || !master->FShowControllerList || master->FShowControllerList->empty())
+        return nullptr;
+    auto& first = *master->FShowControllerList->front();
+    if (!LockShowController(first))
+        return nullptr;
+    struct TUnlock {
+        TktShowController& Controller;
+        ~TUnlock() { Controller.UnLock(); }
+    } unlock{first};
+    const TktSlide* slide = first.ActiveSlide();
+    return slide ? slide->Presentation() : nullptr;
+}
+
+void TktPresentationsRenderer::DropPendingScrapedFrame() {
+    FPendingScrapedFrame.reset();
+    FPendingScrapedSource = nullptr;
+    FHasPendingScrapedFrame = false;
+}
+
+void TktPresentationsRenderer::DeliverPendingScrapedFrame() {
+    if (!FPendingScrapedFrame)
+        return;
+    const auto master = FMasterRenderer ? FMasterRenderer->FViewPort.load() : TktRenderViewPort::rvpDirectX;
+    const TktPresentation* source = IsLiveWindow(master) ? MasterActivePresentation() : nullptr;
+    if (source && source == FPendingScrapedSource) {
+        // Looked up again: the child may have changed slides since its commands ran.
+        FTarget = GetTargetResourceData();
+        if (!FTarget)
+            return; // the slide with the target element comes in a later frame
+        FTarget->AddScrapedFrame(FPendingScrapedFrame);
+    }
+    DropPendingScrapedFrame();
+}
+
+void TktPresentationsRenderer::FlushTargetBuffers() {
+    if (!OnRendererThread()) {
+        PostCommand({2, 0, nullptr}, true);
+        return;
+    }
+    DropPendingScrapedFrame();
+    if (auto target = GetTargetResourceData())
+        target->FlushBuffers();
+}
+
+void TktPresentationsRenderer::SetFoldBackFrozen(bool Value) {
+    FFoldBackFrozen = Value;
+    TktSlide* slide = nullptr;
+    if (Value && FShowControllerList && !FShowControllerList->empty()) {
+        auto& first = *FShowControllerList->front();
+        if (first.DisplayType() == TktPresentationDisplayType::dtFoldBack && LockShowController(first)) {
+            slide = first.ActiveSlide();
+            first.UnLock();
+        }
+    }
+    FFoldBackFrozenSlide = slide;
+}
+
+void TktPresentationsRenderer::SetLastFoldBackFrozen(bool Value) {
+    if (FLastFoldBackFrozen.exchange(Value) == Value)
+        return;
+    Lock();
+    struct TUnlock {
+        TktPresentationsRenderer& Self;
+        ~TUnlock() { Self.UnLock(); }
+    } unlock{*this};
+    FChildren.SetFoldBackRenderersFrozen(Value);
+}
+
+// ---- fold-back target render data -----------------------------------------------------------------
+
+void TktFoldBackTargetResourceData::AddFrame(std::shared_ptr<IktPaintBufferData> Data) {
+    std::shared_ptr<IktPaintBufferData> old;
+    std::lock_guard lock(FLock);
+    old = std::exchange(FFrame, std::move(Data));
+    FScraped = false;
+    ++FFrames;
+}
+
+void TktFoldBackTargetResourceData::AddScrapedFrame(std::shared_ptr<IktPaintBufferData> Data) {
+    std::shared_ptr<IktPaintBufferData> old;
+    std::lock_guard lock(FLock);
+    old = std::exchange(FFrame, std::move(Data));
+    FScraped = true;
+    ++FScrapedFrames;
+}
+
+void TktFoldBackTargetResourceData::FlushBuffers() {
+    std::shared_ptr<IktPaintBufferData> old;
+    std::lock_guard lock(FLock);
+    old = std::exchange(FFrame, nullptr);
+    FScraped = false;
+}
+
+std::shared_ptr<IktPaintBufferData> TktFoldBackTargetResourceData::Frame(bool* Scraped) {
+    std::lock_guard lock(FLock);
+    if (Scraped)
+        *Scraped = FScraped;
+    return FFrame;
 }
 
 void TktPresentationsRenderer::RenderChildren(bool /*Forced*/) {
-    FChildren.PaintLow();
+    auto picture = std::exchange(FChildPicture, nullptr);
+    FChildren.PaintLow(picture, std::exchange(FChildFlags, 0));
 }
 
 // ---- the children of a master ---------------------------------------------------------------------
@@ -1271,12 +1664,29 @@ bool TktPresentationsRendererChildren::FoldBackEnabled() const {
     });
 }
 
-void TktPresentationsRendererChildren::PaintLow() {
+void TktPresentationsRendererChildren::PaintLow(const std::shared_ptr<IktPaintBufferData>& Data,
+                                                uint8_t DisplayTypes) {
     for (auto* child : *this)
         if (child->FEnabled) {
+            if (Data && (DisplayTypes & (1u << static_cast<uint8_t>(child->FDisplayType))))
+                child->PostCommand({3, 0, Data}, false);
             child->ProcessCommands();
             child->PaintLow(false);
         }
+}
+
+void TktPresentationsRendererChildren::RenderBuffer(const std::shared_ptr<IktPaintBufferData>& Data,
+                                                    uint8_t DisplayTypes, bool ForceFrame) {
+    for (auto* child : *this)
+        if ((DisplayTypes & (1u << static_cast<uint8_t>(child->FDisplayType))) &&
+            (ForceFrame || child->NeedsFrames()))
+            child->PostCommand({3, 0, Data}, false);
+}
+
+void TktPresentationsRendererChildren::FlushBuffers() {
+    for (auto* child : *this)
+        if (child->FEnabled && child->FDisplayType != TktPresentationDisplayType::dtMain)
+            child->FlushTargetBuffers();
 }
 
 void TktPresentationsRendererChildren::RenderToScreen() {
@@ -1390,7 +1800,7 @@ void TktPresentationsRenderer::ScreenScrollPosChanged() {
 void TktPresentationsRendererChildren::RenderPreviews() {
     for (auto* child : *this)
         if (child->FEnabled)
-            child->SendFrames(std::exchange(child->FLastFrame, nullptr));
+            child->SendFrames();
 }
 
 bool TktPresentationsRenderer::PresentOutputs(bool FastPass) {
@@ -1495,14 +1905,16 @@ void TktPresentationsRenderer::PresentExtraWindows(const std::shared_ptr<IktText
     // The layered window: desktop composition is off, so the picture goes to the window itself.
     const auto layered = LayeredHandle();
     const TktRenderViewPort wanted = FNewViewPort;
-    if (layered && (wanted == TktRenderViewPort::rvpPowerPoint || wanted == TktRenderViewPort::rvpWeb ||
-                    FViewPort == TktRenderViewPort::rvpPreview)) {
+    if (layered && (IsLiveWindow(wanted) || FViewPort == TktRenderViewPort::rvpPreview || FFreezeTexture)) {
         if (!FPreviewBuffer)
             FPreviewBuffer = std::make_unique<TktContextSurfaceBuffer>(FContext);
         if (auto picture = FPreviewBuffer->GetSurface(W, H, TPixelFormat::BGRA,
                                                       TktContextSurfaceBufferLockType::ssltForce)) {
             const auto target = FContext->SetRenderTarget(picture);
             FContext->Clear(0);
+            // The held picture stays under the frame until the live window is there.
+            if (FFreezeTexture)
+                FContext->RenderTexture(FFreezeTexture, FLiveRect, FLiveRect, false, false, 0);
             const auto all = TktVectorRectF::Create(0, 0, static_cast<float>(W), static_cast<float>(H));
             FContext->RenderTexture(Frame, all, all, false, false, 0);
             FContext->RestoreRenderTarget(target);
@@ -1515,9 +1927,17 @@ void TktPresentationsRenderer::PresentExtraWindows(const std::shared_ptr<IktText
 
 void TktPresentationsRenderer::DeviceLost() {
     FFreezeTexture.reset();
+    FHasHeldPicture = false;
+    FPreviewTargetWin.reset();
+    FLiveSurface.reset();
+    FFrame.reset();
+    FChildPicture.reset();
     FSwapChainAlpha.reset();
     FSwapChainPreview.reset();
-    FLastFrame.reset();
+    FFoldBackBuffer.reset();
+    // Pictures of the lost device.
+    DropPendingScrapedFrame();
+    FTarget.reset();
     {
         std::lock_guard lock(FPWLock);
         for (auto& buffer : FPreviewWinList)

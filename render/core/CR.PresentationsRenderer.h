@@ -34,9 +34,56 @@
 #include <string>
 #include <vector>
 
+class TktPresentation;
 class TktShowController;
+class TktSlide;
 
 enum class TktRenderViewPort : uint8_t { rvpDirectX, rvpPowerPoint, rvpWeb, rvpPreview };
+
+// Display-type flags of child pictures: bit (1 shl display type).
+constexpr uint8_t DisplayTypeFoldBack = 2;
+constexpr uint8_t DisplayTypeAltOutput = 4;
+
+// The render data of a live PowerPoint show or web page, as a live output grabs its picture: the
+// window's newest surface, kept (Freeze) while the output changes over, and how often the data
+// should refresh it for the children and streams that take the live output's frames.
+class IktLiveSurfaceData {
+public:
+    virtual ~IktLiveSurfaceData() = default;
+    virtual std::shared_ptr<IktTexture> GetSurface() = 0;
+    // Where the live window lies on the output.
+    virtual TktVectorRectF OutputRect() = 0;
+    virtual void Freeze() = 0;
+    virtual void UnFreeze() = 0;
+    virtual uint32_t PreviewInterval() = 0;
+    virtual void SetPreviewInterval(uint32_t Value) = 0;
+    virtual bool ActivePreview() = 0;
+    virtual void SetActivePreview(bool Value) = 0;
+};
+
+// The render data of a fold-back or alternate output's target element: the master's pictures,
+// drawn there in place of the element's own content. A newer picture replaces one not shown yet.
+class TktFoldBackTargetResourceData {
+public:
+    virtual ~TktFoldBackTargetResourceData() = default;
+    // A frame of the master's own drawing.
+    virtual void AddFrame(std::shared_ptr<IktPaintBufferData> Data);
+    // A grab of a live PowerPoint or web window.
+    virtual void AddScrapedFrame(std::shared_ptr<IktPaintBufferData> Data);
+    // Drops the picture (the master's output changed over).
+    virtual void FlushBuffers();
+    // The newest picture and whether it came from a live window.
+    std::shared_ptr<IktPaintBufferData> Frame(bool* Scraped = nullptr);
+    int32_t FrameCount() const noexcept { return FFrames.load(); }
+    int32_t ScrapedFrameCount() const noexcept { return FScrapedFrames.load(); }
+
+private:
+    std::mutex FLock;
+    std::shared_ptr<IktPaintBufferData> FFrame;
+    bool FScraped = false;
+    std::atomic<int32_t> FFrames{0};
+    std::atomic<int32_t> FScrapedFrames{0};
+};
 
 // The painting steps a frame runs for one show controller, under the controller's model lock.
 class IktShowControllerPainter {
@@ -55,6 +102,23 @@ public:
     virtual void UpdateClipping(TktShowController& /*ShowController*/) {}
     // The output's zoom changed.
     virtual void ZoomChanged(TktShowController& /*ShowController*/) {}
+    // The picture the output showed last (kept while a live window takes over) and the active
+    // state's picture alone (for the child outputs); the frame's painting by default.
+    virtual void RenderLastState(TktShowController& ShowController) { Render(ShowController); }
+    virtual void RenderActiveState(TktShowController& ShowController) { Render(ShowController); }
+    // The controller is ready with what it shows (nothing left to prepare).
+    virtual bool Ready(TktShowController& /*ShowController*/) { return true; }
+    // The active slide's live PowerPoint (rvpPowerPoint) or web (rvpWeb) render data, if any.
+    virtual std::shared_ptr<IktLiveSurfaceData> LiveSurfaceData(TktShowController& /*ShowController*/,
+                                                                TktRenderViewPort /*Kind*/) {
+        return nullptr;
+    }
+    // The target render data of the element with UID ("FOLDBACK_TARGET", "ALT_TARGET") on the
+    // controller's current slide, if any; called under the controller's model lock.
+    virtual std::shared_ptr<TktFoldBackTargetResourceData>
+    TargetResourceData(TktShowController& /*ShowController*/, const std::u16string& /*UID*/) {
+        return nullptr;
+    }
 };
 
 // A request to the render thread: an id and one value.
@@ -92,8 +156,14 @@ public:
     // Some child is enabled; some enabled child is a fold-back output.
     bool Enabled() const;
     bool FoldBackEnabled() const;
-    // Every enabled child renders its frame.
-    void PaintLow();
+    // Every enabled child renders its frame; first a child of a flagged display type gets Data
+    // (command 3) when there is a picture.
+    void PaintLow(const std::shared_ptr<IktPaintBufferData>& Data = nullptr, uint8_t DisplayTypes = 0);
+    // Command 3 with Data, without waking, to every child of a flagged display type that needs
+    // frames, or to all of them with ForceFrame.
+    void RenderBuffer(const std::shared_ptr<IktPaintBufferData>& Data, uint8_t DisplayTypes, bool ForceFrame);
+    // Every enabled child output drops its pending picture and its target's.
+    void FlushBuffers();
     // Every enabled child whose frame succeeded presents (fast pass).
     void RenderToScreen();
     void EndRenderLoop();
@@ -225,6 +295,22 @@ public:
 
     // The children's fold-back outputs keep (True) or follow again (False) their picture.
     void SetFoldBackRenderersFrozen(bool Value);
+    // Nothing when unchanged; else stored and the fold-back children told.
+    void SetLastFoldBackFrozen(bool Value);
+    bool LastFoldBackFrozen() const noexcept { return FLastFoldBackFrozen.load(); }
+    // The slide a frozen fold-back output keeps showing (nullptr when not frozen).
+    TktSlide* FoldBackFrozenSlide() const noexcept { return FFoldBackFrozenSlide.load(); }
+    void SetFoldBackFrozenSlide(TktSlide* Value) noexcept { FFoldBackFrozenSlide = Value; }
+    // On the renderer's thread: drops the pending picture and the target's; else command 2.
+    void FlushTargetBuffers();
+    // The target render data of this child output on its first controller's current slide.
+    std::shared_ptr<TktFoldBackTargetResourceData> GetTargetResourceData();
+    // The master's live-window picture kept for a target that is not there yet.
+    bool HasPendingScrapedFrame() const noexcept { return FHasPendingScrapedFrame.load(); }
+    // True while the output waits for a changed view port (or a frozen picture) to be ready; the
+    // held picture stays until then.
+    bool WaitingForViewPort() const noexcept { return FWaitingForViewPort.load(); }
+    bool HasHeldPicture() const noexcept { return FHasHeldPicture.load(); }
     // The scroll position of the output moved: every controller clips again, under the lock.
     void ScreenScrollPosChanged();
 
@@ -243,7 +329,8 @@ public:
     void ResetPreview();
 
     // ---- sinks ----
-    void AddPreviewWin(std::shared_ptr<IktPaintBuffer> Buffer);
+    // False when the buffer is listed already (or none).
+    bool AddPreviewWin(std::shared_ptr<IktPaintBuffer> Buffer);
     void RemovePreviewWin(const std::shared_ptr<IktPaintBuffer>& Buffer);
 
     // ---- properties ----
@@ -253,7 +340,9 @@ public:
     bool LockOutput() const noexcept { return FLockOutput.load(); }
     void SetLockOutput(bool Value) noexcept override { FLockOutput = Value; }
     bool FoldBackFrozen() const noexcept { return FFoldBackFrozen.load(); }
-    void SetFoldBackFrozen(bool Value) noexcept { FFoldBackFrozen = Value; }
+    // Stores the value; frozen, the first controller's active slide (of a fold-back controller)
+    // becomes the frozen slide, else there is none.
+    void SetFoldBackFrozen(bool Value);
     // What covers the output. On the renderer's thread the setter applies it at once, from other
     // threads as command 1. A child output keeps drawing itself (rvpDirectX): without desktop
     // composition it shows live pictures itself.
@@ -312,12 +401,35 @@ private:
     bool FrameBody(bool Forced);
     bool CanSkipFrame(bool Forced);
     void MainPass();
-    void PaintController(TktShowController& ShowController);
+    void PaintController(TktShowController& ShowController, bool First = false);
+    // The master's first controller's active presentation (nullptr when busy or none).
+    const TktPresentation* MasterActivePresentation();
     // Live outputs: the first mask controller drawn into a texture of its own and laid over the
     // frame as a mask.
     void MaskPass(const std::shared_ptr<IktTexture>& Frame, uint32_t W, uint32_t H);
     void RenderChildren(bool Forced);
-    void SendFrames(const std::shared_ptr<IktTexture>& Frame);
+    // The first controller's frame steps of a master: the fold-back freeze before it renders, the
+    // live-frame duties after.
+    void FoldBackFreeze(TktShowController& First, bool FrozenBefore);
+    void LiveFrameDuties(TktShowController& First, bool FrozenBefore);
+    // The live window's surface for this frame (FLiveSurface); see the definition.
+    bool GrabLiveSurface(TktShowController& First, TktRenderViewPort ViewPort, bool Wanted, bool Freeze);
+    // The live PowerPoint and web data refresh for streams and children while they are shown.
+    void UpdateLivePreviews(TktShowController& First, TktRenderViewPort ViewPort);
+    // The frame time the streams want (FrameTime, ms) and whether one is on.
+    bool UpdateStreams(uint32_t& FrameTime);
+    // The picture shown last, kept as the held picture.
+    void CaptureLastState(TktShowController& First);
+    // The flags of the child picture (FChildPicture): see the definition.
+    uint8_t PrepareChildFrame(TktShowController& First, TktRenderViewPort ViewPort, uint32_t W, uint32_t H,
+                              uint8_t Flags, bool SendNow, bool ForceFrame);
+    // Main into Target scaled to its size, over the live picture; false without a target.
+    bool RenderToTarget(const std::shared_ptr<IktTexture>& Main, const std::shared_ptr<IktTexture>& Target,
+                        const std::shared_ptr<IktTexture>& Mask, const std::shared_ptr<IktTexture>& Live,
+                        const TktVectorRectF& LiveRect, uint32_t W, uint32_t H);
+    void DeliverPendingScrapedFrame();
+    void DropPendingScrapedFrame();
+    void SendFrames();
     // Frame step 8: the layered, preview and alpha windows.
     void PresentExtraWindows(const std::shared_ptr<IktTexture>& Frame, uint32_t W, uint32_t H);
     // Draws Texture into the window of Handle through a swap chain of its own, made while the same
@@ -345,7 +457,6 @@ private:
     TktPresentationsRenderer* FMasterRenderer = nullptr;
     TktPresentationsRendererChildren FChildren;
     // A child's frame texture until its master, after presenting, hands it to the child's previews.
-    std::shared_ptr<IktTexture> FLastFrame;
     std::shared_ptr<IktMsgHandle> FMsgHandle;
     uint32_t FThreadContextCreate;
     std::unique_ptr<std::vector<TktShowController*>> FShowControllerList;
@@ -387,7 +498,28 @@ private:
     std::shared_ptr<IktEventObj> FRenderEvent;
     std::unique_ptr<TktContextSurfaceBuffer> FTextureBuffer;
     std::unique_ptr<TktContextSurfaceBuffer> FPreviewBuffer;
+    // The held picture: what the output showed before a live window took over.
     std::shared_ptr<IktTexture> FFreezeTexture;
+    std::atomic<bool> FHasHeldPicture{false};
+    std::atomic<bool> FWaitingForViewPort{false};
+    std::atomic<bool> FLastFoldBackFrozen{false};
+    std::atomic<TktSlide*> FFoldBackFrozenSlide{nullptr};
+    // This frame's: the grabbed live surface and where it lies, the remote-stream flag, the
+    // current frame texture and its size, the child picture with its display-type flags.
+    std::shared_ptr<IktTexture> FLiveSurface;
+    TktVectorRectF FLiveRect{};
+    bool FRemoteFrame = false;
+    std::shared_ptr<IktTexture> FFrame;
+    uint32_t FFrameW = 0, FFrameH = 0;
+    std::shared_ptr<IktPaintBufferData> FChildPicture;
+    uint8_t FChildFlags = 0;
+    std::unique_ptr<TktContextSurfaceBuffer> FFoldBackBuffer;
+    // A child's: the picture for the preview paint buffers, its target and a pending live grab.
+    std::shared_ptr<IktTexture> FPreviewTargetWin;
+    std::shared_ptr<TktFoldBackTargetResourceData> FTarget;
+    std::shared_ptr<IktPaintBufferData> FPendingScrapedFrame;
+    const TktPresentation* FPendingScrapedSource = nullptr;
+    std::atomic<bool> FHasPendingScrapedFrame{false};
     std::shared_ptr<IktContext> FContext;
     std::shared_ptr<IktContextHandle> FOutputHandle;
     std::mutex FHandleLock; // guards the three handles below

@@ -80,6 +80,63 @@ bool SpinUntil(const std::function<bool()>& Done, int32_t Limit = 10000) {
     return true;
 }
 
+// A live PowerPoint show's or web page's render data with a fixed surface.
+class TLiveData : public IktLiveSurfaceData {
+public:
+    explicit TLiveData(std::shared_ptr<IktTexture> ASurface) : Surface(std::move(ASurface)) {}
+    std::shared_ptr<IktTexture> GetSurface() override { return Surface; }
+    TktVectorRectF OutputRect() override { return TktVectorRectF::Create(8, 6, 56, 42); }
+    void Freeze() override { ++Freezes; }
+    void UnFreeze() override { ++UnFreezes; }
+    uint32_t PreviewInterval() override { return Interval; }
+    void SetPreviewInterval(uint32_t Value) override { Interval = Value; }
+    bool ActivePreview() override { return Active; }
+    void SetActivePreview(bool Value) override { Active = Value; }
+
+    std::shared_ptr<IktTexture> Surface;
+    std::atomic<int32_t> Freezes{0}, UnFreezes{0};
+    std::atomic<uint32_t> Interval{0};
+    std::atomic<bool> Active{false};
+};
+
+// A painter whose first controller asks for a view port and shows a live window, and whose child
+// outputs' slides hold a target element.
+struct TLivePainter : TRecordingPainter {
+    TktPresentationsRenderer* Renderer = nullptr;
+    std::atomic<TktRenderViewPort> Asked{TktRenderViewPort::rvpDirectX};
+    std::shared_ptr<TLiveData> PowerPoint, Web;
+    std::atomic<bool> LiveShown{true};
+    std::atomic<bool> IsReady{true};
+    std::atomic<bool> TargetShown{true};
+    std::shared_ptr<TktFoldBackTargetResourceData> Target = std::make_shared<TktFoldBackTargetResourceData>();
+    std::atomic<int32_t> LastStates{0}, ActiveStates{0};
+    std::mutex UIDLock;
+    std::u16string AskedUID;
+
+    void BeginPaint(TktShowController& ShowController) override {
+        if (Renderer && ShowController.Renderer() == Renderer)
+            Renderer->SetNewViewPort(Asked);
+    }
+    void RenderLastState(TktShowController&) override { ++LastStates; }
+    void RenderActiveState(TktShowController&) override { ++ActiveStates; }
+    bool Ready(TktShowController&) override { return IsReady; }
+    // Only the live output's slide shows the live window.
+    std::shared_ptr<IktLiveSurfaceData> LiveSurfaceData(TktShowController& ShowController,
+                                                        TktRenderViewPort Kind) override {
+        if (!LiveShown || !Renderer || ShowController.Renderer() != Renderer)
+            return nullptr;
+        return Kind == TktRenderViewPort::rvpPowerPoint ? PowerPoint
+               : Kind == TktRenderViewPort::rvpWeb      ? Web
+                                                        : nullptr;
+    }
+    std::shared_ptr<TktFoldBackTargetResourceData> TargetResourceData(TktShowController&,
+                                                                      const std::u16string& UID) override {
+        std::lock_guard lock(UIDLock);
+        AskedUID = UID;
+        return TargetShown ? Target : nullptr;
+    }
+};
+
 class CRPresentationsRenderer : public TMainThreadTest {
 protected:
     void SetUp() override {
@@ -112,12 +169,65 @@ protected:
     }
     TScriptedContext& Context() { return *Contexts.back(); }
 
+    // A live output with a live painter, and an enabled child of Type drawing FoldBackController.
+    struct TLiveTree {
+        std::unique_ptr<TktPresentationsRenderer> Master;
+        std::unique_ptr<TktPresentationsRenderer> Child;
+        std::shared_ptr<TLivePainter> Painter = std::make_shared<TLivePainter>();
+        ~TLiveTree() {
+            if (Master && Child) {
+                Master->Lock();
+                Child->SetMasterRenderer(nullptr);
+                Master->UnLock();
+            }
+        }
+        bool Frame() {
+            const int64_t before = Master->PresentCount();
+            Master->PaintThread();
+            return SpinUntil([&] { return Master->PresentCount() > before; });
+        }
+    };
+    void MakeLiveTree(TLiveTree& Tree,
+                      TktPresentationDisplayType Type = TktPresentationDisplayType::dtFoldBack) {
+        Tree.Master = NewRenderer();
+        auto& context = Context();
+        uint32_t w = 64, h = 48;
+        auto surface = context.CreateTexture(w, h, TPixelFormat::BGRA, {}, nullptr);
+        Tree.Painter->PowerPoint = std::make_shared<TLiveData>(surface);
+        Tree.Painter->Web = std::make_shared<TLiveData>(surface);
+        Tree.Painter->Renderer = Tree.Master.get();
+        Tree.Master->SetShowControllerPainter(Tree.Painter);
+        Tree.Child = std::make_unique<TktPresentationsRenderer>(TktPresentationDisplayMode::dmFoldBack, Type,
+                                                                Tree.Master.get());
+        EXPECT_TRUE(Tree.Child->Init(nullptr, {0, 0, 32, 24}, true, false, false));
+        Tree.Child->SetShowControllerPainter(Tree.Painter);
+        Tree.Child->AddShowController(&FoldBackController);
+        Tree.Child->SetEnabled(true);
+    }
+    // The controller's active and current slide: a new slide of a presentation of Kind.
+    TktSlide* ShowSlide(TPresentationKind Kind, TktGoLiveState State = TktGoLiveState::lsSlide) {
+        Controller.Lock();
+        TktSlide* slide = Controller.PresentationList().CreatePresentation(Kind)->CreateSlide();
+        for (auto slot : {TktRenderStateSlot::rsActive, TktRenderStateSlot::rsCurrent}) {
+            Controller.RenderState(slot).SetSlide(slide);
+            Controller.RenderState(slot).State = State;
+        }
+        Controller.UnLock();
+        return slide;
+    }
+    void SetGoLiveState(TktGoLiveState State) {
+        Controller.Lock();
+        Controller.RenderState(TktRenderStateSlot::rsActive).State = State;
+        Controller.UnLock();
+    }
+
     std::vector<std::shared_ptr<TScriptedContext>> Contexts;
     std::shared_ptr<TRecordingPainter> Painter = std::make_shared<TRecordingPainter>();
     std::optional<TServiceScope<TktContextBackEnd>> FBackEnd;
     std::optional<TServiceScope<TktTextRenderCacheSource>> FCache;
     // Declared after the services, destroyed before them.
     TktShowController Controller;
+    TktShowController FoldBackController;
 };
 
 } // namespace
@@ -694,6 +804,225 @@ TEST_F(CRPresentationsRenderer, AChildNeedsFramesWhileItsMasterShowsAMediumOrALi
     for (auto* child : {&foldBack, &alternate, &disabled})
         child->SetMasterRenderer(nullptr);
     master->UnLock();
+}
+
+TEST_F(CRPresentationsRenderer, GoingBlackOnALivePowerPointShowFreezesTheFoldBackOnItsLastPicture) {
+    TLiveTree tree;
+    MakeLiveTree(tree);
+    auto& master = *tree.Master;
+    auto& child = *tree.Child;
+    auto& target = *tree.Painter->Target;
+    ShowSlide(TPresentationKind::PowerPoint);
+    tree.Painter->Asked = TktRenderViewPort::rvpPowerPoint;
+    ASSERT_TRUE(tree.Frame());
+    ASSERT_TRUE(SpinUntil([&] { return master.ViewPort() == TktRenderViewPort::rvpPowerPoint; }));
+    ASSERT_TRUE(tree.Frame());
+    // While the show runs the stage display gets the live window's grabs.
+    EXPECT_GE(target.ScrapedFrameCount(), 1);
+    bool scraped = false;
+    ASSERT_TRUE(target.Frame(&scraped));
+    EXPECT_TRUE(scraped);
+    EXPECT_EQ(target.Frame()->GetSurface(), tree.Painter->PowerPoint->Surface);
+    {
+        std::lock_guard lock(tree.Painter->UIDLock);
+        EXPECT_EQ(tree.Painter->AskedUID, u"FOLDBACK_TARGET");
+    }
+    EXPECT_FALSE(child.FoldBackFrozen());
+
+    SetGoLiveState(TktGoLiveState::lsBlack);
+    ASSERT_TRUE(tree.Frame());
+    EXPECT_TRUE(master.LastFoldBackFrozen());
+    EXPECT_TRUE(child.FoldBackFrozen()); // told in the same frame, before the child drew
+    const int32_t frozenAt = target.ScrapedFrameCount();
+    ASSERT_TRUE(tree.Frame());
+    ASSERT_TRUE(tree.Frame());
+    EXPECT_EQ(target.ScrapedFrameCount(), frozenAt); // keeps the last picture
+    EXPECT_TRUE(child.FoldBackFrozen());
+
+    SetGoLiveState(TktGoLiveState::lsUnBlack);
+    ASSERT_TRUE(tree.Frame());
+    EXPECT_FALSE(master.LastFoldBackFrozen());
+    EXPECT_FALSE(child.FoldBackFrozen());
+    ASSERT_TRUE(tree.Frame());
+    EXPECT_GT(target.ScrapedFrameCount(), frozenAt); // follows the show again
+
+    // Black on a song freezes nothing: there is no live window to keep.
+    ShowSlide(TPresentationKind::Song, TktGoLiveState::lsBlack);
+    tree.Painter->Asked = TktRenderViewPort::rvpDirectX;
+    ASSERT_TRUE(tree.Frame());
+    ASSERT_TRUE(tree.Frame());
+    EXPECT_FALSE(master.LastFoldBackFrozen());
+}
+
+TEST_F(CRPresentationsRenderer,
+       AFoldBackWithoutItsTargetKeepsALiveGrabUntilTheTargetComesOrThePresentationChanges) {
+    TLiveTree tree;
+    MakeLiveTree(tree);
+    auto& child = *tree.Child;
+    auto& target = *tree.Painter->Target;
+    ShowSlide(TPresentationKind::PowerPoint);
+    tree.Painter->Asked = TktRenderViewPort::rvpPowerPoint;
+    tree.Painter->TargetShown = false;
+    ASSERT_TRUE(tree.Frame());
+    ASSERT_TRUE(SpinUntil([&] { return tree.Master->ViewPort() == TktRenderViewPort::rvpPowerPoint; }));
+    ASSERT_TRUE(tree.Frame());
+    EXPECT_TRUE(child.HasPendingScrapedFrame());
+    EXPECT_EQ(target.ScrapedFrameCount(), 0);
+
+    // The window shows nothing new; the fold-back reaches the slide with its target: delivered.
+    tree.Painter->LiveShown = false;
+    tree.Painter->TargetShown = true;
+    ASSERT_TRUE(tree.Frame());
+    EXPECT_FALSE(child.HasPendingScrapedFrame());
+    EXPECT_EQ(target.ScrapedFrameCount(), 1);
+
+    // A grab of a presentation the master left meanwhile is dropped, never delivered.
+    tree.Painter->LiveShown = true;
+    tree.Painter->TargetShown = false;
+    ASSERT_TRUE(tree.Frame());
+    ASSERT_TRUE(child.HasPendingScrapedFrame());
+    tree.Painter->LiveShown = false;
+    ShowSlide(TPresentationKind::PowerPoint);
+    tree.Painter->TargetShown = true;
+    ASSERT_TRUE(tree.Frame());
+    EXPECT_FALSE(child.HasPendingScrapedFrame());
+    EXPECT_EQ(target.ScrapedFrameCount(), 1);
+
+    // Flushed from another thread: the target drops its picture.
+    tree.Painter->LiveShown = true;
+    ASSERT_TRUE(tree.Frame());
+    ASSERT_TRUE(target.Frame());
+    tree.Painter->LiveShown = false;
+    child.FlushTargetBuffers();
+    ASSERT_TRUE(tree.Frame());
+    EXPECT_FALSE(target.Frame());
+}
+
+TEST_F(CRPresentationsRenderer, AFoldBackGetsTheMastersPictureOnlyWhileItNeedsFrames) {
+    TLiveTree tree;
+    MakeLiveTree(tree);
+    auto& target = *tree.Painter->Target;
+    ShowSlide(TPresentationKind::Song);
+    ASSERT_TRUE(tree.Frame());
+    EXPECT_EQ(target.FrameCount(), 0); // a song: the stage display draws its own slide
+    EXPECT_EQ(tree.Painter->ActiveStates, 0);
+    ShowSlide(TPresentationKind::Video);
+    ASSERT_TRUE(tree.Frame());
+    EXPECT_EQ(target.FrameCount(), 1);
+    EXPECT_EQ(tree.Painter->ActiveStates, 1); // the active state drawn once for it
+    bool scraped = true;
+    ASSERT_TRUE(target.Frame(&scraped));
+    EXPECT_FALSE(scraped);
+    EXPECT_EQ(target.Frame()->GetWidth(), 64);
+
+    // An alternate output takes no drawn pictures of its master.
+    TLiveTree alternate;
+    MakeLiveTree(alternate, TktPresentationDisplayType::dtAltOutput);
+    ASSERT_TRUE(alternate.Frame());
+    EXPECT_EQ(alternate.Painter->Target->FrameCount(), 0);
+    EXPECT_EQ(alternate.Painter->ActiveStates, 0);
+}
+
+TEST_F(CRPresentationsRenderer, SwitchingToALiveWindowHoldsTheLastPictureUntilTheControllerIsReady) {
+    TLiveTree tree;
+    MakeLiveTree(tree);
+    auto& master = *tree.Master;
+    auto& live = *tree.Painter->PowerPoint;
+    ShowSlide(TPresentationKind::PowerPoint);
+    tree.Painter->IsReady = false;
+    tree.Painter->Asked = TktRenderViewPort::rvpPowerPoint;
+    ASSERT_TRUE(tree.Frame());
+    EXPECT_EQ(tree.Painter->LastStates, 1); // captured from the last state
+    EXPECT_TRUE(master.HasHeldPicture());
+    EXPECT_TRUE(master.WaitingForViewPort());
+    ASSERT_TRUE(SpinUntil([&] { return master.ViewPort() == TktRenderViewPort::rvpPowerPoint; }));
+    ASSERT_TRUE(tree.Frame());
+    ASSERT_TRUE(tree.Frame());
+    EXPECT_TRUE(master.HasHeldPicture()); // not ready yet
+    EXPECT_TRUE(master.WaitingForViewPort());
+    tree.Painter->IsReady = true;
+    ASSERT_TRUE(tree.Frame());
+    EXPECT_FALSE(master.WaitingForViewPort());
+    ASSERT_TRUE(tree.Frame());
+    EXPECT_FALSE(master.HasHeldPicture());
+    EXPECT_EQ(live.UnFreezes, 1);
+    EXPECT_EQ(tree.Painter->LastStates, 1);
+
+    // A freeze asked for keeps the live window's own picture, frozen.
+    ServeUntil([] { return false; }, 20); // the main thread's queued paint requests
+    master.FreezeOutput();
+    ASSERT_TRUE(SpinUntil([&] { return live.Freezes == 1; }));
+    for (int i = 0; i < 5 && master.HasHeldPicture(); ++i)
+        ASSERT_TRUE(tree.Frame());
+    EXPECT_FALSE(master.HasHeldPicture());
+    EXPECT_EQ(live.Freezes, 1);
+    EXPECT_EQ(live.UnFreezes, 2);
+}
+
+TEST_F(CRPresentationsRenderer, ALiveWindowRefreshesForChildrenAndStreamsOnlyWhileItIsShown) {
+    TLiveTree tree;
+    MakeLiveTree(tree, TktPresentationDisplayType::dtAltOutput);
+    auto& powerPoint = *tree.Painter->PowerPoint;
+    auto& web = *tree.Painter->Web;
+    ShowSlide(TPresentationKind::Song);
+    tree.Painter->Asked = TktRenderViewPort::rvpPowerPoint;
+    ASSERT_TRUE(tree.Frame());
+    // A song needs no frames of the alternate output, and no stream is on.
+    EXPECT_FALSE(powerPoint.Active);
+    tree.Master->SetEnableRemoteStream(true);
+    ASSERT_TRUE(tree.Frame());
+    EXPECT_TRUE(powerPoint.Active);
+    EXPECT_EQ(powerPoint.Interval, 1000u / 60u);
+    EXPECT_FALSE(web.Active); // the view port asks for the PowerPoint show
+    tree.Master->SetEnableRemoteStream(false);
+    ShowSlide(TPresentationKind::Web); // the alternate output needs the page's frames
+    tree.Painter->Asked = TktRenderViewPort::rvpWeb;
+    ASSERT_TRUE(tree.Frame());
+    EXPECT_FALSE(powerPoint.Active);
+    EXPECT_TRUE(web.Active);
+}
+
+TEST_F(CRPresentationsRenderer, PreviewBuffersShareOnePictureDrawnOverTheLiveWindow) {
+    // Declared before the tree: the frames are let go only after the render thread ended.
+    std::mutex lock;
+    std::vector<std::shared_ptr<IktPaintBufferData>> frames[2];
+    std::vector<std::shared_ptr<TktPaintBuffer>> buffers;
+    TLiveTree tree;
+    MakeLiveTree(tree);
+    auto& master = *tree.Master;
+    auto& context = *Contexts[Contexts.size() - 2];
+    for (int i = 0; i < 2; ++i) {
+        buffers.push_back(std::make_shared<TktPaintBuffer>(16));
+        buffers.back()->SetOnPaint([&, i](const std::shared_ptr<IktPaintBufferData>& Data) {
+            std::lock_guard guard(lock);
+            frames[i].push_back(Data);
+        });
+        EXPECT_TRUE(master.AddPreviewWin(buffers.back()));
+    }
+    EXPECT_FALSE(master.AddPreviewWin(buffers.back())); // listed once, fed once a frame
+    ShowSlide(TPresentationKind::PowerPoint);
+    tree.Painter->Asked = TktRenderViewPort::rvpPowerPoint;
+    ASSERT_TRUE(tree.Frame());
+    ASSERT_TRUE(SpinUntil([&] { return master.ViewPort() == TktRenderViewPort::rvpPowerPoint; }));
+    context.DrawnTextures.clear();
+    ASSERT_TRUE(tree.Frame());
+    // Both buffers get the same frame data (a buffer may skip a frame, never get another copy).
+    ASSERT_TRUE(SpinUntil([&] {
+        std::lock_guard guard(lock);
+        for (const auto& data : frames[0])
+            if (std::find(frames[1].begin(), frames[1].end(), data) != frames[1].end())
+                return true;
+        return false;
+    }));
+    {
+        std::lock_guard guard(lock);
+        EXPECT_EQ(frames[0].back()->GetWidth(), 64);
+    }
+    EXPECT_NE(std::find(context.DrawnTextures.begin(), context.DrawnTextures.end(),
+                        tree.Painter->PowerPoint->Surface),
+              context.DrawnTextures.end()); // the live window under the frame
+    for (auto& buffer : buffers)
+        master.RemovePreviewWin(buffer);
 }
 
 TEST(CRRendererCommandQueue, RepeatedCommandsCoalesceSoALaterUpdateIsNeverDropped) {

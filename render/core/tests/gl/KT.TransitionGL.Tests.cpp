@@ -293,12 +293,15 @@ TEST(KTLayeredWindowGL, AFrameReadBackReachesTheWindowWithItsPixelsAndAlpha) {
 // ---- the renderer on a real context ----------------------------------------------------------------
 
 #include "base/test/KT.ServiceScope.h"
+#include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.ShowController.h"
+#include "presentation/show/CR.Slide.h"
 #include "render/core/CR.PresentationsRender.h"
 #include "render/core/CR.PresentationsRenderer.h"
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -347,4 +350,93 @@ TEST(KTRendererGL, AFrameDrawnOnTheRenderThreadReachesAPreviewBuffer) {
         renderer.RemovePreviewWin(preview);
     }
     EXPECT_EQ(controller.Renderer(), nullptr);
+}
+
+namespace {
+
+// A live PowerPoint window covering the whole output.
+struct TLiveWindow : IktLiveSurfaceData {
+    std::shared_ptr<IktTexture> Surface;
+    std::shared_ptr<IktTexture> GetSurface() override { return Surface; }
+    TktVectorRectF OutputRect() override { return TktVectorRectF::Create(0, 0, 32, 16); }
+    void Freeze() override {}
+    void UnFreeze() override {}
+    uint32_t PreviewInterval() override { return 0; }
+    void SetPreviewInterval(uint32_t) override {}
+    bool ActivePreview() override { return false; }
+    void SetActivePreview(bool) override {}
+};
+
+// Asks for the PowerPoint view port and draws a green left half over the live window.
+struct TOverLivePainter : TFillPainter {
+    using TFillPainter::TFillPainter;
+    std::shared_ptr<TLiveWindow> Live = std::make_shared<TLiveWindow>();
+    void BeginPaint(TktShowController&) override {
+        Renderer.SetNewViewPort(TktRenderViewPort::rvpPowerPoint);
+    }
+    void Render(TktShowController&) override {
+        Renderer.Context()->Clear(0xFF00FF00, TktVectorRectF::Create(0, 0, 16, 16));
+    }
+    std::shared_ptr<IktLiveSurfaceData> LiveSurfaceData(TktShowController&, TktRenderViewPort Kind) override {
+        return Kind == TktRenderViewPort::rvpPowerPoint ? Live : nullptr;
+    }
+};
+
+} // namespace
+
+TEST(KTRendererGL, APreviewOfALiveWindowShowsTheWindowUnderTheFramesTransparentParts) {
+    RegisterContextGL();
+    TServiceScope<TktTextRenderCacheSource> cache(NewShowTextRenderCache());
+    TktShowController controller;
+    auto slide =
+        controller.PresentationList().CreatePresentation(TPresentationKind::PowerPoint)->CreateSlide();
+    controller.RenderState(TktRenderStateSlot::rsActive).SetSlide(slide);
+    std::mutex mutex;
+    std::condition_variable painted;
+    std::vector<uint32_t> row; // the middle row of the newest preview picture
+    auto preview = std::make_shared<TktPaintBuffer>(16);
+    preview->SetOnPaint([&](const std::shared_ptr<IktPaintBufferData>& Data) {
+        std::lock_guard lock(mutex);
+        if (const uint8_t* bits = Data->GetBuffer())
+            row.assign(reinterpret_cast<const uint32_t*>(bits + 8 * Data->GetPitch()),
+                       reinterpret_cast<const uint32_t*>(bits + 8 * Data->GetPitch()) + Data->GetWidth());
+        painted.notify_all();
+    });
+    {
+        TktPresentationsRenderer renderer(TktPresentationDisplayMode::dmLive,
+                                          TktPresentationDisplayType::dtMain);
+        ASSERT_TRUE(renderer.Init(nullptr, {0, 0, 32, 16}, true, false, false));
+        auto painter = std::make_shared<TOverLivePainter>(renderer);
+        painter->Live->Surface = Filled(*renderer.Context(), 0xFFFF0000);
+        renderer.SetShowControllerPainter(painter);
+        renderer.AddShowController(&controller);
+        controller.SetRenderer(&renderer);
+        renderer.AddPreviewWin(preview);
+        // A stream takes the frames: the live window is grabbed for them.
+        renderer.SetEnableRemoteStream(true);
+        // The first frame asks for the view port; the frames after it show the live window.
+        for (int i = 0; i < 50 && renderer.ViewPort() != TktRenderViewPort::rvpPowerPoint; ++i) {
+            const int64_t before = renderer.PresentCount();
+            renderer.PaintThread();
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (renderer.PresentCount() == before && std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
+        }
+        ASSERT_EQ(renderer.ViewPort(), TktRenderViewPort::rvpPowerPoint);
+        {
+            std::lock_guard lock(mutex);
+            row.clear();
+        }
+        renderer.PaintThread();
+        std::unique_lock lock(mutex);
+        // A picture of an earlier frame (before the view port) may still be on its way: the wait
+        // ends at the first picture with the live window in it.
+        painted.wait_for(lock, std::chrono::seconds(20), [&] { return row.size() == 32 && row[28] != 0; });
+        ASSERT_EQ(row.size(), 32u);
+        EXPECT_TRUE(Near(row[4], 0xFF00FF00, 1)) << std::hex << row[4];   // the frame's own picture
+        EXPECT_TRUE(Near(row[28], 0xFFFF0000, 1)) << std::hex << row[28]; // the live window under it
+        lock.unlock();
+        renderer.RemovePreviewWin(preview);
+    }
+    controller.RenderState(TktRenderStateSlot::rsActive).SetSlide(nullptr);
 }
