@@ -725,7 +725,7 @@ void TktElementPainter::Play(uint32_t Flags) {
         Flags &= ~PlayFlags::Interactive;
     }
     if (TktShowResourceData* data = DrivenData())
-        data->Play(Flags);
+        data->DoPlay(Flags);
 }
 
 void TktElementPainter::Pause(uint32_t Flags) {
@@ -743,12 +743,12 @@ void TktElementPainter::Pause(uint32_t Flags) {
             return;
         Flags &= ~PlayFlags::Interactive;
     }
-    data->Pause(Flags);
+    data->DoPause(Flags);
 }
 
 void TktElementPainter::Stop() {
     if (TktShowResourceData* data = DrivenData())
-        data->Stop();
+        data->DoStop();
 }
 
 void TktElementPainter::PlayPrev() {

@@ -243,18 +243,28 @@ void TktShowResourceData::ResourceChanged(uint32_t Flags) {
         FHost->ResourceDataChanged(*this, Flags);
 }
 
-void TktShowResourceData::Play(uint32_t Flags) {
+void TktShowResourceData::DoPlay(uint32_t Flags) {
     if (Flags & 2)
         ++FOutputCount;
+    Play(Flags);
+}
+
+void TktShowResourceData::DoPause(uint32_t Flags) {
+    if (Flags & 2) {
+        int32_t count = FOutputCount.load();
+        while (count > 0 && !FOutputCount.compare_exchange_weak(count, count - 1)) {
+        }
+        if (count > 1)
+            return; // another output still shows it
+    }
+    Pause(Flags);
+}
+
+void TktShowResourceData::Play(uint32_t /*Flags*/) {
     FPlaying = true;
 }
 
-void TktShowResourceData::Pause(uint32_t Flags) {
-    if (Flags & 2) {
-        FOutputCount = std::max(0, FOutputCount - 1);
-        if (FOutputCount > 0)
-            return; // another output still shows it
-    }
+void TktShowResourceData::Pause(uint32_t /*Flags*/) {
     FPlaying = false;
 }
 

@@ -325,9 +325,13 @@ public:
 
     virtual void ProgressStart() {}
     virtual void ProgressEnd() {}
+    // What painters call: with flag 2 a play counts one more output showing the data and a
+    // pause one less (never below 0); the data pause only when no output shows them any more.
+    void DoPlay(uint32_t Flags);
+    void DoPause(uint32_t Flags);
+    void DoStop() { Stop(); }
+    // The kinds' own playback; the base keeps the play state.
     virtual void Stop() {}
-    // With flag 2 a play counts one more output showing the data, a pause one less; the data
-    // pauses only when that count is back at 0.
     virtual void Play(uint32_t Flags);
     virtual void Pause(uint32_t Flags);
     virtual void PlayPrev() {}
@@ -338,7 +342,7 @@ public:
     virtual bool TextInput(const std::u16string& /*Text*/) { return false; }
     virtual void VolumeChanged() {}
     bool Playing() const noexcept { return FPlaying; }
-    int32_t OutputCount() const noexcept { return FOutputCount; }
+    int32_t OutputCount() const noexcept { return FOutputCount.load(); }
 
     // ---- sharing within one show-controller tree ----
     // Identity of the prepared content; a hot hash matches exactly whoever asks.
@@ -404,7 +408,7 @@ private:
     int32_t FAquireCount = 0;
     bool FReady = false;
     bool FPlaying = false;
-    int32_t FOutputCount = 0;
+    std::atomic<int32_t> FOutputCount{0};
     std::atomic<uint32_t> FChangeFlags{0};
     mutable TktCriticalSection FResourceLock;
     std::shared_ptr<IktTexture> FTexture;

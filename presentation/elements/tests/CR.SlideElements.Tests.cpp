@@ -207,16 +207,18 @@ TEST(CRElementPainter, ResourceFallsBackToTheMasterUnlessOverridden) {
 
 TEST(CRShowResourceData, PlayAndPauseCountTheOutputsShowingIt) {
     TktShowResourceData data(TktShowResourceType::rtVideo, nullptr);
-    data.Play(2);
-    data.Play(2);
-    data.Pause(2);
+    data.DoPlay(2);
+    data.DoPlay(2);
+    data.DoPause(2);
     EXPECT_TRUE(data.Playing()); // another output still shows it
-    data.Pause(2);
+    data.DoPause(2);
     EXPECT_FALSE(data.Playing());
-    data.Pause(2); // the count never goes below 0
+    data.DoPause(2); // the count never goes below 0
     EXPECT_EQ(data.OutputCount(), 0);
-    data.Play(0);
-    data.Pause(0);
+    data.DoPlay(2);
+    EXPECT_EQ(data.OutputCount(), 1);
+    data.DoPlay(0);
+    data.DoPause(0); // without flag 2 a pause is at once
     EXPECT_FALSE(data.Playing());
 }
 
