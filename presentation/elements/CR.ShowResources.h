@@ -7,6 +7,7 @@
 #include "base/core/KT.Types.h"
 #include "base/synchronization/KT.CriticalSection.h"
 #include "graphics/geometry/KT.VectorRect.h"
+#include "presentation/elements/CR.PlayBackAttributes.h"
 #include "presentation/elements/CR.ResourceDataPainting.h"
 #include "presentation/elements/CR.SlideElements.h"
 #include "richtext/model/KT.AdvEditTextData.h"
@@ -109,6 +110,8 @@ public:
     // Kinds copy their settings but not their content.
     virtual void AssignNoData(const TktShowResource&) {}
     virtual void ElementChanged() {}
+    // The playback controls the operator gets for this content; none in the base.
+    virtual TktPlayBackAttributes GetPlayBackAttributes() { return 0; }
     virtual void UpdateResourceHash(uint32_t& Hash);
     virtual void UpdateDataHash(uint32_t&) {}
     virtual void ValidateRender() {}
@@ -298,6 +301,8 @@ public:
     virtual void SetProgress(int64_t /*Value*/) {}
     // The hot hash a kind reports while it plays (video); the recorded one in the base.
     virtual uint32_t GetHotDataHash() { return HotDataHash(); }
+    // The playback controls of the prepared content (media kinds); none in the base.
+    virtual TktPlayBackAttributes GetPlayBackAttributes() { return 0; }
 
     // ---- focus, selection and editing (kinds with input override them) ----
     virtual bool GetCanFocus() { return false; }

@@ -1,6 +1,8 @@
 #pragma once
 // The enumerations of the presentation model and the show controller. Their ordinals are stored
 // in render states, compared in code and passed between subsystems.
+#include "presentation/elements/CR.PlayBackAttributes.h"
+
 #include <cstdint>
 
 enum class TktGoLiveState : uint8_t {
@@ -40,22 +42,6 @@ enum class TktPlayBackState : uint8_t { pbsStopped, pbsPaused, pbsPlaying };
 
 // What a spelling check covers: all slides, the current slide, or its selected text element.
 enum class TktSpellCheckScope : uint8_t { scsPresentation, scsSlide, scsSelectedTextElement };
-
-enum class TktPlayBackAttribute : uint8_t {
-    pbaSeeking,
-    pbaNextPrev,
-    pbaProgress,
-    pbaProgressEnabled,
-    pbaPlayPause,
-    pbaChapters,
-    pbaMenu,
-    pbaRepeating,
-    pbaAudio,
-    pbaTime,
-    pbaBlackOrLogo
-};
-// A bit per attribute, stored as 16 bits.
-using TktPlayBackAttributes = uint16_t;
 
 // Element types as a set: bit (1 << ordinal of TktSlideElementType).
 using TktSlideElementTypes = uint32_t;

@@ -125,3 +125,10 @@ TEST(CRShowResource, ThePrepareNoticeGoesOnlyToAHandleThatStillLives) {
     handle.reset(); // its owner went: the resource keeps no handle alive
     EXPECT_EQ(resource.PrepareNotifyHandle(), nullptr);
 }
+
+TEST(ShowResourcePlayBack, TheBaseOffersNoPlaybackControls) {
+    TktTextResource resource(u"text");
+    EXPECT_EQ(resource.GetPlayBackAttributes(), 0);
+    TktShowResourceData data(TktShowResourceType::rtText, nullptr);
+    EXPECT_EQ(data.GetPlayBackAttributes(), 0);
+}
