@@ -72,4 +72,16 @@ public:
     virtual void FixThemeConnection() {}
     // The slide is a PowerPoint slide shown live (its "POWERPOINT" element needs no preparing).
     virtual bool LivePowerPoint() { return false; }
+
+    // ---- element painting ----
+    // The controller shows live on the main output (hidden elements keep their data there).
+    virtual bool LiveMainOutput() { return false; }
+    // The controller's Gaussian blur, made on first use by the element that needs it.
+    std::shared_ptr<IktContextFilter> FFilterGaussianBlur;
+    // The nine-slice source texture of a line border of width W (its corners keep CutSize texture
+    // pixels unscaled); nullptr where the controller cannot draw outlines.
+    virtual std::shared_ptr<IktTexture> CreateOutlineTexture(float /*W*/, uint8_t /*Join*/, float& CutSize) {
+        CutSize = 0;
+        return nullptr;
+    }
 };

@@ -858,6 +858,13 @@ void TktSlideElement::ReleaseResourceData() {
         return;
     --FAquireCount;
     ForEachPainter([](TktElementPainter& P) { P.Release(); });
+    // element painting: the last release drops the decorations
+    if (FAquireCount == 0) {
+        FBorderTexture.reset();
+        FShadowTexture.reset();
+        FReflectionMask.reset();
+        FPrepared = false;
+    }
 }
 
 int32_t TktSlideElement::AquireCount() const {
@@ -1121,9 +1128,6 @@ int32_t TktSlideElement::DefaultTextStyle() const {
 }
 bool TktSlideElement::HasVisibleBorder() const {
     return Border() != TktElementBorder::ebNone && BorderSize() > 0 && BorderOpacity() > 0;
-}
-bool TktSlideElement::HasSolidFill() const {
-    return false;
 }
 bool TktSlideElement::HasShape() const {
     return HasPainters() && ShapePainter().Resource() != nullptr;

@@ -432,6 +432,48 @@ public:
     std::shared_ptr<IktTexture> FShadowTexture;
     std::shared_ptr<IktTexture> FReflectionMask;
 
+    // ---- element painting: render data, decorations (border, shadow, reflection), paint pass ----
+    // Binds the painters' data when the element needs them now, else drops them.
+    bool InitResourceData();
+    void PrepareShape(bool UnlockController);
+    // Prepares background and foreground, then rebuilds the decorations whose inputs changed.
+    void PrepareLayers(bool UnlockController);
+    // Paints the element with its decorations into the current render target.
+    void Paint();
+    void PaintBorder(TktSlideElementBuffer* Buffer);
+    // T drawn into R of a W x H render target from the element's pool.
+    std::shared_ptr<IktTexture> CopyToRenderTarget(uint32_t W, uint32_t H, const TktVectorRectF& R,
+                                                   const std::shared_ptr<IktTexture>& T);
+    // T copied with a margin of Radius pixels and blurred in two rounds (radius 0: the copy).
+    std::shared_ptr<IktTexture> BlurTexture(TktVectorRectF R, const std::shared_ptr<IktTexture>& T,
+                                            int32_t Radius);
+    std::shared_ptr<IktTexture> CreateShadowTexture(TktSlideElementBuffer* Buffer);
+    void PaintShadow(TktSlideElementBuffer* Buffer, const std::shared_ptr<IktTexture>& Texture);
+    std::shared_ptr<IktTexture> CreateReflectionTexture(TktSlideElementBuffer* Buffer);
+    void PaintReflection(TktSlideElementBuffer* Buffer, const std::shared_ptr<IktTexture>& Texture);
+    // The one-pixel-wide fade of the reflection, kept while its height fits and nothing changed.
+    std::shared_ptr<IktTexture> UpdateReflectionMask(bool Changed);
+    // The mask's alpha ramp for a height (what UpdateReflectionMask uploads).
+    static std::vector<uint8_t> ReflectionMaskAlpha(int32_t Height, int32_t ReflectionSize);
+    // Blur radii in screen pixels: 0 for 0, else at least 1.
+    int32_t ShadowBlurRadius() const;
+    int32_t ReflectionBlurRadius() const;
+    float BorderInset(float W) const;
+    bool TextFocused() const;
+    int32_t TextRotation() const;
+    bool UsesAlphaVideo() const;
+    std::shared_ptr<IktTexture> GetShapeMaskTexture() const;
+    TktVectorRectF FLastShadowClipRect;
+    int64_t FBackgroundRevision = 0, FForegroundRevision = 0, FShadowRevision = 0, FBorderRevision = 0,
+            FReflectionRevision = 0, FShapeRevision = 0, FTextRevision = 0;
+    float FLastLineWidth = 0;
+    TRect FLastElementDims{};
+    float FLastZoom = 0;
+    float FLastBorderCutSize = 0;
+    TPointF FLastBorderDiff{};
+    int32_t FLastRotation = 0;
+    int32_t FLastElementOpacity = 0;
+
 protected:
     // Flags 1 changed, 4 content changed, 8 invalidate, 16 unprepared.
     void DoUpdate(uint32_t Flags) override;
