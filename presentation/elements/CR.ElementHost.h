@@ -12,6 +12,8 @@
 
 class IktShowResourceDataHost;
 class TktShowResourceDataList;
+class TktSlideElement;
+class IktMessageAlertItem;
 
 class IktElementHost {
 public:
@@ -84,4 +86,28 @@ public:
         CutSize = 0;
         return nullptr;
     }
+
+    // ---- scrolling text and message alerts ----
+    // Milliseconds of a monotonic clock (the scroll and alert clocks read it).
+    virtual int64_t TickMilliseconds();
+    // The output's size in pixels (several side-by-side screens make one wide output).
+    virtual TPointF OutputSize() { return SlideScreenRect().Size(); }
+    // The presentation's scroll speed of all its message alerts (0 to 100).
+    virtual int32_t MessageScrollSpeed() { return FMessageScrollSpeed; }
+    virtual void SetMessageScrollSpeed(int32_t Value) { FMessageScrollSpeed = Value; }
+    int32_t FMessageScrollSpeed = 50;
+    // The presentation shows message alerts at all ("MessageAlertOptionEnabled").
+    virtual bool MessageAlertOptionEnabled() { return true; }
+    // Puts RTF into Target's text resource as the message text (template style 600, the scroll
+    // type and alignment given, the item's token values when Item is set) and marks the text's
+    // scroll data changed; false when Target has no text resource.
+    virtual bool SetMessageText(TktSlideElement& /*Target*/, const std::u16string& /*RTF*/,
+                                uint8_t /*ScrollType*/, int32_t /*Alignment*/, IktMessageAlertItem* /*Item*/) {
+        return false;
+    }
+    // The presentation's token data copied into a finished message.
+    virtual void CopyTokenData(IktMessageAlertItem& /*Item*/) {}
+    // Continuous repaint of the controller while an alert slides.
+    virtual void StartAnimation() {}
+    virtual void StopAnimation() {}
 };

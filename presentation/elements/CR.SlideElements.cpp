@@ -98,11 +98,6 @@ void TktSlideElement::FontFallbacksChanged() {
     FPrepared = false;
 }
 
-void TktSlideElement::UpdateMessageAlerts(TktMessageAlerts* MessageAlerts) {
-    if (Fuid == u"MESSAGE_ALERT")
-        FMessageAlerts = MessageAlerts;
-}
-
 void TktSlideElement::Invalidate() {
     if (!DoUpdateAction(8))
         return;
@@ -1213,10 +1208,6 @@ void TktSlideElement::ApplyScrollOffset(TktVectorRectF& /*Fill*/) const {}
 TktScrollDir TktSlideElement::ScrollDir() const {
     std::lock_guard<TktCriticalSection> lock(FScrollingLock);
     return FScrollDir;
-}
-float TktSlideElement::ScrollVPos() const {
-    std::lock_guard<TktCriticalSection> lock(FScrollingLock);
-    return FScrollVOffset;
 }
 float TktSlideElement::ScrollVOffset() const {
     std::lock_guard<TktCriticalSection> lock(FScrollingLock);

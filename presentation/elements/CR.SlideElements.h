@@ -90,9 +90,11 @@ class TktShowResource;
 class TktShowResourceData;
 class TktElementPainter;
 class TktMessageAlerts;
+class IktMessageAlertItem;
 class IktElementHost;
 class IktTexture;
 class TktSlideElementBuffer;
+class TktResourceDataPainting;
 
 enum class TktElementPainterType : uint8_t { eptBackground, eptForeground, eptShape };
 enum class TktTriState : uint8_t { tsAutomatic, tsTrue, tsFalse };
@@ -473,6 +475,47 @@ public:
     TPointF FLastBorderDiff{};
     int32_t FLastRotation = 0;
     int32_t FLastElementOpacity = 0;
+
+    // ---- scrolling text: phases, clock and positions (under the scrolling lock) ----
+    bool Scrolling() const;
+    void SetScrolling(bool Value);
+    void SetScrollDir(TktScrollDir Value);
+    bool ScrollCompleted() const;
+    void SetScrollCompleted(bool Value);
+    // Speed 0 crosses one screen in 15 s, 100 in 1 s; values outside 0..100 are clamped.
+    int32_t ScrollSpeed() const;
+    void SetScrollSpeed(int32_t Value);
+    float ScrollPos() const;
+    // Continues from the last position with a fresh clock.
+    void RestartScrollTiming() const;
+    // Run by the text's painter on each paint: moves the text's fill rectangle R and advances the
+    // phases. Data: the text's render data (scroll type, changed flag, line count).
+    void ScrollingStep(TktVectorRectF& R, TktResourceDataPainting& Data);
+    // The element's clock: the host's, else the process tick.
+    int64_t NowMilliseconds() const;
+    mutable bool FScrolling = false;
+    // Elapsed milliseconds before the clock last started, and when it started (running only).
+    mutable int64_t FScrollElapsed = 0, FScrollStarted = 0;
+    mutable float FScrollPosOffset = 0;
+    mutable bool FScrollCompleted = false;
+    mutable int32_t FLastScrollSpeed = -1;
+    mutable float FLastScrollPos = 0;
+    bool FMessageChanged = false;
+    bool FWantTextChanged = false;
+
+    // ---- message alerts: the queue's message shown, scrolled and hidden in "MESSAGE_ALERT" ----
+    // Advances the alert state; called whenever the output refreshes its alerts.
+    void RefreshMessageAlerts();
+    // Starts the show or hide transition, or reverses a running one in place.
+    void StartMessageTimer();
+    // The element's message text (Item null: the empty text), on a theme to every child element.
+    void SetMessageAlertText(const std::u16string& RTF, IktMessageAlertItem* Item);
+    // Length of the show and hide transition.
+    static constexpr uint32_t MessageTransitionMs = 1600;
+    TGUID FLastMessageAlert{};
+    TGUID FNoMessageAlert{};
+    // When the element began waiting for its text to paint (a hidden element never paints).
+    int64_t FWantMessageTimerSince = 0;
 
 protected:
     // Flags 1 changed, 4 content changed, 8 invalidate, 16 unprepared.
