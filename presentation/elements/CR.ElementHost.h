@@ -102,7 +102,8 @@ public:
     // type and alignment given, the item's token values when Item is set) and marks the text's
     // scroll data changed; false when Target has no text resource.
     virtual bool SetMessageText(TktSlideElement& /*Target*/, const std::u16string& /*RTF*/,
-                                uint8_t /*ScrollType*/, int32_t /*Alignment*/, IktMessageAlertItem* /*Item*/) {
+                                uint8_t /*ScrollType*/, int32_t /*Alignment*/,
+                                IktMessageAlertItem* /*Item*/) {
         return false;
     }
     // The presentation's token data copied into a finished message.
