@@ -111,4 +111,24 @@ public:
     // Continuous repaint of the controller while an alert slides.
     virtual void StartAnimation() {}
     virtual void StopAnimation() {}
+
+    // ---- texts the system writes ----
+    // The measured width and height of Text in that font (0 x 0 where nothing measures).
+    virtual TPointF MeasureText(const std::u16string& /*Text*/, const std::u16string& /*FontName*/,
+                                float /*SizePt*/, bool /*Bold*/, bool /*Italic*/, bool /*Underline*/) {
+        return {0, 0};
+    }
+    virtual bool HasTextMeasure() { return false; }
+    // The presentation's render size in target pixels.
+    virtual TPointF TargetSize() { return SlideScreenRect().Size(); }
+    // The presentation's global style value (group "P"), as an integer.
+    virtual int64_t GlobalStyleInt(const std::u16string& /*Section*/, const std::u16string& /*Key*/,
+                                   int64_t Default) {
+        return Default;
+    }
+    // The song's copyright text with Licence into Element's text resource (template style 103);
+    // false when the title or the copyright is missing (the text is then cleared).
+    virtual bool SetCopyrightText(TktSlideElement& /*Element*/, const std::u16string& /*Licence*/) {
+        return false;
+    }
 };

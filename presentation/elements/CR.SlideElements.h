@@ -517,6 +517,23 @@ public:
     // When the element began waiting for its text to paint (a hidden element never paints).
     int64_t FWantMessageTimerSince = 0;
 
+    // ---- texts the system writes: fold-back next item, nursery alert, copyright ----
+    // "1:35" or "1:02:03" for a duration in 100-ns ticks (negative counts as none left).
+    static std::u16string FormatTimeLeft(int64_t Ticks);
+    // Sizes the element to one text in a template text style and moves it to a corner of the
+    // slide (0 top left, 1 top right, 2 bottom left, 3 bottom right; other values keep it).
+    void FitToText(const std::u16string& Text, int32_t TextStyle, int32_t Location, bool KeepWidth);
+    // The point size a template style's "Font_Size" (a share of Height pixels) is drawn with.
+    static float TextStylePointSize(float Height, double FontSize) {
+        return static_cast<float>(Height * FontSize * 72.0 / 96.0);
+    }
+    // Text wrapped to Width by the host's measurer (lines joined by CR LF); unwrapped without one.
+    std::u16string WrapTextToWidth(const std::u16string& Text, float Width, const std::u16string& FontName,
+                                   float SizePt) const;
+    void UpdateNurseryAlert(const std::u16string& AlertText);
+    void UpdateCopyrightInfo();
+    std::u16string FLastSlideNextItem;
+
 protected:
     // Flags 1 changed, 4 content changed, 8 invalidate, 16 unprepared.
     void DoUpdate(uint32_t Flags) override;
