@@ -534,6 +534,19 @@ public:
     void UpdateCopyrightInfo();
     std::u16string FLastSlideNextItem;
 
+    // ---- input and playback routing to the painters (points converted for each painter) ----
+    // The foreground shows text data.
+    bool HasTextData() const;
+    void DragOver(void* DataObject, const TPointF& Pt, int32_t& Operation);
+    bool DragDrop(void* DataObject, const TPointF& Pt);
+    void VisibilityChanged();
+    void GotoStart();
+    void SetAtEndOfSlide();
+    // 0 for a hidden element, else the larger of the background's and the foreground's.
+    int64_t Duration() const;
+    int64_t Progress() const;
+    void SetProgress(int64_t Value);
+
 protected:
     // Flags 1 changed, 4 content changed, 8 invalidate, 16 unprepared.
     void DoUpdate(uint32_t Flags) override;
