@@ -131,4 +131,22 @@ public:
     virtual bool SetCopyrightText(TktSlideElement& /*Element*/, const std::u16string& /*Licence*/) {
         return false;
     }
+
+    // ---- edit decorations of elements ----
+    // The controller drags elements with the mouse / highlights under the mouse / holds its
+    // change lock.
+    virtual bool MouseDragging() { return false; }
+    virtual bool MouseHighlight() { return true; }
+    virtual int32_t ChangeLockCount() { return 0; }
+    // A white and a black outline of 31 % opacity around Dims turned by Angle.
+    virtual void PaintElementOutline(const TktVectorRectF& /*Dims*/, float /*Scale*/, int32_t /*Angle*/) {}
+    virtual std::shared_ptr<IktTexture> LockedSizerIconTexture() { return nullptr; }
+    virtual std::shared_ptr<IktTexture> RotateIconTexture() { return nullptr; }
+    // An S x S sizing handle: black line, white fill, drawn turned by Angle.
+    virtual std::shared_ptr<IktTexture> CreateHandleTexture(int32_t /*S*/, int32_t /*Angle*/) {
+        return nullptr;
+    }
+    // Texture drawn with its top-left at Pos, turned by Angle about Centre.
+    virtual void PaintTexture(const std::shared_ptr<IktTexture>& /*Texture*/, const TPointF& /*Pos*/,
+                              int32_t /*Angle*/, const TPointF& /*Centre*/) {}
 };

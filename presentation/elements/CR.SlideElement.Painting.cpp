@@ -500,3 +500,54 @@ void TktSlideElement::Paint() {
     buffer.reset();
     ClearRenderTargets();
 }
+
+// ---- edit decorations ----
+
+int32_t TktSlideElement::HandleSize(float WindowScale) {
+    const int32_t s = RoundEven(WindowScale * 8);
+    return s % 2 == 0 ? s + 1 : s;
+}
+
+void TktSlideElement::PaintSelection() {
+    IktElementHost* host = Host();
+    if (!host || !host->ShowController() || !host->HasRenderer() || !Context())
+        return;
+    const int32_t s = HandleSize(WindowScale());
+    const TktVectorRectF d = ScreenDims();
+    const int32_t angle = Rotation();
+    // Point editing of shapes belongs to the shape's data (none here edits points).
+    const bool pointEdit = false;
+    if (!pointEdit && ((HasShape() && !host->MouseDragging()) || (!HasShape() && !HasVisibleBorder())))
+        host->PaintElementOutline(d, WindowScale(), angle);
+    if (host->MouseDragging() || Focused() || !Selected() ||
+        (!host->MouseHighlight() && host->ChangeLockCount() != 0))
+        return;
+    const bool isStatic = StaticElement();
+    const std::shared_ptr<IktTexture> handle =
+        isStatic ? host->LockedSizerIconTexture() : host->CreateHandleTexture(s, angle);
+    const TPointF centre = d.CenterPoint();
+    const bool audio = FElementType == TktSlideElementType::etAudio;
+    if (!pointEdit && !audio && handle) {
+        const float l = d.Left, t = d.Top, r = d.Left + d.Width, b = d.Top + d.Height;
+        const TPointF points[] = {{l, t},
+                                  {l, b - 1},
+                                  {r - 1, b - 1},
+                                  {r - 1, t},
+                                  {l + d.Width / 2, t},
+                                  {l + d.Width / 2, b - 1},
+                                  {l, t + d.Height / 2},
+                                  {r - 1, t + d.Height / 2}};
+        for (const TPointF& p : points) {
+            TPointF at = TktVectorRectF::GetAnglePt(angle, p, centre);
+            at.X -= (static_cast<float>(handle->Width()) - 1) / 2;
+            at.Y -= (static_cast<float>(handle->Height()) - 1) / 2;
+            host->PaintTexture(handle, at, 0, at);
+        }
+    }
+    if (!isStatic && !audio)
+        if (const std::shared_ptr<IktTexture> rotate = host->RotateIconTexture()) {
+            const TPointF at{d.Left + d.Width / 2 - static_cast<float>(rotate->Width()) / 2,
+                             d.Top - static_cast<float>(rotate->Height()) - static_cast<float>(s - 1) / 2};
+            host->PaintTexture(rotate, at, angle, centre);
+        }
+}

@@ -465,6 +465,10 @@ public:
     int32_t TextRotation() const;
     bool UsesAlphaVideo() const;
     std::shared_ptr<IktTexture> GetShapeMaskTexture() const;
+    // The edit decorations: outline, sizing handles and rotate handle.
+    void PaintSelection();
+    // Odd handle size for a window scale.
+    static int32_t HandleSize(float WindowScale);
     TktVectorRectF FLastShadowClipRect;
     int64_t FBackgroundRevision = 0, FForegroundRevision = 0, FShadowRevision = 0, FBorderRevision = 0,
             FReflectionRevision = 0, FShapeRevision = 0, FTextRevision = 0;

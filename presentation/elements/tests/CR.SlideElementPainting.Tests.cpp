@@ -157,3 +157,83 @@ TEST(CRSlideElementPainting, ASolidFillNeedsAnOpaqueLayerAndAVisibleElement) {
     TktSlideElement* empty = f.List.CreateElement(ET::etImage);
     EXPECT_FALSE(empty->HasSolidFill());
 }
+
+namespace {
+
+// The controller's edit decorations, recorded.
+struct TSelectionHost : THost {
+    void PaintElementOutline(const TktVectorRectF&, float, int32_t) override { ++Outlines; }
+    std::shared_ptr<IktTexture> CreateHandleTexture(int32_t S, int32_t) override {
+        uint32_t w = static_cast<uint32_t>(S), h = w;
+        return FContext->CreateTexture(w, h, TPixelFormat::BGRA, {TktResourceType::rtTexture}, nullptr);
+    }
+    std::shared_ptr<IktTexture> RotateIconTexture() override { return Rotate; }
+    std::shared_ptr<IktTexture> LockedSizerIconTexture() override { return Locked; }
+    bool MouseDragging() override { return Dragging; }
+    void PaintTexture(const std::shared_ptr<IktTexture>& Texture, const TPointF& Pos, int32_t Angle,
+                      const TPointF&) override {
+        Painted.push_back({Texture.get(), Pos, Angle});
+    }
+    struct TPaint {
+        IktTexture* Texture;
+        TPointF Pos;
+        int32_t Angle;
+    };
+    std::shared_ptr<IktTexture> Rotate, Locked;
+    std::vector<TPaint> Painted;
+    int32_t Outlines = 0;
+    bool Dragging = false;
+};
+
+} // namespace
+
+TEST(CRSlideElementPainting, ASelectedElementShowsEightHandlesAndARotateHandle) {
+    EXPECT_EQ(TktSlideElement::HandleSize(1), 9);
+    EXPECT_EQ(TktSlideElement::HandleSize(1.5f), 13);
+    EXPECT_EQ(TktSlideElement::HandleSize(0.25f), 3);
+
+    TServiceScope<TktGarbageCollector> noCollector{nullptr};
+    TSelectionHost host;
+    host.FContext = TFakeContext::Create();
+    host.FContext->InitContext(nullptr);
+    uint32_t w = 20, h = 10;
+    host.Rotate =
+        host.FContext->CreateTexture(w, h, TPixelFormat::BGRA, {TktResourceType::rtTexture}, nullptr);
+    TktSlideElementList list(nullptr);
+    list.SetHost(&host);
+    TktSlideElement* element = list.CreateElement(ET::etImage);
+    element->SetPositionLow({0.25f, 0.2f, 0.5f, 0.6f}); // 50, 20, 100 x 60 on the 200 x 100 slide
+
+    element->PaintSelection();
+    EXPECT_EQ(host.Outlines, 1) << "the outline of an element without border";
+    EXPECT_TRUE(host.Painted.empty()) << "not selected: no handles";
+
+    element->SetSelected(true);
+    element->PaintSelection();
+    ASSERT_EQ(host.Painted.size(), 9u);
+    // A 9-pixel handle is centred on each point: top left at (50 - 4, 20 - 4).
+    EXPECT_FLOAT_EQ(host.Painted[0].Pos.X, 46);
+    EXPECT_FLOAT_EQ(host.Painted[0].Pos.Y, 16);
+    EXPECT_FLOAT_EQ(host.Painted[2].Pos.X, 149 - 4) << "right - 1";
+    EXPECT_FLOAT_EQ(host.Painted[2].Pos.Y, 79 - 4) << "bottom - 1";
+    // The rotate handle above the top centre.
+    EXPECT_EQ(host.Painted[8].Texture, host.Rotate.get());
+    EXPECT_FLOAT_EQ(host.Painted[8].Pos.X, 100 - 10);
+    EXPECT_FLOAT_EQ(host.Painted[8].Pos.Y, 20 - 10 - 4);
+
+    // While dragging, focused, or static without a locked icon: fewer decorations.
+    host.Painted.clear();
+    host.Dragging = true;
+    element->PaintSelection();
+    EXPECT_TRUE(host.Painted.empty());
+    host.Dragging = false;
+    element->SetStaticElement(true);
+    element->PaintSelection();
+    EXPECT_TRUE(host.Painted.empty()) << "a static element has no rotate handle and here no locked icon";
+    // Audio elements get no handles.
+    TktSlideElement* audio = list.CreateElement(ET::etAudio);
+    audio->SetSelected(true);
+    host.Painted.clear();
+    audio->PaintSelection();
+    EXPECT_TRUE(host.Painted.empty());
+}
