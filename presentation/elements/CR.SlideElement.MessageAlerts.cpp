@@ -29,6 +29,9 @@ void TktSlideElement::UpdateMessageAlerts(TktMessageAlerts* MessageAlerts) {
     // Whatever message comes next is new.
     if (!FMessageShowing && !FMessageTransitioning)
         FLastMessageAlert = NewGUID();
+    // One line of the message style, full width, at the alerts' place.
+    if (IktElementHost* host = Host())
+        FitToText(u"M|", 600, host->MessageAlertLocation() == 0 ? 0 : 2, true);
     RefreshMessageAlerts();
     EndUpdate();
 }
