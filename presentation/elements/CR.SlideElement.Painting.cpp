@@ -444,6 +444,9 @@ void TktSlideElement::PaintBorder(TktSlideElementBuffer* Buffer) {
         quad[i].Color = colour;
     context->ResetWorldMatrix();
     context->ResetStates();
+    // Turned in the plane of the screen about the frame's centre, as the layers are.
+    if (const int32_t rotation = Rotation(); rotation != 0)
+        context->Dims()->SetWorldMatrix(context->Dims()->WorldMatrix() * world.GetAngleZMatrix3D(rotation));
     SetDecorationBlend(*context);
     SetTintStages(*context, RoundEven(Opacity() / 100.0 * BorderOpacity() / 100.0 * 255));
     context->RenderTexture(FBorderTexture, quad, TktSamplerStateValue::tsampv_Linear);

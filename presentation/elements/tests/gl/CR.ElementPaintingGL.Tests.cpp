@@ -247,3 +247,66 @@ TEST(CRElementPaintingGL, LayersDrawnThroughTheElementBufferLandWhereTheyWouldWi
                                       {20, 15, false}})
         EXPECT_TRUE(Near(f.Target.At(x, y), white ? 0xFFFFFFFF : 0xFF000000)) << x << "," << y;
 }
+
+namespace {
+
+// A controller that draws line borders as an 8 x 8 nine-slice source: an opaque 2-pixel ring.
+struct TBorderHost : THost {
+    std::shared_ptr<IktTexture> CreateOutlineTexture(float, uint8_t, float& CutSize) override {
+        ++Made;
+        CutSize = 3;
+        std::vector<uint8_t> px(8 * 8 * 4, 0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (x < 2 || y < 2 || x > 5 || y > 5)
+                    for (int c = 0; c < 4; ++c)
+                        px[(y * 8 + x) * 4 + c] = 255;
+        return Target->Texture(8, 8, TPixelFormat::BGRA, px);
+    }
+    TGLTarget* Target = nullptr;
+    int Made = 0;
+};
+
+} // namespace
+
+TEST(CRElementPaintingGL, ALineBorderFramesTheElementInItsColourAndIsRebuiltOnlyForANewWidth) {
+    TServiceScope<TktGarbageCollector> noCollector{nullptr};
+    TGLTarget target(Size, Size);
+    if (!target.Ok)
+        GTEST_SKIP() << "no GL 3.3 core context";
+    TBorderHost host;
+    host.Target = &target;
+    host.FContext = target.Context;
+    TktSlideElementList list(nullptr);
+    list.SetHost(&host);
+    TktSlideElement* element = list.CreateElement(ET::etImage);
+    element->SetPositionLow({0.25f, 0.25f, 0.5f, 0.5f}); // 16 .. 48
+    element->SetBorder(TktElementBorder::ebLine);
+    element->SetBorderSize(2);
+    element->SetBorderColor(0x0000FF); // red in TColor
+    element->BackgroundPainter().SetResource(std::make_unique<TResource>(u"B"));
+    element->AddMasterOverride(TktMasterOverrideFlag::mofBackground);
+    element->PrepareLayers(false);
+    ASSERT_NE(element->FBorderTexture, nullptr);
+    element->BackgroundPainter().ResourceData()->SetTexture(
+        target.Texture(4, 4, TPixelFormat::BGRA, std::vector<uint8_t>(4 * 4 * 4, 255)));
+    target.Context->Clear(0xFF000000);
+    element->Paint();
+    // The frame lies around the outer dims grown by 4: its ring near the edge, nothing inside.
+    // Outer dims 15 .. 49 (half the border), the frame 11 .. 53.
+    const TAlphaColor edge = target.At(32, 12);
+    EXPECT_GT(Red(edge), 100) << "red ring";
+    EXPECT_LT(Green(edge), 20);
+    EXPECT_TRUE(Near(target.At(32, 32), 0xFFFFFFFF)) << "the layer inside the frame";
+    // Moving keeps the texture; a new width builds a new one.
+    element->SetPositionLow({0.2f, 0.25f, 0.5f, 0.5f});
+    element->SetPreparedFlag(false);
+    element->PrepareLayers(false);
+    EXPECT_EQ(host.Made, 1);
+    element->SetBorderSize(3);
+    element->SetStylePropertyValue(u"Border", u"$revision$", TktFieldType::Int64, TVariant(int64_t{1}));
+    element->SetPreparedFlag(false);
+    element->PrepareLayers(false);
+    EXPECT_EQ(host.Made, 2);
+    target.Context->EndScene();
+}
