@@ -13,6 +13,7 @@
 class IktShowResourceDataHost;
 class TktShowResourceDataList;
 class TktSlideElement;
+class IktMessageAlertItem;
 
 class IktElementHost {
 public:
@@ -96,4 +97,79 @@ public:
     virtual void EndStyleUpdate() {}
     virtual void LockSlide() {}
     virtual void UnLockSlide() {}
+
+    // ---- element painting ----
+    // The controller shows live on the main output (hidden elements keep their data there).
+    virtual bool LiveMainOutput() { return false; }
+    // The controller's Gaussian blur, made on first use by the element that needs it.
+    std::shared_ptr<IktContextFilter> FFilterGaussianBlur;
+    // The nine-slice source texture of a line border of width W (its corners keep CutSize texture
+    // pixels unscaled); nullptr where the controller cannot draw outlines.
+    virtual std::shared_ptr<IktTexture> CreateOutlineTexture(float /*W*/, uint8_t /*Join*/, float& CutSize) {
+        CutSize = 0;
+        return nullptr;
+    }
+
+    // ---- scrolling text and message alerts ----
+    // Milliseconds of a monotonic clock (the scroll and alert clocks read it).
+    virtual int64_t TickMilliseconds();
+    // The output's size in pixels (several side-by-side screens make one wide output).
+    virtual TPointF OutputSize() { return SlideScreenRect().Size(); }
+    // The presentation's scroll speed of all its message alerts (0 to 100).
+    virtual int32_t MessageScrollSpeed() { return FMessageScrollSpeed; }
+    virtual void SetMessageScrollSpeed(int32_t Value) { FMessageScrollSpeed = Value; }
+    int32_t FMessageScrollSpeed = 50;
+    // The presentation shows message alerts at all ("MessageAlertOptionEnabled").
+    virtual bool MessageAlertOptionEnabled() { return true; }
+    // Puts RTF into Target's text resource as the message text (template style 600, the scroll
+    // type and alignment given, the item's token values when Item is set) and marks the text's
+    // scroll data changed; false when Target has no text resource.
+    virtual bool SetMessageText(TktSlideElement& /*Target*/, const std::u16string& /*RTF*/,
+                                uint8_t /*ScrollType*/, int32_t /*Alignment*/,
+                                IktMessageAlertItem* /*Item*/) {
+        return false;
+    }
+    // The presentation's token data copied into a finished message.
+    virtual void CopyTokenData(IktMessageAlertItem& /*Item*/) {}
+    // Continuous repaint of the controller while an alert slides.
+    virtual void StartAnimation() {}
+    virtual void StopAnimation() {}
+
+    // ---- texts the system writes ----
+    // The measured width and height of Text in that font (0 x 0 where nothing measures).
+    virtual TPointF MeasureText(const std::u16string& /*Text*/, const std::u16string& /*FontName*/,
+                                float /*SizePt*/, bool /*Bold*/, bool /*Italic*/, bool /*Underline*/) {
+        return {0, 0};
+    }
+    virtual bool HasTextMeasure() { return false; }
+    // The presentation's render size in target pixels.
+    virtual TPointF TargetSize() { return SlideScreenRect().Size(); }
+    // The presentation's global style value (group "P"), as an integer.
+    virtual int64_t GlobalStyleInt(const std::u16string& /*Section*/, const std::u16string& /*Key*/,
+                                   int64_t Default) {
+        return Default;
+    }
+    // The song's copyright text with Licence into Element's text resource (template style 103);
+    // false when the title or the copyright is missing (the text is then cleared).
+    virtual bool SetCopyrightText(TktSlideElement& /*Element*/, const std::u16string& /*Licence*/) {
+        return false;
+    }
+
+    // ---- edit decorations of elements ----
+    // The controller drags elements with the mouse / highlights under the mouse / holds its
+    // change lock.
+    virtual bool MouseDragging() { return false; }
+    virtual bool MouseHighlight() { return true; }
+    virtual int32_t ChangeLockCount() { return 0; }
+    // A white and a black outline of 31 % opacity around Dims turned by Angle.
+    virtual void PaintElementOutline(const TktVectorRectF& /*Dims*/, float /*Scale*/, int32_t /*Angle*/) {}
+    virtual std::shared_ptr<IktTexture> LockedSizerIconTexture() { return nullptr; }
+    virtual std::shared_ptr<IktTexture> RotateIconTexture() { return nullptr; }
+    // An S x S sizing handle: black line, white fill, drawn turned by Angle.
+    virtual std::shared_ptr<IktTexture> CreateHandleTexture(int32_t /*S*/, int32_t /*Angle*/) {
+        return nullptr;
+    }
+    // Texture drawn with its top-left at Pos, turned by Angle about Centre.
+    virtual void PaintTexture(const std::shared_ptr<IktTexture>& /*Texture*/, const TPointF& /*Pos*/,
+                              int32_t /*Angle*/, const TPointF& /*Centre*/) {}
 };

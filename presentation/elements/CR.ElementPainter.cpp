@@ -970,7 +970,9 @@ int32_t TktElementPainter::MessageAlertOffset() const {
     int32_t offset;
     if (e.FMessageTransitioning) {
         if (!e.FWantMessageTimer && host) {
-            const float t = static_cast<float>(GetHighResTickCount() - e.FMessageTranStart) / 1600.0f;
+            const float t =
+                static_cast<float>(static_cast<uint32_t>(e.NowMilliseconds()) - e.FMessageTranStart) /
+                1600.0f;
             e.FMessageTranPercent = host->MessageAlertEase(std::min(t, 1.0f), e.FMessageShowing);
         }
         offset = RoundHalfEven(height * e.FMessageTranPercent);
@@ -1040,7 +1042,10 @@ void TktElementPainter::Paint(TktSlideElementBuffer* Buffer) {
         }
         if (FElement->UID() == u"MESSAGE_ALERT")
             fill.Offset(0, static_cast<float>(MessageAlertOffset()));
-        FElement->ApplyScrollOffset(fill);
+        if (textData)
+            FElement->ScrollingStep(fill, *data);
+        else
+            FElement->ApplyScrollOffset(fill);
         paintRect = dims->ScreenToWorldPaint(fill);
         lock.Release();
         if (!texture && !backgroundElement)

@@ -48,4 +48,12 @@ public:
     virtual void DragOver(void* /*DataObject*/, const TPointF&, int32_t& Operation) { Operation = 0; }
     virtual bool DragDrop(void* /*DataObject*/, const TPointF&) { return false; }
     virtual void DragLeave() {}
+
+    // ---- scrolling text: what the text's data report (text kinds override) ----
+    // The text's scroll type as its ordinal: 0 none, 1 static, 2 scrolling, 3 scrolling if needed.
+    virtual uint8_t TextScrollingOrd() { return 0; }
+    // A new text was put in since the flag was last cleared.
+    virtual bool TextChanged() { return false; }
+    virtual void SetTextChanged(bool /*Value*/) {}
+    virtual int32_t VisibleLineCount() { return 1; }
 };

@@ -203,17 +203,6 @@ void TktTextResource::SetTextFromBuilder(TaeTextBuilder& Builder) {
     FText.Assign(Builder.TextData(), false);
 }
 
-void TktSlideElement::UpdateFoldBackNextItem(const std::u16string& Text, int64_t DurationLeft) {
-    FFoldBackDurationLeft = DurationLeft;
-    if (FElementStyleType != TktSlideElementStyleType::estFoldBackNextItem)
-        return;
-    auto* text = dynamic_cast<TktTextResource*>(ForegroundResource());
-    if (!text || text->GetPlainText() == Text)
-        return;
-    text->SetPlainText(Text);
-    Changed();
-}
-
 void TktSlideElement::InvalidateAutoSizeRevision() {
     SetStylePropertyValue(u"Text_Format", u"$revision$", TktFieldType::Int64, TVariant(int64_t{-2}));
 }

@@ -30,8 +30,8 @@ TktSlideElementBuffer::CreateBuffer(const std::shared_ptr<IktContext>& Context,
     buffer->ScreenMinMaxDims = BufferDims(ClipRect);
     buffer->Offset = {ElementOffset.X + buffer->ScreenMinMaxDims.Left - PaintExtent.Left,
                       ElementOffset.Y + buffer->ScreenMinMaxDims.Top - PaintExtent.Top};
-    buffer->BufferRect = TktVectorRectF::Create(buffer->Offset, buffer->ScreenMinMaxDims.Width,
-                                                buffer->ScreenMinMaxDims.Height);
+    // Painters draw in screen coordinates: the buffer maps its own place on the screen.
+    buffer->BufferRect = buffer->ScreenMinMaxDims;
     const auto width = static_cast<uint32_t>(std::ceil(buffer->BufferRect.Width));
     const auto height = static_cast<uint32_t>(std::ceil(buffer->BufferRect.Height));
     if (width == 0 || height == 0)

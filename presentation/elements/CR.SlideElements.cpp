@@ -89,11 +89,6 @@ void TktSlideElement::FontFallbacksChanged() {
     FPrepared = false;
 }
 
-void TktSlideElement::UpdateMessageAlerts(TktMessageAlerts* MessageAlerts) {
-    if (Fuid == u"MESSAGE_ALERT")
-        FMessageAlerts = MessageAlerts;
-}
-
 void TktSlideElement::Invalidate() {
     if (!DoUpdateAction(8))
         return;
@@ -812,6 +807,13 @@ void TktSlideElement::ReleaseResourceData() {
         return;
     --FAquireCount;
     ForEachPainter([](TktElementPainter& P) { P.Release(); });
+    // element painting: the last release drops the decorations
+    if (FAquireCount == 0) {
+        FBorderTexture.reset();
+        FShadowTexture.reset();
+        FReflectionMask.reset();
+        FPrepared = false;
+    }
 }
 
 int32_t TktSlideElement::AquireCount() const {
@@ -840,20 +842,6 @@ void TktSlideElement::Pause(uint32_t Flags) {
 void TktSlideElement::Stop() {
     ForEachPainter([](TktElementPainter& P) { P.Stop(); });
 }
-void TktSlideElement::PlayPrev() {
-    ForEachPainter([](TktElementPainter& P) { P.PlayPrev(); });
-}
-void TktSlideElement::PlayNext() {
-    ForEachPainter([](TktElementPainter& P) { P.PlayNext(); });
-}
-bool TktSlideElement::SeekStart(bool Rewinding) {
-    bool any = false;
-    ForEachPainter([&](TktElementPainter& P) { any = P.SeekStart(Rewinding) || any; });
-    return any;
-}
-void TktSlideElement::SeekEnd() {
-    ForEachPainter([](TktElementPainter& P) { P.SeekEnd(); });
-}
 void TktSlideElement::ProgressStart() {
     ForEachPainter([](TktElementPainter& P) { P.ProgressStart(); });
 }
@@ -863,22 +851,10 @@ void TktSlideElement::ProgressEnd() {
 void TktSlideElement::VolumeChanged() {
     ForEachPainter([](TktElementPainter& P) { P.VolumeChanged(); });
 }
-void TktSlideElement::ElementHidden() {
-    ForEachPainter([](TktElementPainter& P) { P.ElementHidden(); });
-}
-void TktSlideElement::DragLeave() {
-    ForEachPainter([](TktElementPainter& P) { P.DragLeave(); });
-}
 bool TktSlideElement::UpdatePlayback() {
     bool any = false;
     ForEachPainter([&](TktElementPainter& P) { any = P.UpdatePlayback() || any; });
     return any;
-}
-bool TktSlideElement::KeyDown(uint16_t& Key, TShiftState Shift) {
-    return AnyPainter([&](TktElementPainter& P) { return P.KeyDown(Key, Shift); });
-}
-bool TktSlideElement::TextInput(const std::u16string& Text) {
-    return AnyPainter([&](TktElementPainter& P) { return P.TextInput(Text); });
 }
 
 void TktSlideElement::SetInternalMute(bool Value) {
@@ -1042,9 +1018,6 @@ int32_t TktSlideElement::DefaultTextStyle() const {
 bool TktSlideElement::HasVisibleBorder() const {
     return Border() != TktElementBorder::ebNone && BorderSize() > 0 && BorderOpacity() > 0;
 }
-bool TktSlideElement::HasSolidFill() const {
-    return false;
-}
 bool TktSlideElement::HasShape() const {
     return HasPainters() && ShapePainter().Resource() != nullptr;
 }
@@ -1129,10 +1102,6 @@ void TktSlideElement::ApplyScrollOffset(TktVectorRectF& /*Fill*/) const {}
 TktScrollDir TktSlideElement::ScrollDir() const {
     std::lock_guard<TktCriticalSection> lock(FScrollingLock);
     return FScrollDir;
-}
-float TktSlideElement::ScrollVPos() const {
-    std::lock_guard<TktCriticalSection> lock(FScrollingLock);
-    return FScrollVOffset;
 }
 float TktSlideElement::ScrollVOffset() const {
     std::lock_guard<TktCriticalSection> lock(FScrollingLock);
@@ -1349,74 +1318,6 @@ void TktSlideElement::ScreenToResource(TktElementPainterType Layer, TPointF& Pt)
         Pt.X = dims.Left + dims.GetRight() - Pt.X;
     Pt.X -= dims.Left;
     Pt.Y -= dims.Top;
-}
-
-namespace {
-
-// The layers that take pointer input, topmost first.
-constexpr TktElementPainterType InputLayers[] = {TktElementPainterType::eptForeground,
-                                                 TktElementPainterType::eptBackground};
-
-} // namespace
-
-bool TktSlideElement::MouseDown(TMouseButton Button, TShiftState Shift, const TPointF& Pt, TCursor& Cursor) {
-    if (!HasPainters())
-        return false;
-    for (auto layer : InputLayers) {
-        TPointF pt = Pt;
-        ScreenToResource(layer, pt);
-        if (Painter(layer).MouseDown(Button, Shift, pt, Cursor))
-            return true;
-    }
-    return false;
-}
-
-bool TktSlideElement::MouseMove(TShiftState Shift, const TPointF& Pt, TCursor& Cursor) {
-    if (!HasPainters())
-        return false;
-    for (auto layer : InputLayers) {
-        TPointF pt = Pt;
-        ScreenToResource(layer, pt);
-        if (Painter(layer).MouseMove(Shift, pt, Cursor))
-            return true;
-    }
-    return false;
-}
-
-bool TktSlideElement::MouseUp(TMouseButton Button, TShiftState Shift, const TPointF& Pt, TCursor& Cursor) {
-    if (!HasPainters())
-        return false;
-    for (auto layer : InputLayers) {
-        TPointF pt = Pt;
-        ScreenToResource(layer, pt);
-        if (Painter(layer).MouseUp(Button, Shift, pt, Cursor))
-            return true;
-    }
-    return false;
-}
-
-bool TktSlideElement::ContextPopup(TPointF& Pt, void* Menu) {
-    if (!HasPainters())
-        return false;
-    for (auto layer : InputLayers) {
-        TPointF pt = Pt;
-        ScreenToResource(layer, pt);
-        if (Painter(layer).ContextPopup(pt, Menu))
-            return true;
-    }
-    return false;
-}
-
-uint8_t TktSlideElement::HitTest(const TPointF& Pt) {
-    if (!HasPainters())
-        return 0;
-    for (auto layer : InputLayers) {
-        TPointF pt = Pt;
-        ScreenToResource(layer, pt);
-        if (const uint8_t hit = Painter(layer).HitTest(pt))
-            return hit;
-    }
-    return 0;
 }
 
 // ---- List: pointer input ------------------------------------------------------------------------

@@ -97,9 +97,11 @@ class TktShowResource;
 class TktShowResourceData;
 class TktElementPainter;
 class TktMessageAlerts;
+class IktMessageAlertItem;
 class IktElementHost;
 class IktTexture;
 class TktSlideElementBuffer;
+class TktResourceDataPainting;
 
 enum class TktElementPainterType : uint8_t { eptBackground, eptForeground, eptShape };
 enum class TktTriState : uint8_t { tsAutomatic, tsTrue, tsFalse };
@@ -498,6 +500,123 @@ public:
     // The stack's open-to-extend sequence was begun by this element with Tag (any element's for
     // the shared selection sequence).
     bool IsCurrentUndoSequence(const std::u16string& Tag) const;
+
+    // ---- element painting: render data, decorations (border, shadow, reflection), paint pass ----
+    // Binds the painters' data when the element needs them now, else drops them.
+    bool InitResourceData();
+    void PrepareShape(bool UnlockController);
+    // Prepares background and foreground, then rebuilds the decorations whose inputs changed.
+    void PrepareLayers(bool UnlockController);
+    // Paints the element with its decorations into the current render target.
+    void Paint();
+    void PaintBorder(TktSlideElementBuffer* Buffer);
+    // T drawn into R of a W x H render target from the element's pool.
+    std::shared_ptr<IktTexture> CopyToRenderTarget(uint32_t W, uint32_t H, const TktVectorRectF& R,
+                                                   const std::shared_ptr<IktTexture>& T);
+    // T copied with a margin of Radius pixels and blurred in two rounds (radius 0: the copy).
+    std::shared_ptr<IktTexture> BlurTexture(TktVectorRectF R, const std::shared_ptr<IktTexture>& T,
+                                            int32_t Radius);
+    std::shared_ptr<IktTexture> CreateShadowTexture(TktSlideElementBuffer* Buffer);
+    void PaintShadow(TktSlideElementBuffer* Buffer, const std::shared_ptr<IktTexture>& Texture);
+    std::shared_ptr<IktTexture> CreateReflectionTexture(TktSlideElementBuffer* Buffer);
+    void PaintReflection(TktSlideElementBuffer* Buffer, const std::shared_ptr<IktTexture>& Texture);
+    // The one-pixel-wide fade of the reflection, kept while its height fits and nothing changed.
+    std::shared_ptr<IktTexture> UpdateReflectionMask(bool Changed);
+    // The mask's alpha ramp for a height (what UpdateReflectionMask uploads).
+    static std::vector<uint8_t> ReflectionMaskAlpha(int32_t Height, int32_t ReflectionSize);
+    // Blur radii in screen pixels: 0 for 0, else at least 1.
+    int32_t ShadowBlurRadius() const;
+    int32_t ReflectionBlurRadius() const;
+    float BorderInset(float W) const;
+    bool TextFocused() const;
+    int32_t TextRotation() const;
+    bool UsesAlphaVideo() const;
+    std::shared_ptr<IktTexture> GetShapeMaskTexture() const;
+    // The edit decorations: outline, sizing handles and rotate handle.
+    void PaintSelection();
+    // Odd handle size for a window scale.
+    static int32_t HandleSize(float WindowScale);
+    TktVectorRectF FLastShadowClipRect;
+    int64_t FBackgroundRevision = 0, FForegroundRevision = 0, FShadowRevision = 0, FBorderRevision = 0,
+            FReflectionRevision = 0, FShapeRevision = 0, FTextRevision = 0;
+    float FLastLineWidth = 0;
+    TRect FLastElementDims{};
+    float FLastZoom = 0;
+    float FLastBorderCutSize = 0;
+    TPointF FLastBorderDiff{};
+    int32_t FLastRotation = 0;
+    int32_t FLastElementOpacity = 0;
+
+    // ---- scrolling text: phases, clock and positions (under the scrolling lock) ----
+    bool Scrolling() const;
+    void SetScrolling(bool Value);
+    void SetScrollDir(TktScrollDir Value);
+    bool ScrollCompleted() const;
+    void SetScrollCompleted(bool Value);
+    // Speed 0 crosses one screen in 15 s, 100 in 1 s; values outside 0..100 are clamped.
+    int32_t ScrollSpeed() const;
+    void SetScrollSpeed(int32_t Value);
+    float ScrollPos() const;
+    // Continues from the last position with a fresh clock.
+    void RestartScrollTiming() const;
+    // Run by the text's painter on each paint: moves the text's fill rectangle R and advances the
+    // phases. Data: the text's render data (scroll type, changed flag, line count).
+    void ScrollingStep(TktVectorRectF& R, TktResourceDataPainting& Data);
+    // The element's clock: the host's, else the process tick.
+    int64_t NowMilliseconds() const;
+    mutable bool FScrolling = false;
+    // Elapsed milliseconds before the clock last started, and when it started (running only).
+    mutable int64_t FScrollElapsed = 0, FScrollStarted = 0;
+    mutable float FScrollPosOffset = 0;
+    mutable bool FScrollCompleted = false;
+    mutable int32_t FLastScrollSpeed = -1;
+    mutable float FLastScrollPos = 0;
+    bool FMessageChanged = false;
+    bool FWantTextChanged = false;
+
+    // ---- message alerts: the queue's message shown, scrolled and hidden in "MESSAGE_ALERT" ----
+    // Advances the alert state; called whenever the output refreshes its alerts.
+    void RefreshMessageAlerts();
+    // Starts the show or hide transition, or reverses a running one in place.
+    void StartMessageTimer();
+    // The element's message text (Item null: the empty text), on a theme to every child element.
+    void SetMessageAlertText(const std::u16string& RTF, IktMessageAlertItem* Item);
+    // Length of the show and hide transition.
+    static constexpr uint32_t MessageTransitionMs = 1600;
+    TGUID FLastMessageAlert{};
+    TGUID FNoMessageAlert{};
+    // When the element began waiting for its text to paint (a hidden element never paints).
+    int64_t FWantMessageTimerSince = 0;
+
+    // ---- texts the system writes: fold-back next item, nursery alert, copyright ----
+    // "1:35" or "1:02:03" for a duration in 100-ns ticks (negative counts as none left).
+    static std::u16string FormatTimeLeft(int64_t Ticks);
+    // Sizes the element to one text in a template text style and moves it to a corner of the
+    // slide (0 top left, 1 top right, 2 bottom left, 3 bottom right; other values keep it).
+    void FitToText(const std::u16string& Text, int32_t TextStyle, int32_t Location, bool KeepWidth);
+    // The point size a template style's "Font_Size" (a share of Height pixels) is drawn with.
+    static float TextStylePointSize(float Height, double FontSize) {
+        return static_cast<float>(Height * FontSize * 72.0 / 96.0);
+    }
+    // Text wrapped to Width by the host's measurer (lines joined by CR LF); unwrapped without one.
+    std::u16string WrapTextToWidth(const std::u16string& Text, float Width, const std::u16string& FontName,
+                                   float SizePt) const;
+    void UpdateNurseryAlert(const std::u16string& AlertText);
+    void UpdateCopyrightInfo();
+    std::u16string FLastSlideNextItem;
+
+    // ---- input and playback routing to the painters (points converted for each painter) ----
+    // The foreground shows text data.
+    bool HasTextData() const;
+    void DragOver(void* DataObject, const TPointF& Pt, int32_t& Operation);
+    bool DragDrop(void* DataObject, const TPointF& Pt);
+    void VisibilityChanged();
+    void GotoStart();
+    void SetAtEndOfSlide();
+    // 0 for a hidden element, else the larger of the background's and the foreground's.
+    int64_t Duration() const;
+    int64_t Progress() const;
+    void SetProgress(int64_t Value);
 
 protected:
     // Flags 1 changed, 4 content changed, 8 invalidate, 16 unprepared.

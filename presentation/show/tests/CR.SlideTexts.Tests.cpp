@@ -157,7 +157,7 @@ TEST(CRSlideTexts, FoldBackResourcesAndTheNextItemText) {
             ->GetPlainText();
     };
     first->UpdateFoldBackNextItem(u"Offering", 50);
-    EXPECT_EQ(nextText(first), u"...Second verse");
+    EXPECT_EQ(nextText(first), u"...Second verse in 0:00"); // a time left follows the item
     EXPECT_EQ(first->FindElementByUID(u"FOLDBACK_CLOCK")->FoldBackDurationLeft(), 50);
     last->UpdateFoldBackNextItem(u"Offering", 0);
     EXPECT_EQ(nextText(last), u"Offering");

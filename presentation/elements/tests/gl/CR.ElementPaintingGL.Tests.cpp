@@ -1,0 +1,312 @@
+#include "base/test/KT.ServiceScope.h"
+#include "graphics/gl/tests/KT.GLTestSupport.h"
+#include "presentation/elements/CR.ElementHost.h"
+#include "presentation/elements/CR.ElementPainter.h"
+#include "presentation/elements/CR.GarbageCollector.h"
+#include "presentation/elements/CR.ShowResources.h"
+#include "presentation/elements/CR.SlideElementBuffer.h"
+#include "presentation/elements/CR.SlideElements.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using RT = TktShowResourceType;
+using ET = TktSlideElementType;
+
+constexpr int32_t Size = 64;
+
+// A shown slide filling a Size x Size GL target.
+struct THost : IktElementHost, IktShowResourceDataHost {
+    THost() : List(this) {}
+    int32_t ResourceDataVolume(TktShowResourceData&) override { return 0; }
+    void ResourceDataChanged(TktShowResourceData&, uint32_t) override {}
+    void ResourceDataReady(TktShowResourceData&) override {}
+    int32_t ResourceDataHostIndex() const noexcept override { return 0; }
+    IktShowResourceDataHost* ShowController() override { return this; }
+    TktShowResourceDataList* ResourceDataList() override { return &List; }
+    std::shared_ptr<IktContext> Context() override { return FContext; }
+    bool HasRenderer() override { return FContext != nullptr; }
+    void LockShowController() override {}
+    void UnLockShowController() override {}
+    TktVectorRectF SlideScreenRect() override { return TktVectorRectF::Create(TPointF{0, 0}, Size, Size); }
+    bool EditMode() override { return Edit; }
+
+    TktShowResourceDataList List;
+    std::shared_ptr<IktContext> FContext;
+    bool Edit = false;
+};
+
+// Opaque image data whose texture the fixture sets.
+struct TData : TktShowResourceData {
+    TData(RT Type, IktShowResourceDataHost* Host, uint32_t Hash) : TktShowResourceData(Type, Host) {
+        SetDataHash(Hash);
+    }
+    bool GetTransparent() override { return false; }
+};
+
+struct TResource : TktShowResource {
+    explicit TResource(std::u16string UID) : TktShowResource(RT::rtImage, std::move(UID)) {}
+    std::shared_ptr<TktShowResourceData> CreateResourceData(uint32_t Hash,
+                                                            IktShowResourceDataHost* Host) override {
+        return std::make_shared<TData>(ResourceType(), Host, Hash);
+    }
+};
+
+struct TFixture {
+    TServiceScope<TktGarbageCollector> NoCollector{nullptr};
+    TGLTarget Target{Size, Size};
+    THost Host;
+    TktSlideElementList List{nullptr};
+    TktSlideElement* Element = nullptr;
+
+    // A white 16 x 16 picture element at (16, 16).
+    TFixture() {
+        Host.FContext = Target.Context;
+        List.SetHost(&Host);
+        Element = List.CreateElement(ET::etImage);
+        Element->SetPositionLow({0.25f, 0.25f, 0.25f, 0.25f});
+        auto& painter = Element->BackgroundPainter();
+        painter.SetResource(std::make_unique<TResource>(u"R" + std::u16string(1, char16_t(u'0' + Count++))));
+        Element->AddMasterOverride(TktMasterOverrideFlag::mofBackground);
+    }
+    ~TFixture() { Target.Context->EndScene(); }
+
+    void Prepare() {
+        Element->PrepareShape(false);
+        Element->PrepareLayers(false);
+        auto& data = Element->BackgroundPainter().ResourceData();
+        if (data && !data->GetTexture())
+            data->SetTexture(Target.Texture(4, 4, TPixelFormat::BGRA, std::vector<uint8_t>(4 * 4 * 4, 255)));
+    }
+    void Paint() {
+        Target.Context->Clear(0xFF000000);
+        Element->Paint();
+    }
+    static inline int Count = 0;
+};
+
+int Red(TAlphaColor C) {
+    return static_cast<int>((C >> 16) & 0xFF);
+}
+int Green(TAlphaColor C) {
+    return static_cast<int>((C >> 8) & 0xFF);
+}
+
+} // namespace
+
+#define REQUIRE_GL(f)                                                                                        \
+    if (!(f).Target.Ok)                                                                                      \
+    GTEST_SKIP() << "no GL 3.3 core context"
+
+TEST(CRElementPaintingGL, TheLayersPaintInTheirBoxAndHiddenOrEmptyElementsPaintNothing) {
+    TFixture f;
+    REQUIRE_GL(f);
+    f.Prepare();
+    ASSERT_NE(f.Element->BackgroundPainter().ResourceData(), nullptr);
+    f.Paint();
+    EXPECT_TRUE(Near(f.Target.At(20, 20), 0xFFFFFFFF));
+    EXPECT_TRUE(Near(f.Target.At(12, 20), 0xFF000000));
+    EXPECT_TRUE(Near(f.Target.At(34, 20), 0xFF000000));
+
+    f.Element->SetHidden(true);
+    f.Paint();
+    EXPECT_TRUE(Near(f.Target.At(20, 20), 0xFF000000));
+    f.Element->SetHidden(false);
+    f.Element->SetPositionLow({0.25f, 0.25f, 0, 0.25f});
+    f.Paint();
+    EXPECT_TRUE(Near(f.Target.At(16, 20), 0xFF000000)) << "zero width";
+}
+
+TEST(CRElementPaintingGL, ASharpShadowLiesUnderTheElementAtItsOffsetAndIsCachedUntilAnInputChanges) {
+    TFixture f;
+    REQUIRE_GL(f);
+    f.Element->SetShadow(true);
+    f.Element->SetShadowColor(0xFF0000FF); // red in TColor (BGR)
+    f.Element->SetShadowOffset(8);
+    f.Element->SetShadowAngle(0); // to the right
+    f.Element->SetShadowRadius(0);
+    f.Element->SetShadowOpacity(100);
+    f.Prepare();
+    f.Paint();
+    EXPECT_TRUE(Near(f.Target.At(20, 20), 0xFFFFFFFF)) << "the element lies over its shadow";
+    EXPECT_TRUE(Near(f.Target.At(36, 20), 0xFFFF0000)) << "the shadow at x + 8";
+    EXPECT_TRUE(Near(f.Target.At(42, 20), 0xFF000000));
+    ASSERT_NE(f.Element->FShadowTexture, nullptr);
+    const auto cached = f.Element->FShadowTexture;
+    f.Paint();
+    EXPECT_EQ(f.Element->FShadowTexture, cached) << "kept while nothing changed";
+    EXPECT_TRUE(Near(f.Target.At(36, 20), 0xFFFF0000)) << "the cached shadow is painted";
+
+    // A changed style drops it at the next preparing; "BACKGROUND" never has one.
+    f.Element->SetStylePropertyValue(u"Shadow", u"$revision$", TktFieldType::Int64,
+                                     TVariant(static_cast<int64_t>(7)));
+    f.Element->SetPreparedFlag(false);
+    f.Prepare();
+    EXPECT_EQ(f.Element->FShadowTexture, nullptr);
+    f.Element->SetUID(u"BACKGROUND");
+    f.Paint();
+    EXPECT_TRUE(Near(f.Target.At(36, 20), 0xFF000000));
+}
+
+TEST(CRElementPaintingGL, ABlurredShadowFadesSymmetricallyAcrossItsEdge) {
+    TFixture f;
+    REQUIRE_GL(f);
+    f.Element->SetShadow(true);
+    f.Element->SetShadowColor(0xFF0000FF);
+    f.Element->SetShadowOffset(0);
+    f.Element->SetShadowRadius(4);
+    f.Element->SetShadowOpacity(100);
+    f.Prepare();
+    f.Paint();
+    // The element's left edge is at x = 16: outside it the halo fades out with distance.
+    const int near = Red(f.Target.At(15, 24)), far = Red(f.Target.At(11, 24));
+    EXPECT_GT(near, 40);
+    EXPECT_LT(near, 230);
+    EXPECT_LT(far, near);
+    // Left and right halos mirror each other.
+    EXPECT_NEAR(Red(f.Target.At(14, 24)), Red(f.Target.At(33, 24)), 40);
+    EXPECT_TRUE(Near(f.Target.At(24, 24), 0xFFFFFFFF));
+}
+
+TEST(CRElementPaintingGL, TheReflectionHangsBelowTheElementFadingAwayFromIt) {
+    TFixture f;
+    REQUIRE_GL(f);
+    f.Element->SetReflection(true);
+    f.Element->SetReflectionSize(100);
+    f.Element->SetReflectionOpacity(100);
+    f.Element->SetReflectionDistance(0);
+    f.Prepare();
+    ASSERT_NE(f.Element->FReflectionMask, nullptr);
+    f.Paint();
+    EXPECT_TRUE(Near(f.Target.At(24, 24), 0xFFFFFFFF));
+    const int top = Green(f.Target.At(24, 33)), bottom = Green(f.Target.At(24, 46));
+    EXPECT_GT(top, 150) << "bright next to the element";
+    EXPECT_LT(bottom, top);
+    EXPECT_TRUE(Near(f.Target.At(24, 54), 0xFF000000)) << "no longer than the element";
+    EXPECT_TRUE(Near(f.Target.At(12, 36), 0xFF000000));
+
+    // Size 0 leaves it all but invisible.
+    f.Element->SetReflectionSize(0);
+    f.Element->SetStylePropertyValue(u"Reflection", u"$revision$", TktFieldType::Int64,
+                                     TVariant(static_cast<int64_t>(3)));
+    f.Element->SetPreparedFlag(false);
+    f.Prepare();
+    f.Paint();
+    EXPECT_LT(Green(f.Target.At(24, 33)), 4);
+}
+
+TEST(CRElementPaintingGL, WithoutDataOrVisibleBorderAnElementPaintsOnlyInTheEditor) {
+    TFixture f;
+    REQUIRE_GL(f);
+    f.Element->SetShadow(true);
+    f.Element->SetShadowOpacity(100);
+    f.Element->SetShadowColor(0xFF0000FF);
+    f.Element->SetShadowOffset(8);
+    // Never prepared: no data bound.
+    f.Paint();
+    EXPECT_EQ(f.Element->FShadowTexture, nullptr);
+    f.Host.Edit = true;
+    f.Paint();
+    EXPECT_NE(f.Element->FShadowTexture, nullptr) << "the editor paints the empty frame";
+}
+
+TEST(CRElementPaintingGL, TheLastReleaseDropsTheDecorations) {
+    TFixture f;
+    REQUIRE_GL(f);
+    f.Element->SetReflection(true);
+    f.Element->SetReflectionSize(50);
+    f.Element->AquireResourceData();
+    f.Element->AquireResourceData();
+    f.Prepare();
+    ASSERT_NE(f.Element->FReflectionMask, nullptr);
+    f.Element->ReleaseResourceData();
+    EXPECT_NE(f.Element->FReflectionMask, nullptr);
+    f.Element->ReleaseResourceData();
+    EXPECT_EQ(f.Element->FReflectionMask, nullptr);
+    EXPECT_FALSE(f.Element->PreparedFlag());
+}
+TEST(CRElementPaintingGL, LayersDrawnThroughTheElementBufferLandWhereTheyWouldWithoutIt) {
+    TFixture f;
+    REQUIRE_GL(f);
+    f.Prepare();
+    f.Target.Context->Clear(0xFF000000);
+    auto buffer = TktSlideElementBuffer::CreateBuffer(*f.Element);
+    ASSERT_NE(buffer, nullptr);
+    f.Element->BackgroundPainter().Paint(buffer.get());
+    buffer->PaintRenderBuffer();
+    buffer.reset();
+    for (const auto& [x, y, white] : {std::tuple{16, 16, true},
+                                      {31, 31, true},
+                                      {15, 20, false},
+                                      {32, 20, false},
+                                      {20, 32, false},
+                                      {20, 15, false}})
+        EXPECT_TRUE(Near(f.Target.At(x, y), white ? 0xFFFFFFFF : 0xFF000000)) << x << "," << y;
+}
+
+namespace {
+
+// A controller that draws line borders as an 8 x 8 nine-slice source: an opaque 2-pixel ring.
+struct TBorderHost : THost {
+    std::shared_ptr<IktTexture> CreateOutlineTexture(float, uint8_t, float& CutSize) override {
+        ++Made;
+        CutSize = 3;
+        std::vector<uint8_t> px(8 * 8 * 4, 0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (x < 2 || y < 2 || x > 5 || y > 5)
+                    for (int c = 0; c < 4; ++c)
+                        px[(y * 8 + x) * 4 + c] = 255;
+        return Target->Texture(8, 8, TPixelFormat::BGRA, px);
+    }
+    TGLTarget* Target = nullptr;
+    int Made = 0;
+};
+
+} // namespace
+
+TEST(CRElementPaintingGL, ALineBorderFramesTheElementInItsColourAndIsRebuiltOnlyForANewWidth) {
+    TServiceScope<TktGarbageCollector> noCollector{nullptr};
+    TGLTarget target(Size, Size);
+    if (!target.Ok)
+        GTEST_SKIP() << "no GL 3.3 core context";
+    TBorderHost host;
+    host.Target = &target;
+    host.FContext = target.Context;
+    TktSlideElementList list(nullptr);
+    list.SetHost(&host);
+    TktSlideElement* element = list.CreateElement(ET::etImage);
+    element->SetPositionLow({0.25f, 0.25f, 0.5f, 0.5f}); // 16 .. 48
+    element->SetBorder(TktElementBorder::ebLine);
+    element->SetBorderSize(2);
+    element->SetBorderColor(0x0000FF); // red in TColor
+    element->BackgroundPainter().SetResource(std::make_unique<TResource>(u"B"));
+    element->AddMasterOverride(TktMasterOverrideFlag::mofBackground);
+    element->PrepareLayers(false);
+    ASSERT_NE(element->FBorderTexture, nullptr);
+    element->BackgroundPainter().ResourceData()->SetTexture(
+        target.Texture(4, 4, TPixelFormat::BGRA, std::vector<uint8_t>(4 * 4 * 4, 255)));
+    target.Context->Clear(0xFF000000);
+    element->Paint();
+    // The frame lies around the outer dims grown by 4: its ring near the edge, nothing inside.
+    // Outer dims 15 .. 49 (half the border), the frame 11 .. 53.
+    const TAlphaColor edge = target.At(32, 12);
+    EXPECT_GT(Red(edge), 100) << "red ring";
+    EXPECT_LT(Green(edge), 20);
+    EXPECT_TRUE(Near(target.At(32, 32), 0xFFFFFFFF)) << "the layer inside the frame";
+    // Moving keeps the texture; a new width builds a new one.
+    element->SetPositionLow({0.2f, 0.25f, 0.5f, 0.5f});
+    element->SetPreparedFlag(false);
+    element->PrepareLayers(false);
+    EXPECT_EQ(host.Made, 1);
+    element->SetBorderSize(3);
+    element->SetStylePropertyValue(u"Border", u"$revision$", TktFieldType::Int64, TVariant(int64_t{1}));
+    element->SetPreparedFlag(false);
+    element->PrepareLayers(false);
+    EXPECT_EQ(host.Made, 2);
+    target.Context->EndScene();
+}
