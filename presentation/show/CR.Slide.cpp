@@ -27,6 +27,8 @@ TktSlide::TktSlide(TktSlideList* aOwner) : FOwner(aOwner) {
     FThumbRev = FThumbDesiredRev = NextLayoutRevision();
     FChildSlides = std::make_unique<TktSlideList>(Presentation(), false);
     FElementList = std::make_unique<TktSlideElementList>(this);
+    FElementHost = std::make_unique<TktSlideElementHost>(*this);
+    FElementList->SetHost(FElementHost.get());
     FElementList->OnElementNotice = [this](TktSlideElement&, TktElementNotice Notice) {
         if (FDestroying)
             return;

@@ -11,6 +11,7 @@
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/show/CR.PresentationsTypes.h"
 #include "presentation/show/CR.RenderPort.h"
+#include "presentation/show/CR.SlideElementHost.h"
 #include "presentation/show/CR.SlideList.h"
 #include "presentation/show/CR.TransitionHandle.h"
 #include "presentation/tokens/CR.MessageAlerts.h"
@@ -417,4 +418,13 @@ private:
     TktVectorRectF FMinMaxDims;
     std::u16string FTitle;
     int32_t FLoggingUndoAction = 0;
+
+    // ---- the elements' way up to the slide ----
+public:
+    // What the slide's elements reach the presentation, controller and renderer through.
+    IktElementHost& ElementHost() noexcept { return *FElementHost; }
+
+private:
+    friend class TktSlideElementHost;
+    std::unique_ptr<TktSlideElementHost> FElementHost;
 };
