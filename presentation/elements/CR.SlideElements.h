@@ -480,6 +480,16 @@ private:
     int32_t FFontFallbackCount = 0;
     TktMessageAlerts* FMessageAlerts = nullptr;
     std::unique_ptr<TktElementPainter> FPainters[3];
+
+public:
+    // ---- what the slide's text auto-size pass remembers of the element between passes ----
+    // The margin revision it was last sized for; none yet, so the first pass sizes it.
+    int64_t FLastMarginRevision = INT64_MIN;
+    // It took part in a group normalisation.
+    bool FWasNormalized = false;
+    bool FHasBeenAutoSized = false;
+    // The scale its text is shown at.
+    double FTextScaleFactor = 1;
 };
 
 // The smallest rectangle holding both; an empty rectangle adds nothing.

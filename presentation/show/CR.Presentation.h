@@ -215,7 +215,8 @@ public:
     void EndSelectionUpdate(bool CheckDeleteObsolete);
     // Locked: the visible slides drop their elements marked obsolete; elements carry no such mark
     // yet, so there is nothing to drop.
-    void DeleteObsoleteElements() {}
+    // Locked: every visible slide deletes its elements marked obsolete.
+    void DeleteObsoleteElements();
     TktSlideElementTypes SelectedTypes();
     TktSlideElementType FocusedType();
     // Src's visible slides inserted at Index, logged as one step; Index ends behind them.
@@ -506,6 +507,15 @@ private:
 
 protected:
     int32_t FLoggingUndoAction = 0;
+
+    // ---- text auto-size of the slides ----
+public:
+    // A slide's auto-size pass runs; a pass started meanwhile (through a notice) does nothing.
+    bool InAutoSizeTextElements() const noexcept { return FInAutoSizeTextElements; }
+    void SetInAutoSizeTextElements(bool Value) noexcept { FInAutoSizeTextElements = Value; }
+
+private:
+    bool FInAutoSizeTextElements = false;
 };
 
 // The theme defaults' routines.

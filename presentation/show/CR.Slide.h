@@ -1,6 +1,7 @@
 #pragma once
 // Slides: their elements, texts, style values with inheritance from the master slide and the
 // theme, undo and fold-back texts. A slide owns its elements.
+#include "base/core/KT.Inspect.h"
 #include "base/settings/KT.PropertySet.h"
 #include "base/synchronization/KT.EventObj.h"
 #include "base/undo/KT.Undo.h"
@@ -11,6 +12,7 @@
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/show/CR.PresentationsTypes.h"
 #include "presentation/show/CR.RenderPort.h"
+#include "presentation/show/CR.SlideAutoSize.h"
 #include "presentation/show/CR.SlideElementHost.h"
 #include "presentation/show/CR.SlideList.h"
 #include "presentation/show/CR.TransitionHandle.h"
@@ -427,4 +429,23 @@ public:
 private:
     friend class TktSlideElementHost;
     std::unique_ptr<TktSlideElementHost> FElementHost;
+
+    // ---- text auto-size and slide services ----
+public:
+    // Fits the visible auto-sizing text elements whose margins or text styles changed, alone or
+    // with the same element of every slide of the master slide; True when an element changed in
+    // the editor. False without a show controller.
+    bool AutoSizeTextElements();
+    // In an update bracket, the elements marked obsolete go, from the last to the first.
+    void DeleteObsoleteElements();
+    std::u16string NextUIDMirror(const std::u16string& SourceUID) const {
+        return FElementList->NextUIDMirror(SourceUID);
+    }
+    // The slide's state for diagnostics, one object.
+    void InspectProps(IInspectWriter& Writer);
+
+private:
+    bool FitTextElements(TktAutoSizeElementItems& Items);
+    // Element's group (the same uid on every child slide of Master) takes one scale.
+    bool NormalizeTextGroup(TktSlideElement& Element, TktSlide& Master, TktAutoSizeElementItems& Items);
 };
