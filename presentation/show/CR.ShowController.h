@@ -334,6 +334,9 @@ public:
             FPlayState = TktPlayBackState::pbsPaused;
     }
     int32_t InvalidateCount() const noexcept { return FInvalidateCount; }
+    // A slide's automatic advance runs: counted, and the renderer keeps drawing frames meanwhile.
+    void StartAnimation();
+    void StopAnimation();
 
     // ---- notices (posted to the main thread, handled there) ----
     void ShowContentChanged();

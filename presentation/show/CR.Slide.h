@@ -1,6 +1,7 @@
 #pragma once
 // Slides: their elements, texts, style values with inheritance from the master slide and the
 // theme, undo and fold-back texts. A slide owns its elements.
+#include "base/core/KT.HighResTimer.h"
 #include "base/core/KT.Inspect.h"
 #include "base/settings/KT.PropertySet.h"
 #include "base/synchronization/KT.EventObj.h"
@@ -13,6 +14,7 @@
 #include "presentation/show/CR.PresentationsTypes.h"
 #include "presentation/show/CR.RenderPort.h"
 #include "presentation/show/CR.SlideAutoSize.h"
+#include "presentation/show/CR.SlidePlaybackPorts.h"
 #include "presentation/show/CR.SlideElementHost.h"
 #include "presentation/show/CR.SlideList.h"
 #include "presentation/show/CR.TransitionHandle.h"
@@ -20,6 +22,7 @@
 #include "richtext/decl/KT.RichTextServices.h"
 #include "richtext/model/KT.AdvEditTextData.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -227,8 +230,6 @@ public:
     void InvalidateTextStyles();
     // Every element drops its prepared state.
     void UnPrepared();
-    void HideSlide() {}
-    void PrepareShow() {}
     void UpdateCopyrightInfo();
     // Every element reports a change; the child slides' elements that take one of them as their
     // master element report one too.
@@ -301,17 +302,9 @@ public:
     bool Interactive();
     void ResetThemeChanged() {}
     void FixScriptureElementsLow() {}
-    void ResetSlideToStart() {}
-    // Back to the start; paused when Paused (the playback comes with the showing).
-    void RestartPlayBack(bool Paused) {
-        (void)Paused;
-        ++FRestartCount;
-    }
+    // The next showing starts from the beginning and the slide no longer waits for the operator.
+    void ResetSlideToStart();
     int32_t RestartCount() const noexcept { return FRestartCount; }
-    void PrevBuild() {}
-    void NextBuild() {}
-    // The render data of the live build element; none until the playback exists.
-    TktShowResourceData* GetLiveBuildResourceData() { return nullptr; }
     // Every element is prepared.
     bool Prepared() const;
     bool WaitingForUserAction() const noexcept { return FWaitingForUserAction; }
@@ -448,4 +441,83 @@ private:
     bool FitTextElements(TktAutoSizeElementItems& Items);
     // Element's group (the same uid on every child slide of Master) takes one scale.
     bool NormalizeTextGroup(TktSlideElement& Element, TktSlide& Master, TktAutoSizeElementItems& Items);
+
+    // ---- showing, playback position, builds and live elements ----
+public:
+    // A render state took the slide: start position, elements played with "prepare show".
+    void PrepareShow();
+    // The slide becomes (stops being) visible on the controller's output.
+    void ShowSlide();
+    void HideSlide();
+    // Once per showing: from the beginning, or from the bookmark when one is stored and either
+    // forced or not overridden by starting from the beginning.
+    void SetStartPosition();
+    // Back to the beginning; the timer runs again unless NoStart.
+    void RestartPlayBack(bool NoStart);
+    void ResumeAtBookMark(bool NoStart);
+    void StoreBookMark();
+    // This slide continues where Slide is.
+    void SetStartPlayBackBookMarks(TktSlide* Slide);
+    void StartSlideTimer();
+    void PauseSlideTimer();
+    void PlaySlide(uint32_t Flags);
+    void PauseSlide(uint32_t Flags);
+    void ResumeFromWaiting() { PlaySlide(PlayFlags::Operator); }
+    // Update flag 32: the painters pass their repeat and interactive settings to their media.
+    void PlayBackSettingsChanged();
+    void StopSlide();
+    void PlayPrev();
+    void PlayNext();
+    bool SeekStart(bool Rewinding);
+    void SeekEnd();
+    void ProgressStart();
+    void ProgressEnd();
+    void SetElementsAtEndOfSlide();
+    // One build step back or forward; else the previous or next slide.
+    void PrevBuild();
+    void NextBuild();
+    // The live elements and their data exist only on the live main output.
+    TktSlideElement* GetLivePowerPointElement();
+    TktSlideElement* GetLiveWebElement();
+    TktSlideElement* GetLiveBuildVideoControlElement();
+    TktSlideElement* GetLiveBuildVideoElement();
+    TktShowResourceData* GetLivePowerPointResourceData();
+    TktShowResourceData* GetLiveWebResourceData();
+    TktShowResourceData* GetLiveBuildVideoResourceData();
+    TktShowResourceData* GetLiveBuildVideoControllerResourceData();
+    TktShowResourceData* GetLiveBuildResourceData();
+    // The render data of the first element that plays a DVD title.
+    TktShowResourceData* GetDVDResourceData();
+    // Before preparing, the elements acquire the render data they need now.
+    void InitResourceData();
+    void LockPaint() noexcept { ++FLockPaintCount; }
+    void UnLockPaint() noexcept { --FLockPaintCount; }
+    int32_t LockPaintCount() const noexcept { return FLockPaintCount.load(); }
+    void UnFocusElements();
+    void NotifyElementsHidden();
+    // Offered from the top down; True when an element took it.
+    bool InsertText(const std::u16string& Text);
+    void VolumeChanged();
+    bool BookMarkValid() const noexcept { return FBookMarkValid; }
+    bool ForceBookMark() const noexcept { return FForceBookMark; }
+    void SetForceBookMark(bool Value) noexcept { FForceBookMark = Value; }
+    int64_t PlayBackBookMark() const noexcept { return FPlayBackBookMark; }
+    bool SlideStartPosSet() const noexcept { return FSlideStartPosSet; }
+    bool SlideTimerRunning() const noexcept { return FSlideTimerRunning; }
+    bool SlideAdvanceStarted() const noexcept { return FSlideAdvanceStarted; }
+    // The slide's position; the elements follow it.
+    void SetProgress(int64_t Value);
+
+private:
+    TktShowResourceData* LiveData(TktSlideElement* Element, TktLiveDataKind Kind);
+    bool OnLiveMainOutput();
+    TktHighResTimer FStartTime;
+    bool FSlideTimerRunning = false;
+    bool FSlideStartPosSet = false;
+    bool FSlideAdvanceStarted = false;
+    bool FBookMarkValid = false;
+    bool FForceBookMark = false;
+    int64_t FPlayBackBookMark = 0;
+    std::unique_ptr<TMemoryStream> FPlayBackDVDBookMark;
+    std::atomic<int32_t> FLockPaintCount{0};
 };

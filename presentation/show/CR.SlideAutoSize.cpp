@@ -164,3 +164,55 @@ void TktPresentation::DeleteObsoleteElements() {
     for (int32_t i = 0; i < count && i < FSlideList->Count(); ++i)
         FSlideList->Get(i)->DeleteObsoleteElements();
 }
+
+void TktSlide::InspectProps(IInspectWriter& Writer) {
+    std::u16string title, content;
+    int32_t style = 0;
+    GetMainText(title, content, style);
+    const auto text = [](const std::u16string& S) { return std::u16string_view(S); };
+    Writer.BeginObject(u"").Prop(u"BookMarkValid", FBookMarkValid);
+    Writer.BeginList(u"CheckForChangeSections");
+    for (const std::u16string& section : FCheckForChangeSections)
+        Writer.Prop(u"", text(section));
+    Writer.EndList()
+        .Prop(u"Content", text(content))
+        .Prop(u"Destroying", FDestroying)
+        .Prop(u"Duration", FDuration)
+        .Prop(u"FirstSlide", FFirstSlide)
+        .Prop(u"ForceBookMark", FForceBookMark)
+        .Prop(u"ForcePrepare", false)
+        .Prop(u"Hidden", FHidden)
+        .Prop(u"InDuplicateText", FInDuplicateText)
+        .Prop(u"IsModifiedTheme", FIsModifiedTheme)
+        .Prop(u"LayoutFlag", FLayoutFlag)
+        .Prop(u"LayoutRev", FLayoutRev)
+        .Prop(u"LockPaintCount", FLockPaintCount.load())
+        .Prop(u"MaintainSpacing", FMaintainSpacing);
+    Writer.BeginObject(u"MasterSlide");
+    if (FMasterSlide)
+        Writer.Prop(u"UID", text(FMasterSlide->UID()));
+    Writer.EndObject()
+        .Prop(u"PlayBackBookMark", FPlayBackBookMark)
+        .Prop(u"Progress", FProgress)
+        .Prop(u"Resetting", false)
+        .Prop(u"RowID", FRowID)
+        .Prop(u"Selected", FSelected)
+        .Prop(u"Showing", FShowing)
+        .Prop(u"SlideAdvanceStarted", FSlideAdvanceStarted)
+        .Prop(u"SlideStartPosSet", FSlideStartPosSet)
+        .Prop(u"SpoilLayoutRev", FSpoilLayoutRev)
+        .Prop(u"SpoilThumbRev", FSpoilThumbRev)
+        .Prop(u"Style", style);
+    Writer.BeginObject(u"StyleProperties").Prop(u"KeyCount", static_cast<int32_t>(FStyleProperties->Dictionary().size())).EndObject();
+    Writer.Prop(u"ThemeSlideUID", text(FThemeSlideUID))
+        .Prop(u"ThumbDesiredRev", FThumbDesiredRev)
+        .Prop(u"ThumbRev", FThumbRev)
+        .Prop(u"Title", text(title))
+        .Prop(u"UID", text(Fuid))
+        .Prop(u"ViewPercent", static_cast<double>(FViewPercent))
+        .Prop(u"WaitingForUserAction", FWaitingForUserAction)
+        .Prop(u"WantFixThemeConnection", FWantFixThemeConnection)
+        .Prop(u"WantFixThemeElements", FWantFixThemeElements)
+        .Prop(u"WantGotoStart", FWantGotoStart)
+        .EndObject();
+}
