@@ -518,6 +518,6 @@ private:
     bool FBookMarkValid = false;
     bool FForceBookMark = false;
     int64_t FPlayBackBookMark = 0;
-    std::unique_ptr<TMemoryStream> FPlayBackDVDBookMark;
+    std::shared_ptr<IMemoryStream> FPlayBackDVDBookMark;
     std::atomic<int32_t> FLockPaintCount{0};
 };

@@ -203,7 +203,9 @@ void TktSlide::InspectProps(IInspectWriter& Writer) {
         .Prop(u"SpoilLayoutRev", FSpoilLayoutRev)
         .Prop(u"SpoilThumbRev", FSpoilThumbRev)
         .Prop(u"Style", style);
-    Writer.BeginObject(u"StyleProperties").Prop(u"KeyCount", static_cast<int32_t>(FStyleProperties->Dictionary().size())).EndObject();
+    Writer.BeginObject(u"StyleProperties")
+        .Prop(u"KeyCount", static_cast<int32_t>(FStyleProperties->Dictionary().size()))
+        .EndObject();
     Writer.Prop(u"ThemeSlideUID", text(FThemeSlideUID))
         .Prop(u"ThumbDesiredRev", FThumbDesiredRev)
         .Prop(u"ThumbRev", FThumbRev)

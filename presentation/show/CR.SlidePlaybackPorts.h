@@ -16,9 +16,9 @@ class IktSlideMediaPlayer {
 public:
     virtual ~IktSlideMediaPlayer() = default;
     virtual TktPlayerMediaType MediaType() = 0;
-    // A DVD title's navigation state; the caller owns the stream. Null when the player has none.
-    virtual std::unique_ptr<TMemoryStream> GetDVDBookMark() = 0;
-    virtual void SetDVDBookMark(TMemoryStream& BookMark) = 0;
+    // A DVD title's navigation state, a stream the caller then holds; null when the player has none.
+    virtual std::shared_ptr<IMemoryStream> GetDVDBookMark() = 0;
+    virtual void SetDVDBookMark(IMemoryStream& BookMark) = 0;
 };
 
 // Render data through which a live main output shows a whole slide show.
