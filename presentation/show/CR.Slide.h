@@ -520,4 +520,24 @@ private:
     int64_t FPlayBackBookMark = 0;
     std::shared_ptr<IMemoryStream> FPlayBackDVDBookMark;
     std::atomic<int32_t> FLockPaintCount{0};
+
+    // ---- preparation for showing ----
+public:
+    // Prepares the slide for painting under the model lock; InThread: on the controller's prepare
+    // worker, which may abort it and during which text auto-size runs without the lock.
+    void PrepareSlide(bool InThread);
+    // One more (less) acquire count on the shared render data of every element.
+    void AcquireResourceData() { FElementList->AquireResourceData(); }
+    void ReleaseResourceData() { FElementList->ReleaseResourceData(); }
+    // True when the prepare event was set within TimeOut milliseconds.
+    bool WaitForPrepareEvent(uint32_t TimeOut);
+    bool HasDVD();
+    // The message-alert elements take their queue's current message again.
+    void RefereshMessageAlerts();
+    // The next preparation prepares every element again.
+    void SetForcePrepare(bool Value) noexcept { FForcePrepare = Value; }
+    bool ForcePrepare() const noexcept { return FForcePrepare; }
+
+private:
+    bool FForcePrepare = false;
 };

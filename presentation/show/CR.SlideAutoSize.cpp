@@ -180,7 +180,7 @@ void TktSlide::InspectProps(IInspectWriter& Writer) {
         .Prop(u"Duration", FDuration)
         .Prop(u"FirstSlide", FFirstSlide)
         .Prop(u"ForceBookMark", FForceBookMark)
-        .Prop(u"ForcePrepare", false)
+        .Prop(u"ForcePrepare", FForcePrepare)
         .Prop(u"Hidden", FHidden)
         .Prop(u"InDuplicateText", FInDuplicateText)
         .Prop(u"IsModifiedTheme", FIsModifiedTheme)
