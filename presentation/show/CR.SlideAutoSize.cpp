@@ -173,7 +173,7 @@ void TktSlide::InspectProps(IInspectWriter& Writer) {
     Writer.BeginObject(u"").Prop(u"BookMarkValid", FBookMarkValid);
     Writer.BeginList(u"CheckForChangeSections");
     for (const std::u16string& section : FCheckForChangeSections)
-        Writer.Prop(u"", text(section));
+        Writer.Value(text(section));
     Writer.EndList()
         .Prop(u"Content", text(content))
         .Prop(u"Destroying", FDestroying)

@@ -28,7 +28,8 @@ bool PaintersPrepared(TktSlideElement& Element) {
 
 void TktSlide::PrepareSlide(bool InThread) {
     TktShowController* controller = ShowController();
-    if (TktSlideElement* live = GetLivePowerPointElement() ? GetLivePowerPointElement() : GetLiveWebElement()) {
+    if (TktSlideElement* live =
+            GetLivePowerPointElement() ? GetLivePowerPointElement() : GetLiveWebElement()) {
         if (live->Prepared())
             return;
         live->ForegroundPainter().Prepare(InThread);
@@ -76,7 +77,8 @@ void TktSlide::PrepareSlide(bool InThread) {
 
 bool TktSlide::WaitForPrepareEvent(uint32_t TimeOut) {
     // A time-out past the signed range would read as "wait without limit".
-    const int32_t wait = TimeOut > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(TimeOut);
+    const int32_t wait =
+        TimeOut > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(TimeOut);
     return FPrepareEvent && FPrepareEvent->WaitForSet(wait);
 }
 

@@ -33,7 +33,8 @@ struct TPrepareFixture {
         P = Controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
         Slide = P->CreateSlide();
         Title = TktPresentationsLoader::CreateTextElement(Slide->ElementList(), u"TITLE");
-        Title->SetForegroundResource(TktPresentationsLoader::CreateResource(TktShowResourceType::rtText, u"T"));
+        Title->SetForegroundResource(
+            TktPresentationsLoader::CreateResource(TktShowResourceType::rtText, u"T"));
         static_cast<TktTextResource*>(Title->ForegroundResource())->Text().SetText(u"Grace");
         Title->SetTextAutoSize(TktElementTextAutoSize::tasText);
         probe().Controller = &Controller;
@@ -107,7 +108,8 @@ TEST(CRSlidePreparation, ThePrepareEventDVDsAndMessageAlerts) {
     f.Slide->CreateElement(TktSlideElementType::etDVD);
     EXPECT_TRUE(f.Slide->HasDVD());
 
-    TktSlideElement* alert = TktPresentationsLoader::CreateTextElement(f.Slide->ElementList(), u"MESSAGE_ALERT");
+    TktSlideElement* alert =
+        TktPresentationsLoader::CreateTextElement(f.Slide->ElementList(), u"MESSAGE_ALERT");
     TktMessageAlerts queue;
     alert->UpdateMessageAlerts(&queue);
     f.Slide->RefereshMessageAlerts();
