@@ -231,7 +231,8 @@ void TktSlide::DeleteSelectedElements() {
         BeginUndo(false, u"sel-delete-selected", u"Delete Selected Elements");
         TScopeExit end([this] { EndUndo(); });
         for (int32_t i = FElementList->Count() - 1; i >= 0; --i)
-            if (FElementList->Get(i)->Selected())
+            if (FElementList->Get(i)->Selected() &&
+                !FElementList->Get(i)->StaticElement()) // locked ones stay
                 DeleteElement(i);
     }
     RestoreThemeIfNotModifed();

@@ -91,3 +91,15 @@ TEST(CRSlideServices, TheDiagnosticDumpWritesItsKeysInOrder) {
               "ThemeSlideUID ThumbDesiredRev ThumbRev Title UID ViewPercent WaitingForUserAction "
               "WantFixThemeConnection WantFixThemeElements WantGotoStart ");
 }
+
+TEST(CRSlideServices, DeletingTheSelectionLeavesStaticElements) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    TktSlide* slide = p->CreateSlide();
+    for (const char16_t* uid : {u"TITLE", u"LOGO", u"NOTE"})
+        slide->ElementList().CreateElement(TktSlideElementType::etText, -1, uid)->SetSelected(true);
+    slide->FindElementByUID(u"LOGO")->SetStaticElement(true);
+    ASSERT_TRUE(slide->FindElementByUID(u"LOGO")->StaticElement());
+    slide->DeleteSelectedElements();
+    EXPECT_EQ(Uids(slide), "BACKGROUND AUDIO LOGO ");
+}
