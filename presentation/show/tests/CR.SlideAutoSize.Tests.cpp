@@ -107,6 +107,17 @@ TEST(CRSlideAutoSize, NormalisedVersesShareTheSmallestScaleAndAHiddenOneKeepsIts
     static_cast<TktTextResource*>(f.Verses[2]->ForegroundResource())->InvalidateTextStyles();
     f.Slides[2]->AutoSizeTextElements();
     EXPECT_EQ(f.scales(), (std::vector<double>{0.5, 0.5, 0.5}));
+
+    // A new common scale: the siblings sized before prepare again in their new size.
+    for (TktSlideElement* verse : f.Verses)
+        verse->SetPreparedFlag(true);
+    f.fake().Scales[u"two"] = 0.4;
+    static_cast<TktTextResource*>(f.Verses[1]->ForegroundResource())->InvalidateTextStyles();
+    f.Slides[1]->AutoSizeTextElements();
+    EXPECT_EQ(f.scales(), (std::vector<double>{0.4, 0.4, 0.4}));
+    EXPECT_FALSE(f.Verses[0]->PreparedFlag());
+    EXPECT_TRUE(f.Verses[1]->PreparedFlag()) << "its own preparation follows the pass";
+    EXPECT_FALSE(f.Verses[2]->PreparedFlag());
 }
 
 TEST(CRSlideAutoSize, AVerseThatStopsNormalisingLetsItsGroupFitWithoutIt) {
