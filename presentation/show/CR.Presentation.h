@@ -22,6 +22,7 @@
 #include "presentation/tokens/CR.Tokens.h"
 #include "richtext/decl/KT.RichTextServices.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -53,9 +54,10 @@ public:
     bool TryLock();
     bool WaitForPaintEvent(uint32_t TimeOut);
     void SetPaintEvent() { FPaintEvent->SetEvent(); }
-    void AquireDeleteLock() { ++FDeleteLockCount; }
-    void ReleaseDeleteLock() { --FDeleteLockCount; }
-    int32_t DeleteLockCount() const noexcept { return FDeleteLockCount; }
+    // Render states on the render threads and the prepare worker take and drop it concurrently.
+    void AquireDeleteLock() noexcept { ++FDeleteLockCount; }
+    void ReleaseDeleteLock() noexcept { --FDeleteLockCount; }
+    int32_t DeleteLockCount() const noexcept { return FDeleteLockCount.load(); }
     const std::shared_ptr<TktLazyEventObj>& PaintEvent() const noexcept { return FPaintEvent; }
 
     // ---- place ----
@@ -495,7 +497,7 @@ private:
     std::u16string FGlobalUID, Fuid, FRevUID;
     int64_t Fdbid = 0;
     bool FDeleted = false;
-    int32_t FDeleteLockCount = 0;
+    std::atomic<int32_t> FDeleteLockCount{0};
     int64_t FLayoutRev = 0;
     int64_t FThumbRev = 0;
     int64_t FThumbDesiredRev = 0;

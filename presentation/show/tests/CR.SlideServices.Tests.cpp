@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -102,4 +103,20 @@ TEST(CRSlideServices, DeletingTheSelectionLeavesStaticElements) {
     ASSERT_TRUE(slide->FindElementByUID(u"LOGO")->StaticElement());
     slide->DeleteSelectedElements();
     EXPECT_EQ(Uids(slide), "BACKGROUND AUDIO LOGO ");
+}
+
+TEST(CRSlideServices, TheDeleteLockCountsTakersOnSeveralThreads) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    const auto takeAndDrop = [p] {
+        for (int i = 0; i < 20000; ++i) {
+            p->AquireDeleteLock();
+            p->ReleaseDeleteLock();
+        }
+    };
+    std::thread renderThread(takeAndDrop), prepareWorker(takeAndDrop);
+    takeAndDrop();
+    renderThread.join();
+    prepareWorker.join();
+    EXPECT_EQ(p->DeleteLockCount(), 0);
 }
