@@ -539,5 +539,8 @@ public:
     bool ForcePrepare() const noexcept { return FForcePrepare; }
 
 private:
+    // The fold-back clock and service-interval elements: their tokens take the presentation's
+    // formats, and an empty one gets its token.
+    void RefreshFoldBackTokens();
     bool FForcePrepare = false;
 };

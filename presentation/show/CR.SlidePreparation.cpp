@@ -4,6 +4,7 @@
 #include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.ShowController.h"
 #include "presentation/show/CR.Slide.h"
+#include "richtext/builder/KT.AdvEditTextBuilder.h"
 
 namespace {
 
@@ -24,7 +25,80 @@ bool PaintersPrepared(TktSlideElement& Element) {
            Element.ForegroundPainter().Prepared();
 }
 
+// Nothing but paragraph and line separators in the first paragraph, or no paragraph at all.
+bool EmptyText(const TaeTextData& Text) {
+    if (Text.ParagraphCount() == 0)
+        return true;
+    const std::u16string& first = Text.Paragraph(0).Text();
+    return first.find_first_not_of(u"\u2029\u2028\r\n") == std::u16string::npos;
+}
+
+struct TFoldBackToken {
+    const char16_t* FormatKey;
+    const char16_t* DefaultFormat;
+    const char16_t* Caption;
+    const char16_t* TagUID;
+    int32_t TemplateStyle;
+};
+
+// The token takes the format the presentation sets; an empty element gets the token's tag.
+void UpdateTokenElement(TktPresentation& Presentation, TktTokenMap& Tokens, TktSlideElement& Element,
+                        const TFoldBackToken& Token, bool AllowOverRun) {
+    std::u16string format;
+    KTVar::TryToStr(Presentation.GetGlobalStylePropertyValue(u"P", u"FoldBack_Attributes", Token.FormatKey),
+                    format);
+    if (format.empty())
+        format = Token.DefaultFormat;
+    if (auto found = Tokens.find(Token.TagUID); found != Tokens.end() && found->second) {
+        found->second->Format = format;
+        found->second->AllowOverRun = AllowOverRun;
+    }
+    auto& resource = *static_cast<TktTextResource*>(Element.ForegroundResource());
+    resource.Lock();
+    TScopeExit unlock([&] { resource.UnLock(); });
+    if (!EmptyText(resource.Text()))
+        return; // the operator's own text stays
+    TaeTextBuilder builder;
+    builder.TemplateStyleNo(Token.TemplateStyle);
+    builder.AddTag(Token.Caption, Token.TagUID);
+    resource.SetTextFromBuilder(builder);
+    resource.InvalidateTextStyles();
+    Element.UnPrepared();
+}
+
 } // namespace
+
+void TktSlide::RefreshFoldBackTokens() {
+    TktPresentation* presentation = Presentation();
+    if (!presentation)
+        return;
+    TScopedLock<TktPresentation> lock(*presentation);
+    TUpdateBracket bracket(*this);
+    presentation->FixTokens(); // pending theme token values first
+    {
+        TktTokenData& tokenData = presentation->TokenData();
+        TktTokenMap& tokens = tokenData.LockData();
+        TScopeExit unlockTokens([&] { tokenData.UnLockData(); });
+        static const TFoldBackToken clock{u"Clock_Format", u"hh:nn", u"CLOCK", u"CLOCK", 401};
+        static const TFoldBackToken interval{u"SI_Format", u"hh:nn{ss}", u"SERVICE INTERVAL",
+                                             u"SERVICE_INTERVAL", 402};
+        for (int32_t i = 0; i < FElementList->Count(); ++i) {
+            TktSlideElement& element = *FElementList->Get(i);
+            if (!element.HasText() || element.Hidden())
+                continue;
+            if (element.UID() == u"FOLDBACK_CLOCK") {
+                UpdateTokenElement(*presentation, tokens, element, clock, false);
+            } else if (element.UID() == u"FOLDBACK_SI") {
+                bool overRun = false;
+                KTVar::TryToBool(presentation->GetGlobalStylePropertyValue(u"P", u"FoldBack_Attributes",
+                                                                           u"SI_Allow_Overrun"),
+                                 overRun);
+                UpdateTokenElement(*presentation, tokens, element, interval, overRun);
+            }
+        }
+    }
+    bracket.End();
+}
 
 void TktSlide::PrepareSlide(bool InThread) {
     TktShowController* controller = ShowController();
@@ -36,6 +110,7 @@ void TktSlide::PrepareSlide(bool InThread) {
         live->SetPreparedFlag(true); // the outside player shows it whatever the painter says
         return;
     }
+    RefreshFoldBackTokens();
     if (!FForcePrepare && Prepared())
         return;
     if (FForcePrepare)

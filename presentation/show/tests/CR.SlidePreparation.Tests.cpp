@@ -116,3 +116,39 @@ TEST(CRSlidePreparation, ThePrepareEventDVDsAndMessageAlerts) {
     EXPECT_EQ(alert->MessageAlerts(), &queue);
     EXPECT_EQ(f.Title->MessageAlerts(), nullptr);
 }
+
+TEST(CRSlidePreparation, FoldBackClockAndIntervalTakeTheirTokenFormatsAndEmptyOnesTheirTag) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::FoldBack);
+    TktSlide* slide = p->CreateSlide();
+    const auto addText = [&](const char16_t* UID, const char16_t* Text) {
+        TktSlideElement* e = TktPresentationsLoader::CreateTextElement(slide->ElementList(), UID);
+        e->SetForegroundResource(TktPresentationsLoader::CreateResource(TktShowResourceType::rtText, UID));
+        static_cast<TktTextResource*>(e->ForegroundResource())->Text().SetText(Text);
+        e->SetPreparedFlag(true);
+        return e;
+    };
+    TktSlideElement* clock = addText(u"FOLDBACK_CLOCK", u"");
+    TktSlideElement* interval = addText(u"FOLDBACK_SI", u"Time left");
+    TktTokenItem clockToken(u"CLOCK"), intervalToken(u"SERVICE_INTERVAL");
+    clockToken.Format = intervalToken.Format = u"old";
+    p->TokenData().AddUpdate(clockToken);
+    p->TokenData().AddUpdate(intervalToken);
+
+    controller.Lock();
+    slide->PrepareSlide(false);
+    controller.UnLock();
+    EXPECT_EQ(p->TokenData().FindTokenItem(u"CLOCK")->Format, u"hh:nn");
+    EXPECT_EQ(p->TokenData().FindTokenItem(u"SERVICE_INTERVAL")->Format, u"hh:nn{ss}");
+    const auto text = [](TktSlideElement* E) {
+        return static_cast<TktTextResource*>(E->ForegroundResource())->Text().Text();
+    };
+    EXPECT_NE(text(clock), u"") << "the empty clock got its token";
+    EXPECT_EQ(static_cast<TktTextResource*>(clock->ForegroundResource())
+                  ->Text()
+                  .Paragraph(0)
+                  .ParagraphAttributes()
+                  .GetTemplateStyle(),
+              401);
+    EXPECT_EQ(text(interval).substr(0, 9), u"Time left") << "text of its own stays";
+}
