@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 enum class TktShowResourceType : uint8_t {
     rtNone,
@@ -174,6 +175,8 @@ public:
     // The next style update applies the text styles again.
     void InvalidateTextStyles() noexcept { FTextStylesValid = false; }
     bool TextStylesValid() const noexcept { return FTextStylesValid; }
+    // Applies the text styles again when they were invalidated; True when that renewed them.
+    bool UpdateTextStyles() noexcept { return !std::exchange(FTextStylesValid, true); }
     void Assign(const TktShowResource& Src) override;
     // Applies one attribute to all text (a resource here is never being edited with a caret).
     // Built for the two resets: avEverything and avEverythingExceptListStyles with Value 2 put

@@ -674,6 +674,16 @@ private:
     void ChangedLow(int32_t Depth);
     void DimsChangedLow(int32_t Depth);
     int32_t FLoggingUndoAction = 0;
+
+public:
+    // ---- what the slide's text auto-size pass remembers of the element between passes ----
+    // The margin revision it was last sized for; none yet, so the first pass sizes it.
+    int64_t FLastMarginRevision = INT64_MIN;
+    // It took part in a group normalisation.
+    bool FWasNormalized = false;
+    bool FHasBeenAutoSized = false;
+    // The scale its text is shown at.
+    double FTextScaleFactor = 1;
 };
 
 // The smallest rectangle holding both; an empty rectangle adds nothing.

@@ -22,6 +22,7 @@
 #include "presentation/tokens/CR.Tokens.h"
 #include "richtext/decl/KT.RichTextServices.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -53,9 +54,10 @@ public:
     bool TryLock();
     bool WaitForPaintEvent(uint32_t TimeOut);
     void SetPaintEvent() { FPaintEvent->SetEvent(); }
-    void AquireDeleteLock() { ++FDeleteLockCount; }
-    void ReleaseDeleteLock() { --FDeleteLockCount; }
-    int32_t DeleteLockCount() const noexcept { return FDeleteLockCount; }
+    // Render states on the render threads and the prepare worker take and drop it concurrently.
+    void AquireDeleteLock() noexcept { ++FDeleteLockCount; }
+    void ReleaseDeleteLock() noexcept { --FDeleteLockCount; }
+    int32_t DeleteLockCount() const noexcept { return FDeleteLockCount.load(); }
     const std::shared_ptr<TktLazyEventObj>& PaintEvent() const noexcept { return FPaintEvent; }
 
     // ---- place ----
@@ -215,7 +217,8 @@ public:
     void EndSelectionUpdate(bool CheckDeleteObsolete);
     // Locked: the visible slides drop their elements marked obsolete; elements carry no such mark
     // yet, so there is nothing to drop.
-    void DeleteObsoleteElements() {}
+    // Locked: every visible slide deletes its elements marked obsolete.
+    void DeleteObsoleteElements();
     TktSlideElementTypes SelectedTypes();
     TktSlideElementType FocusedType();
     // Src's visible slides inserted at Index, logged as one step; Index ends behind them.
@@ -494,7 +497,7 @@ private:
     std::u16string FGlobalUID, Fuid, FRevUID;
     int64_t Fdbid = 0;
     bool FDeleted = false;
-    int32_t FDeleteLockCount = 0;
+    std::atomic<int32_t> FDeleteLockCount{0};
     int64_t FLayoutRev = 0;
     int64_t FThumbRev = 0;
     int64_t FThumbDesiredRev = 0;
@@ -506,6 +509,15 @@ private:
 
 protected:
     int32_t FLoggingUndoAction = 0;
+
+    // ---- text auto-size of the slides ----
+public:
+    // A slide's auto-size pass runs; a pass started meanwhile (through a notice) does nothing.
+    bool InAutoSizeTextElements() const noexcept { return FInAutoSizeTextElements; }
+    void SetInAutoSizeTextElements(bool Value) noexcept { FInAutoSizeTextElements = Value; }
+
+private:
+    bool FInAutoSizeTextElements = false;
 };
 
 // The theme defaults' routines.

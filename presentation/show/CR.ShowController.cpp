@@ -789,3 +789,17 @@ void TktShowController::SetRepeating(bool Value) {
 void TktShowController::PutPresentation(int32_t Index, TktPresentation* Value) {
     FPresentationList->SetItem(Index, Value);
 }
+
+void TktShowController::StartAnimation() {
+    ++FAnimationCounter;
+    if (FRenderer)
+        FRenderer->StartAnimation();
+}
+
+void TktShowController::StopAnimation() {
+    int32_t count = FAnimationCounter.load();
+    while (count > 0 && !FAnimationCounter.compare_exchange_weak(count, count - 1)) {
+    }
+    if (count > 0 && FRenderer) // an unpaired stop leaves the renderer's count alone
+        FRenderer->StopAnimation();
+}

@@ -334,6 +334,13 @@ public:
             FPlayState = TktPlayBackState::pbsPaused;
     }
     int32_t InvalidateCount() const noexcept { return FInvalidateCount; }
+    // A slide's automatic advance runs: counted, and the renderer keeps drawing frames meanwhile.
+    void StartAnimation();
+    void StopAnimation();
+    // The prepare worker is asked to give up the preparation it runs; slides stop between elements.
+    bool PrepareAborting() const noexcept { return FPrepareAborting.load(); }
+    void SetPrepareAborting(bool Value) noexcept { FPrepareAborting.store(Value); }
+    std::atomic<bool> FPrepareAborting{false};
 
     // ---- notices (posted to the main thread, handled there) ----
     void ShowContentChanged();

@@ -27,6 +27,8 @@ TktSlide::TktSlide(TktSlideList* aOwner) : FOwner(aOwner) {
     FThumbRev = FThumbDesiredRev = NextLayoutRevision();
     FChildSlides = std::make_unique<TktSlideList>(Presentation(), false);
     FElementList = std::make_unique<TktSlideElementList>(this);
+    FElementHost = std::make_unique<TktSlideElementHost>(*this);
+    FElementList->SetHost(FElementHost.get());
     FElementList->OnElementNotice = [this](TktSlideElement&, TktElementNotice Notice) {
         if (FDestroying)
             return;
@@ -229,7 +231,8 @@ void TktSlide::DeleteSelectedElements() {
         BeginUndo(false, u"sel-delete-selected", u"Delete Selected Elements");
         TScopeExit end([this] { EndUndo(); });
         for (int32_t i = FElementList->Count() - 1; i >= 0; --i)
-            if (FElementList->Get(i)->Selected())
+            if (FElementList->Get(i)->Selected() &&
+                !FElementList->Get(i)->StaticElement()) // locked ones stay
                 DeleteElement(i);
     }
     RestoreThemeIfNotModifed();

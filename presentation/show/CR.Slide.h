@@ -1,6 +1,8 @@
 #pragma once
 // Slides: their elements, texts, style values with inheritance from the master slide and the
 // theme, undo and fold-back texts. A slide owns its elements.
+#include "base/core/KT.HighResTimer.h"
+#include "base/core/KT.Inspect.h"
 #include "base/settings/KT.PropertySet.h"
 #include "base/synchronization/KT.EventObj.h"
 #include "base/undo/KT.Undo.h"
@@ -11,12 +13,16 @@
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/show/CR.PresentationsTypes.h"
 #include "presentation/show/CR.RenderPort.h"
+#include "presentation/show/CR.SlideAutoSize.h"
+#include "presentation/show/CR.SlideElementHost.h"
 #include "presentation/show/CR.SlideList.h"
+#include "presentation/show/CR.SlidePlaybackPorts.h"
 #include "presentation/show/CR.TransitionHandle.h"
 #include "presentation/tokens/CR.MessageAlerts.h"
 #include "richtext/decl/KT.RichTextServices.h"
 #include "richtext/model/KT.AdvEditTextData.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -220,8 +226,6 @@ public:
     void InvalidateTextStyles();
     // Every element drops its prepared state.
     void UnPrepared();
-    void HideSlide() {}
-    void PrepareShow() {}
     void UpdateCopyrightInfo();
     // Every element reports a change; the child slides' elements that take one of them as their
     // master element report one too.
@@ -294,17 +298,9 @@ public:
     bool Interactive();
     void ResetThemeChanged() {}
     void FixScriptureElementsLow() {}
-    void ResetSlideToStart() {}
-    // Back to the start; paused when Paused (the playback comes with the showing).
-    void RestartPlayBack(bool Paused) {
-        (void)Paused;
-        ++FRestartCount;
-    }
+    // The next showing starts from the beginning and the slide no longer waits for the operator.
+    void ResetSlideToStart();
     int32_t RestartCount() const noexcept { return FRestartCount; }
-    void PrevBuild() {}
-    void NextBuild() {}
-    // The render data of the live build element; none until the playback exists.
-    TktShowResourceData* GetLiveBuildResourceData() { return nullptr; }
     // Every element is prepared.
     bool Prepared() const;
     bool WaitingForUserAction() const noexcept { return FWaitingForUserAction; }
@@ -413,4 +409,134 @@ private:
     TktVectorRectF FMinMaxDims;
     std::u16string FTitle;
     int32_t FLoggingUndoAction = 0;
+
+    // ---- the elements' way up to the slide ----
+public:
+    // What the slide's elements reach the presentation, controller and renderer through.
+    IktElementHost& ElementHost() noexcept { return *FElementHost; }
+
+private:
+    friend class TktSlideElementHost;
+    std::unique_ptr<TktSlideElementHost> FElementHost;
+
+    // ---- text auto-size and slide services ----
+public:
+    // Fits the visible auto-sizing text elements whose margins or text styles changed, alone or
+    // with the same element of every slide of the master slide; True when an element changed in
+    // the editor. False without a show controller.
+    bool AutoSizeTextElements();
+    // In an update bracket, the elements marked obsolete go, from the last to the first.
+    void DeleteObsoleteElements();
+    std::u16string NextUIDMirror(const std::u16string& SourceUID) const {
+        return FElementList->NextUIDMirror(SourceUID);
+    }
+    // The slide's state for diagnostics, one object.
+    void InspectProps(IInspectWriter& Writer);
+
+private:
+    bool FitTextElements(TktAutoSizeElementItems& Items);
+    // Element's group (the same uid on every child slide of Master) takes one scale.
+    bool NormalizeTextGroup(TktSlideElement& Element, TktSlide& Master, TktAutoSizeElementItems& Items);
+
+    // ---- showing, playback position, builds and live elements ----
+public:
+    // A render state took the slide: start position, elements played with "prepare show".
+    void PrepareShow();
+    // The slide becomes (stops being) visible on the controller's output.
+    void ShowSlide();
+    void HideSlide();
+    // Once per showing: from the beginning, or from the bookmark when one is stored and either
+    // forced or not overridden by starting from the beginning.
+    void SetStartPosition();
+    // Back to the beginning; the timer runs again unless NoStart.
+    void RestartPlayBack(bool NoStart);
+    void ResumeAtBookMark(bool NoStart);
+    void StoreBookMark();
+    // This slide continues where Slide is.
+    void SetStartPlayBackBookMarks(TktSlide* Slide);
+    void StartSlideTimer();
+    void PauseSlideTimer();
+    void PlaySlide(uint32_t Flags);
+    void PauseSlide(uint32_t Flags);
+    void ResumeFromWaiting() { PlaySlide(PlayFlags::Operator); }
+    // Update flag 32: the painters pass their repeat and interactive settings to their media.
+    void PlayBackSettingsChanged();
+    void StopSlide();
+    void PlayPrev();
+    void PlayNext();
+    bool SeekStart(bool Rewinding);
+    void SeekEnd();
+    void ProgressStart();
+    void ProgressEnd();
+    void SetElementsAtEndOfSlide();
+    // One build step back or forward; else the previous or next slide.
+    void PrevBuild();
+    void NextBuild();
+    // The live elements and their data exist only on the live main output.
+    TktSlideElement* GetLivePowerPointElement();
+    TktSlideElement* GetLiveWebElement();
+    TktSlideElement* GetLiveBuildVideoControlElement();
+    TktSlideElement* GetLiveBuildVideoElement();
+    TktShowResourceData* GetLivePowerPointResourceData();
+    TktShowResourceData* GetLiveWebResourceData();
+    TktShowResourceData* GetLiveBuildVideoResourceData();
+    TktShowResourceData* GetLiveBuildVideoControllerResourceData();
+    TktShowResourceData* GetLiveBuildResourceData();
+    // The render data of the first element that plays a DVD title.
+    TktShowResourceData* GetDVDResourceData();
+    // Before preparing, the elements acquire the render data they need now.
+    void InitResourceData();
+    void LockPaint() noexcept { ++FLockPaintCount; }
+    void UnLockPaint() noexcept { --FLockPaintCount; }
+    int32_t LockPaintCount() const noexcept { return FLockPaintCount.load(); }
+    void UnFocusElements();
+    void NotifyElementsHidden();
+    // Offered from the top down; True when an element took it.
+    bool InsertText(const std::u16string& Text);
+    void VolumeChanged();
+    bool BookMarkValid() const noexcept { return FBookMarkValid; }
+    bool ForceBookMark() const noexcept { return FForceBookMark; }
+    void SetForceBookMark(bool Value) noexcept { FForceBookMark = Value; }
+    int64_t PlayBackBookMark() const noexcept { return FPlayBackBookMark; }
+    bool SlideStartPosSet() const noexcept { return FSlideStartPosSet; }
+    bool SlideTimerRunning() const noexcept { return FSlideTimerRunning; }
+    bool SlideAdvanceStarted() const noexcept { return FSlideAdvanceStarted; }
+    // The slide's position; the elements follow it.
+    void SetProgress(int64_t Value);
+
+private:
+    TktShowResourceData* LiveData(TktSlideElement* Element, TktLiveDataKind Kind);
+    bool OnLiveMainOutput();
+    TktHighResTimer FStartTime;
+    bool FSlideTimerRunning = false;
+    bool FSlideStartPosSet = false;
+    bool FSlideAdvanceStarted = false;
+    bool FBookMarkValid = false;
+    bool FForceBookMark = false;
+    int64_t FPlayBackBookMark = 0;
+    std::shared_ptr<IMemoryStream> FPlayBackDVDBookMark;
+    std::atomic<int32_t> FLockPaintCount{0};
+
+    // ---- preparation for showing ----
+public:
+    // Prepares the slide for painting under the model lock; InThread: on the controller's prepare
+    // worker, which may abort it and during which text auto-size runs without the lock.
+    void PrepareSlide(bool InThread);
+    // One more (less) acquire count on the shared render data of every element.
+    void AcquireResourceData() { FElementList->AquireResourceData(); }
+    void ReleaseResourceData() { FElementList->ReleaseResourceData(); }
+    // True when the prepare event was set within TimeOut milliseconds.
+    bool WaitForPrepareEvent(uint32_t TimeOut);
+    bool HasDVD();
+    // The message-alert elements take their queue's current message again.
+    void RefereshMessageAlerts();
+    // The next preparation prepares every element again.
+    void SetForcePrepare(bool Value) noexcept { FForcePrepare = Value; }
+    bool ForcePrepare() const noexcept { return FForcePrepare; }
+
+private:
+    // The fold-back clock and service-interval elements: their tokens take the presentation's
+    // formats, and an empty one gets its token.
+    void RefreshFoldBackTokens();
+    bool FForcePrepare = false;
 };

@@ -62,8 +62,10 @@ void TktSlide::LogSetSelectionValue(const std::u16string& Field, bool First) {
 }
 
 void TktSlide::PlayBackAttributesChanged() {
-    if (DoUpdateAction(SlideFlags::PlayBack))
+    if (DoUpdateAction(SlideFlags::PlayBack)) {
         ++FPlayBackChangeCount;
+        PlayBackSettingsChanged();
+    }
 }
 
 void TktSlide::SelectionValueChanged(const std::u16string& Field) {

@@ -820,6 +820,7 @@ TEST(CRPresentationUndo, SelectionValueUndoAndRedoReevaluatePlaybackAndVolumes) 
     TUndoFixture f;
     TktSlide* slide = f.P->CreateSlide();
     auto data = std::make_shared<TCountingData>();
+    f.Controller.ResourceDataList().Add(data); // the controller drives it
     slide->FindElementByUID(u"AUDIO")->ForegroundPainter().SetResourceData(data);
     f.Stack->Clear();
     SetSelectionValue(slide, u"Interactive", 1);

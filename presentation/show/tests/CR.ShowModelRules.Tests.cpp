@@ -173,6 +173,7 @@ const TRuleCase RuleCases[] = {
      [](TktShowController& c) {
          TktSlide* slide = NewPresentation(c, TPresentationKind::Presentation, 1)->GetSlide(0);
          auto data = std::make_shared<TCountingData>();
+         c.ResourceDataList().Add(data); // the controller drives it
          slide->CreateElement(TktSlideElementType::etAudio)->ForegroundPainter().SetResourceData(data);
          slide->SetViewPercent(0.5f);
          slide->SetViewPercent(0.5f);
