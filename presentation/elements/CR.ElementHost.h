@@ -3,6 +3,7 @@
 // controller, its renderer and the presentation. The slide implements it (presentation/show sits
 // above this folder); an element list without a host, or a host that answers nullptr, leaves its
 // elements inert: they paint, prepare and play nothing.
+#include "base/types/KT.Variant.h"
 #include "graphics/context/KT.Context.h"
 #include "graphics/geometry/KT.VectorRect.h"
 
@@ -12,6 +13,7 @@
 
 class IktShowResourceDataHost;
 class TktShowResourceDataList;
+class TktSlideElementList;
 
 class IktElementHost {
 public:
@@ -72,4 +74,49 @@ public:
     virtual void FixThemeConnection() {}
     // The slide is a PowerPoint slide shown live (its "POWERPOINT" element needs no preparing).
     virtual bool LivePowerPoint() { return false; }
+
+    // ---- style chain: the slide, its master slide, the theme and the global defaults ----
+    // Identity of the slide's presentation (compared, never dereferenced) and its uid.
+    virtual const void* PresentationKey() { return nullptr; }
+    virtual std::u16string PresentationUID() { return {}; }
+    // The elements of the slide's master slide; nullptr when the slide has none.
+    virtual TktSlideElementList* MasterSlideElements() { return nullptr; }
+    // Identity of the master slide's presentation.
+    virtual const void* MasterSlidePresentationKey() { return nullptr; }
+    // The master slide's own master slide is "MASTER": its presentation's slide of this uid.
+    virtual TktSlideElementList* MasterThemeSlideElements(const std::u16string& /*SlideUID*/) {
+        return nullptr;
+    }
+    // The presentation's global theme's slide of this uid; nullptr for the "GLOBAL" theme itself
+    // or without a global theme.
+    virtual TktSlideElementList* GlobalThemeSlideElements(const std::u16string& /*SlideUID*/) {
+        return nullptr;
+    }
+    // The backup copy of this theme slide (or the blank theme's slide in the theme editor), and the
+    // presentation's "MASTER" slide.
+    virtual TktSlideElementList* ThemeBackupSlideElements() { return nullptr; }
+    virtual TktSlideElementList* PresentationMasterSlideElements() { return nullptr; }
+    // The process-wide default of a style field; a cleared value for keys it does not hold.
+    virtual TVariant DefaultStyleValue(const std::u16string& /*Section*/, const std::u16string& /*Field*/) {
+        return {};
+    }
+    // Slide level bits: 1 ordinary, 2 theme slide, 4 theme "MASTER", 8 "GLOBAL" theme.
+    virtual int32_t SlideLevel() { return 1; }
+    virtual bool IsModifiedTheme() { return false; }
+    // A theme other than "GLOBAL" is edited; the presentation is the theme editor's.
+    virtual bool IsThemeEdit() { return false; }
+    virtual bool IsThemeEditor() { return false; }
+    virtual bool PresentationLoading() { return false; }
+    // Every written style value is stored, even one equal to the inherited value.
+    virtual bool ForceStyles() { return false; }
+    // Before the first change of a theme slide its backup copy is kept.
+    virtual void SaveThemeIfNeeded() {}
+    // Update brackets of the show controller, the presentation and the slide around a style
+    // write, under the model lock; closed in reverse order.
+    virtual void BeginStyleUpdate() {}
+    virtual void EndStyleUpdate() {}
+    virtual void LockSlide() {}
+    virtual void UnLockSlide() {}
+    // The slide re-connects to its theme (True: even when it differs).
+    virtual void FixThemeConnectionForced() { FixThemeConnection(); }
 };

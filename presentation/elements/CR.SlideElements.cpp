@@ -144,29 +144,6 @@ void TktSlideElement::SetNormalizeText(bool Value) {
     SetStylePropertyValue(u"Text_Format", u"Normalize_Text", TktFieldType::Boolean, TVariant(Value));
 }
 
-void TktSlideElement::SetHidden(bool Value) {
-    SetStylePropertyValue(ElementSection, HiddenField, TktFieldType::Boolean, TVariant(Value));
-}
-
-TVariant TktSlideElement::GetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
-                                                const TVariant& Default) const {
-    // A master chain that loops back (to this element or further up) ends after a bounded walk.
-    int32_t depth = 0;
-    for (const TktSlideElement* element = this; element && depth < 64;
-         element = element->FMasterElement, ++depth) {
-        if (HasOwnValue(*element->FStyleProperties, Section, Field))
-            return element->FStyleProperties->GetPropertyValue(Section, Field, Default);
-        if (element->FMasterElement == this)
-            break;
-    }
-    return Default;
-}
-
-void TktSlideElement::SetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
-                                            TktFieldType FieldType, const TVariant& Value) {
-    FStyleProperties->Field(Section, Field, true, FieldType)->SetAsVariant(Value);
-}
-
 void TktSlideElement::ResetStyleSections(const std::vector<const char16_t*>& Sections) {
     for (const char16_t* section : Sections)
         FStyleProperties->Remove(section);
@@ -403,7 +380,7 @@ void TktSlideElementList::DeleteOrHideElement(TktSlideElement* Element, int32_t 
                     Element->RemoveMasterOverride(TktMasterOverrideFlag::mofShape);
                     Element->ShapePainter().SetResource(std::unique_ptr<TktShowResource>());
                 }
-                if (TktSlideElement* master = Element->ResolveMasterElement(1))
+                if (TktSlideElement* master = Element->ResolveMasterElement(1); master && master != Element)
                     Element->AssignResources(*master, true);
             }
         } else {
@@ -739,10 +716,6 @@ void TktSlideElement::SetMasterElement(TktSlideElement* Value) {
         FMasterElement->FChildElements.push_back(this);
 }
 
-TktSlideElement* TktSlideElement::ResolveMasterElement(int32_t /*Kind*/) const {
-    return FMasterElement;
-}
-
 void TktSlideElement::DeviceLost() {
     FPrepared = false;
     FBorderTexture.reset();
@@ -832,6 +805,7 @@ void TktSlideElement::DoUpdate(uint32_t flags) {
         Invalidate();
     if (flags & 16)
         UnPrepared();
+    RunQueuedSectionChecks();
 }
 
 void TktSlideElement::ContentChanged() {
@@ -1391,11 +1365,6 @@ bool TktSlideElement::HasEditable() const {
     return HasText() || HasShape();
 }
 
-bool TktSlideElement::IsDefaultText() const {
-    auto* text = dynamic_cast<TktTextResource*>(ForegroundResource());
-    return IsThemeType() && HasPainters() && (!text || text->Text().IsEmptyText());
-}
-
 void TktSlideElement::ResetElement() {
     FStyleProperties->Clear();
     FMasterOverrides = 0;
@@ -1419,10 +1388,6 @@ void TktSlideElement::InvalidateAutoSize(bool ForcePrepare) {
 void TktSlideElement::DeleteFromSlide() {
     if (FOwner)
         FOwner->DeleteOrHideElement(this, -1, nullptr, true);
-}
-
-void TktSlideElement::CheckSectionChanged(const std::u16string& /*Section*/) {
-    Changed();
 }
 
 void TktSlideElement::ScreenToResource(TktElementPainterType Layer, TPointF& Pt) const {

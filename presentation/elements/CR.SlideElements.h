@@ -288,16 +288,17 @@ public:
     float MarginYScaled() const;
     // Scrolling text moves the fill rectangle (nothing while the text does not scroll).
     void ApplyScrollOffset(TktVectorRectF& Fill) const;
-    // Kind 2: the master element itself, without checks.
-    TktSlideElement* ResolveMasterElement(int32_t Kind) const;
+    // Kind 2: the master element itself; 0: only on the master slide; 1: only in the master
+    // slide's presentation. MatchType: only a master of the same uid or style type. This element
+    // when none; nullptr for kinds 0 and 1 without a master slide.
+    TktSlideElement* ResolveMasterElement(int32_t Kind, bool MatchType = false) const;
     bool HasMasterElement() const noexcept { return FMasterElement != nullptr; }
-    // Least forms until theme backups and overrides resolve through the theme: no backup, the own
-    // overrides.
-    bool HasThemeBackup() const noexcept { return false; }
+    // An unmodified theme slide, or a backup element to go back to. The own overrides (least form).
+    bool HasThemeBackup() const;
     TktMasterOverrides ResolvedMasterOverrides() const noexcept { return FMasterOverrides; }
     // Text or shape content the user edits.
     bool HasEditable() const;
-    // The text shows its theme hint (no own text yet).
+    // No own changed section carries every bit of the slide's level.
     bool IsDefaultText() const;
     // Back to the master: the own style sections and overrides go.
     void ResetElement();
@@ -309,7 +310,7 @@ public:
     void InvalidateAutoSize(bool ForcePrepare);
     // Deletes (or, inheriting from a master, hides) the element through its list.
     void DeleteFromSlide();
-    // Style sections to re-examine when the update bracket closes.
+    // Sets or removes the section's "@changed" (queued while an update bracket is open).
     void CheckSectionChanged(const std::u16string& Section);
 
     // ---- pointer input (screen points) ----
@@ -346,7 +347,7 @@ public:
     // Own value, else the master element's chain, else Default.
     TVariant GetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
                                    const TVariant& Default = TVariant()) const;
-    void SetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
+    bool SetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
                                TktFieldType FieldType, const TVariant& Value);
 
     TktSlideElement* MasterElement() const noexcept { return FMasterElement; }
@@ -432,6 +433,36 @@ public:
     std::shared_ptr<IktTexture> FShadowTexture;
     std::shared_ptr<IktTexture> FReflectionMask;
 
+    // ---- style chain: own values, master elements, the global theme, the defaults ----
+    // The own set with its master chain; "$revision$" gives the largest along the chain (>= 1).
+    TVariant GetOwnStylePropertyValue(const std::u16string& Section, const std::u16string& Field) const;
+    // Theme presentations only: the style-type default of the text sections.
+    bool GetStyleTypeDefault(const std::u16string& Section, const std::u16string& Field,
+                             TVariant& Value) const;
+    TVariant GetThemeStylePropertyValue(const std::u16string& Section, const std::u16string& Field) const;
+    TVariant GetDefaultStylePropertyValue(const std::u16string& Section, const std::u16string& Field) const;
+    TVariant GetTextStylePropertyValue(const std::u16string& Section, const std::u16string& Field) const {
+        return GetStylePropertyValue(Section, Field);
+    }
+    // Or of the slide levels at which the section was changed, along the master chain.
+    int32_t GetStylePropertySetLevel(const std::u16string& Section) const;
+    bool HasMasterElement(int32_t Kind, bool MatchType) const {
+        return ResolveMasterElement(Kind, MatchType) != this;
+    }
+    TktSlideElement* FindThemeElement() const;
+    TktSlideElement* FindThemeBackupElement() const;
+    // Both marks set, logged before and after.
+    void MarkSectionChanged(const std::u16string& Section);
+    void ForceChangedProperties(TktMasterOverrides ForceSet);
+    void ClearChangedFlag();
+    // Copies FromElement's own section (dims, text and shape with their overrides).
+    void ApplyStyleProperties(const std::u16string& Section, TktSlideElement* FromElement);
+    // Back to what is inherited (from the theme backup while a theme is edited).
+    void ResetStyleSection(const std::u16string& Section);
+    void ResetHidden();
+    // The section's own revision (0 when it has none).
+    int64_t OwnSectionRevision(const std::u16string& Section) const;
+
 protected:
     // Flags 1 changed, 4 content changed, 8 invalidate, 16 unprepared.
     void DoUpdate(uint32_t Flags) override;
@@ -480,6 +511,30 @@ private:
     int32_t FFontFallbackCount = 0;
     TktMessageAlerts* FMessageAlerts = nullptr;
     std::unique_ptr<TktElementPainter> FPainters[3];
+
+    // ---- style chain ----
+    TVariant StyleValue(const std::u16string& Section, const std::u16string& Field, int32_t Depth) const;
+    TVariant OwnStyleValue(const std::u16string& Section, const std::u16string& Field, int32_t Depth) const;
+    TVariant ThemeStyleValue(const std::u16string& Section, const std::u16string& Field, int32_t Depth) const;
+    int32_t StyleSetLevel(const std::u16string& Section, int32_t Depth) const;
+    TktPropertySet* OwnSection(const std::u16string& Section, bool Create) const;
+    void StampSectionRevision(const std::u16string& Section);
+    void RunSectionCheck(const std::u16string& Section);
+    void RunQueuedSectionChecks();
+    // Element undo logging until the element's own sequences are built: an action pushed on the
+    // stack with its "se-undo-action" tag, only inside a sequence and when logging is possible.
+    bool StyleUndoBegin(bool Append, const std::u16string& Tag, const std::u16string& Caption);
+    void StyleUndoEnd();
+    std::shared_ptr<IktUndoActionPropSet> StyleUndoAction(const std::u16string& Tag,
+                                                          const std::u16string& Caption);
+    void LogSection(const std::u16string& Section, bool Before);
+    void LogPositionLow(const TktElementDims& Before, const TktElementDims& After);
+    void CopyTextFrom(TktSlideElement& From);
+    void CopyShapeFrom(TktSlideElement& From);
+    void ResetTextFrom(TktSlideElement* Source);
+    void ResetShapeFrom(TktSlideElement* Source);
+    std::vector<std::u16string> FCheckForChangeSections;
+    int32_t FStyleUndoDepth = 0;
 };
 
 // The smallest rectangle holding both; an empty rectangle adds nothing.

@@ -1,6 +1,7 @@
 #include "presentation/elements/CR.StyleSections.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -72,4 +73,12 @@ bool SectionsEqual(TktPropertySet& SetA, TktPropertySet& SetB, const std::u16str
     return std::all_of(keys.begin(), keys.end(), [&](const std::u16string& key) {
         return StyleValuesEqual(a.GetPropertyValue(key, TVariant()), b.GetPropertyValue(key, TVariant()));
     });
+}
+
+namespace {
+std::atomic<int64_t> StyleRevisionCounter{0};
+} // namespace
+
+int64_t NextStyleRevision() {
+    return StyleRevisionCounter.fetch_add(1) + 1;
 }

@@ -5,6 +5,7 @@
 #include "base/settings/KT.PropertySet.h"
 #include "base/types/KT.Variant.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,7 @@ bool SectionIsEmpty(TktPropertySet& Set, const std::u16string& Section);
 // The section holds the same keys with equal values in both sets, bookkeeping ignored; a missing
 // section is made empty.
 bool SectionsEqual(TktPropertySet& SetA, TktPropertySet& SetB, const std::u16string& Section);
+
+// The process-wide style revision counter (first value 1), shared by slides, elements and
+// painters on any thread.
+int64_t NextStyleRevision();

@@ -27,7 +27,6 @@ TktCriticalSection& LockPairGate() {
 
 std::atomic<int32_t> ControllerCount{0};
 std::atomic<int64_t> TempRowIDCounter{0};
-std::atomic<int64_t> StyleRevisionCounter{0};
 // The cache of a new controller from the installed source; null when there is none.
 std::shared_ptr<TaeRenderBitmapCache> NewTextRenderCache() {
     const auto source = KTServices::Find<TktTextRenderCacheSource>();
@@ -85,10 +84,6 @@ void UnLockShowControllerPair(const TktShowControllerPair& Pair) {
 
 int64_t NextTempRowID() {
     return TempRowIDCounter.fetch_sub(1) - 1;
-}
-
-int64_t NextStyleRevision() {
-    return StyleRevisionCounter.fetch_add(1) + 1;
 }
 
 int64_t NextLayoutRevision() {

@@ -2,6 +2,7 @@
 // Routines of the presentation model shared by its units: temporary row ids and revision
 // counters, easing curves, the icon images the main window sets, and the scrolling state a text
 // resource carries.
+#include "presentation/elements/CR.StyleSections.h"
 #include "richtext/layout/KT.AdvEditFormatTypes.h"
 
 #include <cstdint>
@@ -9,8 +10,6 @@
 
 // -1, -2, -3 ...: temporary row ids of items not stored yet; unique in the process.
 int64_t NextTempRowID();
-// The process-wide style revision counter (first value 1).
-int64_t NextStyleRevision();
 // Layout and thumbnail revisions: the process's sequential 64-bit ids.
 int64_t NextLayoutRevision();
 
