@@ -14,6 +14,7 @@
 class IktShowResourceDataHost;
 class TktShowResourceDataList;
 class TktSlideElementList;
+class TktTextDefaultHashTable;
 
 class IktElementHost {
 public:
@@ -119,4 +120,8 @@ public:
     virtual void UnLockSlide() {}
     // The slide re-connects to its theme (True: even when it differs).
     virtual void FixThemeConnectionForced() { FixThemeConnection(); }
+
+    // ---- text styles ----
+    // The text-default table of the show controller, else of the presentation.
+    virtual std::shared_ptr<TktTextDefaultHashTable> TextDefaultHashTable() { return nullptr; }
 };

@@ -1090,9 +1090,6 @@ bool TktSlideElement::WordWrapping() const {
 void TktSlideElement::SetWordWrapping(bool Value) {
     SetStylePropertyValue(u"Text_Format", u"Word_Wrapping", TktFieldType::Boolean, TVariant(Value));
 }
-int32_t TktSlideElement::DefaultTextStyle() const {
-    return 0;
-}
 bool TktSlideElement::HasVisibleBorder() const {
     return Border() != TktElementBorder::ebNone && BorderSize() > 0 && BorderOpacity() > 0;
 }

@@ -12,6 +12,7 @@
 #include "base/undo/KT.Undo.h"
 #include "graphics/context/KT.Context.h"
 #include "graphics/geometry/KT.VectorRect.h"
+#include "presentation/elements/CR.PresentationsTextDefaults.h"
 #include "richtext/input/KT.VirtualKeys.h"
 
 // The input types of the rich-text input layer (declared the same there).
@@ -463,6 +464,21 @@ public:
     // The section's own revision (0 when it has none).
     int64_t OwnSectionRevision(const std::u16string& Section) const;
 
+    // ---- text styles: template styles of the style type, resolved sets cached by revision ----
+    // Template style number of the style type's Index-th style; 0 when none.
+    int32_t GetTemplateTextStyle(int32_t Index) const;
+    static bool DoesTextStyleExist(int32_t TextStyle);
+    // The resolved set of TextStyle from Section, shared by hash through the controller's table.
+    IktTextDefaultPropertySet FixTextStyles(const std::u16string& Section, int32_t TextStyle,
+                                            int64_t Revision);
+    TktTextDefaultItems* TextDefaultItems() const noexcept { return FTextDefaultItems.get(); }
+    // The cache goes (its master changed).
+    void ClearTextDefaultItems() { FTextDefaultItems.reset(); }
+    // The text (and every child's) applies its text styles again.
+    void InvalidateTextStyles();
+    // The text resource's auto-size factor from the first template style its text uses.
+    void CheckAutoSizeFactor();
+
 protected:
     // Flags 1 changed, 4 content changed, 8 invalidate, 16 unprepared.
     void DoUpdate(uint32_t Flags) override;
@@ -535,6 +551,9 @@ private:
     void ResetShapeFrom(TktSlideElement* Source);
     std::vector<std::u16string> FCheckForChangeSections;
     int32_t FStyleUndoDepth = 0;
+    // ---- text styles ----
+    std::unique_ptr<TktTextDefaultItems> FTextDefaultItems;
+    void InvalidateTextStylesLow(int32_t Depth);
 };
 
 // The smallest rectangle holding both; an empty rectangle adds nothing.
