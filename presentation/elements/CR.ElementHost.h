@@ -121,6 +121,16 @@ public:
     // The slide re-connects to its theme (True: even when it differs).
     virtual void FixThemeConnectionForced() { FixThemeConnection(); }
 
+    // ---- dims ----
+    // The presentation's target (render) size in pixels.
+    virtual TPointF TargetSize() {
+        const TktVectorRectF box = SlideScreenRect();
+        const float zoom = Zoom() != 0 ? Zoom() : 1;
+        return {box.Width / zoom, box.Height / zoom};
+    }
+    // A position set by hand ends the slide's kept spacing.
+    virtual void ClearMaintainSpacing() {}
+
     // ---- text styles ----
     // The text-default table of the show controller, else of the presentation.
     virtual std::shared_ptr<TktTextDefaultHashTable> TextDefaultHashTable() { return nullptr; }

@@ -801,6 +801,8 @@ void TktSlideElement::DoUpdate(uint32_t flags) {
         ContentChanged();
     if (flags & 1)
         Changed();
+    if (flags & 2)
+        NotifyDimsChanged();
     if (flags & 8)
         Invalidate();
     if (flags & 16)
@@ -1164,15 +1166,6 @@ TPointF TktSlideElement::OffsetToElement(bool Rotated) const {
     return {dims.Left - extent.Left, dims.Top - extent.Top};
 }
 
-TktVectorRectF TktSlideElement::GetElementMarginsScaled() const {
-    return {};
-}
-float TktSlideElement::MarginXScaled() const {
-    return 0;
-}
-float TktSlideElement::MarginYScaled() const {
-    return 0;
-}
 void TktSlideElement::ApplyScrollOffset(TktVectorRectF& /*Fill*/) const {}
 
 // ---- scrolling ----

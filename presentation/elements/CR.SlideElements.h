@@ -280,11 +280,12 @@ public:
     float WindowScale() const { return Zoom(); }
     // Target (render-size) pixels to screen pixels.
     float TargetToScreenScale() const { return Zoom(); }
-    // Margins as a rectangle of left, top, right and bottom (in Left, Top, Width, Height).
+    // Screen margins of the text: x1, y1 the left and top, x2, y2 the right and bottom (the push
+    // added to top and bottom).
     TktVectorRectF GetElementMarginsScaled() const;
     TktVectorRectF ElementMarginsScaled() const { return GetElementMarginsScaled(); }
-    float MarginTopPush() const { return 0; }
-    float MarginBottomPush() const { return 0; }
+    float MarginTopPush() const;
+    float MarginBottomPush() const;
     float MarginXScaled() const;
     float MarginYScaled() const;
     // Scrolling text moves the fill rectangle (nothing while the text does not scroll).
@@ -464,6 +465,34 @@ public:
     // The section's own revision (0 when it has none).
     int64_t OwnSectionRevision(const std::u16string& Section) const;
 
+    // ---- dims: setting them, text margins and the text push ----
+    // Rounded to 6 places, negative sizes turned over, logged (successive moves join one step).
+    void SetPosition(float X, float Y, float Width, float Height);
+    void SetDims(const TktElementDims& Value) { SetPosition(Value.X, Value.Y, Value.Width, Value.Height); }
+    // Set by the slide around interactive moves and resizes: a move then overrides the master's dims.
+    bool InDimsChange() const noexcept { return FInDimsChange; }
+    void SetInDimsChange(bool Value) noexcept { FInDimsChange = Value; }
+    int32_t DimsChangeCount() const noexcept { return FDimsChangeCount; }
+    // Target pixels, from "Text_Margins" (fractions of the target width and height).
+    float MarginLeft() const;
+    float MarginTop() const;
+    float MarginRight() const;
+    float MarginBottom() const;
+    // Left, top, right and bottom in x1, y1, x2, y2.
+    TktVectorRectF Margin() const;
+    // Times the text's auto-size scale.
+    float MarginLeftScaled() const;
+    float MarginTopScaled() const;
+    float MarginRightScaled() const;
+    float MarginBottomScaled() const;
+    TktVectorRectF MarginScaled() const;
+    TktVectorRectF MarginPush() const;
+    void GetMarginDetails(TktVectorRectF& AMargin, TktVectorRectF& AMarginScaled,
+                          TktVectorRectF& AMarginPush) const;
+    // A content element's text keeps clear of small elements on the top or bottom edge that
+    // overlap it; with Store the push is kept in "Text_Margins". True when it changed.
+    bool CheckMarginPush(float& TopPush, float& BottomPush, bool Store);
+
     // ---- text styles: template styles of the style type, resolved sets cached by revision ----
     // Template style number of the style type's Index-th style; 0 when none.
     int32_t GetTemplateTextStyle(int32_t Index) const;
@@ -551,6 +580,12 @@ private:
     void ResetShapeFrom(TktSlideElement* Source);
     std::vector<std::u16string> FCheckForChangeSections;
     int32_t FStyleUndoDepth = 0;
+    // ---- dims ----
+    bool FInDimsChange = false;
+    int32_t FDimsChangeCount = 0;
+    // The dims notice (update flag 2); the slide hears it as a change.
+    void NotifyDimsChanged();
+    float AutoSizeScale() const;
     // ---- text styles ----
     std::unique_ptr<TktTextDefaultItems> FTextDefaultItems;
     void InvalidateTextStylesLow(int32_t Depth);
