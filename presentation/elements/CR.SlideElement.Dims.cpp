@@ -48,6 +48,18 @@ void TktSlideElement::NotifyDimsChanged() {
         FOwner->OnElementNotice(*this, TktElementNotice::enChanged);
 }
 
+TktElementDims TktSlideElement::Dims() const {
+    const TktSlideElement* owner = this;
+    // A master chain that loops back ends with the element reached last.
+    for (int32_t depth = 0; depth < 64 && !owner->IsMasterOverride(TktMasterOverrideFlag::mofDims); ++depth) {
+        const TktSlideElement* master = owner->ResolveMasterElement(2, true);
+        if (master == owner)
+            break;
+        owner = master;
+    }
+    return owner->FDims;
+}
+
 void TktSlideElement::SetPosition(float X, float Y, float Width, float Height) {
     X = Round6(X);
     Y = Round6(Y);

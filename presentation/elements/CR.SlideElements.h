@@ -342,7 +342,8 @@ public:
     bool Resizing() const noexcept { return FResizing; }
     void SetResizing(bool Value) noexcept { FResizing = Value; }
 
-    const TktElementDims& Dims() const noexcept { return FDims; }
+    // The own dims when they override the master's, else the master's (same uid or content type).
+    TktElementDims Dims() const;
     void SetPositionLow(const TktElementDims& Value) { FDims = Value; }
 
     TktPropertySet& StyleProperties() noexcept { return *FStyleProperties; }

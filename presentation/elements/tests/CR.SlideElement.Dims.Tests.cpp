@@ -168,3 +168,20 @@ TEST(CRElementDims, AnEdgeElementAtTheTopPushesTheTopMargin) {
     content->CheckMarginPush(top, bottom, false);
     EXPECT_EQ(top, 0);
 }
+
+TEST(CRElementDims, DimsFollowTheMasterUntilTheElementOverridesThem) {
+    TDimsSlide master, slide;
+    TktSlideElement* m = master.Add(u"CONTENT");
+    m->SetPositionLow({0.1f, 0.1f, 0.8f, 0.8f});
+    TktSlideElement* e = slide.Add(u"CONTENT");
+    e->SetMasterElement(m);
+    EXPECT_EQ(e->Dims(), m->Dims());
+    TktSlideElement* other = slide.Add(u"LOGO"); // another uid, no content style type
+    other->SetMasterElement(m);
+    EXPECT_EQ(other->Dims(), TktElementDims{});
+    e->SetInDimsChange(true);
+    e->SetPosition(0.2f, 0.2f, 0.5f, 0.5f);
+    e->SetInDimsChange(false);
+    EXPECT_EQ(e->Dims(), (TktElementDims{0.2f, 0.2f, 0.5f, 0.5f}));
+    EXPECT_EQ(m->Dims(), (TktElementDims{0.1f, 0.1f, 0.8f, 0.8f}));
+}
