@@ -130,6 +130,8 @@ public:
     }
     // A position set by hand ends the slide's kept spacing.
     virtual void ClearMaintainSpacing() {}
+    // The editor's rotate handle (nullptr where none is drawn).
+    virtual std::shared_ptr<IktTexture> RotateIconTexture() { return nullptr; }
 
     // ---- text styles ----
     // The text-default table of the show controller, else of the presentation.

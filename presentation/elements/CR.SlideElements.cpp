@@ -1137,7 +1137,7 @@ TktVectorRectF TktSlideElement::ScreenOuterDims() const {
 }
 
 TktVectorRectF TktSlideElement::ScreenOuterAngleDims(bool /*Hot*/) const {
-    return ScreenOuterDims().GetAngleRect(Rotation());
+    return ScreenOuterAngleDimsLow();
 }
 
 TktVectorRectF TktSlideElement::WorldDims() const {
@@ -1150,9 +1150,6 @@ TktVectorRectF TktSlideElement::WorldPaintDims() const {
     return context ? context->Dims()->ScreenToWorldPaint(ScreenDims()) : ScreenDims();
 }
 
-TktVectorRectF TktSlideElement::RotateIconRect() const {
-    return {};
-}
 
 TktVectorRectF TktSlideElement::GetPaintExtent(bool Rotated, bool /*Shadow*/, bool /*Reflection*/,
                                                bool Border) const {

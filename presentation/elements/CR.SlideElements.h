@@ -494,6 +494,23 @@ public:
     // overlap it; with Store the push is kept in "Text_Margins". True when it changed.
     bool CheckMarginPush(float& TopPush, float& BottomPush, bool Store);
 
+    // ---- geometry and hit tests (screen pixels) ----
+    // The outer rectangle's bounds once turned by the rotation.
+    TktVectorRectF ScreenOuterAngleDimsLow() const;
+    // A screen rectangle touches the element: its frame (with a small margin), its rotate handle,
+    // the overflowing text of a focused text element, or its shape's frame.
+    bool IntersectsWith(const TRectF& ARect) const;
+    // The foreground's caret in screen pixels; with WantRotated turned and flipped like the text
+    // (then the segment between its corners). False without renderer or caret.
+    bool GetCaretDims(bool DragCaret, TktVectorRectF& CaretDims, bool WantRotated) const;
+    // The geometry at the start of an interactive move, size or clone.
+    void BookMarkDims();
+    bool BookMarkSelected() const noexcept { return FBookMarkSelected; }
+    bool BookMarkRotated() const noexcept { return FBookMarkRotated; }
+    const TktVectorRectF& BookMarkScreenDims() const noexcept { return FBookMarkDims; }
+    const TktVectorRectF& BookMarkOuterDims() const noexcept { return FBookMarkOuterDims; }
+    double BookMarkAspect() const noexcept { return FBookMarkAspect; }
+
     // ---- text styles: template styles of the style type, resolved sets cached by revision ----
     // Template style number of the style type's Index-th style; 0 when none.
     int32_t GetTemplateTextStyle(int32_t Index) const;
@@ -581,6 +598,12 @@ private:
     void ResetShapeFrom(TktSlideElement* Source);
     std::vector<std::u16string> FCheckForChangeSections;
     int32_t FStyleUndoDepth = 0;
+    // ---- geometry ----
+    bool FBookMarkSelected = false;
+    bool FBookMarkRotated = false;
+    TktVectorRectF FBookMarkDims;
+    TktVectorRectF FBookMarkOuterDims;
+    double FBookMarkAspect = 0;
     // ---- dims ----
     bool FInDimsChange = false;
     int32_t FDimsChangeCount = 0;
