@@ -1150,7 +1150,6 @@ TktVectorRectF TktSlideElement::WorldPaintDims() const {
     return context ? context->Dims()->ScreenToWorldPaint(ScreenDims()) : ScreenDims();
 }
 
-
 TktVectorRectF TktSlideElement::GetPaintExtent(bool Rotated, bool /*Shadow*/, bool /*Reflection*/,
                                                bool Border) const {
     TktVectorRectF dims = Border ? ScreenOuterDims() : ScreenDims();
