@@ -15,6 +15,7 @@ class IktShowResourceDataHost;
 class TktShowResourceDataList;
 class TktSlideElementList;
 class TktTextDefaultHashTable;
+class IktDPIHelper;
 
 class IktElementHost {
 public:
@@ -136,4 +137,6 @@ public:
     // ---- text styles ----
     // The text-default table of the show controller, else of the presentation.
     virtual std::shared_ptr<TktTextDefaultHashTable> TextDefaultHashTable() { return nullptr; }
+    // The presentation's DPI helper (output size and DPI); nullptr without presentation.
+    virtual std::shared_ptr<IktDPIHelper> DPIHelper() { return nullptr; }
 };

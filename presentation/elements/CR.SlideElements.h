@@ -94,6 +94,8 @@ class TktMessageAlerts;
 class IktElementHost;
 class IktTexture;
 class TktSlideElementBuffer;
+class TaeTextAttributes;
+class TaeParagraphAttributes;
 
 enum class TktElementPainterType : uint8_t { eptBackground, eptForeground, eptShape };
 enum class TktTriState : uint8_t { tsAutomatic, tsTrue, tsFalse };
@@ -521,6 +523,13 @@ public:
     TktTextDefaultItems* TextDefaultItems() const noexcept { return FTextDefaultItems.get(); }
     // The cache goes (its master changed).
     void ClearTextDefaultItems() { FTextDefaultItems.reset(); }
+    // New attributes of TextStyle (nullptr both and false for a style not in the table);
+    // Revision 0 takes the section's.
+    bool GetTextStyleDefaults(int32_t TextStyle, std::unique_ptr<TaeTextAttributes>& TextAttrib,
+                              std::unique_ptr<TaeParagraphAttributes>& ParaAttrib, int64_t Revision = 0);
+    // Pushes the defaults of TextStyle (-1: all) that the text uses; with CheckRev only styles
+    // whose revision or output height changed. True when one was pushed.
+    bool UpdateTextStyleDefaults(int32_t TextStyle, bool CheckRev);
     // The text (and every child's) applies its text styles again.
     void InvalidateTextStyles();
     // The text resource's auto-size factor from the first template style its text uses.
@@ -612,6 +621,8 @@ private:
     float AutoSizeScale() const;
     // ---- text styles ----
     std::unique_ptr<TktTextDefaultItems> FTextDefaultItems;
+    std::vector<int64_t> FTextStyleRevisions;
+    int32_t FLastDPIHeight = 0;
     void InvalidateTextStylesLow(int32_t Depth);
 };
 

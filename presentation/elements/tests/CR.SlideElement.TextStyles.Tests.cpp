@@ -1,7 +1,10 @@
+#include "graphics/helpers/KT.DPIHelper.h"
 #include "presentation/elements/CR.ElementHost.h"
 #include "presentation/elements/CR.ElementPainter.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/elements/CR.SlideElements.h"
+#include "richtext/model/KT.AdvEditAttributes.Para.h"
+#include "richtext/model/KT.AdvEditAttributes.Text.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,8 @@ struct TTextHost : IktElementHost {
     TktVectorRectF SlideScreenRect() override { return TktVectorRectF::Create(TPointF{0, 0}, 100, 100); }
     std::u16string PresentationUID() override { return UID; }
     std::shared_ptr<TktTextDefaultHashTable> TextDefaultHashTable() override { return Table; }
+    std::shared_ptr<IktDPIHelper> DPIHelper() override { return DPI; }
+    TPointF TargetSize() override { return {1000, 500}; }
     TVariant DefaultStyleValue(const std::u16string& Section, const std::u16string& Field) override {
         if (Section == u"Text_Style_0" && Field == u"Font_Name")
             return TVariant(std::u16string(u"Arial"));
@@ -30,6 +35,12 @@ struct TTextHost : IktElementHost {
     }
     std::u16string UID = u"P";
     std::shared_ptr<TktTextDefaultHashTable> Table = std::make_shared<TktTextDefaultHashTable>();
+    std::shared_ptr<TktDPIHelper> DPI = [] {
+        auto dpi = std::make_shared<TktDPIHelper>();
+        dpi->SetOutputSize(TRect{0, 0, 1920, 1080});
+        dpi->SetDPI(96);
+        return dpi;
+    }();
 };
 
 struct TTextSlide {
@@ -156,4 +167,53 @@ TEST(CRTextStyles, WithoutTextAutoSizeTheFactorIsCleared) {
     int32_t style = 0;
     EXPECT_FALSE(text.AutoSizeFactorExists(factor, baseLine, style));
     EXPECT_FALSE(e->StyleProperties().Contains(u"Text_Format", u"!AutoSizeFactor"));
+}
+
+TEST(CRTextStyles, AStyleSectionBecomesTextAndParagraphAttributesScaledToTheOutput) {
+    TTextSlide slide;
+    TktSlideElement* e = slide.Add(u"A", EST::estSong);
+    std::unique_ptr<TaeTextAttributes> text = std::make_unique<TaeTextAttributes>();
+    std::unique_ptr<TaeParagraphAttributes> para = std::make_unique<TaeParagraphAttributes>();
+    EXPECT_FALSE(e->GetTextStyleDefaults(150, text, para));
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(para, nullptr);
+    auto set = [&](const char16_t* Field, TktFieldType Type, TVariant Value) {
+        e->SetStylePropertyValue(u"Text_Style_101", Field, Type, Value);
+    };
+    set(u"Font_Opacity", TktFieldType::Byte, TVariant(50));
+    set(u"Font_Size", TktFieldType::Numeric, TVariant(0.1));
+    set(u"Font_Bold", TktFieldType::Boolean, TVariant(true));
+    set(u"Shadow_Enabled", TktFieldType::Boolean, TVariant(true));
+    set(u"Left_Margin", TktFieldType::Numeric, TVariant(0.05));
+    set(u"Top_Margin", TktFieldType::Numeric, TVariant(0.1));
+    set(u"Text_Alignment", TktFieldType::Byte, TVariant(1));
+    ASSERT_TRUE(e->GetTextStyleDefaults(101, text, para));
+    EXPECT_EQ(text->GetAlpha(), 128);
+    EXPECT_FLOAT_EQ(text->GetSizeRaw(), 81); // 1080 x 0.1 x 72 / 96
+    EXPECT_EQ(text->GetTemplateStyle(), 101);
+    EXPECT_EQ(para->GetAlignment(), TaeParagraphAlignment::aepaCenter);
+    EXPECT_FLOAT_EQ(para->GetMarginLeftRaw(), 50); // of the target width 1000
+    EXPECT_FLOAT_EQ(para->GetMarginTopRaw(), 50);  // of the target height 500
+    EXPECT_FALSE(text->UpdatedFromSelection());
+    // An alignment outside the enumeration (a damaged file) reads as left.
+    set(u"Text_Alignment", TktFieldType::Byte, TVariant(200));
+    ASSERT_TRUE(e->GetTextStyleDefaults(101, text, para));
+    EXPECT_EQ(para->GetAlignment(), TaeParagraphAlignment::aepaLeft);
+}
+
+TEST(CRTextStyles, DefaultsArePushedAgainOnlyWhenTheirRevisionOrTheOutputChanges) {
+    TTextSlide slide;
+    TktSlideElement* e = slide.Add(u"A", EST::estSong);
+    static_cast<TktTextResource*>(e->ForegroundResource())->Text().SetText(u"Verse"); // style 0
+    EXPECT_TRUE(e->UpdateTextStyleDefaults(-1, true));
+    EXPECT_FALSE(e->UpdateTextStyleDefaults(-1, true));
+    EXPECT_TRUE(e->UpdateTextStyleDefaults(-1, false)); // without the check every time
+    e->SetStylePropertyValue(u"Text_Style_0", u"Font_Size", TktFieldType::Numeric, TVariant(0.2));
+    EXPECT_TRUE(e->UpdateTextStyleDefaults(0, true));
+    EXPECT_FALSE(e->UpdateTextStyleDefaults(0, true));
+    slide.Host.DPI->SetOutputSize(TRect{0, 0, 1280, 720});
+    EXPECT_TRUE(e->UpdateTextStyleDefaults(0, true));
+    // A style the text does not use is not visited; an element without text pushes nothing.
+    EXPECT_FALSE(e->UpdateTextStyleDefaults(101, false));
+    EXPECT_FALSE(slide.Add(u"B", EST::estSong, false)->UpdateTextStyleDefaults(-1, false));
 }
