@@ -131,6 +131,8 @@ public:
     }
     // A position set by hand ends the slide's kept spacing.
     virtual void ClearMaintainSpacing() {}
+    // Client pixels of the view that shows the slide into desktop coordinates; false without one.
+    virtual bool ClientToScreen(TPointF& /*Pt*/) { return false; }
     // The editor's rotate handle (nullptr where none is drawn).
     virtual std::shared_ptr<IktTexture> RotateIconTexture() { return nullptr; }
 

@@ -1,6 +1,7 @@
 // Element geometry in screen pixels: rotated outer bounds, the rotate handle, hit tests of screen
 // rectangles, the caret and the bookmark of an interactive change.
 #include "graphics/polygons/KT.PolygonUtils.h"
+#include "graphics/polygons/KT.PolygonWrap.h"
 #include "presentation/elements/CR.ElementHost.h"
 #include "presentation/elements/CR.ElementPainter.h"
 #include "presentation/elements/CR.SlideElements.h"
@@ -117,4 +118,57 @@ void TktSlideElement::BookMarkDims() {
     FBookMarkOuterDims = ScreenOuterDims();
     FBookMarkAspect =
         FBookMarkDims.Height != 0 ? static_cast<double>(FBookMarkDims.Width) / FBookMarkDims.Height : 0;
+}
+
+void TktSlideElement::ResourceXYToScreen(TktElementPainterType Layer, TPointF& Pt) const {
+    IktElementHost* host = Host();
+    if (!host || !host->HasRenderer() || !HasPainters())
+        return;
+    TPointF pt = Pt;
+    Painter(Layer).ResourceToElement(pt);
+    const TktVectorRectF mouse = MouseDims();
+    pt.X += mouse.Left;
+    pt.Y += mouse.Top;
+    if (host->ClientToScreen(pt))
+        Pt = pt;
+}
+
+void TktSlideElement::GetPolygonWrapping(std::shared_ptr<IktPolygonWrap>& PolygonWrap,
+                                         TPointF& Centerpoint) const {
+    PolygonWrap = nullptr;
+    IktElementHost* host = Host();
+    const TPointF target = host ? host->TargetSize() : TPointF{0, 0};
+    const TktElementDims dims = Dims();
+    const float w = dims.Width * target.X, h = dims.Height * target.Y;
+    PolygonWrap =
+        std::make_shared<TktPolygonWrap>(TktPolygons{TPolygon{{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}}});
+    Centerpoint = {w / 2, h / 2};
+}
+
+std::shared_ptr<IktPolygonWrap>
+TktSlideElement::GetPolygonWrappingBlendedRotation(int32_t ResourceRotation) const {
+    std::shared_ptr<IktPolygonWrap> wrap;
+    TPointF c;
+    GetPolygonWrapping(wrap, c);
+    if (!wrap || wrap->GetPolygons().empty())
+        return wrap;
+    const int32_t a = (((360 - Rotation() + ResourceRotation) % 360) + 360) % 360;
+    const bool flipped = IsFlipped();
+    const bool paintFlipped = HasPainters() && ForegroundPainter().IsPaintFlipped();
+    if (a == 0 && !flipped && !paintFlipped)
+        return wrap;
+    auto place = [&](TPointF P) {
+        if (flipped)
+            P.X = 2 * c.X - P.X;
+        if (a != 0)
+            P = TktVectorRectF::GetAnglePt(a, P, c);
+        if (paintFlipped)
+            P.X = 2 * c.X - P.X;
+        return P;
+    };
+    TktPolygons polygons = wrap->GetPolygons();
+    for (TPolygon& polygon : polygons)
+        for (TPointF& pt : polygon)
+            pt = place(pt);
+    return std::make_shared<TktPolygonWrap>(std::move(polygons));
 }

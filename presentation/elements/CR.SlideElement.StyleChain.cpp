@@ -514,6 +514,11 @@ void TktSlideElement::StampSectionRevision(const std::u16string& Section) {
 
 bool TktSlideElement::SetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
                                             TktFieldType FieldType, const TVariant& Value) {
+    return DoSetStylePropertyValue(Section, Field, FieldType, Value);
+}
+
+bool TktSlideElement::DoSetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
+                                              TktFieldType FieldType, const TVariant& Value) {
     IktElementHost* host = Host();
     TStyleWriteScope scope(host);
     const bool revision = IsRevision(Field);

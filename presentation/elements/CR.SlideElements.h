@@ -95,6 +95,7 @@ class IktElementHost;
 class IktTexture;
 class TktSlideElementBuffer;
 class TaeTextAttributes;
+class IktPolygonWrap;
 class TaeParagraphAttributes;
 
 enum class TktElementPainterType : uint8_t { eptBackground, eptForeground, eptShape };
@@ -505,6 +506,13 @@ public:
     // The foreground's caret in screen pixels; with WantRotated turned and flipped like the text
     // (then the segment between its corners). False without renderer or caret.
     bool GetCaretDims(bool DragCaret, TktVectorRectF& CaretDims, bool WantRotated) const;
+    // A point of a layer's resource in desktop coordinates; nothing without renderer or window.
+    void ResourceXYToScreen(TktElementPainterType Layer, TPointF& Pt) const;
+    // Where text wraps: the element's rectangle in target pixels (shapes wrap the same until
+    // their data give a wrap polygon), and its centre.
+    void GetPolygonWrapping(std::shared_ptr<IktPolygonWrap>& PolygonWrap, TPointF& Centerpoint) const;
+    // The wrap polygons turned by ResourceRotation less the element's rotation, flips applied.
+    std::shared_ptr<IktPolygonWrap> GetPolygonWrappingBlendedRotation(int32_t ResourceRotation) const;
     // The geometry at the start of an interactive move, size or clone.
     void BookMarkDims();
     bool BookMarkSelected() const noexcept { return FBookMarkSelected; }
@@ -590,6 +598,8 @@ private:
     TVariant ThemeStyleValue(const std::u16string& Section, const std::u16string& Field, int32_t Depth) const;
     int32_t StyleSetLevel(const std::u16string& Section, int32_t Depth) const;
     TktPropertySet* OwnSection(const std::u16string& Section, bool Create) const;
+    bool DoSetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
+                                 TktFieldType FieldType, const TVariant& Value);
     void StampSectionRevision(const std::u16string& Section);
     void RunSectionCheck(const std::u16string& Section);
     void RunQueuedSectionChecks();

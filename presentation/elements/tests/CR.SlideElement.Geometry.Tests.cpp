@@ -1,4 +1,5 @@
 #include "graphics/context/tests/KT.FakeContext.h"
+#include "graphics/polygons/KT.PolygonWrap.h"
 #include "presentation/elements/CR.ElementHost.h"
 #include "presentation/elements/CR.ElementPainter.h"
 #include "presentation/elements/CR.SlideElements.h"
@@ -108,4 +109,34 @@ TEST(CRElementGeometry, RotatedOuterBoundsAndTheBookmark) {
     // Without a renderer there is no caret.
     TktVectorRectF caret;
     EXPECT_FALSE(e->GetCaretDims(false, caret, true));
+}
+
+TEST(CRElementGeometry, TextWrapsInsideTheElementRectangleTurnedByTheRotationsBetween) {
+    TGeometrySlide slide; // target 100 x 100
+    TktSlideElement* e = slide.Add({0.1f, 0.1f, 0.5f, 0.2f});
+    std::shared_ptr<IktPolygonWrap> wrap;
+    TPointF centre;
+    e->GetPolygonWrapping(wrap, centre);
+    ASSERT_NE(wrap, nullptr);
+    ASSERT_EQ(wrap->GetPolygons().size(), 1u);
+    EXPECT_EQ(wrap->GetPolygons()[0].size(), 5u);
+    EXPECT_FLOAT_EQ(wrap->GetBounds().Right, 50);
+    EXPECT_FLOAT_EQ(wrap->GetBounds().Bottom, 20);
+    EXPECT_FLOAT_EQ(centre.X, 25);
+    EXPECT_FLOAT_EQ(centre.Y, 10);
+    e->SetRotation(90);
+    // The text turns with the element: nothing to blend, the polygons come back as they are.
+    std::shared_ptr<IktPolygonWrap> same = e->GetPolygonWrappingBlendedRotation(90);
+    EXPECT_EQ(same->GetPolygons(), wrap->GetPolygons());
+    // Upright text in a turned element wraps in the turned rectangle: 20 wide, 50 high.
+    const TRectF turned = e->GetPolygonWrappingBlendedRotation(0)->GetBounds();
+    EXPECT_NEAR(turned.Right - turned.Left, 20, 1e-3);
+    EXPECT_NEAR(turned.Bottom - turned.Top, 50, 1e-3);
+    EXPECT_NEAR(turned.Left, 15, 1e-3);
+    // A flipped element mirrors about the centre (the rectangle maps onto itself).
+    e->SetRotation(0);
+    e->SetIsFlipped(true);
+    const TRectF mirrored = e->GetPolygonWrappingBlendedRotation(0)->GetBounds();
+    EXPECT_NEAR(mirrored.Left, 0, 1e-4);
+    EXPECT_NEAR(mirrored.Right, 50, 1e-4);
 }
