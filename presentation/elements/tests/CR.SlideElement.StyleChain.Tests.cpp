@@ -199,6 +199,11 @@ TEST(CRStyleChain, ARevisionIsTheLargestAlongTheChainAndTemplateStylesFollowStyl
     EXPECT_DOUBLE_EQ(e->GetStylePropertyValue(u"Text_Style_101", u"Font_Size").VDouble(), 0.2);
     // Not a style of the table: no parent.
     EXPECT_TRUE(e->GetStylePropertyValue(u"Text_Style_150", u"Font_Size").IsEmpty());
+    // Damaged section names read as style 0 (none), never as a wrapped or partial number.
+    for (const char16_t* name :
+         {u"Text_Style_", u"Text_Style_99999999999999999999", u"Text_Style_101x", u"Text_Style_-101",
+          u"Text_Style_\u0661\u0660\u0661", u"Text_Style_4294967397"})
+        EXPECT_TRUE(e->GetStylePropertyValue(name, u"Font_Size").IsEmpty());
 }
 
 TEST(CRStyleChain, AWriteEqualToTheInheritedValueStoresNothingButTakesARevision) {
