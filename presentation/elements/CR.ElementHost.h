@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IktShowResourceDataHost;
 class TktShowResourceDataList;
@@ -139,6 +140,11 @@ public:
     // ---- text styles ----
     // The text-default table of the show controller, else of the presentation.
     virtual std::shared_ptr<TktTextDefaultHashTable> TextDefaultHashTable() { return nullptr; }
+    // The element lists of the other slides of this slide's master slide whose master slide has
+    // its uid.
+    virtual std::vector<TktSlideElementList*> SiblingSlideElements() { return {}; }
+    // The slide prepares again (its forced-prepare mark).
+    virtual void ForcePrepare() {}
     // The presentation's DPI helper (output size and DPI); nullptr without presentation.
     virtual std::shared_ptr<IktDPIHelper> DPIHelper() { return nullptr; }
 };

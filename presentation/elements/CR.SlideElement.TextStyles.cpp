@@ -276,3 +276,26 @@ bool TktSlideElement::UpdateTextStyleDefaults(int32_t TextStyle, bool CheckRev) 
     }
     return pushed;
 }
+
+void TktSlideElement::InvalidateAutoSize(bool ForcePrepare, bool Siblings) {
+    auto sizes = [](const TktSlideElement& E) {
+        return E.HasPainters() && E.HasText() && E.TextAutoSize() == TktElementTextAutoSize::tasText &&
+               E.NormalizeText();
+    };
+    if (!FOwner || !sizes(*this))
+        return;
+    IktElementHost* host = Host();
+    if (!Siblings)
+        InvalidateAutoSizeRevision();
+    else if (host && host->MasterSlideElements())
+        for (TktSlideElementList* slide : host->SiblingSlideElements()) {
+            TktSlideElement* sibling = slide ? slide->FindByUID(Fuid) : nullptr;
+            if (sibling && sibling != this && sizes(*sibling) && !sibling->Hidden())
+                sibling->InvalidateAutoSizeRevision();
+        }
+    if (ForcePrepare) {
+        UnPrepared();
+        if (host)
+            host->ForcePrepare();
+    }
+}

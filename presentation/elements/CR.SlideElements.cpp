@@ -238,7 +238,7 @@ bool TktSlideElementList::StoreRemovedElement(TktSlideElement* Element, IktUndoA
         return false;
     // Out of the slide its media stop and its auto-size group measures again.
     Element->Stop();
-    Element->InvalidateAutoSize(true);
+    Element->InvalidateAutoSize(true, true);
     Element->PrepareForDestroy();
     Extract(Element);
     owned[std::u16string(ObjKey)].reset(Element);
@@ -1365,11 +1365,6 @@ void TktSlideElement::AssignResources(const TktSlideElement& Source, bool FromMa
         Painter(type).AssignResource(Source.Painter(type).Resource(), FromMaster);
 }
 
-void TktSlideElement::InvalidateAutoSize(bool ForcePrepare) {
-    InvalidateAutoSizeRevision();
-    if (ForcePrepare)
-        UnPrepared();
-}
 
 void TktSlideElement::DeleteFromSlide() {
     if (FOwner)

@@ -311,8 +311,9 @@ public:
     void AssignResources(const TktSlideElement& Source, bool FromMaster);
     // Shape kinds add their default shape; other kinds need none.
     virtual void AddDefaultShapeIfNeeded() {}
-    // The auto-size group measures again; with ForcePrepare the element prepares again too.
-    void InvalidateAutoSize(bool ForcePrepare);
+    // A text that sizes itself and normalises measures again: this element, or with Siblings the
+    // same-uid elements of the other slides of its master slide. ForcePrepare: the slide prepares.
+    void InvalidateAutoSize(bool ForcePrepare, bool Siblings = false);
     // Deletes (or, inheriting from a master, hides) the element through its list.
     void DeleteFromSlide();
     // Sets or removes the section's "@changed" (queued while an update bracket is open).

@@ -217,3 +217,49 @@ TEST(CRTextStyles, DefaultsArePushedAgainOnlyWhenTheirRevisionOrTheOutputChanges
     EXPECT_FALSE(e->UpdateTextStyleDefaults(101, false));
     EXPECT_FALSE(slide.Add(u"B", EST::estSong, false)->UpdateTextStyleDefaults(-1, false));
 }
+
+namespace {
+
+struct TSiblingHost : TTextHost {
+    TktSlideElementList* MasterSlideElements() override { return Master; }
+    std::vector<TktSlideElementList*> SiblingSlideElements() override { return Siblings; }
+    void ForcePrepare() override { ++Forced; }
+    TktSlideElementList* Master = nullptr;
+    std::vector<TktSlideElementList*> Siblings;
+    int32_t Forced = 0;
+};
+
+} // namespace
+
+TEST(CRTextStyles, AutoSizeRunsAgainOnSameUIDSiblingsThatSizeAndNormaliseTheirText) {
+    TTextSlide master, a, b, c;
+    TSiblingHost host;
+    host.Master = &master.List;
+    host.Siblings = {&a.List, &b.List, &c.List};
+    TktSlideElement* deleted = a.Add(u"CONTENT", EST::estSong);
+    TktSlideElement* sized = b.Add(u"CONTENT", EST::estSong);
+    TktSlideElement* plain = c.Add(u"CONTENT", EST::estSong);
+    for (TktSlideElement* e : {deleted, sized}) {
+        e->SetTextAutoSize(TktElementTextAutoSize::tasText);
+        e->SetNormalizeText(true);
+    }
+    a.List.SetHost(&host);
+    auto revision = [](TktSlideElement* E) {
+        return E->GetStylePropertyValue(u"Text_Format", u"$revision$").VInt();
+    };
+    const int64_t own = revision(deleted), sizedBefore = revision(sized), plainBefore = revision(plain);
+    deleted->InvalidateAutoSize(true, true);
+    EXPECT_GT(revision(sized), sizedBefore);
+    EXPECT_EQ(revision(plain), plainBefore); // does not size its text
+    EXPECT_EQ(revision(deleted), own);       // not itself
+    EXPECT_EQ(host.Forced, 1);
+    deleted->InvalidateAutoSize(false);
+    EXPECT_GT(revision(deleted), own);
+    // Hidden siblings and elements that do not size their text are left alone.
+    sized->SetHidden(true);
+    const int64_t hiddenBefore = revision(sized);
+    deleted->InvalidateAutoSize(false, true);
+    EXPECT_EQ(revision(sized), hiddenBefore);
+    plain->InvalidateAutoSize(true);
+    EXPECT_EQ(revision(plain), plainBefore);
+}
