@@ -1365,7 +1365,6 @@ void TktSlideElement::AssignResources(const TktSlideElement& Source, bool FromMa
         Painter(type).AssignResource(Source.Painter(type).Resource(), FromMaster);
 }
 
-
 void TktSlideElement::DeleteFromSlide() {
     if (FOwner)
         FOwner->DeleteOrHideElement(this, -1, nullptr, true);
