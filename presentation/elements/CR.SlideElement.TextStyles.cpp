@@ -64,6 +64,11 @@ bool TktSlideElement::DoesTextStyleExist(int32_t TextStyle) {
 
 IktTextDefaultPropertySet TktSlideElement::FixTextStyles(const std::u16string& Section, int32_t TextStyle,
                                                          int64_t Revision) {
+    return FixTextStylesLow(Section, TextStyle, Revision, 0);
+}
+
+IktTextDefaultPropertySet TktSlideElement::FixTextStylesLow(const std::u16string& Section, int32_t TextStyle,
+                                                            int64_t Revision, int32_t Depth) {
     if (!FTextDefaultItems) {
         IktElementHost* host = Host();
         FTextDefaultItems =
@@ -77,8 +82,10 @@ IktTextDefaultPropertySet TktSlideElement::FixTextStyles(const std::u16string& S
     TktTextDefaultPropertySet& values = *set->GetObject();
     TktSlideElement* master = FMasterElement;
     IktElementHost* masterHost = master ? master->Host() : nullptr;
-    if (master && master != this && masterHost && masterHost->PresentationUID() != u"GLOBAL") {
-        master->FixTextStyles(Section, TextStyle, Revision);
+    // A master chain that loops back resolves field by field where it closes.
+    if (master && master != this && masterHost && masterHost->PresentationUID() != u"GLOBAL" &&
+        Depth < MaxChildDepth) {
+        master->FixTextStylesLow(Section, TextStyle, Revision, Depth + 1);
         if (IktTextDefaultPropertySet inherited = master->FTextDefaultItems->GetPropSet(TextStyle))
             values.Assign(inherited->GetObject());
         values.Merge(OwnSection(Section, true), true);

@@ -635,6 +635,8 @@ private:
     std::vector<int64_t> FTextStyleRevisions;
     int32_t FLastDPIHeight = 0;
     void InvalidateTextStylesLow(int32_t Depth);
+    IktTextDefaultPropertySet FixTextStylesLow(const std::u16string& Section, int32_t TextStyle,
+                                               int64_t Revision, int32_t Depth);
 };
 
 // The smallest rectangle holding both; an empty rectangle adds nothing.

@@ -134,6 +134,11 @@ TEST(CRTextStyles, AMasterOutsideTheGlobalThemeIsMergedAndTheGlobalThemeIsReadFi
     IktTextDefaultPropertySet own = e->FixTextStyles(u"Text_Style_101", 101, 8);
     EXPECT_EQ(FontName(own), u"Mono"); // still inherited, through the style chain
     EXPECT_EQ(m->TextDefaultItems(), nullptr);
+    // Masters that follow each other (a damaged file) end instead of recursing.
+    master.Host.UID = u"P";
+    m->SetMasterElement(e);
+    EXPECT_NE(e->FixTextStyles(u"Text_Style_101", 101, 9), nullptr);
+    m->SetMasterElement(nullptr);
 }
 
 TEST(CRTextStyles, InvalidatingTextStylesReachesChildrenWithText) {
