@@ -252,3 +252,35 @@ bool TktSlideElement::CheckMarginPush(float& TopPush, float& BottomPush, bool St
     }
     return changed;
 }
+
+// ---- target dims ----
+
+TktVectorRectF TktSlideElement::TargetDims() const {
+    const TPointF target = TargetOf(*this);
+    const TktElementDims dims = Dims();
+    const float scale = OutputScale() != 0 ? OutputScale() : 1;
+    return TktVectorRectF::Create(TPointF{dims.X * target.X / scale, dims.Y * target.Y / scale},
+                                  dims.Width * target.X / scale, dims.Height * target.Y / scale);
+}
+
+void TktSlideElement::SetTargetDims(const TktVectorRectF& Value) {
+    const TPointF target = TargetOf(*this);
+    if (target.X == 0 || target.Y == 0)
+        return; // no target to measure against
+    const float scale = OutputScale();
+    SetPosition(Value.Left * scale / target.X, Value.Top * scale / target.Y, Value.Width * scale / target.X,
+                Value.Height * scale / target.Y);
+}
+
+TktVectorRectF TktSlideElement::TargetDimsRotated() const {
+    const TktVectorRectF dims = TargetDims();
+    const TktVectorRectF turned = dims.GetAngleRect(Rotation());
+    return TktVectorRectF::Create(TPointF{turned.Left, turned.Top}, dims.Width, dims.Height);
+}
+
+void TktSlideElement::SetTargetDimsRotated(const TktVectorRectF& Value) {
+    const TktVectorRectF current = TargetDimsRotated();
+    const TktVectorRectF dims = TargetDims();
+    const float dx = current.Left - Value.Left, dy = current.Top - Value.Top;
+    SetTargetDims(TktVectorRectF::Create(TPointF{dims.Left - dx, dims.Top - dy}, Value.Width, Value.Height));
+}

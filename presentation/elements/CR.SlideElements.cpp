@@ -1121,12 +1121,6 @@ TktVectorRectF TktSlideElement::ScreenDims() const {
                                   FDims.Width * box.Width, FDims.Height * box.Height);
 }
 
-TktVectorRectF TktSlideElement::TargetDimsRotated() const {
-    const float zoom = Zoom();
-    TktVectorRectF dims = ScreenDims();
-    return zoom != 0 ? (dims / zoom).GetAngleRect(Rotation()) : dims;
-}
-
 TktVectorRectF TktSlideElement::ScreenOuterDims() const {
     TktVectorRectF dims = ScreenDims();
     if (HasVisibleBorder()) {

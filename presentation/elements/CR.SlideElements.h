@@ -497,6 +497,11 @@ public:
     // A content element's text keeps clear of small elements on the top or bottom edge that
     // overlap it; with Store the push is kept in "Text_Margins". True when it changed.
     bool CheckMarginPush(float& TopPush, float& BottomPush, bool Store);
+    // Dims in target pixels of the element's output (divided by its output scale); the rotated
+    // form keeps the size and takes the rotated bounds' location.
+    TktVectorRectF TargetDims() const;
+    void SetTargetDims(const TktVectorRectF& Value);
+    void SetTargetDimsRotated(const TktVectorRectF& Value);
 
     // ---- geometry and hit tests (screen pixels) ----
     // The outer rectangle's bounds once turned by the rotation.

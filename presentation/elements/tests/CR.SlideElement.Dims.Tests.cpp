@@ -185,3 +185,25 @@ TEST(CRElementDims, DimsFollowTheMasterUntilTheElementOverridesThem) {
     EXPECT_EQ(e->Dims(), (TktElementDims{0.2f, 0.2f, 0.5f, 0.5f}));
     EXPECT_EQ(m->Dims(), (TktElementDims{0.1f, 0.1f, 0.8f, 0.8f}));
 }
+
+TEST(CRElementDims, TargetDimsConvertWithTheTargetAndKeepTheSizeWhenRotated) {
+    TDimsSlide slide; // target 1000 x 500
+    TktSlideElement* e = slide.Add(u"A");
+    e->SetPositionLow({0.1f, 0.2f, 0.4f, 0.2f});
+    const TktVectorRectF t = e->TargetDims();
+    EXPECT_FLOAT_EQ(t.Left, 100);
+    EXPECT_FLOAT_EQ(t.Top, 100);
+    EXPECT_FLOAT_EQ(t.Width, 400);
+    EXPECT_FLOAT_EQ(t.Height, 100);
+    e->SetRotation(90); // bounds 100 wide, 400 high about the same centre (300, 150)
+    const TktVectorRectF r = e->TargetDimsRotated();
+    EXPECT_NEAR(r.Left, 250, 1e-3);
+    EXPECT_NEAR(r.Top, -50, 1e-3);
+    EXPECT_FLOAT_EQ(r.Width, 400);
+    // Moving the rotated bounds moves the element by as much.
+    e->SetTargetDimsRotated(TktVectorRectF::Create(TPointF{350, 0}, 400, 100));
+    EXPECT_NEAR(e->Dims().X, 0.2f, 1e-6);
+    EXPECT_NEAR(e->Dims().Y, 0.3f, 1e-6);
+    e->SetTargetDims(TktVectorRectF::Create(TPointF{0, 0}, 500, 250));
+    EXPECT_EQ(e->Dims(), (TktElementDims{0, 0, 0.5f, 0.5f}));
+}
