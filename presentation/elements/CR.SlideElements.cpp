@@ -957,12 +957,14 @@ int32_t TktSlideElement::Rotation() const {
 }
 void TktSlideElement::SetRotation(int32_t Value) {
     SetStylePropertyValue(u"Element", u"Rotation", TktFieldType::Int, TVariant(((Value % 360) + 360) % 360));
+    NotifyDimsChanged();
 }
 bool TktSlideElement::IsFlipped() const {
     return StyleBool(*this, u"Element", u"IsFlipped", false);
 }
 void TktSlideElement::SetIsFlipped(bool Value) {
     SetStylePropertyValue(u"Element", u"IsFlipped", TktFieldType::Boolean, TVariant(Value));
+    NotifyDimsChanged();
 }
 int32_t TktSlideElement::Opacity() const {
     return Percent(StyleInt(*this, u"Element", u"Opacity", 100));

@@ -98,6 +98,10 @@ TEST(CRElementDims, TheSameDimsTwiceLogOnceAndSuccessiveMovesJoinOneStep) {
 TEST(CRElementDims, AnInteractiveMoveOverridesTheMastersDims) {
     TDimsSlide slide;
     TktSlideElement* e = slide.Add(u"A");
+    // Turning and flipping change the painted dims too.
+    e->SetRotation(45);
+    e->SetIsFlipped(true);
+    EXPECT_EQ(e->DimsChangeCount(), 2);
     e->SetInDimsChange(true);
     e->SetPosition(0.2f, 0.2f, 0.2f, 0.2f);
     EXPECT_TRUE(e->IsMasterOverride(TktMasterOverrideFlag::mofDims));
