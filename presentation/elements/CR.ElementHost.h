@@ -3,17 +3,22 @@
 // controller, its renderer and the presentation. The slide implements it (presentation/show sits
 // above this folder); an element list without a host, or a host that answers nullptr, leaves its
 // elements inert: they paint, prepare and play nothing.
+#include "base/types/KT.Variant.h"
 #include "graphics/context/KT.Context.h"
 #include "graphics/geometry/KT.VectorRect.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IktShowResourceDataHost;
 class TktShowResourceDataList;
 class TktSlideElement;
 class IktMessageAlertItem;
+class TktSlideElementList;
+class TktTextDefaultHashTable;
+class IktDPIHelper;
 
 class IktElementHost {
 public:
@@ -89,10 +94,45 @@ public:
     virtual void SetCaretElement(TktSlideElement* /*Value*/) {}
     // The slide copies the element's text to the elements that mirror it.
     virtual void DuplicateText(TktSlideElement& /*Element*/) {}
-    // The style chain's members of the same names: keep one copy where both are merged.
+
+    // ---- style chain: the slide, its master slide, the theme and the global defaults ----
+    // Identity of the slide's presentation (compared, never dereferenced) and its uid.
+    virtual const void* PresentationKey() { return nullptr; }
+    virtual std::u16string PresentationUID() { return {}; }
+    // The elements of the slide's master slide; nullptr when the slide has none.
+    virtual TktSlideElementList* MasterSlideElements() { return nullptr; }
+    // Identity of the master slide's presentation.
+    virtual const void* MasterSlidePresentationKey() { return nullptr; }
+    // The master slide's own master slide is "MASTER": its presentation's slide of this uid.
+    virtual TktSlideElementList* MasterThemeSlideElements(const std::u16string& /*SlideUID*/) {
+        return nullptr;
+    }
+    // The presentation's global theme's slide of this uid; nullptr for the "GLOBAL" theme itself
+    // or without a global theme.
+    virtual TktSlideElementList* GlobalThemeSlideElements(const std::u16string& /*SlideUID*/) {
+        return nullptr;
+    }
+    // The backup copy of this theme slide (or the blank theme's slide in the theme editor), and the
+    // presentation's "MASTER" slide.
+    virtual TktSlideElementList* ThemeBackupSlideElements() { return nullptr; }
+    virtual TktSlideElementList* PresentationMasterSlideElements() { return nullptr; }
+    // The process-wide default of a style field; a cleared value for keys it does not hold.
+    virtual TVariant DefaultStyleValue(const std::u16string& /*Section*/, const std::u16string& /*Field*/) {
+        return {};
+    }
+    // Slide level bits: 1 ordinary, 2 theme slide, 4 theme "MASTER", 8 "GLOBAL" theme.
+    virtual int32_t SlideLevel() { return 1; }
+    virtual bool IsModifiedTheme() { return false; }
+    // A theme other than "GLOBAL" is edited; the presentation is the theme editor's.
     virtual bool IsThemeEdit() { return false; }
+    virtual bool IsThemeEditor() { return false; }
     virtual bool PresentationLoading() { return false; }
+    // Every written style value is stored, even one equal to the inherited value.
+    virtual bool ForceStyles() { return false; }
+    // Before the first change of a theme slide its backup copy is kept.
     virtual void SaveThemeIfNeeded() {}
+    // Update brackets of the show controller, the presentation and the slide around a style
+    // write, under the model lock; closed in reverse order.
     virtual void BeginStyleUpdate() {}
     virtual void EndStyleUpdate() {}
     virtual void LockSlide() {}
@@ -142,8 +182,6 @@ public:
         return {0, 0};
     }
     virtual bool HasTextMeasure() { return false; }
-    // The presentation's render size in target pixels.
-    virtual TPointF TargetSize() { return SlideScreenRect().Size(); }
     // The presentation's global style value (group "P"), as an integer.
     virtual int64_t GlobalStyleInt(const std::u16string& /*Section*/, const std::u16string& /*Key*/,
                                    int64_t Default) {
@@ -164,7 +202,6 @@ public:
     // A white and a black outline of 31 % opacity around Dims turned by Angle.
     virtual void PaintElementOutline(const TktVectorRectF& /*Dims*/, float /*Scale*/, int32_t /*Angle*/) {}
     virtual std::shared_ptr<IktTexture> LockedSizerIconTexture() { return nullptr; }
-    virtual std::shared_ptr<IktTexture> RotateIconTexture() { return nullptr; }
     // An S x S sizing handle: black line, white fill, drawn turned by Angle.
     virtual std::shared_ptr<IktTexture> CreateHandleTexture(int32_t /*S*/, int32_t /*Angle*/) {
         return nullptr;
@@ -172,4 +209,32 @@ public:
     // Texture drawn with its top-left at Pos, turned by Angle about Centre.
     virtual void PaintTexture(const std::shared_ptr<IktTexture>& /*Texture*/, const TPointF& /*Pos*/,
                               int32_t /*Angle*/, const TPointF& /*Centre*/) {}
+
+    // The slide re-connects to its theme (True: even when it differs).
+    virtual void FixThemeConnectionForced() { FixThemeConnection(); }
+
+    // ---- dims ----
+    // The presentation's target (render) size in pixels.
+    virtual TPointF TargetSize() {
+        const TktVectorRectF box = SlideScreenRect();
+        const float zoom = Zoom() != 0 ? Zoom() : 1;
+        return {box.Width / zoom, box.Height / zoom};
+    }
+    // A position set by hand ends the slide's kept spacing.
+    virtual void ClearMaintainSpacing() {}
+    // Client pixels of the view that shows the slide into desktop coordinates; false without one.
+    virtual bool ClientToScreen(TPointF& /*Pt*/) { return false; }
+    // The editor's rotate handle (nullptr where none is drawn).
+    virtual std::shared_ptr<IktTexture> RotateIconTexture() { return nullptr; }
+
+    // ---- text styles ----
+    // The text-default table of the show controller, else of the presentation.
+    virtual std::shared_ptr<TktTextDefaultHashTable> TextDefaultHashTable() { return nullptr; }
+    // The element lists of the other slides of this slide's master slide whose master slide has
+    // its uid.
+    virtual std::vector<TktSlideElementList*> SiblingSlideElements() { return {}; }
+    // The slide prepares again (its forced-prepare mark).
+    virtual void ForcePrepare() {}
+    // The presentation's DPI helper (output size and DPI); nullptr without presentation.
+    virtual std::shared_ptr<IktDPIHelper> DPIHelper() { return nullptr; }
 };

@@ -60,7 +60,7 @@ bool IsThemeEditOf(const TktSlideElement& Element) {
     return host && host->IsThemeEdit();
 }
 
-TktPropertySet* OwnSection(TktPropertySet& Set, const std::u16string& Section) {
+TktPropertySet* OwnSectionOf(TktPropertySet& Set, const std::u16string& Section) {
     return Set.Field(Section, true, TktFieldType::PropSet)->GetPropSet();
 }
 
@@ -69,6 +69,8 @@ TktPropertySet* OwnSection(TktPropertySet& Set, const std::u16string& Section) {
 // ---- change notices ----
 
 void TktSlideElement::DoUpdate(uint32_t Flags) {
+    // The sections written inside the bracket are checked for changes first.
+    RunQueuedSectionChecks();
     if (Flags & 2)
         DimsChanged();
     if (Flags & 4)
@@ -275,7 +277,7 @@ void TktSlideElement::LogSectionProperties(const std::u16string& Section, bool B
     action->GetPropSet()->SetPropertyValue(u"lp-before", TktFieldType::Boolean, TVariant(Before));
     action->GetPropSet()->SetPropertyValue(u"lp-section", TktFieldType::Str, TVariant(Section));
     auto copy = std::make_unique<TktPropertySet>();
-    copy->Assign(OwnSection(*FStyleProperties, Section));
+    copy->Assign(OwnSectionOf(*FStyleProperties, Section));
     action->GetObjectDictionary()[u"lp-section-obj"] = std::move(copy);
 }
 

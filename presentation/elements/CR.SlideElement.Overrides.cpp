@@ -378,8 +378,10 @@ void TktSlideElement::Assign(const TktSlideElement& Src, TktPresentationAssignFl
             for (auto type : {TktElementPainterType::eptBackground, TktElementPainterType::eptForeground})
                 Painter(type).SetMatchedUID(Src.Painter(type).MatchedUID());
     }
-    if ((!fromMaster || !IsMasterOverride(TktMasterOverrideFlag::mofDims) || flatten) && FDims != Src.FDims) {
-        FDims = Src.FDims;
+    // A flattened copy needs no master, so it takes the dims Src shows, its master's included.
+    const TktElementDims srcDims = flatten ? Src.Dims() : Src.FDims;
+    if ((!fromMaster || !IsMasterOverride(TktMasterOverrideFlag::mofDims) || flatten) && FDims != srcDims) {
+        FDims = srcDims;
         DimsChanged();
     }
     AssignResources(Src, fromMaster);

@@ -51,7 +51,7 @@ std::u16string TktSlideElement::FormatTimeLeft(int64_t Ticks) {
     const int64_t sec = s - (Ticks / 600000000) * 60;
     const int64_t min = (s - sec) / 60 - ((s - sec) / 3600) * 60;
     const int64_t hours = (s - min * 60 - sec) / 3600;
-    char text[48];
+    char text[80]; // room for any three 64-bit numbers
     if (hours <= 0)
         std::snprintf(text, sizeof text, "%lld:%.2lld", static_cast<long long>(min),
                       static_cast<long long>(sec));
@@ -214,8 +214,9 @@ void TktSlideElement::UpdateCopyrightInfo() {
     IktElementHost* host = Host();
     if (!host || !host->SetCopyrightText(*this, licence)) {
         // Without a copyright line the master's text shows.
-        TktSlideElement* master = ResolveMasterElement(1);
-        if (master && master->HasPainters() && dynamic_cast<TktTextResource*>(master->ForegroundResource()))
+        TktSlideElement* master = ResolveMasterElement(1, true);
+        if (master && master != this && master->HasPainters() &&
+            dynamic_cast<TktTextResource*>(master->ForegroundResource()))
             ForegroundPainter().AssignResource(master->ForegroundResource(), true);
     }
     AddMasterOverride(TktMasterOverrideFlag::mofText);

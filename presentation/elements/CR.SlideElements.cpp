@@ -130,29 +130,6 @@ void TktSlideElement::SetNormalizeText(bool Value) {
     SetStylePropertyValue(u"Text_Format", u"Normalize_Text", TktFieldType::Boolean, TVariant(Value));
 }
 
-void TktSlideElement::SetHidden(bool Value) {
-    SetStylePropertyValue(ElementSection, HiddenField, TktFieldType::Boolean, TVariant(Value));
-}
-
-TVariant TktSlideElement::GetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
-                                                const TVariant& Default) const {
-    // A master chain that loops back (to this element or further up) ends after a bounded walk.
-    int32_t depth = 0;
-    for (const TktSlideElement* element = this; element && depth < 64;
-         element = element->FMasterElement, ++depth) {
-        if (HasOwnValue(*element->FStyleProperties, Section, Field))
-            return element->FStyleProperties->GetPropertyValue(Section, Field, Default);
-        if (element->FMasterElement == this)
-            break;
-    }
-    return Default;
-}
-
-void TktSlideElement::SetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
-                                            TktFieldType FieldType, const TVariant& Value) {
-    FStyleProperties->Field(Section, Field, true, FieldType)->SetAsVariant(Value);
-}
-
 void TktSlideElement::Assign(const TktSlideElement& Src) {
     if (&Src == this)
         return;
@@ -241,7 +218,7 @@ bool TktSlideElementList::StoreRemovedElement(TktSlideElement* Element, IktUndoA
         return false;
     // Out of the slide its media stop and its auto-size group measures again.
     Element->Stop();
-    Element->InvalidateAutoSize(true);
+    Element->InvalidateAutoSize(true, true);
     Element->PrepareForDestroy();
     Extract(Element);
     owned[std::u16string(ObjKey)].reset(Element);
@@ -383,7 +360,7 @@ void TktSlideElementList::DeleteOrHideElement(TktSlideElement* Element, int32_t 
                     Element->RemoveMasterOverride(TktMasterOverrideFlag::mofShape);
                     Element->ShapePainter().SetResource(std::unique_ptr<TktShowResource>());
                 }
-                if (TktSlideElement* master = Element->ResolveMasterElement(1))
+                if (TktSlideElement* master = Element->ResolveMasterElement(1); master && master != Element)
                     Element->AssignResources(*master, true);
             }
         } else {
@@ -709,10 +686,6 @@ bool TktSlideElement::AnyPainter(const std::function<bool(TktElementPainter&)>& 
     return false;
 }
 
-TktSlideElement* TktSlideElement::ResolveMasterElement(int32_t /*Kind*/) const {
-    return FMasterElement;
-}
-
 void TktSlideElement::DeviceLost() {
     FPrepared = false;
     FBorderTexture.reset();
@@ -877,12 +850,14 @@ int32_t TktSlideElement::Rotation() const {
 }
 void TktSlideElement::SetRotation(int32_t Value) {
     SetStylePropertyValue(u"Element", u"Rotation", TktFieldType::Int, TVariant(((Value % 360) + 360) % 360));
+    NotifyDimsChanged();
 }
 bool TktSlideElement::IsFlipped() const {
     return StyleBool(*this, u"Element", u"IsFlipped", false);
 }
 void TktSlideElement::SetIsFlipped(bool Value) {
     SetStylePropertyValue(u"Element", u"IsFlipped", TktFieldType::Boolean, TVariant(Value));
+    NotifyDimsChanged();
 }
 int32_t TktSlideElement::Opacity() const {
     return Percent(StyleInt(*this, u"Element", u"Opacity", 100));
@@ -1012,9 +987,6 @@ bool TktSlideElement::WordWrapping() const {
 void TktSlideElement::SetWordWrapping(bool Value) {
     SetStylePropertyValue(u"Text_Format", u"Word_Wrapping", TktFieldType::Boolean, TVariant(Value));
 }
-int32_t TktSlideElement::DefaultTextStyle() const {
-    return 0;
-}
 bool TktSlideElement::HasVisibleBorder() const {
     return Border() != TktElementBorder::ebNone && BorderSize() > 0 && BorderOpacity() > 0;
 }
@@ -1041,12 +1013,6 @@ TktVectorRectF TktSlideElement::ScreenDims() const {
                                   FDims.Width * box.Width, FDims.Height * box.Height);
 }
 
-TktVectorRectF TktSlideElement::TargetDimsRotated() const {
-    const float zoom = Zoom();
-    TktVectorRectF dims = ScreenDims();
-    return zoom != 0 ? (dims / zoom).GetAngleRect(Rotation()) : dims;
-}
-
 TktVectorRectF TktSlideElement::ScreenOuterDims() const {
     TktVectorRectF dims = ScreenDims();
     if (HasVisibleBorder()) {
@@ -1057,7 +1023,7 @@ TktVectorRectF TktSlideElement::ScreenOuterDims() const {
 }
 
 TktVectorRectF TktSlideElement::ScreenOuterAngleDims(bool /*Hot*/) const {
-    return ScreenOuterDims().GetAngleRect(Rotation());
+    return ScreenOuterAngleDimsLow();
 }
 
 TktVectorRectF TktSlideElement::WorldDims() const {
@@ -1068,10 +1034,6 @@ TktVectorRectF TktSlideElement::WorldDims() const {
 TktVectorRectF TktSlideElement::WorldPaintDims() const {
     auto context = Context();
     return context ? context->Dims()->ScreenToWorldPaint(ScreenDims()) : ScreenDims();
-}
-
-TktVectorRectF TktSlideElement::RotateIconRect() const {
-    return {};
 }
 
 TktVectorRectF TktSlideElement::GetPaintExtent(bool Rotated, bool /*Shadow*/, bool /*Reflection*/,
@@ -1086,15 +1048,6 @@ TPointF TktSlideElement::OffsetToElement(bool Rotated) const {
     return {dims.Left - extent.Left, dims.Top - extent.Top};
 }
 
-TktVectorRectF TktSlideElement::GetElementMarginsScaled() const {
-    return {};
-}
-float TktSlideElement::MarginXScaled() const {
-    return 0;
-}
-float TktSlideElement::MarginYScaled() const {
-    return 0;
-}
 void TktSlideElement::ApplyScrollOffset(TktVectorRectF& /*Fill*/) const {}
 
 // ---- scrolling ----
@@ -1280,11 +1233,6 @@ bool TktSlideElement::HasEditable() const {
     return HasText() || HasShape();
 }
 
-bool TktSlideElement::IsDefaultText() const {
-    auto* text = dynamic_cast<TktTextResource*>(ForegroundResource());
-    return IsThemeType() && HasPainters() && (!text || text->Text().IsEmptyText());
-}
-
 void TktSlideElement::AssignResources(const TktSlideElement& Source, bool FromMaster) {
     if (!HasPainters() || !Source.HasPainters())
         return;
@@ -1293,19 +1241,9 @@ void TktSlideElement::AssignResources(const TktSlideElement& Source, bool FromMa
         Painter(type).AssignResource(Source.Painter(type).Resource(), FromMaster);
 }
 
-void TktSlideElement::InvalidateAutoSize(bool ForcePrepare) {
-    InvalidateAutoSizeRevision();
-    if (ForcePrepare)
-        UnPrepared();
-}
-
 void TktSlideElement::DeleteFromSlide() {
     if (FOwner)
         FOwner->DeleteOrHideElement(this, -1, nullptr, true);
-}
-
-void TktSlideElement::CheckSectionChanged(const std::u16string& /*Section*/) {
-    Changed();
 }
 
 void TktSlideElement::ScreenToResource(TktElementPainterType Layer, TPointF& Pt) const {

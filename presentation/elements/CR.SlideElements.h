@@ -12,6 +12,7 @@
 #include "base/undo/KT.Undo.h"
 #include "graphics/context/KT.Context.h"
 #include "graphics/geometry/KT.VectorRect.h"
+#include "presentation/elements/CR.PresentationsTextDefaults.h"
 #include "richtext/input/KT.VirtualKeys.h"
 
 // The input types of the rich-text input layer (declared the same there).
@@ -102,6 +103,9 @@ class IktElementHost;
 class IktTexture;
 class TktSlideElementBuffer;
 class TktResourceDataPainting;
+class TaeTextAttributes;
+class IktPolygonWrap;
+class TaeParagraphAttributes;
 
 enum class TktElementPainterType : uint8_t { eptBackground, eptForeground, eptShape };
 enum class TktTriState : uint8_t { tsAutomatic, tsTrue, tsFalse };
@@ -288,36 +292,39 @@ public:
     float WindowScale() const { return Zoom(); }
     // Target (render-size) pixels to screen pixels.
     float TargetToScreenScale() const { return Zoom(); }
-    // Margins as a rectangle of left, top, right and bottom (in Left, Top, Width, Height).
+    // Screen margins of the text: x1, y1 the left and top, x2, y2 the right and bottom (the push
+    // added to top and bottom).
     TktVectorRectF GetElementMarginsScaled() const;
     TktVectorRectF ElementMarginsScaled() const { return GetElementMarginsScaled(); }
-    float MarginTopPush() const { return 0; }
-    float MarginBottomPush() const { return 0; }
+    float MarginTopPush() const;
+    float MarginBottomPush() const;
     float MarginXScaled() const;
     float MarginYScaled() const;
     // Scrolling text moves the fill rectangle (nothing while the text does not scroll).
     void ApplyScrollOffset(TktVectorRectF& Fill) const;
-    // Kind 2: the master element itself, without checks.
-    TktSlideElement* ResolveMasterElement(int32_t Kind) const;
+    // Kind 2: the master element itself; 0: only on the master slide; 1: only in the master
+    // slide's presentation. MatchType: only a master of the same uid or style type. This element
+    // when none; nullptr for kinds 0 and 1 without a master slide.
+    TktSlideElement* ResolveMasterElement(int32_t Kind, bool MatchType = false) const;
     bool HasMasterElement() const noexcept { return FMasterElement != nullptr; }
-    // Least forms until theme backups and overrides resolve through the theme: no backup, the own
-    // overrides.
-    bool HasThemeBackup() const noexcept { return false; }
+    // An unmodified theme slide, or a backup element to go back to.
+    bool HasThemeBackup() const;
     // The union of the overrides along the master chain (a chain that loops back stops there).
     TktMasterOverrides ResolvedMasterOverrides() const;
     // Text or shape content the user edits.
     bool HasEditable() const;
-    // The text shows its theme hint (no own text yet).
+    // No own changed section carries every bit of the slide's level.
     bool IsDefaultText() const;
     // Takes the master's resources into the layers (as a copy from the master).
     void AssignResources(const TktSlideElement& Source, bool FromMaster);
     // Shape kinds add their default shape; other kinds need none.
     virtual void AddDefaultShapeIfNeeded() {}
-    // The auto-size group measures again; with ForcePrepare the element prepares again too.
-    void InvalidateAutoSize(bool ForcePrepare);
+    // A text that sizes itself and normalises measures again: this element, or with Siblings the
+    // same-uid elements of the other slides of its master slide. ForcePrepare: the slide prepares.
+    void InvalidateAutoSize(bool ForcePrepare, bool Siblings = false);
     // Deletes (or, inheriting from a master, hides) the element through its list.
     void DeleteFromSlide();
-    // Style sections to re-examine when the update bracket closes.
+    // Sets or removes the section's "@changed" (queued while an update bracket is open).
     void CheckSectionChanged(const std::u16string& Section);
 
     // ---- pointer input (screen points) ----
@@ -347,14 +354,15 @@ public:
     bool Resizing() const noexcept { return FResizing; }
     void SetResizing(bool Value) noexcept { FResizing = Value; }
 
-    const TktElementDims& Dims() const noexcept { return FDims; }
+    // The own dims when they override the master's, else the master's (same uid or content type).
+    TktElementDims Dims() const;
     void SetPositionLow(const TktElementDims& Value) { FDims = Value; }
 
     TktPropertySet& StyleProperties() noexcept { return *FStyleProperties; }
     // Own value, else the master element's chain, else Default.
     TVariant GetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
                                    const TVariant& Default = TVariant()) const;
-    void SetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
+    bool SetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
                                TktFieldType FieldType, const TVariant& Value);
 
     TktSlideElement* MasterElement() const noexcept { return FMasterElement; }
@@ -618,6 +626,115 @@ public:
     int64_t Progress() const;
     void SetProgress(int64_t Value);
 
+    // ---- style chain: own values, master elements, the global theme, the defaults ----
+    // The own set with its master chain; "$revision$" gives the largest along the chain (>= 1).
+    TVariant GetOwnStylePropertyValue(const std::u16string& Section, const std::u16string& Field) const;
+    // Theme presentations only: the style-type default of the text sections.
+    bool GetStyleTypeDefault(const std::u16string& Section, const std::u16string& Field,
+                             TVariant& Value) const;
+    TVariant GetThemeStylePropertyValue(const std::u16string& Section, const std::u16string& Field) const;
+    TVariant GetDefaultStylePropertyValue(const std::u16string& Section, const std::u16string& Field) const;
+    TVariant GetTextStylePropertyValue(const std::u16string& Section, const std::u16string& Field) const {
+        return GetStylePropertyValue(Section, Field);
+    }
+    // Or of the slide levels at which the section was changed, along the master chain.
+    int32_t GetStylePropertySetLevel(const std::u16string& Section) const;
+    bool HasMasterElement(int32_t Kind, bool MatchType) const {
+        return ResolveMasterElement(Kind, MatchType) != this;
+    }
+    TktSlideElement* FindThemeElement() const;
+    TktSlideElement* FindThemeBackupElement() const;
+    // Both marks set, logged before and after.
+    void MarkSectionChanged(const std::u16string& Section);
+    void ForceChangedProperties(TktMasterOverrides ForceSet);
+    void ClearChangedFlag();
+    // Copies FromElement's own section (dims, text and shape with their overrides).
+    void ApplyStyleProperties(const std::u16string& Section, TktSlideElement* FromElement);
+    // Back to what is inherited (from the theme backup while a theme is edited).
+    void ResetStyleSection(const std::u16string& Section);
+    void ResetHidden();
+    // The section's own revision (0 when it has none).
+    int64_t OwnSectionRevision(const std::u16string& Section) const;
+
+    // ---- dims: setting them, text margins and the text push ----
+    // Rounded to 6 places, negative sizes turned over, logged (successive moves join one step).
+    void SetPosition(float X, float Y, float Width, float Height);
+    void SetDims(const TktElementDims& Value) { SetPosition(Value.X, Value.Y, Value.Width, Value.Height); }
+    // Set by the slide around interactive moves and resizes: a move then overrides the master's dims.
+    bool InDimsChange() const noexcept { return FInDimsChange; }
+    void SetInDimsChange(bool Value) noexcept { FInDimsChange = Value; }
+    int32_t DimsChangeCount() const noexcept { return FDimsChangeCount; }
+    // Target pixels, from "Text_Margins" (fractions of the target width and height).
+    float MarginLeft() const;
+    float MarginTop() const;
+    float MarginRight() const;
+    float MarginBottom() const;
+    // Left, top, right and bottom in x1, y1, x2, y2.
+    TktVectorRectF Margin() const;
+    // Times the text's auto-size scale.
+    float MarginLeftScaled() const;
+    float MarginTopScaled() const;
+    float MarginRightScaled() const;
+    float MarginBottomScaled() const;
+    TktVectorRectF MarginScaled() const;
+    TktVectorRectF MarginPush() const;
+    void GetMarginDetails(TktVectorRectF& AMargin, TktVectorRectF& AMarginScaled,
+                          TktVectorRectF& AMarginPush) const;
+    // A content element's text keeps clear of small elements on the top or bottom edge that
+    // overlap it; with Store the push is kept in "Text_Margins". True when it changed.
+    bool CheckMarginPush(float& TopPush, float& BottomPush, bool Store);
+    // Dims in target pixels of the element's output (divided by its output scale); the rotated
+    // form keeps the size and takes the rotated bounds' location.
+    TktVectorRectF TargetDims() const;
+    void SetTargetDims(const TktVectorRectF& Value);
+    void SetTargetDimsRotated(const TktVectorRectF& Value);
+
+    // ---- geometry and hit tests (screen pixels) ----
+    // The outer rectangle's bounds once turned by the rotation.
+    TktVectorRectF ScreenOuterAngleDimsLow() const;
+    // A screen rectangle touches the element: its frame (with a small margin), its rotate handle,
+    // the overflowing text of a focused text element, or its shape's frame.
+    bool IntersectsWith(const TRectF& ARect) const;
+    // The foreground's caret in screen pixels; with WantRotated turned and flipped like the text
+    // (then the segment between its corners). False without renderer or caret.
+    bool GetCaretDims(bool DragCaret, TktVectorRectF& CaretDims, bool WantRotated) const;
+    // A point of a layer's resource in desktop coordinates; nothing without renderer or window.
+    void ResourceXYToScreen(TktElementPainterType Layer, TPointF& Pt) const;
+    // Where text wraps: the element's rectangle in target pixels (shapes wrap the same until
+    // their data give a wrap polygon), and its centre.
+    void GetPolygonWrapping(std::shared_ptr<IktPolygonWrap>& PolygonWrap, TPointF& Centerpoint) const;
+    // The wrap polygons turned by ResourceRotation less the element's rotation, flips applied.
+    std::shared_ptr<IktPolygonWrap> GetPolygonWrappingBlendedRotation(int32_t ResourceRotation) const;
+    // The geometry at the start of an interactive move, size or clone.
+    void BookMarkDims();
+    bool BookMarkSelected() const noexcept { return FBookMarkSelected; }
+    bool BookMarkRotated() const noexcept { return FBookMarkRotated; }
+    const TktVectorRectF& BookMarkScreenDims() const noexcept { return FBookMarkDims; }
+    const TktVectorRectF& BookMarkOuterDims() const noexcept { return FBookMarkOuterDims; }
+    double BookMarkAspect() const noexcept { return FBookMarkAspect; }
+
+    // ---- text styles: template styles of the style type, resolved sets cached by revision ----
+    // Template style number of the style type's Index-th style; 0 when none.
+    int32_t GetTemplateTextStyle(int32_t Index) const;
+    static bool DoesTextStyleExist(int32_t TextStyle);
+    // The resolved set of TextStyle from Section, shared by hash through the controller's table.
+    IktTextDefaultPropertySet FixTextStyles(const std::u16string& Section, int32_t TextStyle,
+                                            int64_t Revision);
+    TktTextDefaultItems* TextDefaultItems() const noexcept { return FTextDefaultItems.get(); }
+    // The cache goes (its master changed).
+    void ClearTextDefaultItems() { FTextDefaultItems.reset(); }
+    // New attributes of TextStyle (nullptr both and false for a style not in the table);
+    // Revision 0 takes the section's.
+    bool GetTextStyleDefaults(int32_t TextStyle, std::unique_ptr<TaeTextAttributes>& TextAttrib,
+                              std::unique_ptr<TaeParagraphAttributes>& ParaAttrib, int64_t Revision = 0);
+    // Pushes the defaults of TextStyle (-1: all) that the text uses; with CheckRev only styles
+    // whose revision or output height changed. True when one was pushed.
+    bool UpdateTextStyleDefaults(int32_t TextStyle, bool CheckRev);
+    // The text (and every child's) applies its text styles again.
+    void InvalidateTextStyles();
+    // The text resource's auto-size factor from the first template style its text uses.
+    void CheckAutoSizeFactor();
+
 protected:
     // Flags 1 changed, 4 content changed, 8 invalidate, 16 unprepared.
     void DoUpdate(uint32_t Flags) override;
@@ -674,6 +791,51 @@ private:
     void ChangedLow(int32_t Depth);
     void DimsChangedLow(int32_t Depth);
     int32_t FLoggingUndoAction = 0;
+
+    // ---- style chain ----
+    TVariant StyleValue(const std::u16string& Section, const std::u16string& Field, int32_t Depth) const;
+    TVariant OwnStyleValue(const std::u16string& Section, const std::u16string& Field, int32_t Depth) const;
+    TVariant ThemeStyleValue(const std::u16string& Section, const std::u16string& Field, int32_t Depth) const;
+    int32_t StyleSetLevel(const std::u16string& Section, int32_t Depth) const;
+    TktPropertySet* OwnSection(const std::u16string& Section, bool Create) const;
+    bool DoSetStylePropertyValue(const std::u16string& Section, const std::u16string& Field,
+                                 TktFieldType FieldType, const TVariant& Value);
+    void StampSectionRevision(const std::u16string& Section);
+    void RunSectionCheck(const std::u16string& Section);
+    void RunQueuedSectionChecks();
+    // Element undo logging until the element's own sequences are built: an action pushed on the
+    // stack with its "se-undo-action" tag, only inside a sequence and when logging is possible.
+    bool StyleUndoBegin(bool Append, const std::u16string& Tag, const std::u16string& Caption);
+    void StyleUndoEnd();
+    std::shared_ptr<IktUndoActionPropSet> StyleUndoAction(const std::u16string& Tag,
+                                                          const std::u16string& Caption);
+    void LogSection(const std::u16string& Section, bool Before);
+    void LogPositionLow(const TktElementDims& Before, const TktElementDims& After);
+    void CopyTextFrom(TktSlideElement& From);
+    void CopyShapeFrom(TktSlideElement& From);
+    void ResetTextFrom(TktSlideElement* Source);
+    void ResetShapeFrom(TktSlideElement* Source);
+    std::vector<std::u16string> FCheckForChangeSections;
+    int32_t FStyleUndoDepth = 0;
+    // ---- geometry ----
+    bool FBookMarkSelected = false;
+    bool FBookMarkRotated = false;
+    TktVectorRectF FBookMarkDims;
+    TktVectorRectF FBookMarkOuterDims;
+    double FBookMarkAspect = 0;
+    // ---- dims ----
+    bool FInDimsChange = false;
+    int32_t FDimsChangeCount = 0;
+    // The dims notice (update flag 2); the slide hears it as a change.
+    void NotifyDimsChanged();
+    float AutoSizeScale() const;
+    // ---- text styles ----
+    std::unique_ptr<TktTextDefaultItems> FTextDefaultItems;
+    std::vector<int64_t> FTextStyleRevisions;
+    int32_t FLastDPIHeight = 0;
+    void InvalidateTextStylesLow(int32_t Depth);
+    IktTextDefaultPropertySet FixTextStylesLow(const std::u16string& Section, int32_t TextStyle,
+                                               int64_t Revision, int32_t Depth);
 
 public:
     // ---- what the slide's text auto-size pass remembers of the element between passes ----

@@ -76,7 +76,9 @@ bool SectionsEqual(TktPropertySet& SetA, TktPropertySet& SetB, const std::u16str
 }
 
 namespace {
-std::atomic<int64_t> StyleRevisionCounter{0};
+// Reads give a section that was never written revision 1: the first revision handed out is 2, so
+// that a process's first write is seen as a change.
+std::atomic<int64_t> StyleRevisionCounter{1};
 } // namespace
 
 int64_t NextStyleRevision() {

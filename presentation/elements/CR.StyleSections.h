@@ -21,6 +21,6 @@ bool SectionIsEmpty(TktPropertySet& Set, const std::u16string& Section);
 // section is made empty.
 bool SectionsEqual(TktPropertySet& SetA, TktPropertySet& SetB, const std::u16string& Section);
 
-// The process-wide style revision counter (first value 1), shared by slides, elements and
-// painters on any thread.
+// The process-wide style revision counter (first value 2, above the 1 of an unwritten section),
+// shared by slides, elements and painters on any thread.
 int64_t NextStyleRevision();

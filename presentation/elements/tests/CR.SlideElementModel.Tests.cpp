@@ -34,7 +34,9 @@ struct THost : IktElementHost, IktShowResourceDataHost {
     void CheckAllMarginLimits() override { ++MarginChecks; }
     void FixThemeConnection() override { ++ThemeReconnects; }
     bool LivePowerPoint() override { return Live; }
+    TktSlideElementList* MasterSlideElements() override { return MasterSlide; }
     TktShowResourceDataList List;
+    TktSlideElementList* MasterSlide = nullptr;
     int32_t ThemeReconnects = 0;
     bool Live = false;
     int32_t ThemeRestores = 0;
@@ -271,6 +273,11 @@ TEST(CRSlideElementModel, ObsoleteElementsGoAndAPushingOnesDeletionChecksTheMarg
 
 TEST(CRSlideElementModel, DeletingAnInheritingTextElementHidesItAndHandsItsTextBackToTheMaster) {
     TktSlideElementList masters(nullptr), slide(nullptr);
+    // The master element is taken back only from the slide's master slide.
+    THost host;
+    host.MasterSlide = &masters;
+    slide.SetHost(&host);
+    masters.SetHost(&host);
     TktSlideElement* master = masters.CreateElement(ET::etText, -1, u"TITLE");
     master->ForegroundPainter().SetResource(std::make_unique<TktShowResource>(RT::rtText, u"M"));
     TktSlideElement* element = slide.CreateElement(ET::etText, -1, u"TITLE");

@@ -41,12 +41,14 @@ struct THost : IktElementHost {
         LastLicence = Licence;
         return HasCopyright;
     }
+    TktSlideElementList* MasterSlideElements() override { return MasterSlide; }
 
     std::map<std::u16string, int64_t> Globals;
     int32_t UnPrepared = 0;
     bool Theme = false;
     bool HasCopyright = true;
     std::u16string LastLicence;
+    TktSlideElementList* MasterSlide = nullptr;
 };
 
 struct TFixture {
@@ -169,6 +171,7 @@ TEST(CRSlideElementSystemTexts, ASongWithoutCopyrightShowsTheMastersText) {
     static_cast<TktTextResource*>(master->ForegroundResource())->SetPlainText(u"Theme copyright");
     TktSlideElementList slide(nullptr);
     slide.SetHost(&f.Host);
+    f.Host.MasterSlide = &f.List; // the master's slide is the master slide of the song's
     TktSlideElement* element = f.Text(u"COPYRIGHT", &slide);
     element->SetElementStyleType(TktSlideElementStyleType::estCopyright);
     element->SetMasterElement(master);

@@ -335,8 +335,9 @@ TEST(CRSlideElementUndo, ASectionRecordTakenAfterTheChangeIsAppliedByRedoOnlyWit
     TSlide s;
     TktSlideElement* e = s.Add(ET::etImage);
     e->SetStylePropertyValue(u"Shadow", u"Size", TktFieldType::Int, TVariant(7));
-    e->LogSectionProperties(u"Shadow", false); // outside any scope: nothing is logged
-    EXPECT_FALSE(s.Stack->GetCanUndo());
+    const int32_t logged = s.Stack->GetActionCount(); // the write logs its own action
+    e->LogSectionProperties(u"Shadow", false);        // outside any scope: nothing is logged
+    EXPECT_EQ(s.Stack->GetActionCount(), logged);
     e->BeginUndoSequence(false, u"log", u"Log");
     e->LogSectionProperties(u"Shadow", false);
     TktUndoSequenceInfo info;

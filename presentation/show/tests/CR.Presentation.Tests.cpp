@@ -382,12 +382,15 @@ TEST(CRPresentation, SharedRenderDataVolumeAndChangesReachThePaintersUsingIt) {
     EXPECT_EQ(detached.ResourceDataVolume(*data), 0);
 
     p->SetCurrentSlideNumLow(1);
+    // Style writes above (volumes, mute) counted as changes already.
+    const int32_t loudBefore = loud->ChangeCount(), quietBefore = quiet->ChangeCount();
+    const int32_t elsewhereBefore = elsewhere->ChangeCount();
     data->ResourceChanged(ResourceDataFlags::cfInvalidate);
-    EXPECT_EQ(loud->ChangeCount(), 0);
+    EXPECT_EQ(loud->ChangeCount(), loudBefore);
     data->ResourceChanged(ResourceDataFlags::cfDimsChanged);
-    EXPECT_EQ(loud->ChangeCount(), 1);
-    EXPECT_EQ(quiet->ChangeCount(), 1);
-    EXPECT_EQ(elsewhere->ChangeCount(), 0);
+    EXPECT_EQ(loud->ChangeCount(), loudBefore + 1);
+    EXPECT_EQ(quiet->ChangeCount(), quietBefore + 1);
+    EXPECT_EQ(elsewhere->ChangeCount(), elsewhereBefore);
     EXPECT_TRUE(p->Modified());
     // The list hands the recorded flags on once.
     EXPECT_EQ(controller.ResourceDataList().ResourceChangedDelay(),

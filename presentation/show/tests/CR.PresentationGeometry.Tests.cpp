@@ -170,6 +170,7 @@ TEST(CRPresentationGeometry, ConstrainedElementsKeepTheirShapeWhenTheRatioChange
     logo->SetPositionLow({0.2f, 0.2f, 0.1f, 0.2f}); // 100 x 100 value units
     TktSlideElement* free = slide->CreateElement(TktSlideElementType::etImage);
     free->SetPositionLow({0.5f, 0.5f, 0.1f, 0.2f});
+    const int64_t freeRevision = free->GetStylePropertyValue(u"Text_Format", u"$revision$").VInt();
     p->CalculateAspectDims();
     p->CalculateAspectDims(); // the second computation records the geometry
     ASSERT_TRUE(slide->FMaintainSpacing);
@@ -185,6 +186,7 @@ TEST(CRPresentationGeometry, ConstrainedElementsKeepTheirShapeWhenTheRatioChange
     EXPECT_NEAR(place.X, recordedPlace.X + 25, 0.01);
     EXPECT_NEAR(place.Y, recordedPlace.Y, 0.01);
     EXPECT_TRUE(free->Dims() == (TktElementDims{0.5f, 0.5f, 0.1f, 0.2f}));
-    EXPECT_EQ(free->GetStylePropertyValue(u"Text_Format", u"$revision$").VInt(), -2);
+    // Auto size runs again: a fresh revision.
+    EXPECT_GT(free->GetStylePropertyValue(u"Text_Format", u"$revision$").VInt(), freeRevision);
     controller.SetContextDims(nullptr);
 }

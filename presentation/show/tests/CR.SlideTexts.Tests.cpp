@@ -172,6 +172,7 @@ TEST(CRSlideTexts, MirroredElementsShareTheirText) {
     TktSlideElement* mirror = AddText(slide, u"content#2", u"old");
     TktSlideElement* other = AddText(slide, u"CONTENTX#1", u"old");
     base->SetPreparedFlag(true);
+    const int64_t baseRevision = base->GetStylePropertyValue(u"Text_Format", u"$revision$").VInt();
     slide->DuplicateText(*source);
     const auto text = [](TktSlideElement* E) {
         return static_cast<TktTextResource*>(E->ForegroundResource())->Text().TextPlain();
@@ -180,7 +181,7 @@ TEST(CRSlideTexts, MirroredElementsShareTheirText) {
     EXPECT_EQ(text(mirror), u"Shared");
     EXPECT_EQ(text(other), u"old");
     EXPECT_FALSE(base->Prepared());
-    EXPECT_EQ(base->GetStylePropertyValue(u"Text_Format", u"$revision$").VInt(), -2);
+    EXPECT_GT(base->GetStylePropertyValue(u"Text_Format", u"$revision$").VInt(), baseRevision);
 }
 
 TEST(CRSlideTexts, FontFallbacksAndMessageAlertsReachTheirElements) {
