@@ -752,42 +752,47 @@ void TktElementPainter::Stop() {
 }
 
 void TktElementPainter::PlayPrev() {
-    if (TktShowResourceData* data = DrivenData(); data && InteractiveOrPreview())
+    if (TktShowResourceData* data = InteractiveData())
         data->PlayPrev();
 }
 
 void TktElementPainter::PlayNext() {
-    if (TktShowResourceData* data = DrivenData(); data && InteractiveOrPreview())
+    if (TktShowResourceData* data = InteractiveData())
         data->PlayNext();
 }
 
-bool TktElementPainter::SeekStart(bool Rewinding) {
+TktShowResourceData* TktElementPainter::InteractiveData() const {
     TktShowResourceData* data = DrivenData();
-    return data && InteractiveOrPreview() && data->SeekStart(Rewinding);
+    return data && InteractiveOrPreview() ? data : nullptr;
+}
+
+bool TktElementPainter::SeekStart(bool Rewinding) {
+    TktShowResourceData* data = InteractiveData();
+    return data && data->SeekStart(Rewinding);
 }
 
 void TktElementPainter::SeekEnd() {
-    if (TktShowResourceData* data = DrivenData(); data && InteractiveOrPreview())
+    if (TktShowResourceData* data = InteractiveData())
         data->SeekEnd();
 }
 
 void TktElementPainter::ProgressStart() {
-    if (TktShowResourceData* data = DrivenData(); data && InteractiveOrPreview())
+    if (TktShowResourceData* data = InteractiveData())
         data->ProgressStart();
 }
 
 void TktElementPainter::ProgressEnd() {
-    if (TktShowResourceData* data = DrivenData(); data && InteractiveOrPreview())
+    if (TktShowResourceData* data = InteractiveData())
         data->ProgressEnd();
 }
 
 void TktElementPainter::GotoStart() {
-    if (TktShowResourceData* data = DrivenData(); data && InteractiveOrPreview())
+    if (TktShowResourceData* data = InteractiveData())
         data->GotoStart();
 }
 
 void TktElementPainter::SetAtEndOfSlide() {
-    if (TktShowResourceData* data = DrivenData(); data && InteractiveOrPreview())
+    if (TktShowResourceData* data = InteractiveData())
         data->SetAtEndOfSlide();
 }
 

@@ -203,6 +203,8 @@ private:
     bool InteractiveOrPreview() const { return Interactive() || FInteractivePreview; }
     // The element's controller exists, data are bound and that controller drives them.
     TktShowResourceData* DrivenData() const;
+    // The driven data while the element plays interactively or in preview; else nullptr.
+    TktShowResourceData* InteractiveData() const;
     // The slide checks its playback: the layers changed.
     void NotifySlideChanged();
     TVariant StyleValue(const char16_t* Key, const TVariant& Default) const;
