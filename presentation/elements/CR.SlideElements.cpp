@@ -22,10 +22,6 @@ namespace {
 const std::u16string ElementSection = u"Element";
 const std::u16string HiddenField = u"Hidden";
 
-bool HasOwnValue(const TktPropertySet& Set, const std::u16string& Section, const std::u16string& Field) {
-    return Set.Contains(Section, Field);
-}
-
 } // namespace
 
 TktSlideElement::TktSlideElement(TktSlideElementList* AOwner, TktSlideElementType AType, std::u16string AUID)

@@ -78,8 +78,9 @@ TEST(CRTextStyles, TemplateStylesOfEachStyleType) {
     for (const auto& c : cases) {
         TktSlideElement* e = slide.Add(u"", c.Type, false);
         EXPECT_EQ(e->GetTemplateTextStyle(c.Index), c.Expected) << static_cast<int>(c.Type) << " " << c.Index;
-        if (c.Index == 0)
+        if (c.Index == 0) {
             EXPECT_EQ(e->DefaultTextStyle(), c.Expected);
+        }
     }
     EXPECT_TRUE(TktSlideElement::DoesTextStyleExist(0));
     EXPECT_TRUE(TktSlideElement::DoesTextStyleExist(600));
