@@ -503,21 +503,6 @@ bool TktShowController::GraphComplete() {
     return !repeating;
 }
 
-bool TktShowController::ApplyResourceDataChanges(bool Wait) {
-    if (Wait)
-        Lock();
-    else if (!TryLock())
-        return false;
-    TScopeExit unlock([this] { UnLock(); });
-    TUpdateBracket bracket(*this);
-    const uint32_t flags = FResourceDataList->ResourceChangedDelay();
-    if (flags & ResourceDataFlags::cfDimsChanged)
-        SlideMinMaxChanged();
-    if (flags & ResourceDataFlags::cfInvalidate)
-        Invalidate();
-    return true;
-}
-
 // ---- Controller: render states ----------------------------------------------------------------
 
 void TktShowController::ClearRenderStates(const std::function<bool(TktSlide*)>& Matches) {
@@ -561,17 +546,6 @@ int32_t TktShowController::ResourceDataVolume(TktShowResourceData& Data) {
     return FPresentationList->ResourceDataVolume(Data);
 }
 
-void TktShowController::ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) {
-    // A render or media thread never waits for the model: the flags stay recorded in the data
-    // and the main thread applies them.
-    if (!TryLock()) {
-        PostNotice(NoticeResourceDataChanged);
-        return;
-    }
-    TScopeExit unlock([this] { UnLock(); });
-    FPresentationList->ResourceDataChanged(Data, Flags);
-}
-
 void TktShowController::ForgetBookMarkOptionsPresentation(const TktPresentation* Presentation) {
     if (FBookMarkOptionsPresentation == Presentation)
         FBookMarkOptionsPresentation = nullptr;
@@ -605,33 +579,6 @@ void ShowSlideOnController(TktShowController* Controller, TktSlide* Slide) {
 
 // ---- Controller: notices ----------------------------------------------------------------------
 
-void TktShowController::DoUpdate(uint32_t Flags) {
-    // Replayed in the order 2, 4, 1, 8, 16, 64, 128, 32, 256, 512.
-    if (Flags & 2)
-        SlideMinMaxChanged();
-    if (Flags & 4)
-        Invalidate();
-    if (Flags & 1)
-        ShowContentChanged();
-    if (Flags & 8)
-        SelectionChanged();
-    if (Flags & 16) {
-        FWantCaretChanged = true;
-        PostNotice(NoticeCaretChange);
-    }
-    if (Flags & 32)
-        SlideChanged();
-    if (Flags & 512)
-        ShowEnd();
-}
-
-void TktShowController::ShowContentChanged() {
-    if (DoUpdateAction(1)) {
-        FWantShowChanged = true;
-        PostOnce(FWaitingShowChangedMsg, NoticeShowChanged);
-    }
-}
-
 void TktShowController::SlideChanged() {
     if (DoUpdateAction(32)) {
         FWantSlideChanged = true;
@@ -639,24 +586,10 @@ void TktShowController::SlideChanged() {
     }
 }
 
-void TktShowController::SelectionChanged() {
-    if (DoUpdateAction(8)) {
-        FWantSelectionChanged = true;
-        PostNotice(NoticeSelectionChange);
-    }
-}
-
 void TktShowController::ShowEnd() {
     if (DoUpdateAction(512)) {
         FWantShowEnd = true;
         PostNotice(NoticeShowEnd);
-    }
-}
-
-void TktShowController::SlideMinMaxChanged() {
-    if (DoUpdateAction(2)) {
-        FWantOnSlideMinMaxChanged = true;
-        PostNotice(NoticeSlideMinMaxChanged);
     }
 }
 
@@ -788,18 +721,4 @@ void TktShowController::SetRepeating(bool Value) {
 
 void TktShowController::PutPresentation(int32_t Index, TktPresentation* Value) {
     FPresentationList->SetItem(Index, Value);
-}
-
-void TktShowController::StartAnimation() {
-    ++FAnimationCounter;
-    if (FRenderer)
-        FRenderer->StartAnimation();
-}
-
-void TktShowController::StopAnimation() {
-    int32_t count = FAnimationCounter.load();
-    while (count > 0 && !FAnimationCounter.compare_exchange_weak(count, count - 1)) {
-    }
-    if (count > 0 && FRenderer) // an unpaired stop leaves the renderer's count alone
-        FRenderer->StopAnimation();
 }

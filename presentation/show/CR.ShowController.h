@@ -126,6 +126,14 @@ inline constexpr uint32_t NoticeShowEnd = 36907;
 inline constexpr uint32_t NoticeSlideMinMaxChanged = 36910;
 inline constexpr uint32_t NoticeShowChangedHot = 36912;
 
+// ---- events of the spelling and playback notices ----
+enum class TktLiveSpellUpdateState : uint8_t { lsusFocusedElement };
+using TktShowLiveSpellUpdateEvent =
+    std::function<void(TktShowController* Sender, TktLiveSpellUpdateState State, bool TextChanged)>;
+// Sender is the object that found the word and ContextPopup the menu to fill, both opaque here.
+using TktMisspelledWordClickedEvent = std::function<void(void* Sender, const std::u16string& MisspelledWord,
+                                                         int32_t MisspelledWordIndex, void* ContextPopup)>;
+
 class TktShowController : public TktBeginEndObject, public IktShowResourceDataHost {
 public:
     using TNotifyEvent = std::function<void(TktShowController* Sender)>;
@@ -327,12 +335,6 @@ public:
     void AbortThreads() {}
     void Invalidate() { ++FInvalidateCount; }
     void PlayBackTypeChange() {}
-    // Playback commands as far as the model needs them: the state they leave.
-    void Play() { FPlayState = TktPlayBackState::pbsPlaying; }
-    void Pause() {
-        if (FPlayState == TktPlayBackState::pbsPlaying)
-            FPlayState = TktPlayBackState::pbsPaused;
-    }
     int32_t InvalidateCount() const noexcept { return FInvalidateCount; }
     // A slide's automatic advance runs: counted, and the renderer keeps drawing frames meanwhile.
     void StartAnimation();
@@ -347,7 +349,8 @@ public:
     void SlideChanged();
     void SelectionChanged();
     void ShowEnd();
-    void SlideMinMaxChanged();
+    // With WantInline the event is raised at once when the context's extent changed, else posted.
+    void SlideMinMaxChanged(bool WantInline = false);
     void PostNotice(uint32_t Msg);
     void HandleNotice(uint32_t Msg);
 
@@ -387,6 +390,63 @@ public:
     std::atomic<int64_t> FWaitingShowChangedHotMsg{0};
     std::atomic<int64_t> FWaitingPlaybackStateChangeMsg{0};
 
+    // ---- playback commands, change brackets and the notices they post ----
+    // The commands act on the current slide and, but for seeking, on every slave as well.
+    void Play();
+    void Pause();
+    void Stop();
+    void PlayPrev();
+    void PlayNext();
+    // Fast seeking while the operator holds the button; the master's seek timer moves the position.
+    void SeekForward();
+    void SeekRewind();
+    void SeekStart(bool Rewinding);
+    void SeekEnd();
+    bool InSeek() const noexcept { return FInSeek.load(); }
+    // One step of the seek timer (main thread): faster the longer the seek runs.
+    void SeekTimerTick();
+    TktThreadTimer& SeekTimer() noexcept { return *FSeekTimer; }
+    // Milliseconds of a monotonic clock that seeking measures its speed by; tests replace it.
+    void SetSeekTickCount(std::function<uint64_t()> Value) { FSeekTickCount = std::move(Value); }
+    // The operator drags the position.
+    void ProgressStart();
+    void ProgressEnd();
+    // The shared steps of play and pause; Reason tells the slide's elements who asked.
+    void PlayLow(uint32_t Reason);
+    void PauseLow(uint32_t Reason);
+    // The slide that was current when black or logo came up, and the screens themselves as go-live
+    // leaves them (tests set them directly).
+    TktSlide* BlackLogoSlide() const noexcept { return FBlackLogoSlide; }
+    void SetBlackLogoScreenLow(bool Black, bool Logo) noexcept {
+        FBlackScreen = Black;
+        FLogoScreen = Logo;
+    }
+    // Change brackets: inside one, changes raise OnChangeHot and OnChange follows once after.
+    void ChangeBegin();
+    void ChangeEnd();
+    int32_t ChangeLockCount() const noexcept { return FOnChangeLockCount.load(); }
+    // One bracket per mouse gesture, however often it is opened.
+    void MouseChangeBegin();
+    void MouseChangeEnd();
+    void CallChangeIfNeeded();
+    void ShowChanged();
+    void CaretChanged();
+    void PlayBackStateChanged();
+    void PlayBackTypeChanged();
+    void LiveSpellUpdate(bool TextChanged);
+    void MisspelledWordRightClicked(void* Sender, const std::u16string& MisspelledWord,
+                                    int32_t MisspelledWordIndex, void* ContextPopup);
+    void SetOnLiveSpellUpdate(TktShowLiveSpellUpdateEvent Value) { FOnLiveSpellUpdate = std::move(Value); }
+    void SetOnMisspelledWordRightClick(TktMisspelledWordClickedEvent Value) {
+        FOnMisspelledWordRightClick = std::move(Value);
+    }
+    // A shared render data's change flags reach the presentations.
+    void ResourceDataFlagsChanged(TktShowResourceData& Data, uint32_t Flags);
+    // The render settings of every slide of the current presentation are checked again.
+    void UpdateClipping();
+    // A live PowerPoint show on the main output follows the output's new size.
+    void PowerPointOutputResized();
+
 protected:
     void DoUpdate(uint32_t Flags) override;
 
@@ -412,7 +472,7 @@ private:
     bool FMainShowController = true;
     bool FMaskShowController = false;
     bool FHideFeedIcon = false;
-    TktPlayBackState FPlayState = TktPlayBackState::pbsStopped;
+    std::atomic<TktPlayBackState> FPlayState{TktPlayBackState::pbsStopped};
     int64_t FDuration = 0, FProgress = 0, FLastDuration = -1, FLastProgress = -1;
     bool FProgressValid = false;
     bool FInProgress = false;
@@ -452,14 +512,32 @@ private:
     std::shared_ptr<IktContextDims> FContextDims;
     std::shared_ptr<IktDPIHelper> FDPIHelper = std::make_shared<TktDPIHelper>();
     int32_t FInvalidateCount = 0;
-    int32_t FOnChangeLockCount = 0;
-    bool FWantOnChange = false;
+    std::atomic<int32_t> FOnChangeLockCount{0};
+    std::atomic<bool> FWantOnChange{false};
     TNotifyEvent FOnChange, FOnChangeHot, FOnSlideChange, FOnSelectionChange, FOnShowEnd, FOnCaretChange,
         FOnSlideMinMaxChanged, FOnPlayBackStateChange, FOnPlayBackTypeChange, FOnProgressChange;
     bool FPreviewMode = false;
     bool FWantCheckerBoard = false;
     bool FIsCloseIconShowing = false;
     std::u16string FFoldBackNextItem;
+
+    // ---- playback and notice state ----
+    void BindSeekTimer();
+    // The position the seek reached: on the current slide and every slave's.
+    void ApplySeekProgress(int64_t Value);
+    std::atomic<bool> FInSeek{false};
+    bool FSeekTimerBound = false;
+    bool FSeekRewinding = false;
+    uint64_t FSeekStartTick = 0;
+    int64_t FLastSeekPos = 0;
+    std::function<uint64_t()> FSeekTickCount;
+    bool FInMouseChange = false;
+    TktSlide* FBlackLogoSlide = nullptr;
+    // Set while this thread applies the shared render data's flags, under the model lock.
+    bool FApplyingResourceData = false;
+    std::atomic<bool> FLiveSpellUpdateTextChanged{false};
+    TktShowLiveSpellUpdateEvent FOnLiveSpellUpdate;
+    TktMisspelledWordClickedEvent FOnMisspelledWordRightClick;
 
 public:
     // Nesting of the model lock on the controller that owns it.

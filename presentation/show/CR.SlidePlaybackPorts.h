@@ -34,6 +34,8 @@ public:
     // One build back or forward; Element is the build-video control element, else null.
     virtual void PrevBuild(TktSlideElement* Element) = 0;
     virtual void NextBuild(TktSlideElement* Element) = 0;
+    // The output it shows on changed its size (a PowerPoint show follows it).
+    virtual void OutputResized() {}
 };
 
 // A PowerPoint resource: its show is usable only with a PowerPoint version that can run it.

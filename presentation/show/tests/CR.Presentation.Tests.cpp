@@ -392,9 +392,7 @@ TEST(CRPresentation, SharedRenderDataVolumeAndChangesReachThePaintersUsingIt) {
     EXPECT_EQ(quiet->ChangeCount(), quietBefore + 1);
     EXPECT_EQ(elsewhere->ChangeCount(), elsewhereBefore);
     EXPECT_TRUE(p->Modified());
-    // The list hands the recorded flags on once.
-    EXPECT_EQ(controller.ResourceDataList().ResourceChangedDelay(),
-              ResourceDataFlags::cfInvalidate | ResourceDataFlags::cfDimsChanged);
+    // Applied at once, the flags are not handed on a second time.
     EXPECT_EQ(controller.ResourceDataList().ResourceChangedDelay(), 0u);
 }
 

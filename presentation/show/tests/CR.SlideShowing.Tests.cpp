@@ -2,82 +2,12 @@
 #include "presentation/show/CR.PresentationList.h"
 #include "presentation/show/CR.ShowController.h"
 #include "presentation/show/CR.Slide.h"
+#include "presentation/show/tests/CR.ShowTestFakes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-namespace {
-
-// Render data of a video or live show that records what reaches it.
-struct TFakeMedia : TktShowResourceData, IktSlideMediaPlayer, IktLiveShowData {
-    std::vector<std::string> Log;
-    TktPlayerMediaType Type = TktPlayerMediaType::pmtFile;
-    std::string DVDState = "title 1";
-    TktLiveDataKind Kind = TktLiveDataKind::ldkPowerPoint;
-    bool IsPaused = false;
-
-    TFakeMedia() : TktShowResourceData(TktShowResourceType::rtVideo, nullptr) {}
-    void Play(uint32_t Flags) override { Log.push_back("play " + std::to_string(Flags)); }
-    void Pause(uint32_t Flags) override { Log.push_back("pause " + std::to_string(Flags)); }
-    void Stop() override { Log.push_back("stop"); }
-    void PlayNext() override { Log.push_back("next"); }
-    bool SeekStart(bool) override {
-        Log.push_back("seek");
-        return true;
-    }
-    void GotoStart() override { Log.push_back("start"); }
-    void SetAtEndOfSlide() override { Log.push_back("end"); }
-    void SetProgress(int64_t Value) override { Log.push_back("at " + std::to_string(Value)); }
-
-    TktPlayerMediaType MediaType() override { return Type; }
-    std::shared_ptr<IMemoryStream> GetDVDBookMark() override {
-        auto stream = NewMemoryStream();
-        stream->WriteBytes(DVDState.data(), static_cast<int64_t>(DVDState.size()));
-        return stream;
-    }
-    void SetDVDBookMark(IMemoryStream& BookMark) override {
-        Log.push_back("dvd " + std::string(BookMark.Bytes().begin(), BookMark.Bytes().end()));
-    }
-
-    TktLiveDataKind LiveDataKind() const override { return Kind; }
-    bool Paused() override { return IsPaused; }
-    void PrevBuild(TktSlideElement*) override { Log.push_back("build back"); }
-    void NextBuild(TktSlideElement*) override { Log.push_back("build on"); }
-};
-
-struct TShowFixture {
-    TktShowController Controller;
-    TktPresentation* P;
-    std::vector<TktSlide*> Slides;
-    std::shared_ptr<TFakeMedia> Media = std::make_shared<TFakeMedia>();
-    TktSlideElement* Video = nullptr;
-
-    explicit TShowFixture(TPresentationKind Kind = TPresentationKind::Presentation,
-                          bool Interactive = false) {
-        P = Controller.PresentationList().CreatePresentation(Kind);
-        for (int i = 0; i < 3; ++i)
-            Slides.push_back(P->CreateSlide());
-        Video = Slides[1]->CreateElement(TktSlideElementType::etVideo);
-        Video->SetForegroundResource(
-            TktPresentationsLoader::CreateResource(TktShowResourceType::rtVideo, u"V"));
-        Video->SetStylePropertyValue(u"Element", u"Interactive", TktFieldType::Boolean, Interactive);
-        Controller.ResourceDataList().Add(Media); // the controller drives it
-        Video->ForegroundPainter().SetResourceData(Media);
-        Controller.SetPlayStateLow(TktPlayBackState::pbsPlaying);
-    }
-    TktSlide* Slide() { return Slides[1]; }
-    std::string Log() {
-        std::string text;
-        for (const std::string& line : Media->Log)
-            text += (text.empty() ? "" : ", ") + line;
-        Media->Log.clear();
-        return text;
-    }
-};
-
-} // namespace
 
 TEST(CRSlideShowing, TheStartPositionComesFromTheBookmarkOnlyWhenItMay) {
     struct TCase {
