@@ -225,12 +225,19 @@ TEST(CRShowControllerPlayback, AChangeBracketRaisesTheHotChangeDuringAndOneChang
     controller.MouseChangeEnd();
     controller.MouseChangeEnd();
     EXPECT_EQ(controller.ChangeLockCount(), 0);
-    // Nothing while loading; a change with no handler posts nothing.
+    // Nothing while loading.
     controller.BeginLoad();
     controller.ShowChanged();
     controller.EndLoad();
     Drain();
     EXPECT_EQ(events.Take(), "");
+    // Without handlers nothing is posted.
+    TktShowController bare;
+    bare.ShowChanged();
+    bare.PlayBackStateChanged();
+    bare.PlayBackTypeChanged();
+    EXPECT_FALSE(bare.FWantShowChanged || bare.FWantPlayBackStateChange || bare.FWantPlayBackTypeChange);
+    EXPECT_EQ(bare.FWaitingShowChangedMsg.load() + bare.FWaitingPlaybackStateChangeMsg.load(), 0);
 }
 
 TEST(CRShowControllerPlayback, AnimationStepsFromAndToZeroReachTheRenderer) {
