@@ -247,12 +247,32 @@ TEST(CRShowControllerPlayback, AnimationStepsFromAndToZeroReachTheRenderer) {
     controller.StartAnimation();
     controller.StartAnimation();
     controller.StopAnimation();
-    EXPECT_EQ(renderer.Starts, 1);
-    EXPECT_EQ(renderer.Stops, 0);
+    EXPECT_EQ(renderer.Starts.load(), 1);
+    EXPECT_EQ(renderer.Stops.load(), 0);
     controller.StopAnimation();
     controller.StopAnimation(); // unpaired
-    EXPECT_EQ(renderer.Stops, 1);
+    EXPECT_EQ(renderer.Stops.load(), 1);
     EXPECT_EQ(controller.AnimationCounter(), 0);
+    controller.SetRenderer(nullptr);
+}
+
+TEST(CRShowControllerPlayback, AnimationsCountedFromManyThreadsLeaveTheRendererBalanced) {
+    TktShowController controller;
+    TLockOutputRenderer renderer;
+    controller.SetRenderer(&renderer);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 1000; ++i) {
+                controller.StartAnimation();
+                controller.StopAnimation();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(controller.AnimationCounter(), 0);
+    EXPECT_GE(renderer.Starts.load(), 1);
+    EXPECT_EQ(renderer.Starts.load(), renderer.Stops.load());
     controller.SetRenderer(nullptr);
 }
 
@@ -287,6 +307,8 @@ TEST(CRShowControllerPlayback, ASeekSpeedsUpTheLongerItIsHeldAndStaysWithinTheMe
         {"held for 9 s", 9'000, true, 10 * Second, 20, 10 * Second - 4'800'000},
         {"never past the end", 9'000, false, 20 * Second - 1, 20, 20 * Second},
         {"never below 0", 9'000, true, 1'000, 20, 0},
+        {"a position past the end is taken back into the media", 0, true, 25 * Second, 20,
+         20 * Second - 37'500},
     };
     for (const TCase& c : cases) {
         TLiveShow show;

@@ -8,6 +8,7 @@
 #include "presentation/show/CR.Slide.h"
 #include "presentation/show/CR.SlidePlaybackPorts.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -101,5 +102,5 @@ public:
     int64_t FoldBackDurationLeft() const noexcept override { return 0; }
     void SetLockOutput(bool Value) override { LockOutput = Value; }
     bool LockOutput = true;
-    int32_t Starts = 0, Stops = 0;
+    std::atomic<int32_t> Starts{0}, Stops{0};
 };
