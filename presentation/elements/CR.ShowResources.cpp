@@ -4,6 +4,9 @@
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.Format.h"
 #include "base/core/KT.Services.h"
+#include "data/core/KT.EntityStore.h"
+#include "data/models/Media_Model.h"
+#include "data/models/PresDocument_Model.h"
 #include "graphics/context/KT.Context.h"
 #include "graphics/helpers/KT.FNVHash.h"
 #include "presentation/elements/CR.GarbageCollector.h"
@@ -60,16 +63,23 @@ void TktShowResource::InvalidateDataHash() {
     FDataHashValid = false;
 }
 
-namespace {
 // An empty text folds a fixed marker, so that "" and a missing field hash alike everywhere.
-void FoldText(const std::u16string& Text, uint32_t& Hash) {
+void TktShowResource::FoldText(const std::u16string& Text, uint32_t& Hash) {
     static constexpr uint8_t EmptyMarker[4] = {0xFF, 0xFF, 0x1F, 0x00};
     if (Text.empty())
         FNVHashUpdate(EmptyMarker, sizeof EmptyMarker, Hash);
     else
         FNVHashUpdate(Text, Hash);
 }
-} // namespace
+
+std::shared_ptr<IEntityObj> TktShowResource::FindRow(IEntityObjList& List, std::u16string_view Table) {
+    // Lists match rows by their table's name alone, so the entity needs no qualifier here.
+    TEntityRef ref;
+    TQueryEntity entity;
+    entity.Init(ref, u"", Table);
+    TEntityObjRef row;
+    return List.TryFind(entity, row) ? row : nullptr;
+}
 
 void TktShowResource::UpdateResourceHash(uint32_t& Hash) {
     FoldText(Fuid, Hash);
@@ -101,6 +111,35 @@ void TktShowResource::Assign(const TktShowResource& Src) {
     FRevision = Src.FRevision;
     FResourceHashValid = false;
     FDataHashValid = false;
+}
+
+void TktShowResource::Assign(const std::shared_ptr<ITokenMap>& /*Tokens*/,
+                             const std::shared_ptr<IDataSource>& /*DB*/,
+                             const std::shared_ptr<IEntityObjList>& Src,
+                             const std::vector<TFilePath>& /*MediaDirs*/) {
+    if (!Src)
+        return;
+    std::lock_guard lock(FLock);
+    auto row = FindRow(*Src, PresDocumentMdl::resource_Name);
+    const bool fromMedia = !row;
+    if (fromMedia)
+        row = FindRow(*Src, MediaMdl::media_Name);
+    if (!row)
+        RaiseKTErrorCtxMsg(u"TktShowResource.Assign", u"The rows hold neither a resource nor a media row.");
+    const auto text = [&](std::u16string_view Name) { return row->GetByName(Name).AsStringOr(u""); };
+    FTitle = text(u"title");
+    FAuthor = text(u"author");
+    FCopyright = text(u"copyright");
+    FDescription = text(u"description");
+    FTags = text(u"tags");
+    if (fromMedia) {
+        FVendorID = row->GetByName(u"vendor_id").AsInt64Or(0);
+        FLayoutRev = row->GetByName(u"layout_revision").AsInt64Or(0);
+        FRevision = row->GetByName(u"revision").AsInt64Or(0);
+    }
+    FResourceHashValid = false;
+    FDataHashValid = false;
+    FPrepared = false;
 }
 
 void TktTextResource::Assign(const TktShowResource& Src) {

@@ -3,6 +3,7 @@
 // factory of empty ones, open to the kinds registered with it. A text resource keeps its rich
 // text document and its plain text.
 #include "base/containers/KT.Objects.h"
+#include "base/core/KT.FilePath.h"
 #include "base/core/KT.Geometry.h"
 #include "base/core/KT.Types.h"
 #include "base/synchronization/KT.CriticalSection.h"
@@ -48,6 +49,10 @@ class TktShowResourceData;
 class IktShowResourceDataHost;
 class IktTexture;
 class IktMsgHandle;
+class ITokenMap;
+class IDataSource;
+class IEntityObjList;
+class IEntityObj;
 
 // What one layer of an element shows. It keeps the identity and metadata of the content and two
 // cached FNV-1a hashes: the resource hash (stored with the resource, so its order of fields and
@@ -108,6 +113,13 @@ public:
     // Copies the metadata and the prepared state (not uid, type or row id) under both locks;
     // the cached hashes are computed again.
     virtual void Assign(const TktShowResource& Src);
+    // Loads the metadata from the rows of one stored resource: the presentation document's
+    // "resource" row when the list holds one, else the media library's "media" row (which also
+    // gives vendor id and revisions). The hashes are computed again and the resource is no longer
+    // prepared. Nothing happens without a list; a list with neither row raises EKTException. The
+    // base ignores Tokens and MediaDirs: kinds resolve their stored paths with them.
+    virtual void Assign(const std::shared_ptr<ITokenMap>& Tokens, const std::shared_ptr<IDataSource>& DB,
+                        const std::shared_ptr<IEntityObjList>& Src, const std::vector<TFilePath>& MediaDirs);
     // Kinds copy their settings but not their content.
     virtual void AssignNoData(const TktShowResource&) {}
     virtual void ElementChanged() {}
@@ -128,6 +140,14 @@ public:
     virtual bool HasAudio() { return false; }
     // Text and shape resources own their content: their render data are never shared.
     static bool OwnsContent(const TktShowResource* Resource) noexcept;
+
+protected:
+    // Folds a text as the resource hash does (an empty text as a fixed marker).
+    static void FoldText(const std::u16string& Text, uint32_t& Hash);
+    // The list's row of the table (by name, as the entity store matches them); nullptr for none.
+    static std::shared_ptr<IEntityObj> FindRow(IEntityObjList& List, std::u16string_view Table);
+    // The resource lock, for kinds that lock two resources at once.
+    TktCriticalSection& ResourceLock() const noexcept { return FLock; }
 
 private:
     void SetText(std::u16string& Field, std::u16string Value);
@@ -165,6 +185,7 @@ public:
     explicit TktTextResource(std::u16string AUID)
         : TktShowResource(TktShowResourceType::rtText, std::move(AUID)) {}
 
+    using TktShowResource::Assign;
     TaeTextData& Text() noexcept { return FText; }
     // The plain text kept beside the document (a media title, a token's text).
     void SetPlainText(std::u16string_view Value) { FPlainText = Value; }
