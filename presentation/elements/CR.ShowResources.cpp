@@ -489,6 +489,21 @@ void TktShowResourceDataList::ForgetHost() {
     FHost = nullptr;
 }
 
+IktShowResourceDataHost* TktShowResourceDataList::GetShowController() {
+    std::lock_guard<TktCriticalSection> lock(FMonitor);
+    return FHost;
+}
+
+IktPresentationsRenderer* TktShowResourceDataList::GetRenderer() {
+    IktShowResourceDataHost* host = GetShowController();
+    return host ? host->ResourceDataRenderer() : nullptr;
+}
+
+std::shared_ptr<IktContext> TktShowResourceDataList::GetContext() {
+    IktShowResourceDataHost* host = GetShowController();
+    return host ? host->ResourceDataContext() : nullptr;
+}
+
 void TktShowResourceDataList::Add(std::shared_ptr<TktShowResourceData> Data) {
     if (!Data)
         return;

@@ -50,6 +50,8 @@ class IktShowResourceDataHost;
 class IktTexture;
 class IktMsgHandle;
 class ITokenMap;
+class IktContext;
+class IktPresentationsRenderer;
 class IDataSource;
 class IEntityObjList;
 class IEntityObj;
@@ -236,6 +238,9 @@ public:
     virtual void ResourceDataReady(TktShowResourceData& Data) = 0;
     // Creation order of the hosts: the earliest-created drives shared media it does not own.
     virtual int32_t ResourceDataHostIndex() const noexcept { return 0; }
+    // The renderer that draws the host, and its graphics context; nullptr while there is none.
+    virtual IktPresentationsRenderer* ResourceDataRenderer() { return nullptr; }
+    virtual std::shared_ptr<IktContext> ResourceDataContext() { return nullptr; }
 };
 
 class TktShowResourceDataList;
@@ -454,6 +459,11 @@ private:
 class IktShowResourceDataList {
 public:
     virtual ~IktShowResourceDataList() = default;
+    // The controller the list serves (the tree's master), its renderer and that renderer's
+    // graphics context; each nullptr when a link is missing.
+    virtual std::shared_ptr<IktContext> GetContext() = 0;
+    virtual IktPresentationsRenderer* GetRenderer() = 0;
+    virtual IktShowResourceDataHost* GetShowController() = 0;
     virtual std::shared_ptr<TktShowResourceData>
     GetResourceDataFromType(TktShowResourceType ResourceType) = 0;
     // True when no data changed since the frame whose sum the caller keeps in LastFrameSum.
@@ -472,6 +482,9 @@ public:
     // The host is going: every data forgets it.
     void ForgetHost();
     IktShowResourceDataHost* Host() const noexcept { return FHost; }
+    std::shared_ptr<IktContext> GetContext() override;
+    IktPresentationsRenderer* GetRenderer() override;
+    IktShowResourceDataHost* GetShowController() override;
     void Lock() { FMonitor.Acquire(); }
     void UnLock() { FMonitor.Release(); }
     void lock() { Lock(); }
