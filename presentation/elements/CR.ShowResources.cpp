@@ -5,6 +5,7 @@
 #include "base/core/KT.Format.h"
 #include "base/core/KT.Services.h"
 #include "data/core/KT.EntityStore.h"
+#include "data/models/CR.PresentationDefs.h"
 #include "data/models/Media_Model.h"
 #include "data/models/PresDocument_Model.h"
 #include "graphics/context/KT.Context.h"
@@ -120,12 +121,8 @@ void TktShowResource::Assign(const std::shared_ptr<ITokenMap>& /*Tokens*/,
     if (!Src)
         return;
     std::lock_guard lock(FLock);
-    auto row = FindRow(*Src, PresDocumentMdl::resource_Name);
-    const bool fromMedia = !row;
-    if (fromMedia)
-        row = FindRow(*Src, MediaMdl::media_Name);
-    if (!row)
-        RaiseKTErrorCtxMsg(u"TktShowResource.Assign", u"The rows hold neither a resource nor a media row.");
+    bool fromMedia = false;
+    const auto row = FindStoredRow(*Src, u"TktShowResource.Assign", fromMedia);
     const auto text = [&](std::u16string_view Name) { return row->GetByName(Name).AsStringOr(u""); };
     FTitle = text(u"title");
     FAuthor = text(u"author");
@@ -140,6 +137,48 @@ void TktShowResource::Assign(const std::shared_ptr<ITokenMap>& /*Tokens*/,
     FResourceHashValid = false;
     FDataHashValid = false;
     FPrepared = false;
+}
+
+std::shared_ptr<IEntityObj> TktShowResource::FindStoredRow(IEntityObjList& List, std::u16string_view Method,
+                                                           bool& FromMedia) {
+    auto row = FindRow(List, PresDocumentMdl::resource_Name);
+    FromMedia = !row;
+    if (FromMedia)
+        row = FindRow(List, MediaMdl::media_Name);
+    if (!row)
+        RaiseKTErrorCtxMsg(Method, u"The rows hold neither a resource nor a media row.");
+    return row;
+}
+
+void TktShowResource::AssignTo(const std::shared_ptr<ITokenMap>& /*Tokens*/,
+                               const std::shared_ptr<IDataSource>& /*DB*/,
+                               const std::shared_ptr<IEntityObjList>& Dst, TktElementPainter* /*Painter*/) {
+    if (!Dst)
+        return;
+    std::lock_guard lock(FLock);
+    bool toMedia = false;
+    const auto row = FindStoredRow(*Dst, u"TktShowResource.AssignTo", toMedia);
+    if (toMedia) {
+        const bool mediaKind =
+            FResourceType >= TktShowResourceType::rtVideo && FResourceType <= TktShowResourceType::rtAudio;
+        // rtVideo to rtAudio have the ordinals of the media kinds Video to Audio.
+        const auto kind = mediaKind ? static_cast<TMediaKind>(FResourceType) : TMediaKind::None;
+        row->GetByName(u"media_uid").SetAsString(Fuid);
+        row->GetByName(u"layout_revision").SetAsInt64(FLayoutRev);
+        row->GetByName(u"revision").SetAsInt64(FRevision);
+        row->GetByName(u"media_type").SetAsInteger(TMediaKindHelper::FixedIndex(kind));
+        row->GetByName(u"vendor_id").SetAsInt64(FVendorID);
+    } else {
+        // The hash is stored as the signed 32-bit integer of its bits.
+        row->GetByName(u"resource_hash").SetAsInteger(static_cast<int32_t>(ResourceHash()));
+        row->GetByName(u"resource_uid").SetAsString(Fuid);
+        row->GetByName(u"resource_type").SetAsInteger(static_cast<int32_t>(FResourceType));
+    }
+    row->GetByName(u"title").SetAsString(FTitle);
+    row->GetByName(u"author").SetAsString(FAuthor);
+    row->GetByName(u"copyright").SetAsString(FCopyright);
+    row->GetByName(u"description").SetAsString(FDescription);
+    row->GetByName(u"tags").SetAsString(FTags);
 }
 
 void TktTextResource::Assign(const TktShowResource& Src) {

@@ -122,6 +122,14 @@ public:
     // base ignores Tokens and MediaDirs: kinds resolve their stored paths with them.
     virtual void Assign(const std::shared_ptr<ITokenMap>& Tokens, const std::shared_ptr<IDataSource>& DB,
                         const std::shared_ptr<IEntityObjList>& Src, const std::vector<TFilePath>& MediaDirs);
+    // Writes the resource into the rows of one stored resource, chosen as Assign chooses them:
+    // identity and media kind on a library row, hash, uid and type on a document row, then the
+    // metadata on either. Only values that really change mark the row modified. Nothing happens
+    // without a list; a list with neither row raises EKTException.
+    virtual void AssignTo(const std::shared_ptr<ITokenMap>& Tokens, const std::shared_ptr<IDataSource>& DB,
+                          const std::shared_ptr<IEntityObjList>& Dst, TktElementPainter* Painter);
+    // Kinds write the settings that depend on the painter; none in the base.
+    virtual void AssignTo(TktElementPainter& /*Painter*/) {}
     // Kinds copy their settings but not their content.
     virtual void AssignNoData(const TktShowResource&) {}
     virtual void ElementChanged() {}
@@ -148,6 +156,10 @@ protected:
     static void FoldText(const std::u16string& Text, uint32_t& Hash);
     // The list's row of the table (by name, as the entity store matches them); nullptr for none.
     static std::shared_ptr<IEntityObj> FindRow(IEntityObjList& List, std::u16string_view Table);
+    // The document's "resource" row, else the library's "media" row; FromMedia says which.
+    // Raises EKTException (naming Method) when the list holds neither.
+    static std::shared_ptr<IEntityObj> FindStoredRow(IEntityObjList& List, std::u16string_view Method,
+                                                     bool& FromMedia);
     // The resource lock, for kinds that lock two resources at once.
     TktCriticalSection& ResourceLock() const noexcept { return FLock; }
 

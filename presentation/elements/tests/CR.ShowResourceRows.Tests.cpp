@@ -6,6 +6,7 @@
 #include "base/test/KT.ServiceScope.h"
 #include "base/test/KT.TestTempFolder.h"
 #include "data/core/KT.EntityStore.h"
+#include "data/models/CR.PresentationDefs.h"
 #include "presentation/elements/CR.ShowResourceKinds.h"
 
 #include <gtest/gtest.h>
@@ -323,4 +324,60 @@ TEST_F(ShowResourceRows, TwoPicturesOfTheSameFileShareTheirDataHash) {
     c.InvalidateDataHash();
     b.InvalidateDataHash();
     EXPECT_EQ(c.DataHash(), b.DataHash());
+}
+
+TEST_F(ShowResourceRows, WritingFillsTheLibraryOrTheDocumentRowAndReadsBackTheSame) {
+    std::vector<TCol> metadata = Metadata(u"");
+    for (TCol& col : metadata)
+        col.Value = u"";
+    auto with = [&](std::vector<TCol> Cols) {
+        Cols.insert(Cols.end(), metadata.begin(), metadata.end());
+        return Cols;
+    };
+    TktShowResource video(RT::rtVideo, u"V");
+    video.SetTitle(u"Intro");
+    video.SetTags(u"easter");
+    video.SetVendorID(4);
+    video.SetRevision(5);
+    video.SetLayoutRev(6);
+    const auto media = Row(u"media", with({{u"media_uid", u""},
+                                           {u"layout_revision", int64_t{0}},
+                                           {u"revision", int64_t{0}},
+                                           {u"media_type", int64_t{0}},
+                                           {u"vendor_id", int64_t{0}}}));
+    video.AssignTo(FTokens, nullptr, List({media}), nullptr);
+    EXPECT_EQ(media->GetByName(u"media_uid").AsStringOr(u""), u"V");
+    EXPECT_EQ(media->GetByName(u"media_type").AsInt64Or(-1), TMediaKindHelper::FixedIndex(TMediaKind::Video));
+    TktShowResource read(RT::rtVideo, u"V");
+    read.Assign(FTokens, nullptr, List({media}), {});
+    EXPECT_EQ(read.Title(), u"Intro");
+    EXPECT_EQ(read.Tags(), u"easter");
+    EXPECT_EQ(read.VendorID(), 4);
+    EXPECT_EQ(read.Revision(), 5);
+    EXPECT_EQ(read.LayoutRev(), 6);
+    EXPECT_EQ(read.ResourceHash(), video.ResourceHash());
+
+    TktShowResource color(RT::rtColor, u"C");
+    color.AssignTo(FTokens, nullptr, List({media}), nullptr);
+    EXPECT_EQ(media->GetByName(u"media_type").AsInt64Or(-1), TMediaKindHelper::FixedIndex(TMediaKind::None));
+
+    const auto resource =
+        Row(u"resource",
+            with({{u"resource_hash", int64_t{0}}, {u"resource_uid", u""}, {u"resource_type", int64_t{0}}}));
+    video.AssignTo(FTokens, nullptr, List({media, resource}), nullptr);
+    EXPECT_EQ(resource->GetByName(u"resource_uid").AsStringOr(u""), u"V");
+    EXPECT_EQ(resource->GetByName(u"resource_type").AsInt64Or(-1), static_cast<int64_t>(RT::rtVideo));
+    EXPECT_EQ(static_cast<uint32_t>(resource->GetByName(u"resource_hash").AsInt64Or(0)),
+              video.ResourceHash());
+    EXPECT_EQ(resource->GetByName(u"title").AsStringOr(u""), u"Intro");
+    // Writing what the row already holds leaves it unmodified.
+    resource->SetState(TDataObjState::Existing);
+    video.AssignTo(FTokens, nullptr, List({media, resource}), nullptr);
+    EXPECT_EQ(resource->GetState(), TDataObjState::Existing);
+    video.SetTitle(u"Outro");
+    video.AssignTo(FTokens, nullptr, List({media, resource}), nullptr);
+    EXPECT_EQ(resource->GetState(), TDataObjState::Modified);
+
+    EXPECT_EQ(RaisedMessage([&] { video.AssignTo(FTokens, nullptr, List({Row(u"file", {})}), nullptr); }),
+              u"TktShowResource.AssignTo: The rows hold neither a resource nor a media row.");
 }
