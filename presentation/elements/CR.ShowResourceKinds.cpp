@@ -1,10 +1,13 @@
 #include "presentation/elements/CR.ShowResourceKinds.h"
 
+#include "base/core/KT.DateUtils.h"
 #include "base/core/KT.Exceptions.h"
+#include "base/core/KT.Instant.h"
 #include "base/core/KT.Services.h"
 #include "base/core/KT.Str.h"
 #include "base/core/KT.Utf8.h"
 #include "base/files/KT.FileDirUtils.h"
+#include "base/files/KT.FileIO.h"
 #include "base/profile/CR.TokenPath.h"
 #include "data/core/KT.EntityStore.h"
 #include "graphics/helpers/KT.FNVHash.h"
@@ -23,7 +26,6 @@ constexpr std::u16string_view AssignContext = u"TktImageResource.Assign";
 // they are looked for.
 constexpr std::u16string_view SpecificTables[] = {u"resource_image", u"resource_powerpoint",
                                                   u"resource_video", u"resource_audio", u"resource_dvd"};
-constexpr int64_t FileTimeStep = 2 * 10'000'000; // 2 s in 100-ns ticks
 
 // A NUL would cut the name short at the system call, so that it named another file. (Rows keep
 // texts as UTF-8: an unpaired surrogate has become U+FFFD before it gets here.)
@@ -93,6 +95,14 @@ std::u16string Text(IEntityObj& Row, std::u16string_view Name) {
     return Row.GetByName(Name).AsStringOr(u"");
 }
 
+// Rows store instants; the resource holds local time, the zero date for none.
+TDateTime LocalDate(IEntityObj& Row, std::u16string_view Name) {
+    const TPropValue value = Row.GetByName(Name);
+    if (value.IsNullOrEmpty())
+        return ZeroDate;
+    return TicksToDateTime(value.GetAsInstant().ToLocalTicks());
+}
+
 } // namespace
 
 TFilePath TktImageResource::FileName() const {
@@ -150,15 +160,13 @@ int64_t TktImageResource::FileSize() const {
     return FFileSize;
 }
 
-TInstant TktImageResource::ModifiedDate() const {
+TDateTime TktImageResource::ModifiedDate() const {
     std::lock_guard lock(ResourceLock());
     return FModifiedDate;
 }
 
-TInstant TktImageResource::ModifiedDateNormalized() const {
-    const int64_t ticks = ModifiedDate().Ticks();
-    const int64_t rest = ticks % FileTimeStep;
-    return TInstant(rest == 0 ? ticks : ticks - rest + (rest > 0 ? FileTimeStep : 0));
+TDateTime TktImageResource::ModifiedDateNormalized() const {
+    return RoundUpTo2Seconds(ModifiedDate());
 }
 
 int32_t TktImageResource::AspectRatioOrd() const {
@@ -226,7 +234,7 @@ void TktImageResource::AssignDocumentRows(const std::shared_ptr<ITokenMap>& Toke
     if (!specific)
         RaiseKTErrorCtxMsg(AssignContext, u"No specific resource object found in the EntityObjList");
     const T type = ResourceType();
-    FModifiedDate = specific->GetByName(u"modified_date").AsInstantOr(TInstant());
+    FModifiedDate = LocalDate(*specific, u"modified_date");
     if (type != T::rtAudio && type != T::rtWeb) {
         FWidth = specific->GetByName(u"width").AsIntegerOr(0);
         FHeight = specific->GetByName(u"height").AsIntegerOr(0);
@@ -272,6 +280,7 @@ void TktImageResource::AssignDocumentRows(const std::shared_ptr<ITokenMap>& Toke
         if (!IsExistingFile(found))
             found = Resolve(Tokens, FOrgFileName);
         FFileName = found;
+        CheckFoundFile();
     }
     if (Title().empty() && !FOrgFileName.empty())
         SetTitle(FileBaseName(Resolve(Tokens, FOrgFileName).Text()));
@@ -286,7 +295,7 @@ void TktImageResource::AssignMediaRow(const std::shared_ptr<ITokenMap>& Tokens, 
     FFileName = Resolve(Tokens, FOrgFileName);
     FFileHash = Text(Media, u"file_hash");
     FFileSize = Media.GetByName(u"filesize").AsInt64Or(0);
-    FModifiedDate = Media.GetByName(u"modified_date").AsInstantOr(TInstant());
+    FModifiedDate = LocalDate(Media, u"modified_date");
     FUsageType = Media.GetByName(u"usage_type").AsIntegerOr(0);
     FAspectRatio = Media.GetByName(u"aspect_type").AsIntegerOr(0);
     FWidth = Media.GetByName(u"width").AsIntegerOr(0);
@@ -300,9 +309,26 @@ void TktImageResource::FoldFile(uint32_t& Hash, bool MarkEmptyName) {
     if (MarkEmptyName || !FFileName.Text().empty())
         FoldText(FFileName.Text(), Hash);
     const int64_t size = FFileSize;
-    const int64_t date = ModifiedDateNormalized().Ticks();
+    const double date = ModifiedDateNormalized();
     FNVHashUpdate(&size, sizeof size, Hash);
     FNVHashUpdate(&date, sizeof date, Hash);
+}
+
+void TktImageResource::CheckFoundFile() {
+    if (!IsExistingFile(FFileName))
+        return;
+    std::error_code error;
+    const auto size =
+        std::filesystem::file_size(std::filesystem::path(KTStr::ToUTF8(FFileName.Text())), error);
+    int64_t localTicks = 0;
+    if (error || !TryGetFileLastWrite(FFileName.Text(), localTicks))
+        return;
+    const TDateTime date = TicksToDateTime(localTicks);
+    if (static_cast<int64_t>(size) == FFileSize && SameFileDateTime(date, FModifiedDate) == 0)
+        return;
+    FFileSize = static_cast<int64_t>(size);
+    FModifiedDate = date;
+    SetNeedsRefresh(true);
 }
 
 void TktImageResource::UpdateResourceHash(uint32_t& Hash) {

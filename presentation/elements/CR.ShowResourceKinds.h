@@ -3,7 +3,7 @@
 // file-backed resources, every other kind as a plain show resource until its own layer brings a
 // class of its own.
 #include "base/core/KT.FilePath.h"
-#include "base/core/KT.Instant.h"
+#include "base/core/KT.TypInfo.h"
 #include "presentation/elements/CR.ShowResources.h"
 
 #include <cstdint>
@@ -35,9 +35,10 @@ public:
     std::u16string DBFileName() const;
     std::u16string SharedFileName() const;
     int64_t FileSize() const;
-    TInstant ModifiedDate() const;
+    // Local time, as the file's time stamp reads here.
+    TDateTime ModifiedDate() const;
     // The date rounded up to the next 2-second step, as file times of FAT volumes compare.
-    TInstant ModifiedDateNormalized() const;
+    TDateTime ModifiedDateNormalized() const;
     int32_t AspectRatioOrd() const;
     int32_t UsageTypeOrd() const;
     // The stored picture size.
@@ -50,7 +51,8 @@ public:
     void Assign(const TktShowResource& Src) override;
     // Reads the file's rows of a presentation document (the resource's detail row and its "file"
     // row) or of the media library, and finds the file: a packed copy in the first media folder
-    // that holds it, else the shared copy, else the library's file, else the imported path.
+    // that holds it, else the shared copy, else the library's file, else the imported path. A
+    // found file that changed since it was stored marks the resource as needing a refresh.
     void Assign(const std::shared_ptr<ITokenMap>& Tokens, const std::shared_ptr<IDataSource>& DB,
                 const std::shared_ptr<IEntityObjList>& Src, const std::vector<TFilePath>& MediaDirs) override;
     void UpdateResourceHash(uint32_t& Hash) override;
@@ -62,6 +64,9 @@ private:
                             const std::vector<TFilePath>& MediaDirs);
     void AssignMediaRow(const std::shared_ptr<ITokenMap>& Tokens, IEntityObj& Media);
     void FoldFile(uint32_t& Hash, bool MarkEmptyName);
+    // A found file whose size or time stamp differs from the stored ones gives its own, and the
+    // resource needs a refresh.
+    void CheckFoundFile();
 
     TFilePath FFileName;
     std::u16string FOrgFileName;
@@ -70,7 +75,7 @@ private:
     int32_t FAspectRatio = 0;
     std::u16string FFileHash;
     int64_t FFileSize = 0;
-    TInstant FModifiedDate;
+    TDateTime FModifiedDate;
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     int32_t FUsageType = 0;

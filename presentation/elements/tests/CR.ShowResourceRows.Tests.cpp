@@ -1,6 +1,8 @@
 // Resources read from the rows of a stored resource: the metadata of the base, and the file of a
 // picture or video found through the media folders, with stored names treated as outside input.
+#include "base/core/KT.DateUtils.h"
 #include "base/core/KT.Exceptions.h"
+#include "base/core/KT.Instant.h"
 #include "base/core/KT.Utf8.h"
 #include "base/profile/CR.TokenPath.h"
 #include "base/test/KT.ServiceScope.h"
@@ -10,6 +12,9 @@
 #include "presentation/elements/CR.ShowResourceKinds.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,18 +30,20 @@ using RT = TktShowResourceType;
 struct TCol {
     std::u16string Name;
     // monostate: a column whose value is empty (a stored NULL).
-    std::variant<std::monostate, std::u16string, int64_t> Value;
+    std::variant<std::monostate, std::u16string, int64_t, TInstant> Value;
 };
 
 TEntityObjRef Row(std::u16string_view Table, const std::vector<TCol>& Cols) {
     std::vector<TFieldDef> fields;
     for (const TCol& col : Cols)
-        fields.push_back(
-            TFieldDef{col.Name,
-                      std::holds_alternative<int64_t>(col.Value) ? TFieldKind::Int64 : TFieldKind::String,
-                      u"",
-                      {},
-                      u""});
+        fields.push_back(TFieldDef{col.Name,
+                                   std::holds_alternative<int64_t>(col.Value) ||
+                                           std::holds_alternative<TInstant>(col.Value)
+                                       ? TFieldKind::Int64
+                                       : TFieldKind::String,
+                                   u"",
+                                   {},
+                                   u""});
     TEntityRef ref;
     TQueryEntity entity;
     entity.Init(ref, u"", Table);
@@ -48,6 +55,8 @@ TEntityObjRef Row(std::u16string_view Table, const std::vector<TCol>& Cols) {
             row->GetByName(col.Name).SetAsString(*text);
         else if (const auto* number = std::get_if<int64_t>(&col.Value))
             row->GetByName(col.Name).SetAsInt64(*number);
+        else if (const auto* instant = std::get_if<TInstant>(&col.Value))
+            row->GetByName(col.Name).SetAsInstant(*instant);
     }
     return row;
 }
@@ -82,11 +91,12 @@ TEntityObjRef MediaRow(std::vector<TCol> Extra = {}) {
 
 // The picture's detail row and its "file" row of a presentation document.
 std::vector<TEntityObjRef> ImageRows(const std::u16string& Packed, const std::u16string& Original = u"",
-                                     const std::u16string& Shared = u"") {
+                                     const std::u16string& Shared = u"",
+                                     TCol Modified = {u"modified_date", {}}) {
     return {
         Row(u"resource",
             {{u"title", u""}, {u"author", u""}, {u"copyright", u""}, {u"description", u""}, {u"tags", u""}}),
-        Row(u"resource_image", {{u"modified_date", std::monostate()},
+        Row(u"resource_image", {Modified,
                                 {u"width", int64_t{640}},
                                 {u"height", int64_t{480}},
                                 {u"original_filename", Original},
@@ -192,7 +202,9 @@ TEST_F(ShowResourceRows, APackedFileIsFoundInTheFirstMediaFolderThatHoldsIt) {
     EXPECT_EQ(image.DBFileName(), u"pic.jpg");
     EXPECT_EQ(image.FileHash(), u"H");
     EXPECT_EQ(image.Width(), 640);
-    EXPECT_EQ(image.FileSize(), 5);
+    // The packed copy (1 byte) differs from the stored size: it is taken, and needs a refresh.
+    EXPECT_EQ(image.FileSize(), 1);
+    EXPECT_TRUE(image.NeedsRefresh());
     // No title stored: the imported file's name.
     EXPECT_EQ(image.Title(), u"Lily");
 }
@@ -380,4 +392,26 @@ TEST_F(ShowResourceRows, WritingFillsTheLibraryOrTheDocumentRowAndReadsBackTheSa
 
     EXPECT_EQ(RaisedMessage([&] { video.AssignTo(FTokens, nullptr, List({Row(u"file", {})}), nullptr); }),
               u"TktShowResource.AssignTo: The rows hold neither a resource nor a media row.");
+}
+
+TEST_F(ShowResourceRows, AFoundFileNeedsARefreshOnlyWhenItsSizeOrTimeChanged) {
+    ASSERT_TRUE(FTemp.Valid());
+    FTemp.Write("m/pic.jpg", "12345"); // the stored size
+    // 2024-03-31 12:00:01: file times compare rounded up to two seconds, 12:00:02 here.
+    const TInstant stamp = TInstant::FromUTC(TDateTime(45382.5)).IncSeconds(1);
+    const timespec times[2] = {stamp.ToFileTime(), stamp.ToFileTime()};
+    ASSERT_EQ(utimensat(AT_FDCWD, FTemp.At("m/pic.jpg").c_str(), times, 0), 0);
+    struct TCase {
+        TInstant Stored;
+        bool Refresh;
+    };
+    for (const TCase& c : {TCase{stamp, false}, TCase{stamp.IncMilliseconds(500), false},
+                           TCase{stamp.IncSeconds(3), true}, TCase{stamp.IncHours(-1), true}}) {
+        TktImageResource image(u"I");
+        image.Assign(FTokens, nullptr, List(ImageRows(u"pic.jpg", u"", u"", {u"modified_date", c.Stored})),
+                     {TFilePath(FTemp.At16("m"))});
+        EXPECT_EQ(image.NeedsRefresh(), c.Refresh) << c.Stored.Ticks() - stamp.Ticks();
+        EXPECT_EQ(image.FileSize(), 5);
+        EXPECT_EQ(SameFileDateTime(image.ModifiedDate(), TicksToDateTime(stamp.ToLocalTicks())), 0);
+    }
 }
