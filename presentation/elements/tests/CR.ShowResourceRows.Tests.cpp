@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -243,14 +244,16 @@ TEST_F(ShowResourceRows, TheLibraryFormJoinsPathAndFileName) {
                                  {u"modified_date", std::monostate()},
                                  {u"usage_type", int64_t{2}},
                                  {u"aspect_type", int64_t{3}},
-                                 {u"width", int64_t{1920}},
-                                 {u"height", int64_t{1080}}})}),
+                                 {u"width", int64_t{1} << 40},
+                                 {u"height", int64_t{INT32_MAX}}})}),
                  {});
     EXPECT_EQ(video.OrgFileName(), u"<videos>Easter/intro.mp4");
     EXPECT_EQ(video.FileName(), FTokens->FromTokenized(u"<videos>Easter\\intro.mp4"));
     EXPECT_EQ(video.UsageTypeOrd(), 2);
     EXPECT_EQ(video.AspectRatioOrd(), 3);
-    EXPECT_EQ(video.Height(), 1080);
+    // A size beyond the field's range reads as none.
+    EXPECT_EQ(video.Width(), 0);
+    EXPECT_EQ(video.Height(), INT32_MAX);
 }
 
 TEST_F(ShowResourceRows, ADocumentRowWithoutItsDetailRowRaises) {
