@@ -78,6 +78,13 @@ TFilePath Resolve(const std::shared_ptr<ITokenMap>& Tokens, std::u16string_view 
     return Tokens ? Tokens->FromTokenized(Value) : TFilePath::FromWindows(Value);
 }
 
+// The resolved stored path when it is absolute; a relative one names no place here (it would be
+// looked for in whatever the current folder is), so the resource gets no file.
+TFilePath HostPath(const std::shared_ptr<ITokenMap>& Tokens, std::u16string_view Value) {
+    TFilePath path = Resolve(Tokens, Value);
+    return IsRelativePath(path.Text()) ? TFilePath() : path;
+}
+
 // Only an absolute path is a place on this computer: a stored text that resolves to a relative
 // one would be looked for in whatever the current folder is.
 bool IsExistingFile(const TFilePath& Path) {
@@ -278,7 +285,7 @@ void TktImageResource::AssignDocumentRows(const std::shared_ptr<ITokenMap>& Toke
             }
         }
         if (!IsExistingFile(found))
-            found = Resolve(Tokens, FOrgFileName);
+            found = HostPath(Tokens, FOrgFileName);
         FFileName = found;
         CheckFoundFile();
     }
@@ -292,7 +299,7 @@ void TktImageResource::AssignMediaRow(const std::shared_ptr<ITokenMap>& Tokens, 
     CheckStoredPath(u"library path", path);
     CheckStoredRelativeName(u"library file name", name);
     FOrgFileName = path.empty() ? name : IncludeTrailingDelim(path) + name;
-    FFileName = Resolve(Tokens, FOrgFileName);
+    FFileName = HostPath(Tokens, FOrgFileName);
     FFileHash = Text(Media, u"file_hash");
     FFileSize = Media.GetByName(u"filesize").AsInt64Or(0);
     FModifiedDate = LocalDate(Media, u"modified_date");

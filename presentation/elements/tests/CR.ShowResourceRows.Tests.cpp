@@ -312,6 +312,11 @@ TEST_F(ShowResourceRows, HostileStoredNamesAreRefusedAndNeverLeaveTheMediaFolder
     EXPECT_EQ(
         RaisedMessage([&] { image.Assign(FTokens, nullptr, List(rows), {TFilePath(FTemp.At16("media"))}); }),
         u"TktImageResource.Assign: The stored library file name '../secret.jpg' climbs folders with \"..\".");
+    // An imported path that resolves to no absolute path leaves the picture without a file, rather
+    // than one looked for in the current folder.
+    image.Assign(FTokens, nullptr, List(ImageRows(u"", u"secret.jpg")), {TFilePath(FTemp.At16("media"))});
+    EXPECT_EQ(image.FileName().Text(), u"");
+    EXPECT_EQ(image.Title(), u"secret");
     // A packed name in a subfolder that stays inside is found.
     image.Assign(FTokens, nullptr, List(ImageRows(u"sub\\inside.jpg")), {TFilePath(FTemp.At16("media"))});
     EXPECT_EQ(image.FileName().Text(), FTemp.At16("media/sub/inside.jpg"));
