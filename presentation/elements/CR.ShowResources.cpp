@@ -10,6 +10,7 @@
 #include "data/models/PresDocument_Model.h"
 #include "graphics/context/KT.Context.h"
 #include "graphics/helpers/KT.FNVHash.h"
+#include "presentation/elements/CR.ElementHost.h"
 #include "presentation/elements/CR.GarbageCollector.h"
 #include "richtext/builder/KT.AdvEditTextBuilder.h"
 #include "richtext/decl/KT.RichTextServices.h"
@@ -24,6 +25,20 @@ void TktShowResource::SetElement(TktSlideElement* Value) {
         return;
     FElement = Value;
     ElementChanged();
+}
+
+std::shared_ptr<IktContext> TktShowResource::Context() const {
+    return FElement ? FElement->Context() : nullptr;
+}
+
+IktShowResourceDataHost* TktShowResource::ShowController() const {
+    IktElementHost* host = FElement ? FElement->Host() : nullptr;
+    return host ? host->ShowController() : nullptr;
+}
+
+IktPresentationsRenderer* TktShowResource::Renderer() const {
+    IktShowResourceDataHost* controller = ShowController();
+    return controller ? controller->ResourceDataRenderer() : nullptr;
 }
 
 void TktShowResource::SetText(std::u16string& Field, std::u16string Value) {

@@ -100,6 +100,11 @@ public:
     uint32_t PrepareNotifyFlag() const noexcept { return FPrepareNotifyFlag; }
     void SetPrepareNotifyFlag(uint32_t Value) noexcept { FPrepareNotifyFlag = Value; }
     TktSlideElement* Element() const noexcept { return FElement; }
+    // The links through the element: the graphics context of the renderer, the show controller
+    // and its renderer; nullptr when any link (element, slide, controller, renderer) is missing.
+    std::shared_ptr<IktContext> Context() const;
+    IktShowResourceDataHost* ShowController() const;
+    IktPresentationsRenderer* Renderer() const;
     // Nothing when unchanged; else stores it and calls ElementChanged.
     void SetElement(TktSlideElement* Value);
 
