@@ -49,6 +49,8 @@ public:
     virtual TMatrix3D ViewMatrix() = 0;
     virtual void SetViewMatrix(const TMatrix3D& Value) = 0;
     virtual TMatrix3D WorldMatrix() = 0;
+    // The name painters use beside SetWorldMatrix when they combine a turn with the current matrix.
+    TMatrix3D GetWorldMatrix() { return WorldMatrix(); }
     virtual void SetWorldMatrix(const TMatrix3D& Value) = 0;
     virtual TMatrix3D WorldViewProj() = 0;
     virtual TNotifyEvent OnProjMatrixChanged() = 0;

@@ -1087,13 +1087,13 @@ void TktElementPainter::Paint(TktSlideElementBuffer* Buffer) {
 
     auto flipAndRotate = [&](const TktVectorRectF& FlipRect) {
         if (IsPaintFlipped())
-            dims->SetWorldMatrix(dims->WorldMatrix() *
+            dims->SetWorldMatrix(dims->GetWorldMatrix() *
                                  FlipRect.GetAngleYMatrix3D(180, FlipRect.CenterPoint()));
         // Elements turn in the plane (about z, clockwise on the screen for a positive angle);
         // the context's angle matrix turns about the vertical axis.
         if (const int32_t angle = PaintRotation(); angle != 0) {
             const TktVectorRectF world = FElement->WorldPaintDims();
-            dims->SetWorldMatrix(dims->WorldMatrix() * world.GetAngleZMatrix3D(angle));
+            dims->SetWorldMatrix(dims->GetWorldMatrix() * world.GetAngleZMatrix3D(angle));
         }
     };
 

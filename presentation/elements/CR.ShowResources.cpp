@@ -4,8 +4,13 @@
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.Format.h"
 #include "base/core/KT.Services.h"
+#include "data/core/KT.EntityStore.h"
+#include "data/models/CR.PresentationDefs.h"
+#include "data/models/Media_Model.h"
+#include "data/models/PresDocument_Model.h"
 #include "graphics/context/KT.Context.h"
 #include "graphics/helpers/KT.FNVHash.h"
+#include "presentation/elements/CR.ElementHost.h"
 #include "presentation/elements/CR.GarbageCollector.h"
 #include "richtext/builder/KT.AdvEditTextBuilder.h"
 #include "richtext/decl/KT.RichTextServices.h"
@@ -20,6 +25,20 @@ void TktShowResource::SetElement(TktSlideElement* Value) {
         return;
     FElement = Value;
     ElementChanged();
+}
+
+std::shared_ptr<IktContext> TktShowResource::Context() const {
+    return FElement ? FElement->Context() : nullptr;
+}
+
+IktShowResourceDataHost* TktShowResource::ShowController() const {
+    IktElementHost* host = FElement ? FElement->Host() : nullptr;
+    return host ? host->ShowController() : nullptr;
+}
+
+IktPresentationsRenderer* TktShowResource::Renderer() const {
+    IktShowResourceDataHost* controller = ShowController();
+    return controller ? controller->ResourceDataRenderer() : nullptr;
 }
 
 void TktShowResource::SetText(std::u16string& Field, std::u16string Value) {
@@ -60,16 +79,23 @@ void TktShowResource::InvalidateDataHash() {
     FDataHashValid = false;
 }
 
-namespace {
 // An empty text folds a fixed marker, so that "" and a missing field hash alike everywhere.
-void FoldText(const std::u16string& Text, uint32_t& Hash) {
+void TktShowResource::FoldText(const std::u16string& Text, uint32_t& Hash) {
     static constexpr uint8_t EmptyMarker[4] = {0xFF, 0xFF, 0x1F, 0x00};
     if (Text.empty())
         FNVHashUpdate(EmptyMarker, sizeof EmptyMarker, Hash);
     else
         FNVHashUpdate(Text, Hash);
 }
-} // namespace
+
+std::shared_ptr<IEntityObj> TktShowResource::FindRow(IEntityObjList& List, std::u16string_view Table) {
+    // Lists match rows by their table's name alone, so the entity needs no qualifier here.
+    TEntityRef ref;
+    TQueryEntity entity;
+    entity.Init(ref, u"", Table);
+    TEntityObjRef row;
+    return List.TryFind(entity, row) ? row : nullptr;
+}
 
 void TktShowResource::UpdateResourceHash(uint32_t& Hash) {
     FoldText(Fuid, Hash);
@@ -101,6 +127,73 @@ void TktShowResource::Assign(const TktShowResource& Src) {
     FRevision = Src.FRevision;
     FResourceHashValid = false;
     FDataHashValid = false;
+}
+
+void TktShowResource::Assign(const std::shared_ptr<ITokenMap>& /*Tokens*/,
+                             const std::shared_ptr<IDataSource>& /*DB*/,
+                             const std::shared_ptr<IEntityObjList>& Src,
+                             const std::vector<TFilePath>& /*MediaDirs*/) {
+    if (!Src)
+        return;
+    std::lock_guard lock(FLock);
+    bool fromMedia = false;
+    const auto row = FindStoredRow(*Src, u"TktShowResource.Assign", fromMedia);
+    const auto text = [&](std::u16string_view Name) { return row->GetByName(Name).AsStringOr(u""); };
+    FTitle = text(u"title");
+    FAuthor = text(u"author");
+    FCopyright = text(u"copyright");
+    FDescription = text(u"description");
+    FTags = text(u"tags");
+    if (fromMedia) {
+        FVendorID = row->GetByName(u"vendor_id").AsInt64Or(0);
+        FLayoutRev = row->GetByName(u"layout_revision").AsInt64Or(0);
+        FRevision = row->GetByName(u"revision").AsInt64Or(0);
+    }
+    FResourceHashValid = false;
+    FDataHashValid = false;
+    FPrepared = false;
+}
+
+std::shared_ptr<IEntityObj> TktShowResource::FindStoredRow(IEntityObjList& List, std::u16string_view Method,
+                                                           bool& FromMedia) {
+    auto row = FindRow(List, PresDocumentMdl::resource_Name);
+    FromMedia = !row;
+    if (FromMedia)
+        row = FindRow(List, MediaMdl::media_Name);
+    if (!row)
+        RaiseKTErrorCtxMsg(Method, u"The rows hold neither a resource nor a media row.");
+    return row;
+}
+
+void TktShowResource::AssignTo(const std::shared_ptr<ITokenMap>& /*Tokens*/,
+                               const std::shared_ptr<IDataSource>& /*DB*/,
+                               const std::shared_ptr<IEntityObjList>& Dst, TktElementPainter* /*Painter*/) {
+    if (!Dst)
+        return;
+    std::lock_guard lock(FLock);
+    bool toMedia = false;
+    const auto row = FindStoredRow(*Dst, u"TktShowResource.AssignTo", toMedia);
+    if (toMedia) {
+        const bool mediaKind =
+            FResourceType >= TktShowResourceType::rtVideo && FResourceType <= TktShowResourceType::rtAudio;
+        // rtVideo to rtAudio have the ordinals of the media kinds Video to Audio.
+        const auto kind = mediaKind ? static_cast<TMediaKind>(FResourceType) : TMediaKind::None;
+        row->GetByName(u"media_uid").SetAsString(Fuid);
+        row->GetByName(u"layout_revision").SetAsInt64(FLayoutRev);
+        row->GetByName(u"revision").SetAsInt64(FRevision);
+        row->GetByName(u"media_type").SetAsInteger(TMediaKindHelper::FixedIndex(kind));
+        row->GetByName(u"vendor_id").SetAsInt64(FVendorID);
+    } else {
+        // The hash is stored as the signed 32-bit integer of its bits.
+        row->GetByName(u"resource_hash").SetAsInteger(static_cast<int32_t>(ResourceHash()));
+        row->GetByName(u"resource_uid").SetAsString(Fuid);
+        row->GetByName(u"resource_type").SetAsInteger(static_cast<int32_t>(FResourceType));
+    }
+    row->GetByName(u"title").SetAsString(FTitle);
+    row->GetByName(u"author").SetAsString(FAuthor);
+    row->GetByName(u"copyright").SetAsString(FCopyright);
+    row->GetByName(u"description").SetAsString(FDescription);
+    row->GetByName(u"tags").SetAsString(FTags);
 }
 
 void TktTextResource::Assign(const TktShowResource& Src) {
@@ -448,6 +541,21 @@ void TktShowResourceDataList::ForgetHost() {
     for (auto& data : FItems)
         data->ForgetHost();
     FHost = nullptr;
+}
+
+IktShowResourceDataHost* TktShowResourceDataList::GetShowController() {
+    std::lock_guard<TktCriticalSection> lock(FMonitor);
+    return FHost;
+}
+
+IktPresentationsRenderer* TktShowResourceDataList::GetRenderer() {
+    IktShowResourceDataHost* host = GetShowController();
+    return host ? host->ResourceDataRenderer() : nullptr;
+}
+
+std::shared_ptr<IktContext> TktShowResourceDataList::GetContext() {
+    IktShowResourceDataHost* host = GetShowController();
+    return host ? host->ResourceDataContext() : nullptr;
 }
 
 void TktShowResourceDataList::Add(std::shared_ptr<TktShowResourceData> Data) {

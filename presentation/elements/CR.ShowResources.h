@@ -3,6 +3,7 @@
 // factory of empty ones, open to the kinds registered with it. A text resource keeps its rich
 // text document and its plain text.
 #include "base/containers/KT.Objects.h"
+#include "base/core/KT.FilePath.h"
 #include "base/core/KT.Geometry.h"
 #include "base/core/KT.Types.h"
 #include "base/synchronization/KT.CriticalSection.h"
@@ -48,6 +49,12 @@ class TktShowResourceData;
 class IktShowResourceDataHost;
 class IktTexture;
 class IktMsgHandle;
+class ITokenMap;
+class IktContext;
+class IktPresentationsRenderer;
+class IDataSource;
+class IEntityObjList;
+class IEntityObj;
 
 // What one layer of an element shows. It keeps the identity and metadata of the content and two
 // cached FNV-1a hashes: the resource hash (stored with the resource, so its order of fields and
@@ -93,6 +100,11 @@ public:
     uint32_t PrepareNotifyFlag() const noexcept { return FPrepareNotifyFlag; }
     void SetPrepareNotifyFlag(uint32_t Value) noexcept { FPrepareNotifyFlag = Value; }
     TktSlideElement* Element() const noexcept { return FElement; }
+    // The links through the element: the graphics context of the renderer, the show controller
+    // and its renderer; nullptr when any link (element, slide, controller, renderer) is missing.
+    std::shared_ptr<IktContext> Context() const;
+    IktShowResourceDataHost* ShowController() const;
+    IktPresentationsRenderer* Renderer() const;
     // Nothing when unchanged; else stores it and calls ElementChanged.
     void SetElement(TktSlideElement* Value);
 
@@ -108,6 +120,21 @@ public:
     // Copies the metadata and the prepared state (not uid, type or row id) under both locks;
     // the cached hashes are computed again.
     virtual void Assign(const TktShowResource& Src);
+    // Loads the metadata from the rows of one stored resource: the presentation document's
+    // "resource" row when the list holds one, else the media library's "media" row (which also
+    // gives vendor id and revisions). The hashes are computed again and the resource is no longer
+    // prepared. Nothing happens without a list; a list with neither row raises EKTException. The
+    // base ignores Tokens and MediaDirs: kinds resolve their stored paths with them.
+    virtual void Assign(const std::shared_ptr<ITokenMap>& Tokens, const std::shared_ptr<IDataSource>& DB,
+                        const std::shared_ptr<IEntityObjList>& Src, const std::vector<TFilePath>& MediaDirs);
+    // Writes the resource into the rows of one stored resource, chosen as Assign chooses them:
+    // identity and media kind on a library row, hash, uid and type on a document row, then the
+    // metadata on either. Only values that really change mark the row modified. Nothing happens
+    // without a list; a list with neither row raises EKTException.
+    virtual void AssignTo(const std::shared_ptr<ITokenMap>& Tokens, const std::shared_ptr<IDataSource>& DB,
+                          const std::shared_ptr<IEntityObjList>& Dst, TktElementPainter* Painter);
+    // Kinds write the settings that depend on the painter; none in the base.
+    virtual void AssignTo(TktElementPainter& /*Painter*/) {}
     // Kinds copy their settings but not their content.
     virtual void AssignNoData(const TktShowResource&) {}
     virtual void ElementChanged() {}
@@ -128,6 +155,18 @@ public:
     virtual bool HasAudio() { return false; }
     // Text and shape resources own their content: their render data are never shared.
     static bool OwnsContent(const TktShowResource* Resource) noexcept;
+
+protected:
+    // Folds a text as the resource hash does (an empty text as a fixed marker).
+    static void FoldText(const std::u16string& Text, uint32_t& Hash);
+    // The list's row of the table (by name, as the entity store matches them); nullptr for none.
+    static std::shared_ptr<IEntityObj> FindRow(IEntityObjList& List, std::u16string_view Table);
+    // The document's "resource" row, else the library's "media" row; FromMedia says which.
+    // Raises EKTException (naming Method) when the list holds neither.
+    static std::shared_ptr<IEntityObj> FindStoredRow(IEntityObjList& List, std::u16string_view Method,
+                                                     bool& FromMedia);
+    // The resource lock, for kinds that lock two resources at once.
+    TktCriticalSection& ResourceLock() const noexcept { return FLock; }
 
 private:
     void SetText(std::u16string& Field, std::u16string Value);
@@ -165,6 +204,7 @@ public:
     explicit TktTextResource(std::u16string AUID)
         : TktShowResource(TktShowResourceType::rtText, std::move(AUID)) {}
 
+    using TktShowResource::Assign;
     TaeTextData& Text() noexcept { return FText; }
     // The plain text kept beside the document (a media title, a token's text).
     void SetPlainText(std::u16string_view Value) { FPlainText = Value; }
@@ -215,6 +255,9 @@ public:
     virtual void ResourceDataReady(TktShowResourceData& Data) = 0;
     // Creation order of the hosts: the earliest-created drives shared media it does not own.
     virtual int32_t ResourceDataHostIndex() const noexcept { return 0; }
+    // The renderer that draws the host, and its graphics context; nullptr while there is none.
+    virtual IktPresentationsRenderer* ResourceDataRenderer() { return nullptr; }
+    virtual std::shared_ptr<IktContext> ResourceDataContext() { return nullptr; }
 };
 
 class TktShowResourceDataList;
@@ -433,6 +476,11 @@ private:
 class IktShowResourceDataList {
 public:
     virtual ~IktShowResourceDataList() = default;
+    // The controller the list serves (the tree's master), its renderer and that renderer's
+    // graphics context; each nullptr when a link is missing.
+    virtual std::shared_ptr<IktContext> GetContext() = 0;
+    virtual IktPresentationsRenderer* GetRenderer() = 0;
+    virtual IktShowResourceDataHost* GetShowController() = 0;
     virtual std::shared_ptr<TktShowResourceData>
     GetResourceDataFromType(TktShowResourceType ResourceType) = 0;
     // True when no data changed since the frame whose sum the caller keeps in LastFrameSum.
@@ -451,6 +499,9 @@ public:
     // The host is going: every data forgets it.
     void ForgetHost();
     IktShowResourceDataHost* Host() const noexcept { return FHost; }
+    std::shared_ptr<IktContext> GetContext() override;
+    IktPresentationsRenderer* GetRenderer() override;
+    IktShowResourceDataHost* GetShowController() override;
     void Lock() { FMonitor.Acquire(); }
     void UnLock() { FMonitor.Release(); }
     void lock() { Lock(); }

@@ -269,6 +269,10 @@ public:
     void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) override;
     void ResourceDataReady(TktShowResourceData&) override {}
     int32_t ResourceDataHostIndex() const noexcept override { return FIndex; }
+    IktPresentationsRenderer* ResourceDataRenderer() override { return FRenderer; }
+    std::shared_ptr<IktContext> ResourceDataContext() override {
+        return FRenderer ? FRenderer->Context() : nullptr;
+    }
     void SetVolume(int32_t Value) noexcept { FVolume = Value; }
     void SetMute(bool Value) noexcept { FMute = Value; }
     int32_t PresentationCount() const;

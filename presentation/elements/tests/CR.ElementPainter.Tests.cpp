@@ -112,6 +112,21 @@ struct TFixture {
 
 } // namespace
 
+TEST(CRElementPainter, AResourceReachesItsControllerThroughItsElementOrNotAtAll) {
+    TFixture f;
+    TktShowResource* resource = f.Foreground(ET::etImage, RT::rtImage).OwnResource();
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(resource->ShowController(), &f.Host);
+    EXPECT_EQ(resource->Renderer(), nullptr); // the host has none
+    EXPECT_EQ(resource->Context(), nullptr);
+    f.Host.Shown = false;
+    EXPECT_EQ(resource->ShowController(), nullptr);
+    TResource detached(RT::rtImage, u"D");
+    EXPECT_EQ(detached.ShowController(), nullptr);
+    EXPECT_EQ(detached.Renderer(), nullptr);
+    EXPECT_EQ(detached.Context(), nullptr);
+}
+
 TEST(CRElementPainter, LayerSettingsAreStyleValuesOfTheLayerSection) {
     TFixture f;
     TktSlideElement* element = nullptr;

@@ -377,6 +377,22 @@ TEST(CRShowController, ChildrenListRunsOneStepOnEverySlave) {
     a.RenderState(TktRenderStateSlot::rsActive).Clear();
 }
 
+TEST(CRShowController, ItsResourceDataListReachesItsRenderer) {
+    auto controller = std::make_unique<TktShowController>();
+    TktShowResourceDataList& list = controller->ResourceDataList();
+    EXPECT_EQ(list.GetShowController(), controller.get());
+    EXPECT_EQ(list.GetRenderer(), nullptr);
+    EXPECT_EQ(list.GetContext(), nullptr);
+    TLockOutputRenderer renderer;
+    controller->SetRenderer(&renderer);
+    EXPECT_EQ(list.GetRenderer(), &renderer);
+    EXPECT_EQ(list.GetContext(), nullptr); // the renderer has none yet
+    list.ForgetHost();
+    EXPECT_EQ(list.GetShowController(), nullptr);
+    EXPECT_EQ(list.GetRenderer(), nullptr);
+    controller->SetRenderer(nullptr);
+}
+
 TEST(CRShowController, SurfaceQueriesWithoutWhatTheyRead) {
     TktShowController controller;
     EXPECT_EQ(controller.ParentWinResponder(), nullptr);

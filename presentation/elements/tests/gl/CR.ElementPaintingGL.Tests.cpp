@@ -310,3 +310,41 @@ TEST(CRElementPaintingGL, ALineBorderFramesTheElementInItsColourAndIsRebuiltOnly
     EXPECT_EQ(host.Made, 2);
     target.Context->EndScene();
 }
+
+// A wide element red on its left half and green on its right: a flip swaps the halves, and a
+// quarter turn turns the picture clockwise on the screen (its left end on top) inside the box,
+// which its turned fill still covers.
+TEST(CRElementPaintingGL, AFlipMirrorsTheLayerAndAPositiveTurnIsClockwiseOnTheScreen) {
+    TFixture f;
+    REQUIRE_GL(f);
+    f.Element->SetPositionLow({0.25f, 0.375f, 0.5f, 0.25f}); // (16, 24) to (48, 40)
+    f.Element->PrepareShape(false);
+    f.Element->PrepareLayers(false);
+    auto& data = f.Element->BackgroundPainter().ResourceData();
+    ASSERT_NE(data, nullptr);
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            pixels.insert(pixels.end(), x < 2 ? std::initializer_list<uint8_t>{0, 0, 255, 255}
+                                              : std::initializer_list<uint8_t>{0, 255, 0, 255});
+    data->SetTexture(f.Target.Texture(4, 4, TPixelFormat::BGRA, pixels));
+    f.Paint();
+    EXPECT_TRUE(Near(f.Target.At(19, 32), 0xFFFF0000)) << "red on the left";
+    EXPECT_TRUE(Near(f.Target.At(45, 32), 0xFF00FF00)) << "green on the right";
+
+    auto& painter = f.Element->BackgroundPainter();
+    painter.SetIsFlipped(true);
+    f.Paint();
+    EXPECT_TRUE(Near(f.Target.At(19, 32), 0xFF00FF00)) << "flipped: green on the left";
+    EXPECT_TRUE(Near(f.Target.At(45, 32), 0xFFFF0000));
+
+    painter.SetIsFlipped(false);
+    painter.SetRotation(90);
+    f.Paint();
+    for (const int x : {18, 32, 46}) {
+        EXPECT_TRUE(Near(f.Target.At(x, 26), 0xFFFF0000)) << "turned: the left end on top, x " << x;
+        EXPECT_TRUE(Near(f.Target.At(x, 38), 0xFF00FF00)) << "the right end below, x " << x;
+    }
+    EXPECT_TRUE(Near(f.Target.At(32, 20), 0xFF000000)) << "nothing outside the box";
+    EXPECT_TRUE(Near(f.Target.At(32, 44), 0xFF000000));
+}
