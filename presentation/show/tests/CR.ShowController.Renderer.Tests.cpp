@@ -469,3 +469,101 @@ TEST(ShowControllerRenderer, DisplayModesNameThePrepareWorkerAndOnlyEditingCache
     controller.SetDisplayMode(TktPresentationDisplayMode::dmLive);
     EXPECT_EQ(controller.TextRenderCache(), nullptr);
 }
+
+namespace {
+
+// A medium that offers the playback controls it is given.
+class TPlayableResource : public TktShowResource {
+public:
+    TPlayableResource(TktShowResourceType Type, TktPlayBackAttributes Attributes)
+        : TktShowResource(Type, u"playable"), FAttributes(Attributes) {}
+    TktPlayBackAttributes GetPlayBackAttributes() override { return FAttributes; }
+
+private:
+    TktPlayBackAttributes FAttributes;
+};
+
+TktPlayBackAttributes Attrs(std::initializer_list<TktPlayBackAttribute> List) {
+    TktPlayBackAttributes result = 0;
+    for (auto a : List)
+        result |= static_cast<TktPlayBackAttributes>(1u << static_cast<unsigned>(a));
+    return result;
+}
+
+// A medium on the foreground of a new element of Slide.
+TktElementPainter& AddMedium(TktSlide& Slide, TktShowResourceType Type, TktPlayBackAttributes Attributes,
+                             bool Interactive, TktTriState Repeating) {
+    TktSlideElement* element = Slide.CreateElement(TktSlideElementType::etShape);
+    TktElementPainter& painter = element->ForegroundPainter();
+    painter.SetResource(std::make_unique<TPlayableResource>(Type, Attributes));
+    painter.SetInteractive(Interactive);
+    painter.SetRepeatingType(Repeating);
+    return painter;
+}
+
+} // namespace
+
+TEST(ShowControllerRenderer, PlayBackTypeChangeCombinesTheShownMedia) {
+    using A = TktPlayBackAttribute;
+    const TktPlayBackAttributes video = Attrs({A::pbaPlayPause, A::pbaSeeking, A::pbaChapters, A::pbaMenu});
+    const TktPlayBackAttributes audio = Attrs({A::pbaAudio, A::pbaPlayPause});
+    TktShowController controller;
+    TktPresentation* p = controller.CreatePresentation(TPresentationKind::Video);
+    TktSlide* slide = p->CreateSlide();
+    AddMedium(*slide, TktShowResourceType::rtVideo, video, true, TktTriState::tsFalse);
+    AddMedium(*slide, TktShowResourceType::rtAudio, audio, false, TktTriState::tsFalse);
+    ShowSlideOnController(&controller, slide);
+    controller.PlayBackTypeChange();
+    // A medium the operator does not control only says there is sound.
+    EXPECT_EQ(p->PlayBackAttributes(), video | Attrs({A::pbaAudio}));
+    // Two media: no menu; a repeating one brings neither chapters nor menu.
+    AddMedium(*slide, TktShowResourceType::rtVideo, video, true, TktTriState::tsFalse);
+    controller.PlayBackTypeChange();
+    EXPECT_EQ(p->PlayBackAttributes(), (video & ~Attrs({A::pbaMenu})) | Attrs({A::pbaAudio}));
+    TktElementPainter& looped = AddMedium(*slide, TktShowResourceType::rtVideo,
+                                          Attrs({A::pbaChapters, A::pbaTime}), true, TktTriState::tsTrue);
+    controller.PlayBackTypeChange();
+    EXPECT_TRUE(p->PlayBackAttributes() & Attrs({A::pbaTime}));
+    // A hidden element adds nothing.
+    looped.Element()->SetHidden(true);
+    controller.PlayBackTypeChange();
+    EXPECT_FALSE(p->PlayBackAttributes() & Attrs({A::pbaTime}));
+    controller.RenderState(TktRenderStateSlot::rsCurrent).Clear();
+    controller.RenderState(TktRenderStateSlot::rsActive).Clear();
+}
+
+TEST(ShowControllerRenderer, EndOfMediaPutsANonRepeatingSlideAtItsEnd) {
+    TktShowController controller;
+    EXPECT_TRUE(controller.GraphComplete());
+    EXPECT_TRUE(controller.Ready());
+    EXPECT_FALSE(controller.CalculateProgress(true)); // no current presentation
+    TktPresentation* p = controller.CreatePresentation(TPresentationKind::Presentation);
+    TktSlide* slide = p->CreateSlide();
+    ShowSlideOnController(&controller, slide);
+    EXPECT_TRUE(controller.GraphComplete());
+    EXPECT_EQ(slide->RestartCount(), 0);
+    controller.SetRepeating(true);
+    EXPECT_TRUE(controller.Repeating());
+    EXPECT_FALSE(controller.GraphComplete());
+    EXPECT_EQ(slide->RestartCount(), 1);
+    controller.RenderState(TktRenderStateSlot::rsCurrent).Clear();
+    controller.RenderState(TktRenderStateSlot::rsActive).Clear();
+}
+
+TEST(ShowControllerRenderer, AChangedContextZoomRecomputesTheSizes) {
+    class TZoomDims : public TktContextDims {
+    public:
+        float Zoom() override { return Value; }
+        float Value = 1;
+    };
+    auto dims = std::make_shared<TZoomDims>();
+    TktShowController controller;
+    controller.SetContextDims(dims);
+    controller.CheckScreenZoom();
+    EXPECT_EQ(controller.LastContextZoom(), 1.0f);
+    dims->Value = 2;
+    EXPECT_EQ(controller.ValToScreen({3, 4}).Y, 8);
+    controller.CheckScreenZoom();
+    EXPECT_EQ(controller.LastContextZoom(), 2.0f);
+    controller.SetContextDims(nullptr);
+}
