@@ -567,3 +567,55 @@ TEST(ShowControllerRenderer, AChangedContextZoomRecomputesTheSizes) {
     EXPECT_EQ(controller.LastContextZoom(), 2.0f);
     controller.SetContextDims(nullptr);
 }
+
+TEST(ShowControllerRenderer, PlayStateAndPreviewModeStepThePlaybackAndReachTheSlaves) {
+    TktShowController master, slave;
+    slave.SetMasterShowController(&master);
+    master.SetPlayState(TktPlayBackState::pbsPlaying);
+    EXPECT_EQ(master.PlayState(), TktPlayBackState::pbsPlaying);
+    master.SetPlayState(TktPlayBackState::pbsPaused);
+    EXPECT_EQ(master.PlayState(), TktPlayBackState::pbsPaused);
+    master.SetPreviewMode(true); // plays unless playing
+    EXPECT_EQ(master.PlayState(), TktPlayBackState::pbsPlaying);
+    EXPECT_TRUE(slave.PreviewMode());
+    EXPECT_EQ(slave.PlayState(), TktPlayBackState::pbsPlaying);
+    master.SetPreviewMode(false); // pauses what plays
+    EXPECT_EQ(master.PlayState(), TktPlayBackState::pbsPaused);
+    EXPECT_FALSE(slave.PreviewMode());
+    slave.SetMasterShowController(nullptr);
+}
+
+TEST(ShowControllerRenderer, TextGoesOnlyWhereThereIsASlideAndAnOutputToTakeIt) {
+    TGeometryRenderer renderer;
+    TktShowController controller;
+    EXPECT_FALSE(controller.InsertText(u"a"));
+    TktPresentation* p = controller.CreatePresentation(TPresentationKind::Presentation);
+    TktSlide* slide = p->CreateSlide();
+    ShowSlideOnController(&controller, slide);
+    EXPECT_FALSE(controller.InsertText(u"a")); // no renderer
+    controller.SetRenderer(&renderer);
+    EXPECT_FALSE(controller.InsertText(u"a")); // no context
+    renderer.MakeContext();
+    EXPECT_FALSE(controller.InsertText(u"a")); // editing: nothing selected and focused
+    slide->CreateElement(TktSlideElementType::etShape)->SetSelected(true);
+    EXPECT_FALSE(controller.InsertText(u"a\r\n\0"s)); // selected but not focused
+    controller.AppActivated();                        // no live show on the slide: nothing to tell
+    controller.RenderState(TktRenderStateSlot::rsCurrent).Clear();
+    controller.RenderState(TktRenderStateSlot::rsActive).Clear();
+    controller.SetRenderer(nullptr);
+}
+
+TEST(ShowControllerRenderer, LosingTheRendererEmptiesTheBorrowedRenderTargets) {
+    TGeometryRenderer renderer;
+    renderer.MakeContext();
+    TktShowController controller;
+    controller.SetRenderer(&renderer);
+    auto texture = renderer.Context()->CreateTexture2(4, 4, TPixelFormat::BGRA,
+                                                      {TktResourceType::rtRenderTarget}, nullptr);
+    controller.RenderTargetList().Add(texture);
+    controller.DeviceChanged();
+    EXPECT_EQ(controller.RenderTargetList().Count(), 1);
+    controller.SetRenderer(nullptr);
+    EXPECT_EQ(controller.RenderTargetList().Count(), 0);
+    EXPECT_EQ(controller.GetResourceDataFromType(TktShowResourceType::rtVideo), nullptr);
+}
