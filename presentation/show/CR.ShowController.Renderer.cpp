@@ -147,12 +147,14 @@ void TktShowController::SetRenderer(IktPresentationsRenderer* Value) {
     if (!Value)
         return;
     // Taken while there is no renderer, so that they are stored and the sizes follow. A renderer
-    // that has no target yet takes this controller's: an empty one would shrink an editing
-    // surface's output to nothing.
-    if (const TRect target = Value->TargetSize(); target.Width() > 0 && target.Height() > 0)
-        SetTargetSize(target);
-    else
-        Value->SetTargetSize(FTargetSize);
+    // without a target shows its output at its own size: an empty target would shrink an editing
+    // surface's output, which follows the target, to nothing.
+    TRect target = Value->TargetSize();
+    if (target.Width() <= 0 || target.Height() <= 0) {
+        target = Value->OutputSize();
+        Value->SetTargetSize(target);
+    }
+    SetTargetSize(target);
     SetOutputSize(Value->OutputSize());
     FRenderer = Value; // a renderer given here belongs to its creator
     Value->AddShowController(this);

@@ -236,18 +236,19 @@ TEST(ShowControllerRenderer, AGivenRendererIsNotOwnedAndItsSizesAreTaken) {
     EXPECT_FALSE(freed);
 }
 
-TEST(ShowControllerRenderer, ARendererWithoutTargetTakesTheControllersAndTheEditingOutputKeepsItsSize) {
+TEST(ShowControllerRenderer, ARendererWithoutTargetShowsItsOutputAtItsOwnSize) {
     TGeometryRenderer renderer;
     renderer.MakeContext();
     renderer.Target = {};
-    renderer.Output = {0, 0, 64, 48};
+    renderer.Output = {0, 0, 320, 240};
     TktShowController controller; // editing: its output follows its target
     controller.CreatePresentation(TPresentationKind::Presentation);
     controller.SetRenderer(&renderer);
-    EXPECT_EQ(renderer.Target, (TRect{0, 0, 64, 48}));
+    EXPECT_EQ(renderer.Target, (TRect{0, 0, 320, 240}));
+    EXPECT_EQ(controller.TargetSize(), (TRect{0, 0, 320, 240}));
     controller.CreatePresentation(TPresentationKind::Song)->CreateSlide();
-    EXPECT_EQ(renderer.Output, (TRect{0, 0, 64, 48}));
-    EXPECT_EQ(controller.OutputWidth(), 64);
+    EXPECT_EQ(renderer.Output, (TRect{0, 0, 320, 240}));
+    EXPECT_EQ(controller.OutputWidth(), 320);
     controller.SetRenderer(nullptr);
 }
 
