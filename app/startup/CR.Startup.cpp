@@ -145,6 +145,8 @@ const TServiceStep ServiceSteps[] = {
      [] { KTServices::Remove<TktShowResourceKinds>(); }},
     {[] { KTServices::Install<TktTextRenderCacheSource>(NewShowTextRenderCache()); },
      [] { KTServices::Remove<TktTextRenderCacheSource>(); }},
+    {[] { KTServices::Install<TktPresentationsRendererFactory>(NewPresentationsRendererFactory()); },
+     [] { KTServices::Remove<TktPresentationsRendererFactory>(); }},
     {[] { KTServices::Install<TktInterfaceColorState>(std::make_shared<TktInterfaceColorState>()); },
      [] { KTServices::Remove<TktInterfaceColorState>(); }},
     {[] { KTServices::Install<TaeRenderBitmapCache>(std::make_shared<TaeRenderBitmapCache>()); },

@@ -308,6 +308,8 @@ public:
     // The graphics device was lost: Prepared cleared, texture and poster frame dropped.
     virtual void DeviceLost();
     virtual void DeviceChanged() {}
+    // The program became active again (a live PowerPoint show re-attaches its window).
+    virtual void AppActivated() {}
     // Copies under the data lock: a render thread keeps its copy while another thread replaces it.
     virtual std::shared_ptr<IktTexture> GetTexture();
     virtual void SetTexture(std::shared_ptr<IktTexture> Value);

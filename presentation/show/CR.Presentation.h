@@ -119,6 +119,8 @@ public:
     int32_t Level() const;
     std::u16string ContentUID() const;
     TktPresentationDisplayType DisplayType() const;
+    // The output kind of a presentation without a controller.
+    void SetDisplayTypeLow(TktPresentationDisplayType Value) noexcept { FDisplayType = Value; }
     bool IsCurrentPresentation();
     TktPresentation* DominantTheme();
     // The default theme of the kind's family.
@@ -268,6 +270,7 @@ public:
     std::shared_ptr<IktContext> Context() const;
     // The playback abilities of what is shown; the controller computes them with the playback.
     TktPlayBackAttributes PlayBackAttributes() const noexcept { return FPlayBackAttributes; }
+    void SetPlayBackAttributes(TktPlayBackAttributes Value) noexcept { FPlayBackAttributes = Value; }
     // The sum over the slides of the loudest element playing Data; 0 without controller or
     // when the controller is muted.
     int32_t ResourceDataVolume(TktShowResourceData& Data);
@@ -396,6 +399,11 @@ public:
     double AspectRatio() const noexcept { return FAspectRatio; }
     const TktContextAspectDims& AspectDims() const noexcept { return FAspectDims; }
     void CalculateAspectDims();
+    // As the first computation: nothing recorded from an earlier one.
+    void RecalculateAspectDims() {
+        FCalculateAspectDimsInited = false;
+        CalculateAspectDims();
+    }
     // Every slide not recorded yet records its elements' geometry in value space.
     void RecordMaintainSpacing();
     // An element that constrains its dims gets back its recorded shape, centred where it was.

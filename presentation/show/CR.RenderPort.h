@@ -1,10 +1,15 @@
 #pragma once
 // The renderer of one output as the show model drives it. The model owns this port; the
 // renderer (render/) implements it and the program hands it to the controller it draws.
+#include "base/core/KT.Geometry.h"
+#include "presentation/show/CR.PresentationsTypes.h"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class IktContext;
+class IktContextHandle;
 class TktShowController;
 
 // Its lock is held while a frame is drawn; animations are counted so that the render loop runs
@@ -30,4 +35,36 @@ public:
     virtual std::shared_ptr<IktContext> Context() const { return nullptr; }
     // A controller that goes leaves the renderer's list: no frame draws it afterwards.
     virtual void RemoveShowController(TktShowController* /*ShowController*/) {}
+
+    // ---- made, sized and zoomed for its controllers ----
+    // Makes the context for the output handle; false when it cannot be made.
+    virtual bool Init(std::shared_ptr<IktContextHandle> /*OutputHandle*/, const TRect& /*OutputSize*/,
+                      bool /*SimpleOutput*/, bool /*WantFlipMode*/, bool /*WantRetraceChecking*/) {
+        return false;
+    }
+    virtual void AddShowController(TktShowController* /*ShowController*/) {}
+    // The output picture's rectangle and the target (slide) rectangle it shows; empty by default.
+    virtual TRect OutputSize() const { return {}; }
+    virtual void SetOutputSize(const TRect& /*Value*/) {}
+    virtual TRect TargetSize() const { return {}; }
+    virtual void SetTargetSize(const TRect& /*Value*/) {}
+    // The target fitted into the output keeping its proportions, centred.
+    virtual TRect ActualTargetSize() { return {}; }
+    // The zoom limits of an editing surface (the context's dimensions keep them).
+    virtual float ZoomBorder() { return 0; }
+    virtual void SetZoomBorder(float /*Value*/) {}
+    virtual float ZoomMin() { return 0; }
+    virtual void SetZoomMin(float /*Value*/) {}
+    virtual float ZoomMax() { return 0; }
+    virtual void SetZoomMax(float /*Value*/) {}
+};
+
+// Makes the renderer of a controller: a service (TktPresentationsRendererFactory) that start-up
+// installs from the rendering pipeline. Master is the renderer of the controller's master, for
+// which the new one renders as a child; null for a master.
+using TktCreatePresentationsRenderer = std::function<std::unique_ptr<IktPresentationsRenderer>(
+    TktPresentationDisplayMode DisplayMode, TktPresentationDisplayType DisplayType,
+    IktPresentationsRenderer* Master)>;
+struct TktPresentationsRendererFactory {
+    TktCreatePresentationsRenderer Create;
 };

@@ -5,6 +5,7 @@
 #include "base/synchronization/KT.ScopedLocks.h"
 #include "base/system/KT.Utils.h"
 #include "data/ids/KT.GUID.h"
+#include "graphics/bitmap/KT.Bitmap.h"
 #include "graphics/svg/KT.SVGImage.h"
 #include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.PresentationList.h"
@@ -146,6 +147,46 @@ double AudioIconAspect() {
     return IconImages().AudioAspect;
 }
 
+namespace {
+
+// Under the images' lock, which also keeps two threads from drawing one image at once.
+TktSVGImage* IconImageLocked(TktIconImage Image) {
+    auto& images = IconImages();
+    switch (Image) {
+    case TktIconImage::Audio:
+        return images.Audio.get();
+    case TktIconImage::Rotate:
+        return images.Rotate.get();
+    case TktIconImage::LockedSizer:
+        return images.LockedSizer.get();
+    case TktIconImage::CloseLive:
+        return images.CloseLive.get();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool IconImageSize(TktIconImage Image, int32_t& Width, int32_t& Height) {
+    std::lock_guard guard(IconImages().Lock);
+    TktSVGImage* image = IconImageLocked(Image);
+    if (!image)
+        return false;
+    Width = image->Width();
+    Height = image->Height();
+    return Width > 0 && Height > 0;
+}
+
+std::unique_ptr<TktBitmap> RenderIconImage(TktIconImage Image, int32_t Width, int32_t Height) {
+    std::lock_guard guard(IconImages().Lock);
+    TktSVGImage* image = IconImageLocked(Image);
+    if (!image)
+        return nullptr;
+    auto bitmap = TktBitmap::CreateBitmap(TktBitmapType::btSafe, Width, Height);
+    image->RenderToBitmap(*bitmap, Width, Height, true);
+    return bitmap;
+}
+
 std::shared_ptr<IktTextScrollingData> TktTextScrollingData::Clone() const {
     auto copy = std::make_shared<TktTextScrollingData>();
     copy->Assign(*this);
@@ -283,6 +324,10 @@ void TktShowController::RegisterTextRenderCacheFactory(TktTextRenderCacheFactory
 }
 
 TaeRenderBitmapCache* TktShowController::TextRenderCache() const {
+    // Only the editing surfaces cache text; the others draw it anew.
+    if (FDisplayMode != TktPresentationDisplayMode::dmEdit &&
+        FDisplayMode != TktPresentationDisplayMode::dmPreviewEditorTransition)
+        return nullptr;
     if (!FTextRenderCache)
         throw TraceRaise(EKTException(u"No text render cache registered. Call RegisterShowTextRenderCache at "
                                       u"start-up, before the first show controller is made."));
@@ -459,50 +504,6 @@ TktSlideElementType TktShowController::FocusedType() {
     return presentation ? presentation->FocusedType() : TktSlideElementType::etNone;
 }
 
-TktPlayBackAttributes TktShowController::HotPlayBackAttributes() {
-    const auto bit = [](TktPlayBackAttribute A) {
-        return static_cast<TktPlayBackAttributes>(1u << static_cast<unsigned>(A));
-    };
-    TScopedLock<TktShowController> lock(*this);
-    TktPlayBackAttributes result = 0;
-    if (TktSlide* slide = CurrentSlide()) {
-        switch (slide->Presentation() ? slide->Presentation()->PresentationType() : TPresentationKind::None) {
-        case TPresentationKind::Song:
-        case TPresentationKind::Scripture:
-        case TPresentationKind::Presentation:
-        case TPresentationKind::PowerPoint:
-        case TPresentationKind::Web:
-            result |= bit(TktPlayBackAttribute::pbaNextPrev);
-            break;
-        default:
-            break;
-        }
-        if (slide->GetEffectiveSlideAdvanceAction() != TktSlideAdvanceType::saClick)
-            for (auto a : {TktPlayBackAttribute::pbaSeeking, TktPlayBackAttribute::pbaProgress,
-                           TktPlayBackAttribute::pbaProgressEnabled, TktPlayBackAttribute::pbaPlayPause,
-                           TktPlayBackAttribute::pbaRepeating})
-                result |= bit(a);
-    }
-    if (FBlackScreen || FLogoScreen)
-        result |= bit(TktPlayBackAttribute::pbaBlackOrLogo);
-    return result;
-}
-
-void TktShowController::ApplyOutputSize(const TRect& Rect) {
-    SetOutputSize(Rect);
-}
-
-bool TktShowController::GraphComplete() {
-    bool repeating = false;
-    if (TktSlide* slide = CurrentSlide()) {
-        repeating = slide->Looping();
-        if (repeating)
-            slide->RestartPlayBack(false);
-    }
-    FChildren.GraphComplete();
-    return !repeating;
-}
-
 // ---- Controller: render states ----------------------------------------------------------------
 
 void TktShowController::ClearRenderStates(const std::function<bool(TktSlide*)>& Matches) {
@@ -549,13 +550,6 @@ int32_t TktShowController::ResourceDataVolume(TktShowResourceData& Data) {
 void TktShowController::ForgetBookMarkOptionsPresentation(const TktPresentation* Presentation) {
     if (FBookMarkOptionsPresentation == Presentation)
         FBookMarkOptionsPresentation = nullptr;
-}
-
-void TktShowController::SetOutputSize(const TRect& Value) {
-    FOutputSize = Value;
-    FOutputWidth = Value.Width();
-    FOutputHeight = Value.Height();
-    FOutputAspect = OutputAspectOf(FOutputWidth, FOutputHeight);
 }
 
 void ShowSlideOnController(TktShowController* Controller, TktSlide* Slide) {
@@ -706,18 +700,6 @@ void TktShowController::DoSlideMinMaxChanged() {
 }
 
 // ---- Controller: playback properties ------------------------------------------------------------
-
-bool TktShowController::Repeating() {
-    TktSlide* slide = CurrentSlide();
-    return slide && slide->Looping();
-}
-
-void TktShowController::SetRepeating(bool Value) {
-    if (TktSlide* slide = CurrentSlide())
-        slide->SetLooping(Value);
-    FLastProgress = FLastDuration = 0;
-    FChildren.DoProcForObject(&TktShowController::SetRepeating, Value);
-}
 
 void TktShowController::PutPresentation(int32_t Index, TktPresentation* Value) {
     FPresentationList->SetItem(Index, Value);

@@ -10,6 +10,8 @@
 #include "base/synchronization/KT.CriticalSection.h"
 #include "base/threading/KT.MsgHandle.h"
 #include "base/threading/KT.ThreadMsg.h"
+#include "data/models/CR.PresentationDefs.h"
+#include "graphics/context/KT.Context.h"
 #include "graphics/helpers/KT.DPIHelper.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/elements/CR.SlideElements.h"
@@ -32,6 +34,7 @@ class TktSlide;
 class TktSlideElement;
 class TktShowController;
 class TktPresentationsTransitionHandle;
+enum class TktIconImage : uint8_t;
 
 // The window that hosts a controller's surface, as the model sees it; the user interface
 // implements it.
@@ -127,12 +130,20 @@ inline constexpr uint32_t NoticeSlideMinMaxChanged = 36910;
 inline constexpr uint32_t NoticeShowChangedHot = 36912;
 
 // ---- events of the spelling and playback notices ----
-enum class TktLiveSpellUpdateState : uint8_t { lsusFocusedElement };
-using TktShowLiveSpellUpdateEvent =
-    std::function<void(TktShowController* Sender, TktLiveSpellUpdateState State, bool TextChanged)>;
 // Sender is the object that found the word and ContextPopup the menu to fill, both opaque here.
 using TktMisspelledWordClickedEvent = std::function<void(void* Sender, const std::u16string& MisspelledWord,
                                                          int32_t MisspelledWordIndex, void* ContextPopup)>;
+
+// ---- renderer, geometry and presentations taken in ----
+// How much of a slide a live-spelling pass covers.
+enum class TktLiveSpellUpdateState : uint8_t { lsusUndefined, lsusFocusedElement, lsusSlide };
+using TktShowLiveSpellUpdateEvent =
+    std::function<void(TktShowController* Sender, TktLiveSpellUpdateState State, bool TextChanged)>;
+// "Edit", "Preview", "PreviewEdit", "Live", "FoldBack", "PreviewTran", "PreviewEditorTran",
+// "Thumbs"; "unknown" for other values.
+std::u16string DisplayModeName(TktPresentationDisplayMode Mode);
+// The prepare worker's thread name on a surface of the mode.
+std::u16string PrepareWorkerName(TktPresentationDisplayMode Mode);
 
 class TktShowController : public TktBeginEndObject, public IktShowResourceDataHost {
 public:
@@ -171,9 +182,10 @@ public:
     void SetOnEditElement(TktEditElementEvent Value) { FOnEditElement = std::move(Value); }
     // The elements that show the text caret and the drop caret.
     TktSlideElement* CaretElement() const noexcept { return FCaretElement; }
-    void SetCaretElement(TktSlideElement* Value) noexcept { FCaretElement = Value; }
+    // A caret element holds an animation count while it is set, so that the caret blinks.
+    void SetCaretElement(TktSlideElement* Value);
     TktSlideElement* DragCaretElement() const noexcept { return FDragCaretElement; }
-    void SetDragCaretElement(TktSlideElement* Value) noexcept { FDragCaretElement = Value; }
+    void SetDragCaretElement(TktSlideElement* Value);
     // The current presentation's selected element types and focused type; empty and etNone
     // without one.
     TktSlideElementTypes SelectedTypes();
@@ -195,9 +207,10 @@ public:
     // else false when it is busy.
     bool ApplyResourceDataChanges(bool Wait);
 
-    // The renderer that draws this controller (not owned here).
+    // The renderer that draws this controller. One given here belongs to its creator; the
+    // controller takes its sizes and registers with it. Nil: the device is lost for this controller.
     IktPresentationsRenderer* Renderer() const noexcept { return FRenderer; }
-    void SetRenderer(IktPresentationsRenderer* Value) noexcept { FRenderer = Value; }
+    void SetRenderer(IktPresentationsRenderer* Value);
     TktPresentation* BlackPresentation() const noexcept { return FBlackPresentation; }
     void SetBlackPresentation(TktPresentation* Value) noexcept { FBlackPresentation = Value; }
     TktPresentation* LogoPresentation() const noexcept { return FLogoPresentation; }
@@ -213,7 +226,7 @@ public:
     void SetMaskShowController(bool Value) noexcept { FMaskShowController = Value; }
     // Media play on this preview surface.
     bool PreviewMode() const noexcept { return FPreviewMode; }
-    void SetPreviewMode(bool Value) noexcept { FPreviewMode = Value; }
+    void SetPreviewMode(bool Value);
     // The current slide loops; false without one. Writing also resets the progress last reported
     // and computed, and reaches every slave.
     bool Repeating();
@@ -221,7 +234,7 @@ public:
     // The "next item" text the fold-back elements show.
     const std::u16string& FoldBackNextItem() const noexcept { return FFoldBackNextItem; }
     bool WantCheckerBoard() const noexcept { return FWantCheckerBoard; }
-    void SetWantCheckerBoard(bool Value) noexcept { FWantCheckerBoard = Value; }
+    void SetWantCheckerBoard(bool Value);
     bool IsCloseIconShowing() const noexcept { return FIsCloseIconShowing; }
     void SetIsCloseIconShowing(bool Value) noexcept { FIsCloseIconShowing = Value; }
     void PutPresentation(int32_t Index, TktPresentation* Value);
@@ -252,6 +265,8 @@ public:
     void SetInProgress(bool Value) noexcept { FInProgress = Value; }
     bool Mute() const noexcept { return FMute; }
     int32_t Volume() const noexcept { return FVolume; }
+    // Under the lock the current slide takes the position; then every slave.
+    void SetProgress(int64_t Value);
 
     int32_t Index() const noexcept { return FIndex; }
     // The glyph cache text painting uses on this surface, from the installed
@@ -273,8 +288,9 @@ public:
     std::shared_ptr<IktContext> ResourceDataContext() override {
         return FRenderer ? FRenderer->Context() : nullptr;
     }
-    void SetVolume(int32_t Value) noexcept { FVolume = Value; }
-    void SetMute(bool Value) noexcept { FMute = Value; }
+    // 0 to 100; reaches every slave even when unchanged.
+    void SetVolume(int32_t Value);
+    void SetMute(bool Value);
     int32_t PresentationCount() const;
     TktPresentation* GetPresentation(int32_t Index) const;
 
@@ -296,7 +312,8 @@ public:
     void EndLoad() { --FLoadCount; }
     bool Loading() const noexcept { return FLoadCount > 0; }
     TktPresentationDisplayMode DisplayMode() const noexcept { return FDisplayMode; }
-    void SetDisplayMode(TktPresentationDisplayMode Value) noexcept { FDisplayMode = Value; }
+    // Text is cached only on the editing surfaces.
+    void SetDisplayMode(TktPresentationDisplayMode Value);
     TktPresentationDisplayType DisplayType() const noexcept { return FDisplayType; }
     void SetDisplayType(TktPresentationDisplayType Value) noexcept { FDisplayType = Value; }
     bool ThemeEditor() const noexcept { return FThemeEditor; }
@@ -311,34 +328,37 @@ public:
     void ForgetBookMarkOptionsPresentation(const TktPresentation* Presentation);
 
     // ---- output geometry ----
-    const TRect& OutputSize() const noexcept { return FOutputSize; }
+    // The renderer's rectangles; the stored ones without a renderer.
+    TRect OutputSize() const;
     void SetOutputSize(const TRect& Value);
-    const TRect& TargetSize() const noexcept { return FTargetSize; }
-    void SetTargetSize(const TRect& Value) { FTargetSize = Value; }
+    TRect TargetSize() const;
+    void SetTargetSize(const TRect& Value);
     int32_t OutputWidth() const noexcept { return FOutputWidth; }
     int32_t OutputHeight() const noexcept { return FOutputHeight; }
     double OutputAspect() const noexcept { return FOutputAspect; }
-    int32_t TargetArea() const noexcept { return (FTargetSize.Width() + FTargetSize.Height()) / 2; }
+    int32_t TargetArea() const;
     float WindowScale() const noexcept { return FWindowScale; }
-    void SetWindowScale(float Value) noexcept { FWindowScale = Value; }
+    void SetWindowScale(float Value);
     // The Zoom and Scale of the context's dimensions; 1 without them.
-    float Zoom() const { return FContextDims ? FContextDims->Zoom() : 1.0f; }
-    float OutputScale() const { return FContextDims ? FContextDims->Scale() : 1.0f; }
+    float Zoom() const;
+    float OutputScale() const;
     float LastContextZoom() const noexcept { return FLastContextZoom; }
-    // The projection of the renderer's context; nullptr without one.
-    const std::shared_ptr<IktContextDims>& ContextDims() const noexcept { return FContextDims; }
+    // The projection of the renderer's context, else the one set here; nullptr without either.
+    std::shared_ptr<IktContextDims> ContextDims() const;
     // Density and output size of this output, shared by every presentation of its list.
     const std::shared_ptr<IktDPIHelper>& DPIHelper() const noexcept { return FDPIHelper; }
     void SetContextDims(std::shared_ptr<IktContextDims> Value) { FContextDims = std::move(Value); }
 
     // ---- operations of the go-live and editing machinery used by the model ----
-    // Progress reports (their computation comes with the playback): nothing while destroying.
-    void UpdateProgress() {}
+    // Raises OnProgressChange when progress or duration differ from the values last reported;
+    // nothing while destroying, on a slave or while the progress is not valid.
+    void UpdateProgress();
     TktThreadTimer& ProgressTimer() noexcept { return *FProgressTimer; }
     void KillFocus() {}
     void AbortThreads() {}
     void Invalidate() { ++FInvalidateCount; }
-    void PlayBackTypeChange() {}
+    // Recomputes the current presentation's playback attributes from what its current slide shows.
+    void PlayBackTypeChange();
     int32_t InvalidateCount() const noexcept { return FInvalidateCount; }
     // A slide's automatic advance runs: counted, and the renderer keeps drawing frames meanwhile.
     void StartAnimation();
@@ -450,11 +470,84 @@ public:
     void UpdateClipping();
     // A live PowerPoint show on the main output follows the output's new size.
     void PowerPointOutputResized();
+    // ---- renderer, geometry, presentations taken in, playback properties ----
+    // A renderer for this surface (a child of the master's renderer under a master) through the
+    // installed TktPresentationsRendererFactory, owned by the controller; raises EKTException
+    // when no factory is installed.
+    IktPresentationsRenderer* CreateRenderer(std::shared_ptr<IktContextHandle> OutputHandle,
+                                             const TRect& OutputSize, bool BufferedOutput);
+    bool OwnsRenderer() const noexcept { return FOwnedRenderer != nullptr; }
+    // The renderer's actual target, else the output's proportions fitted into the target.
+    TRect ActualTargetSize();
+    // The sizes the presentations and the density helper see follow the output and the zoom.
+    void OutputSizeChanged();
+    // Called at every frame: a changed context zoom recomputes the sizes.
+    void CheckScreenZoom();
+    TPointF ValToScreen(const TPointF& Value) const;
+    void CalculateAspectDims();
+    void CleanUpRenderTargetBuffer();
+    TInterfaceList& RenderTargetList() noexcept { return FRenderTargetList; }
+    // Under the lock: go-lives still pending are dropped, device objects and textures released.
+    void DeviceLost();
+    void DeviceChanged();
+    std::shared_ptr<TktShowResourceData> GetResourceDataFromType(TktShowResourceType ResourceType);
+    // Icon textures, made on demand in the renderer's context at the window scale.
+    std::shared_ptr<IktTexture> AudioIconTexture();
+    std::shared_ptr<IktTexture> RotateIconTexture();
+    std::shared_ptr<IktTexture> LockedSizerIconTexture();
+    std::shared_ptr<IktTexture> CloseLiveIconTexture();
+    // The close-live icon at the top right of the display area; empty without it.
+    TktVectorRectF CloseLiveIconRect();
+
+    TktPresentation* CreatePresentation(TPresentationKind PresentationType);
+    void ClearPresentations();
+    TktPresentation* FindPresentationByDBID(int64_t dbid);
+    // A deep copy of aPresentation in this controller's list, both controllers locked.
+    TktPresentation* AddPresentation(TktPresentation* aPresentation);
+    // A copy made without locking the source (one no other thread changes), then taken in.
+    TktPresentation* AddPresentationQuick(TktPresentation* Presentation, TktPresentation* GlobalTheme,
+                                          TktPresentation* DefaultTheme);
+    // aPresentation leaves the list that holds it and joins this controller's.
+    TktPresentation* TakePresentation(TktPresentation* aPresentation);
+    void PreparePresentationForShowController(TktPresentation* Presentation);
+    void FontFallbacksChanged();
+
+    void SetPlayState(TktPlayBackState Value);
+    // The current slide's elements apply the volume and mute.
+    void VolumeChanged();
+    // The current presentation computes its current slide's progress into the controller; true
+    // when progress or duration changed.
+    bool CalculateProgress(bool WantUpdate);
+    // The current slide is ready; true without one.
+    bool Ready();
+
+    // Under the lock, with a current slide, a renderer and a context: the focused editable
+    // element (editing) or the slide's elements take the text; false when nothing took it.
+    bool InsertText(const std::u16string& Text);
+    void AppActivated();
 
 protected:
     void DoUpdate(uint32_t Flags) override;
 
 private:
+    // ---- renderer, geometry, presentations taken in, playback properties ----
+    bool EditingZoom() const noexcept;
+    void UpdateZoomBorder();
+    // The icon texture of Image at Width (0: the image's own) times the window scale.
+    std::shared_ptr<IktTexture> IconTexture(std::shared_ptr<IktTexture>& Texture, TktIconImage Image,
+                                            int32_t Width);
+    TktPlayBackAttributes PresentationPlayBackAttributes(TktSlide& Slide) const;
+    // Under the lock: what is shown decides the current presentation's playback attributes.
+    void ComputePlayBackType();
+
+    std::unique_ptr<IktPresentationsRenderer> FOwnedRenderer; // made by CreateRenderer
+    TRect FActualTargetSize{};
+    bool FTargetSizeNeedsUpdate = true;
+    std::shared_ptr<IktTexture> FAudioIconTexture, FRotateIconTexture, FLockedSizerIconTexture,
+        FCloseLiveIconTexture;
+    TInterfaceList FRenderTargetList; // render targets borrowed for transitions
+    int64_t FLastUpdateDuration = -1, FLastUpdateProgress = -1;
+
     // Enters the root's lock and re-checks that it is still the root; the root entered, or
     // nullptr when TryOnly and the lock was taken.
     TktShowController* EnterRoot(bool TryOnly);

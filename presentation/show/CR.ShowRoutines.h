@@ -17,6 +17,7 @@ float SineEaseOut(float X);
 float SineEaseIn(float X);
 
 class TktSVGImage;
+class TktBitmap;
 // Icon images of the unit, set by the main window at start-up. Audio elements size themselves by
 // AudioIconAspect (width over height of the audio icon; 1 without one).
 void SetAudioIconImage(std::shared_ptr<TktSVGImage> Image);
@@ -24,6 +25,11 @@ void SetRotateIconImage(std::shared_ptr<TktSVGImage> Image);
 void SetLockedSizerIconImage(std::shared_ptr<TktSVGImage> Image);
 void SetCloseLiveIconImage(std::shared_ptr<TktSVGImage> Image);
 double AudioIconAspect();
+enum class TktIconImage : uint8_t { Audio, Rotate, LockedSizer, CloseLive };
+// The icon's own size; false without the image or with an empty one.
+bool IconImageSize(TktIconImage Image, int32_t& Width, int32_t& Height);
+// The icon drawn into a new thread-safe bitmap of Width x Height; null without the image.
+std::unique_ptr<TktBitmap> RenderIconImage(TktIconImage Image, int32_t Width, int32_t Height);
 
 // The scrolling state of a text element, carried by its text resource.
 class IktTextScrollingData {

@@ -1,9 +1,10 @@
 #pragma once
 // The rendering pipeline's services for the show model: the text render cache the controllers
-// share. The renderer itself is CR.PresentationsRenderer.h.
+// share and the factory of their renderers. The renderer itself is CR.PresentationsRenderer.h.
 #include <memory>
 
 struct TktTextRenderCacheSource;
+struct TktPresentationsRendererFactory;
 
 // The source of the show controllers' text render cache: one cache, which every controller made
 // while it is installed shares.
@@ -11,3 +12,6 @@ std::shared_ptr<TktTextRenderCacheSource> NewShowTextRenderCache();
 // Installs NewShowTextRenderCache() as the service TktTextRenderCacheSource, in place of any
 // installed one. Start-up installs the source itself; tests and benchmarks call this.
 void RegisterShowTextRenderCache();
+// Makes a TktPresentationsRenderer for the controllers; a master that is not one is refused
+// (EInvalidArgumentException).
+std::shared_ptr<TktPresentationsRendererFactory> NewPresentationsRendererFactory();

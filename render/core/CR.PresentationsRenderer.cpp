@@ -26,28 +26,6 @@ constexpr int64_t NewestViewPortRequest = -1;
 
 constexpr std::u16string_view LogContext = u"TktPresentationsRenderer";
 
-std::u16string DisplayModeName(TktPresentationDisplayMode Mode) {
-    switch (Mode) {
-    case TktPresentationDisplayMode::dmEdit:
-        return u"Edit";
-    case TktPresentationDisplayMode::dmPreview:
-        return u"Preview";
-    case TktPresentationDisplayMode::dmPreviewEdit:
-        return u"PreviewEdit";
-    case TktPresentationDisplayMode::dmLive:
-        return u"Live";
-    case TktPresentationDisplayMode::dmFoldBack:
-        return u"FoldBack";
-    case TktPresentationDisplayMode::dmPreviewTransition:
-        return u"PreviewTran";
-    case TktPresentationDisplayMode::dmPreviewEditorTransition:
-        return u"PreviewEditorTran";
-    case TktPresentationDisplayMode::dmThumbs:
-        return u"Thumbs";
-    }
-    return u"";
-}
-
 bool IsLive(TktPresentationDisplayMode Mode) {
     return Mode == TktPresentationDisplayMode::dmLive || Mode == TktPresentationDisplayMode::dmFoldBack;
 }
@@ -512,6 +490,16 @@ void TktPresentationsRenderer::CheckReadyState() {
 void TktPresentationsRenderer::Clear(TAlphaColor Color) {
     if (FContext)
         FContext->Clear(Color);
+}
+
+void TktPresentationsRenderer::SetOutputSize(const TRect& Value) {
+    Lock();
+    FOutputSize = Value;
+    if (FContext)
+        if (auto dims = FContext->Dims())
+            dims->SetOutputSize(TktVectorRectF::Create(Value));
+    UnLock();
+    OutputSizeChanged();
 }
 
 void TktPresentationsRenderer::OutputSizeChanged() {

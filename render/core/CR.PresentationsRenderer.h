@@ -197,7 +197,7 @@ public:
     // Makes the graphics context through the installed back end (shared with the master's for a
     // child) and binds the output handle's events; false when the context cannot be made.
     bool Init(std::shared_ptr<IktContextHandle> OutputHandle, const TRect& OutputSize, bool SimpleOutput,
-              bool WantFlipMode, bool WantRetraceChecking);
+              bool WantFlipMode, bool WantRetraceChecking) override;
 
     // ---- the renderer lock (a child's acts on its master) ----
     void Lock() override;
@@ -209,7 +209,7 @@ public:
     // Tries the controller's model lock with a yield between tries; false (the frame is skipped)
     // when another thread waits for the renderer lock or the time limit passed.
     bool LockShowController(TktShowController& ShowController);
-    void AddShowController(TktShowController* ShowController);
+    void AddShowController(TktShowController* ShowController) override;
     void RemoveShowController(TktShowController* ShowController) override;
     int32_t ShowControllerCount();
     void SetShowControllerPainter(std::shared_ptr<IktShowControllerPainter> Value);
@@ -275,20 +275,20 @@ public:
     void SetZoom(float Value);
     bool ZoomAuto();
     void SetZoomAuto(bool Value);
-    float ZoomBorder();
-    void SetZoomBorder(float Value);
-    float ZoomMin();
-    void SetZoomMin(float Value);
-    float ZoomMax();
-    void SetZoomMax(float Value);
+    float ZoomBorder() override;
+    void SetZoomBorder(float Value) override;
+    float ZoomMin() override;
+    void SetZoomMin(float Value) override;
+    float ZoomMax() override;
+    void SetZoomMax(float Value) override;
     TPointF ScrollPos();
     // When changed: stored, passed on, a paint request and ScreenScrollPosChanged.
     void SetScrollPos(const TPointF& Value);
     TktVectorRectF DisplayArea();
-    const TRect& TargetSize() const noexcept { return FTargetSize; }
-    void SetTargetSize(const TRect& Value);
+    TRect TargetSize() const override { return FTargetSize; }
+    void SetTargetSize(const TRect& Value) override;
     // The target size fitted into the output size keeping its aspect ratio, centred.
-    TRect ActualTargetSize();
+    TRect ActualTargetSize() override;
     // Stores the current zoom, then under the lock every controller hears of it.
     void ZoomChanged();
     float LastZoom() const noexcept { return FZoom.load(); }
@@ -364,7 +364,9 @@ public:
     void SetEnableRemoteStream(bool Value);
     bool EnableAirSend() const noexcept { return FEnableAirSend.load(); }
     void SetEnableAirSend(bool Value);
-    const TRect& OutputSize() const noexcept { return FOutputSize; }
+    TRect OutputSize() const override { return FOutputSize; }
+    // The output picture takes Value (the context's dimensions too, once there is a context).
+    void SetOutputSize(const TRect& Value) override;
     int32_t OutputWidth() const noexcept { return FOutputWidth; }
     int32_t OutputHeight() const noexcept { return FOutputHeight; }
     float OutputAspect() const noexcept { return FOutputAspect; }

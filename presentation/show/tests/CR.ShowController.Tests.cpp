@@ -420,6 +420,8 @@ TEST(CRShowController, SurfaceQueriesWithoutWhatTheyRead) {
     TktSlideElement* shape = slide->CreateElement(TktSlideElementType::etShape);
     shape->SetSelected(true);
     EXPECT_EQ(controller.SelectedTypes(), 1u << static_cast<unsigned>(TktSlideElementType::etShape));
+    // Outside editing: an editing surface's output follows its target.
+    controller.SetDisplayMode(TktPresentationDisplayMode::dmLive);
     controller.ApplyOutputSize(TRect{0, 0, 800, 600});
     EXPECT_EQ(controller.OutputWidth(), 800);
 }
