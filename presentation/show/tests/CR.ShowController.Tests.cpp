@@ -9,6 +9,7 @@
 #include "presentation/show/CR.ShowController.h"
 #include "presentation/show/CR.ShowRoutines.h"
 #include "presentation/show/CR.Slide.h"
+#include "presentation/show/tests/CR.ShowTestRenderer.h"
 #include "richtext/render/KT.AdvEditRenderBitmapCache.h"
 
 #include <gtest/gtest.h>
@@ -350,19 +351,8 @@ TEST(CRShowController, RenderDataChangesReportedWhileTheLockIsBusyArriveOnTheMai
 
 namespace {
 
-class TLockOutputRenderer : public IktPresentationsRenderer {
+class TLockOutputRenderer : public TNullRenderer {
 public:
-    void Lock() override {}
-    void UnLock() override {}
-    bool TryLock() override { return true; }
-    void StartAnimation() override {}
-    void StopAnimation() override {}
-    int32_t AnimationCount() const noexcept override { return 0; }
-    void PauseAnimation() override {}
-    void ResumeAnimation() override {}
-    bool AnimationPaused() const noexcept override { return false; }
-    void UpdateFoldBackDurationLeft(int64_t) noexcept override {}
-    int64_t FoldBackDurationLeft() const noexcept override { return 0; }
     void SetLockOutput(bool Value) override { LockOutput = Value; }
     bool LockOutput = true;
 };
