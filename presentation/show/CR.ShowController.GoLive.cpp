@@ -518,11 +518,11 @@ void TktShowController::PrepareLoop(bool BasicChange, bool InThread) {
         try {
             Lock();
             locked = true;
-            const bool freeze = freezeWanted();
+            IktPresentationsRenderer* freeze = freezeWanted() ? FRenderer : nullptr;
             leave();
             // Outside the lock: the freeze waits for the render thread, which needs it.
-            if (freeze && FRenderer)
-                FRenderer->FreezeOutput();
+            if (freeze)
+                freeze->FreezeOutput();
             Lock();
             locked = true;
             releaseEvent();

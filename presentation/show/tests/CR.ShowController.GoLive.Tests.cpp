@@ -133,11 +133,12 @@ struct TLiveFixture {
         C.SetBlackPresentation(Black);
         C.SetLogoPresentation(Logo);
     }
-    ~TLiveFixture() {
-        if (Owned) {
-            Owned->SetRenderer(nullptr);
-            Owned.reset();
-        }
+    // The controller goes first, while its renderer still exists.
+    ~TLiveFixture() { Owned.reset(); }
+    // The painting took Slide to the screen.
+    void PutOnScreen(TktSlide* Slide) {
+        TScopedLock<TktShowController> lock(C);
+        ShowSlideOnController(&C, Slide);
     }
     THookFitter& fitter() { return static_cast<THookFitter&>(*Fitter.Service()); }
     TktSlide* slot(TktRenderStateSlot Slot) {
@@ -225,7 +226,7 @@ void RunScript(bool OnWorker) {
         EXPECT_EQ(f.C.OptionsActive(), step.Options);
         EXPECT_EQ(f.C.BookMarkActive(), step.BookMark);
         // The painting takes the paint state; the next request starts from an empty one.
-        ShowSlideOnController(&f.C, f.C.CurrentSlide());
+        f.PutOnScreen(f.C.CurrentSlide());
     }
     // A change of content paints at once; a go-live asks the render thread (also lsReset, which
     // is prepared inline).
@@ -274,11 +275,30 @@ TEST(CRShowControllerGoLive, RequestsWhosePreconditionFailsChangeNothing) {
     // Clear while the logo is up only sets the flag.
     f.C.GoLiveLow(lsLogo, nullptr, false, true, true);
     ASSERT_TRUE(f.Renderer.WaitFrames(frames + 1));
-    ShowSlideOnController(&f.C, f.C.CurrentSlide());
+    f.PutOnScreen(f.C.CurrentSlide());
     f.C.GoLiveLow(lsClear, nullptr, false, true, true);
     EXPECT_TRUE(f.C.ClearScreen());
     EXPECT_EQ(f.slot(TktRenderStateSlot::rsPaint), nullptr);
     EXPECT_EQ(f.Renderer.FrameCount(), frames + 1);
+}
+
+TEST(CRShowControllerGoLive, ALeftPresentationIsMarkedDeletedOnlyAtTheNextGoLive) {
+    TLiveFixture f;
+    f.C.SetPlayStateLow(TktPlayBackState::pbsPaused);
+    // Writing the current slide is a change of content: prepared inline, play state kept.
+    f.C.SetCurrentSlide(f.Q1);
+    EXPECT_EQ(f.slot(TktRenderStateSlot::rsPaint), f.Q1);
+    EXPECT_EQ(f.paintState(), lsPaint);
+    EXPECT_EQ(f.C.PlayState(), TktPlayBackState::pbsPaused);
+    EXPECT_EQ(f.Renderer.Paints.load(), 1);
+    f.PutOnScreen(f.Q1);
+    f.C.SetCurrentSlide(f.P1);
+    EXPECT_FALSE(f.Other->Deleted()) << "its slide may still be on the screen";
+    f.PutOnScreen(f.P1);
+    f.C.SetCurrentSlide(f.P2); // a slide of the current show
+    EXPECT_TRUE(f.Other->Deleted());
+    EXPECT_FALSE(f.Show->Deleted());
+    EXPECT_EQ(f.C.PlayState(), TktPlayBackState::pbsPaused);
 }
 
 TEST(CRShowControllerGoLive, AGoLiveReplacesOneStillPreparing) {
@@ -309,7 +329,7 @@ TEST(CRShowControllerGoLive, AGoLiveReplacesOneStillPreparing) {
 TEST(CRShowControllerGoLive, AFailedPreparationIsReportedAndTheShowKeepsItsPicture) {
     TLiveFixture f;
     f.C.GoLiveLow(lsNextPresentation, f.P1, false, true, true);
-    ShowSlideOnController(&f.C, f.P1);
+    f.PutOnScreen(f.P1);
     std::vector<std::u16string> failures;
     std::vector<bool> onMain;
     f.C.SetOnPrepareFailed([&](TktShowController* Sender, const std::u16string& Message) {
@@ -473,13 +493,12 @@ TEST(CRShowControllerGoLive, DestroyingWhileAPreparationIsStuckCompletes) {
     live->SetForegroundResource(std::make_unique<TPowerPoint>());
     live->ForegroundPainter().SetResourceData(std::make_shared<TPowerPointData>());
     TktSlide* next = AddSlide(list.CreatePresentation(TPresentationKind::PowerPoint), u"next");
-    ShowSlideOnController(&f.C, shown);
+    f.PutOnScreen(shown);
     f.C.GoLive(lsNextPresentation, next);
     ASSERT_TRUE(f.Renderer.FreezeEntered->WaitForSet(5000));
     EXPECT_TRUE(f.C.TryLock()) << "the freeze is awaited outside the model lock";
     f.C.UnLock();
     std::unique_ptr<TktShowController> doomed = std::move(f.Owned);
-    doomed->SetRenderer(nullptr);
     std::atomic<bool> stopped{true};
     auto gone = TktLazyEventObj::Create(false);
     // Off the test's thread, so that a wait without limit fails the test instead of hanging it.
