@@ -5,6 +5,7 @@
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.Format.h"
 #include "base/core/KT.Log.h"
+#include "base/core/KT.Utf8.h"
 #include "base/synchronization/KT.ScopedLocks.h"
 #include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.PresentationList.h"
@@ -29,8 +30,7 @@ std::u16string CurrentExceptionText() {
     } catch (const Exception& e) {
         return e.Message();
     } catch (const std::exception& e) {
-        const std::string what = e.what();
-        return std::u16string(what.begin(), what.end());
+        return KTStr::FromUTF8(e.what());
     } catch (...) {
         return u"unknown error";
     }
@@ -557,7 +557,10 @@ void TktShowController::PrepareLoop(bool BasicChange, bool InThread) {
                 slide->PrepareSlide(InThread);
             }
             if (PrepareAborting() || prepare.Slide() || prepare.State != TktGoLiveState::lsNone) {
-                leave(); // the half-prepared slide is dropped; the newer request follows
+                // The half-prepared slide is dropped while the lock is still held: nothing of
+                // it is touched once another thread may free its presentation.
+                work.Clear();
+                leave();
                 continue;
             }
             const bool ready = !InThread || !slide || slide->Ready();
@@ -588,6 +591,13 @@ void TktShowController::PrepareLoop(bool BasicChange, bool InThread) {
             if (!locked) {
                 Lock();
                 locked = true;
+            }
+            // A failure before the request was taken drops the request: the loop cannot fail
+            // on the same one for ever.
+            if (!work.Slide()) {
+                if (TktSlide* dropped = prepare.Slide())
+                    dropped->PrepareEvent()->SetEvent();
+                prepare.Clear();
             }
             work.Clear();
             PrepareFailed(text);

@@ -42,12 +42,15 @@ public:
     // worker left waiting in here touches nothing of it again).
     void FreezeOutput() override {
         ++Freezes;
+        if (FreezeFails)
+            throw EKTException(u"no picture to hold");
         if (auto gate = FreezeGate) {
             FreezeEntered->SetEvent();
             gate->WaitForSet(-1);
         }
     }
     std::shared_ptr<TktLazyEventObj> FreezeGate;
+    std::atomic<bool> FreezeFails{false};
     std::shared_ptr<TktLazyEventObj> FreezeEntered = TktLazyEventObj::Create(false);
 
     // True when at least Count frames were asked for within five seconds.
@@ -132,6 +135,25 @@ struct TLiveFixture {
         Logo->SetCurrentSlideLow(L1);
         C.SetBlackPresentation(Black);
         C.SetLogoPresentation(Logo);
+    }
+    // A PowerPoint show on the screen, its live element playing; answers a slide of another
+    // PowerPoint show: going live with it freezes the output first.
+    TktSlide* PowerPointShows() {
+        struct TPowerPoint : TktShowResource, IktPowerPointResourceInfo {
+            TPowerPoint() : TktShowResource(TktShowResourceType::rtPowerPoint, u"PPT") {}
+            bool ValidPowerPointVersion() const override { return true; }
+        };
+        struct TPowerPointData : TktShowResourceData {
+            TPowerPointData() : TktShowResourceData(TktShowResourceType::rtPowerPoint, nullptr) {}
+        };
+        auto& list = C.PresentationList();
+        TktSlide* shown = AddSlide(list.CreatePresentation(TPresentationKind::PowerPoint), u"shown");
+        TktSlideElement* live =
+            shown->ElementList().CreateElement(TktSlideElementType::etVideo, -1, u"POWERPOINT");
+        live->SetForegroundResource(std::make_unique<TPowerPoint>());
+        live->ForegroundPainter().SetResourceData(std::make_shared<TPowerPointData>());
+        PutOnScreen(shown);
+        return AddSlide(list.CreatePresentation(TPresentationKind::PowerPoint), u"next");
     }
     // The controller goes first, while its renderer still exists.
     ~TLiveFixture() { Owned.reset(); }
@@ -367,6 +389,26 @@ TEST(CRShowControllerGoLive, AFailedPreparationIsReportedAndTheShowKeepsItsPictu
     EXPECT_EQ(failures, (std::vector<std::u16string>{u"p2 chorus", u"q1", u"p1 verse"}));
 }
 
+// A failure before the request is taken (the output would not freeze) drops that request
+// instead of failing on it for ever.
+TEST(CRShowControllerGoLive, AFailureBeforeTheRequestIsTakenEndsTheLoop) {
+    TLiveFixture f;
+    f.Renderer.FreezeFails = true;
+    std::vector<std::u16string> failures;
+    f.C.SetOnPrepareFailed(
+        [&](TktShowController*, const std::u16string& Message) { failures.push_back(Message); });
+    TktSlide* next = f.PowerPointShows();
+    f.C.GoLive(lsNextPresentation, next);
+    EXPECT_TRUE(next->WaitForPrepareEvent(5000));
+    f.C.SetPrepareWorkerWaitMS(1000);
+    EXPECT_TRUE(f.C.Reset()) << "the worker came to rest";
+    EXPECT_EQ(f.slot(TktRenderStateSlot::rsPrepare), nullptr);
+    TLiveFixture::Drain();
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.front(), u"no picture to hold");
+    EXPECT_EQ(failures.size(), 1u);
+}
+
 TEST(CRShowControllerGoLive, ASlaveIsPreparedByItsMastersPreparation) {
     TLiveFixture f;
     TFrameRenderer slaveRenderer;
@@ -475,26 +517,11 @@ TEST(CRShowControllerGoLive, FoldBackTextsReachOnlyAFoldBackOutput) {
 // time, then the worker is left to itself. Here the worker waits for a PowerPoint output to
 // freeze (outside the model lock) and the freeze never comes.
 TEST(CRShowControllerGoLive, DestroyingWhileAPreparationIsStuckCompletes) {
-    struct TPowerPoint : TktShowResource, IktPowerPointResourceInfo {
-        TPowerPoint() : TktShowResource(TktShowResourceType::rtPowerPoint, u"PPT") {}
-        bool ValidPowerPointVersion() const override { return true; }
-    };
-    struct TPowerPointData : TktShowResourceData {
-        TPowerPointData() : TktShowResourceData(TktShowResourceType::rtPowerPoint, nullptr) {}
-    };
     TLiveFixture f;
     auto gate = TktLazyEventObj::Create(false);
     f.Renderer.FreezeGate = gate;
     f.C.SetPrepareWorkerWaitMS(100);
-    auto& list = f.C.PresentationList();
-    TktSlide* shown = AddSlide(list.CreatePresentation(TPresentationKind::PowerPoint), u"shown");
-    TktSlideElement* live =
-        shown->ElementList().CreateElement(TktSlideElementType::etVideo, -1, u"POWERPOINT");
-    live->SetForegroundResource(std::make_unique<TPowerPoint>());
-    live->ForegroundPainter().SetResourceData(std::make_shared<TPowerPointData>());
-    TktSlide* next = AddSlide(list.CreatePresentation(TPresentationKind::PowerPoint), u"next");
-    f.PutOnScreen(shown);
-    f.C.GoLive(lsNextPresentation, next);
+    f.C.GoLive(lsNextPresentation, f.PowerPointShows());
     ASSERT_TRUE(f.Renderer.FreezeEntered->WaitForSet(5000));
     EXPECT_TRUE(f.C.TryLock()) << "the freeze is awaited outside the model lock";
     f.C.UnLock();
