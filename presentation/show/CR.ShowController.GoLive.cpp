@@ -683,6 +683,15 @@ void TktShowController::CheckReadyState(TktSlide* Slide) {
         FRenderer->PaintThread();
 }
 
+void TktShowController::ResourceDataReady(TktShowResourceData&) {
+    if (FMsgHandle)
+        FMsgHandle->Queue([this] {
+            TScopedLock<TktShowController> lock(*this);
+            if (TktSlide* waiting = RenderState(TktRenderStateSlot::rsDelayed).Slide())
+                waiting->CheckReady();
+        });
+}
+
 void TktShowController::DoWebReady(const void* /*Sender*/) {
     TScopedLock<TktShowController> lock(*this);
     TktSlide* slide = RenderState(TktRenderStateSlot::rsDelayed).Slide();

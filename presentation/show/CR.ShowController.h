@@ -270,7 +270,9 @@ public:
     // The mixed volume of a shared data: the sum over the presentations.
     int32_t ResourceDataVolume(TktShowResourceData& Data) override;
     void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) override;
-    void ResourceDataReady(TktShowResourceData&) override {}
+    // A shared data became ready: a slide waiting in the delayed state checks again, on the main
+    // thread (the loading thread does not wait for the model).
+    void ResourceDataReady(TktShowResourceData& Data) override;
     int32_t ResourceDataHostIndex() const noexcept override { return FIndex; }
     void SetVolume(int32_t Value) noexcept { FVolume = Value; }
     void SetMute(bool Value) noexcept { FMute = Value; }

@@ -465,10 +465,30 @@ TEST(CRShowControllerGoLive, PreviewsPaintUnpreparedSlidesAndDelayedSlidesMoveOn
     EXPECT_EQ(f.slot(TktRenderStateSlot::rsPaint), f.P2);
     EXPECT_EQ(f.Renderer.ReadyChecks.load(), 2);
 
+    // A render data that becomes ready moves a waiting slide on, through the main thread.
+    struct TSlowData : TktShowResourceData {
+        explicit TSlowData(IktShowResourceDataHost* Host)
+            : TktShowResourceData(TktShowResourceType::rtVideo, Host) {}
+    };
+    auto data = std::make_shared<TSlowData>(&f.C);
+    f.P1->FindElementByUID(u"TITLE")->BackgroundPainter().SetResourceData(data);
+    {
+        TScopedLock<TktShowController> lock(f.C);
+        f.C.RenderState(TktRenderStateSlot::rsPaint).Clear();
+        f.C.RenderState(TktRenderStateSlot::rsDelayed).SetSlide(f.P1);
+    }
+    EXPECT_FALSE(f.P1->CheckReady());
+    data->SetReady(true);
+    EXPECT_EQ(f.slot(TktRenderStateSlot::rsDelayed), f.P1) << "not on the reporting thread";
+    TLiveFixture::Drain();
+    EXPECT_EQ(f.slot(TktRenderStateSlot::rsDelayed), nullptr);
+    EXPECT_EQ(f.slot(TktRenderStateSlot::rsPaint), f.P1);
+    f.P1->FindElementByUID(u"TITLE")->BackgroundPainter().SetResourceData(nullptr);
+
     // Aborting shows what waits at once.
     f.C.SetDisplayMode(TktPresentationDisplayMode::dmLive);
     f.C.AbortGoLive();
-    EXPECT_EQ(f.slot(TktRenderStateSlot::rsActive), f.P2);
+    EXPECT_EQ(f.slot(TktRenderStateSlot::rsActive), f.P1);
     EXPECT_EQ(f.slot(TktRenderStateSlot::rsPaint), nullptr);
     EXPECT_EQ(f.Renderer.Paused.load(), 0);
 }
