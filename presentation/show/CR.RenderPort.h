@@ -35,6 +35,17 @@ public:
     virtual std::shared_ptr<IktContext> Context() const { return nullptr; }
     // A controller that goes leaves the renderer's list: no frame draws it afterwards.
     virtual void RemoveShowController(TktShowController* /*ShowController*/) {}
+    // ---- frame requests of the go-live machinery ----
+    // A frame soon: at once on its own thread when its lock is free, else marked pending.
+    virtual void Paint() {}
+    // Wakes the render thread for a frame.
+    virtual void PaintThread() {}
+    // A frame at once on the calling thread (thumbnails).
+    virtual void SafePaint() {}
+    // The next frame keeps the current picture; waits a bounded time for that frame.
+    virtual void FreezeOutput() {}
+    // Ends a wait for a view port.
+    virtual void CheckReadyState() {}
 
     // ---- made, sized and zoomed for its controllers ----
     // Makes the context for the output handle; false when it cannot be made.

@@ -296,6 +296,9 @@ void TktShowController::CleanUpRenderTargetBuffer() {
 }
 
 void TktShowController::DeviceLost() {
+    // Before the lock: the prepare worker may need the lock to reach its pause, and the abort
+    // waits for that pause.
+    AbortGoLive();
     TScopedLock<TktShowController> lock(*this);
     for (int32_t i = 0; i < FPresentationList->Count(); ++i)
         FPresentationList->GetItem(i)->DeviceLost();

@@ -1,6 +1,7 @@
 #include "presentation/show/CR.ShowController.h"
 
 #include "base/core/KT.Exceptions.h"
+#include "base/core/KT.Format.h"
 #include "base/core/KT.Services.h"
 #include "base/synchronization/KT.ScopedLocks.h"
 #include "base/system/KT.Utils.h"
@@ -14,6 +15,7 @@
 #include "presentation/show/CR.TransitionHandle.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -27,6 +29,8 @@ TktCriticalSection& LockPairGate() {
 }
 
 std::atomic<int32_t> ControllerCount{0};
+// Model locks this thread holds (entries, counted across every tree).
+thread_local int32_t ModelLocksHeld = 0;
 std::atomic<int64_t> TempRowIDCounter{0};
 // The cache of a new controller from the installed source; null when there is none.
 std::shared_ptr<TaeRenderBitmapCache> NewTextRenderCache() {
@@ -45,7 +49,12 @@ float ApplyFourTimes(float X, float (*Step)(float)) {
 // ---- Unit routines ----------------------------------------------------------------------------
 
 void LockPair(const std::function<bool()>& TryLockFirst, const std::function<void()>& UnLockFirst,
-              const std::function<bool()>& TryLockSecond) {
+              const std::function<bool()>& TryLockSecond, int32_t TimeOutMS) {
+    // Held by this thread on entry: if the first round fails, the holder of the other lock may be
+    // waiting for this thread's lock, and retrying would never end.
+    const bool holdsModelLock = ModelLocksHeld > 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto pause = std::chrono::microseconds(50);
     for (;;) {
         {
             std::lock_guard gate(LockPairGate());
@@ -62,7 +71,14 @@ void LockPair(const std::function<bool()>& TryLockFirst, const std::function<voi
                 UnLockFirst();
             }
         }
-        std::this_thread::yield();
+        if (holdsModelLock)
+            throw TraceRaise(EInvalidOperation(
+                u"LockPair: refused, this thread holds a model lock and the other lock is taken"));
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(TimeOutMS))
+            throw TraceRaise(EInvalidOperation(
+                Format(u"LockPair: the two locks could not be taken within %d ms", {TimeOutMS})));
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(5000));
     }
 }
 
@@ -284,6 +300,10 @@ TktShowController::TktShowController()
           TktRenderStateSlot::rsDelayed, TktRenderStateSlot::rsPaint, TktRenderStateSlot::rsPaused,
           TktRenderStateSlot::rsLastActive, TktRenderStateSlot::rsBookMark})
         FRenderStates[static_cast<size_t>(slot)] = std::make_unique<TktShowControllerRenderState>();
+    FThreadPrepareSlide = TktThread::New<TktThreadLoopProc>(true);
+    FThreadPrepareSlide->SetName(u"ShowControllerPrepare");
+    FThreadPrepareSlide->SetHandlesMessages(true);
+    FThreadPrepareSlide->SetOnLoop([this] { RunPrepareWorker(); });
 }
 
 TktShowController::~TktShowController() {
@@ -292,10 +312,13 @@ TktShowController::~TktShowController() {
     TktMsgHandler::RemoveHandle(FMsgHandle); // notices and ticks still queued are dropped
     FDestroying = true;
     KillFocus();
-    AbortThreads();
-    // The root is remembered: once this controller leaves its master, Root() names itself.
+    // Both waits are bounded: a preparation that is stuck does not hold up the shutdown. A worker
+    // that has not ended by then is left to itself (logged).
+    Reset();
     if (FRenderer)
         FRenderer->PauseAnimation();
+    FThreadPrepareSlide.release()->DestroyNoWait(FPrepareWorkerWaitMS.load());
+    // The root is remembered: once this controller leaves its master, Root() names itself.
     TktShowController* root = EnterRoot(false);
     SetMasterShowController(nullptr);
     for (int32_t i = 0; i < FChildren.Count(); ++i)
@@ -355,6 +378,7 @@ TktShowController* TktShowController::EnterRoot(bool TryOnly) {
         // The master may have changed while this thread waited: then the lock is the wrong one.
         if (Root() == root) {
             ++root->FLockDepth;
+            ++ModelLocksHeld;
             return root;
         }
         root->FLock.Release();
@@ -363,6 +387,7 @@ TktShowController* TktShowController::EnterRoot(bool TryOnly) {
 
 void TktShowController::LeaveRoot(TktShowController* Root) {
     --Root->FLockDepth;
+    --ModelLocksHeld;
     Root->FLock.Release();
 }
 

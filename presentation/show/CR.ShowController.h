@@ -10,6 +10,7 @@
 #include "base/synchronization/KT.CriticalSection.h"
 #include "base/threading/KT.MsgHandle.h"
 #include "base/threading/KT.ThreadMsg.h"
+#include "base/threading/KT.Threads.h"
 #include "data/models/CR.PresentationDefs.h"
 #include "graphics/context/KT.Context.h"
 #include "graphics/helpers/KT.DPIHelper.h"
@@ -66,6 +67,12 @@ public:
     void DoProcForObject(void (TktShowController::*Proc)(bool), bool Value);
     void DoProcForObject(void (TktShowController::*Proc)(int64_t), int64_t Value);
     void DoProcForObject(void (TktShowController::*Proc)(int32_t), int32_t Value);
+    // ---- go-live and preparation ----
+    // One request on every child, without preparing.
+    void GoLiveLow(TktGoLiveState GoLiveState, TktSlide* Slide, bool StorePrevious, bool BasicChange);
+    // Every child's prepare loop on the calling thread, the shared model lock left around each
+    // child and taken again, also when the child fails.
+    void PrepareLow(bool BasicChange, bool InThread);
 
 private:
     std::vector<TktShowController*> Snapshot() const { return FItems; }
@@ -75,8 +82,12 @@ private:
 // Takes two locks without deadlock: under a process-wide gate, try the first, then the second;
 // when the second fails, leave the first and the gate and start again. Nobody waits for a lock
 // while holding another, so two threads locking the same pair in opposite orders both get through.
+// The tries back off between rounds. A thread that holds a model lock is refused at once when the
+// first round fails (it could wait for ever on a thread that waits for its lock); after TimeOutMS
+// the attempt gives up. Both raise EInvalidOperation with nothing held.
+inline constexpr int32_t LockPairTimeOutMS = 10000;
 void LockPair(const std::function<bool()>& TryLockFirst, const std::function<void()>& UnLockFirst,
-              const std::function<bool()>& TryLockSecond);
+              const std::function<bool()>& TryLockSecond, int32_t TimeOutMS = LockPairTimeOutMS);
 
 struct TktShowControllerPair {
     TktShowController* First = nullptr;
@@ -282,7 +293,9 @@ public:
     // The mixed volume of a shared data: the sum over the presentations.
     int32_t ResourceDataVolume(TktShowResourceData& Data) override;
     void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) override;
-    void ResourceDataReady(TktShowResourceData&) override {}
+    // A shared data became ready: a slide waiting in the delayed state checks again, on the main
+    // thread (the loading thread does not wait for the model).
+    void ResourceDataReady(TktShowResourceData& Data) override;
     int32_t ResourceDataHostIndex() const noexcept override { return FIndex; }
     IktPresentationsRenderer* ResourceDataRenderer() override { return FRenderer; }
     std::shared_ptr<IktContext> ResourceDataContext() override {
@@ -355,7 +368,9 @@ public:
     void UpdateProgress();
     TktThreadTimer& ProgressTimer() noexcept { return *FProgressTimer; }
     void KillFocus() {}
-    void AbortThreads() {}
+    // Asks the prepare worker to give up and waits up to PrepareWorkerWaitMS for it to pause;
+    // false (logged) when it did not. The worker itself does not wait for its own pause.
+    bool AbortThreads();
     void Invalidate() { ++FInvalidateCount; }
     // Recomputes the current presentation's playback attributes from what its current slide shows.
     void PlayBackTypeChange();
@@ -367,6 +382,50 @@ public:
     bool PrepareAborting() const noexcept { return FPrepareAborting.load(); }
     void SetPrepareAborting(bool Value) noexcept { FPrepareAborting.store(Value); }
     std::atomic<bool> FPrepareAborting{false};
+
+    // ---- go-live and preparation ----
+    // The entry point of every change of what is shown: GoLiveLow as a change of content.
+    void GoLive(TktGoLiveState GoLiveState, TktSlide* Slide, bool StorePrevious = false,
+                bool WantPrepare = true);
+    // Applies the request to the render states under the lock; with WantPrepare hands the prepare
+    // state on. StorePrevious is accepted for the callers and changes nothing; BasicChange: the
+    // same content again (no transition, play state kept).
+    void GoLiveLow(TktGoLiveState GoLiveState, TktSlide* Slide, bool StorePrevious, bool BasicChange,
+                   bool WantPrepare);
+    // Prepares the prepare state's slide inline or on the worker, or hands it to the painting.
+    void GoLivePrepare(TktGoLiveState GoLiveState, bool BasicChange);
+    // Prepares the waiting requests until none is left; the worker passes InThread.
+    void PrepareLoop(bool BasicChange, bool InThread);
+    // Goes live with Slide as a change of content (no transition), prepared inline.
+    void SetCurrentSlide(TktSlide* Value);
+    void SetBlackScreen(bool Value);
+    void SetLogoScreen(bool Value);
+    bool ClearScreen() const noexcept { return FClearScreen; }
+    void SetClearScreen(bool Value);
+    void ResetBlackLogoClearState();
+    // Stops the prepare worker (bounded, see AbortThreads).
+    bool Reset() { return AbortThreads(); }
+    // Drops the pending requests: what waits goes to the screen at once, without preparing.
+    void AbortGoLive();
+    // A slide whose resources became ready moves on from the delayed state.
+    void CheckReadyState(TktSlide* Slide);
+    // An output's web view finished loading.
+    void DoWebReady(const void* Sender);
+    void UpdateFoldBackNextItem(const std::u16string& NextItem, int64_t DurationLeft);
+    void UpdateFoldBackNextItem(const std::u16string& NextItem);
+    void UpdateFoldBackDurationLeft(int64_t DurationLeft);
+    int64_t FoldBackDurationLeft() const noexcept { return FFoldBackDurationLeft; }
+    void UpdateNurseryAlert(const std::u16string& NurseryText);
+    // A preparation runs in a prepare loop.
+    bool InThreadPrepareSlide() const noexcept { return FInThreadPrepareSlide.load(); }
+    // How long a stop of the prepare worker waits for it (the stop before the destroy and the
+    // destroy itself).
+    static constexpr int32_t DefaultPrepareWorkerWaitMS = 3000;
+    void SetPrepareWorkerWaitMS(int32_t Value) noexcept { FPrepareWorkerWaitMS.store(Value); }
+    // A preparation failed: logged, and the main thread hears of it; what is shown stays.
+    using TPrepareFailedEvent = std::function<void(TktShowController* Sender, const std::u16string& Message)>;
+    void SetOnPrepareFailed(TPrepareFailedEvent Value) { FOnPrepareFailed = std::move(Value); }
+    void PrepareFailed(const std::u16string& Message);
 
     // ---- notices (posted to the main thread, handled there) ----
     void ShowContentChanged();
@@ -617,6 +676,21 @@ private:
     bool FWantCheckerBoard = false;
     bool FIsCloseIconShowing = false;
     std::u16string FFoldBackNextItem;
+    // ---- go-live and preparation (under the tree's model lock unless atomic) ----
+    friend struct TktGoLiveSteps;
+    // Asks the renderer for a frame after a request moved to the paint state.
+    void RequestFrame(bool BasicChange, TktGoLiveState GoLiveState);
+    // The worker's pass: the prepare loop in the worker's way.
+    void RunPrepareWorker();
+    bool FClearScreen = false;
+    bool FOptionsSavBlackScreen = false, FOptionsSavLogoScreen = false, FOptionsSavClearScreen = false;
+    std::u16string FOptionsSavFoldBackNextItem;
+    TktPresentation* FDeletePresentation = nullptr;
+    int64_t FFoldBackDurationLeft = 0;
+    std::atomic<bool> FInThreadPrepareSlide{false};
+    std::atomic<int32_t> FPrepareWorkerWaitMS{DefaultPrepareWorkerWaitMS};
+    TPrepareFailedEvent FOnPrepareFailed;
+    TktThreadPtr<TktThreadLoopProc> FThreadPrepareSlide; // "ShowControllerPrepare"
 
     // ---- playback and notice state ----
     void BindSeekTimer();

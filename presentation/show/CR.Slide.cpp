@@ -563,7 +563,11 @@ bool TktSlide::Ready() {
 
 bool TktSlide::CheckReady() {
     TScopedLock<TktSlide> lock(*this);
-    return Ready();
+    if (!Ready())
+        return false;
+    if (TktShowController* controller = ShowController())
+        controller->CheckReadyState(this);
+    return true;
 }
 
 TktSlideElementTypes TktSlide::SelectedTypes() const {

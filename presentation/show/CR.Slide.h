@@ -253,8 +253,7 @@ public:
     bool Showing() const noexcept { return FShowing; }
     // Under the slide lock: no painter waits for render data that is not ready.
     bool Ready();
-    // When ready, the controller moves the slide on from its delayed state; that move comes with
-    // the go-live machinery, so here only the readiness is read.
+    // When ready, the controller moves the slide on from its delayed state and asks for a frame.
     bool CheckReady();
     // The types of the selected elements, as bits.
     TktSlideElementTypes SelectedTypes() const;

@@ -5,6 +5,7 @@
 #include "presentation/show/CR.RenderPort.h"
 #include "presentation/show/CR.ShowController.h"
 #include "presentation/show/CR.Slide.h"
+#include "presentation/show/tests/CR.ShowTestRenderer.h"
 #include "richtext/builder/KT.AdvEditTextBuilder.h"
 
 #include <gtest/gtest.h>
@@ -463,17 +464,8 @@ private:
 };
 
 // A renderer that keeps the fold-back time it is given.
-class TFakeRenderer : public IktPresentationsRenderer {
+class TFakeRenderer : public TNullRenderer {
 public:
-    void Lock() override {}
-    void UnLock() override {}
-    bool TryLock() override { return true; }
-    void StartAnimation() override {}
-    void StopAnimation() override {}
-    int32_t AnimationCount() const noexcept override { return 0; }
-    void PauseAnimation() override {}
-    void ResumeAnimation() override {}
-    bool AnimationPaused() const noexcept override { return false; }
     void UpdateFoldBackDurationLeft(int64_t DurationLeft) noexcept override { FDurationLeft = DurationLeft; }
     int64_t FoldBackDurationLeft() const noexcept override { return FDurationLeft; }
 

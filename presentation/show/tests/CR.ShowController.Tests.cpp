@@ -10,6 +10,7 @@
 #include "presentation/show/CR.ShowRoutines.h"
 #include "presentation/show/CR.Slide.h"
 #include "presentation/show/tests/CR.ShowTestFakes.h"
+#include "presentation/show/tests/CR.ShowTestRenderer.h"
 #include "richtext/render/KT.AdvEditRenderBitmapCache.h"
 
 #include <gtest/gtest.h>
