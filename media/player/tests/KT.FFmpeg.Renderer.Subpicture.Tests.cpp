@@ -215,7 +215,7 @@ TEST(TktFFmpegPlayerSubpictureRenderer, ADvdSubpictureIsPublishedAtItsTimeAndRem
     ASSERT_NE(R.LastRender(), nullptr);
     EXPECT_EQ(R.LastRender()->StartTime(), 10000000);
     EXPECT_EQ(R.LastRender()->EndTime(), 10000000 + 3413000);
-    EXPECT_TRUE(R.LastRender()->HasSubframes());
+    EXPECT_TRUE(R.LastRender()->GetHasSubframes());
     EXPECT_EQ(Host.Shown, nullptr); // not yet
     EXPECT_EQ(R.UpdateTimingLow(), 1000u);
     Host.Clock = 10000000;
@@ -229,10 +229,10 @@ TEST(TktFFmpegPlayerSubpictureRenderer, ADvdSubpictureIsPublishedAtItsTimeAndRem
     // The second colours 1024 ms after the start, not earlier.
     Host.Clock = 11023000;
     R.UpdateTimingLow();
-    EXPECT_EQ(R.LastRender()->ActiveSubframe(), 0);
+    EXPECT_EQ(R.LastRender()->GetActiveSubframe(), 0);
     Host.Clock = 11024000;
     R.UpdateTimingLow();
-    EXPECT_EQ(R.LastRender()->ActiveSubframe(), 1);
+    EXPECT_EQ(R.LastRender()->GetActiveSubframe(), 1);
     EXPECT_NE(Host.Shown->Texture(), Texture);
     Host.Clock = 13413000;
     EXPECT_EQ(R.UpdateTimingLow(), NoChange);
