@@ -281,3 +281,39 @@ TEST(TktFFmpegPlayerSubpictureRenderer, ItsThreadPublishesWhatArrivesAtTheClocks
     EXPECT_NE(Host.Shown, nullptr);
     R.DeInitPlayer();
 }
+
+TEST(TktFFmpegPlayerSubpictureRenderer, TheDiscsColourTableAndButtonHighlightShapeLaterSubpictures) {
+    TSubStream S;
+    TFakeSubpicHost Host;
+    TktFFmpegPlayerSubpictureRenderer R;
+    Host.Renderer = &R;
+    R.SetPlayer(&Host);
+    R.SetStream(S.Stream);
+    ASSERT_TRUE(R.InitRenderer());
+    TktDVD_PGC_ColorTableRGB Table;
+    for (uint32_t I = 0; I < 16; ++I)
+        Table.Colors[I] = 0x100000u * I + 0x0A0B0Cu;
+    R.SetColorTable(Table); // set up: through the queue, one message a turn
+    R.ProcessMessages(false);
+    ASSERT_TRUE(R.Enqueue(SpuPacket(DvdSpu(), 0)));
+    ASSERT_TRUE(R.ProcessMessages(false));
+    ASSERT_NE(R.LastRender(), nullptr);
+    // Colour k of the sub-picture is the table's entry its colour command names (3, 2, 1, 0).
+    const std::vector<uint32_t>& Palette = R.LastRender()->Data().PaletteData;
+    ASSERT_GE(Palette.size(), 4u);
+    for (uint32_t K = 0; K < 4; ++K)
+        EXPECT_EQ(Palette[K] & 0xFFFFFFu, Table.Colors[K] & 0xFFFFFFu) << K;
+
+    // A selected button: the texture shows the button's cut-out in the button's colours.
+    TktDVD_VM_HilightState Hilight;
+    Hilight.Valid = true;
+    Hilight.Selected.Area = {1, 0, 3, 2};
+    Hilight.Selected.Pallet[1] = 0x54; // pattern colour 5, background 4
+    Hilight.Selected.Pallet[3] = 0xF0; // pattern opaque, background clear
+    R.SetHilightState(Hilight);
+    ASSERT_TRUE(R.ProcessMessages(false));
+    ASSERT_NE(R.LastRender(), nullptr);
+    EXPECT_EQ(R.LastRender()->GetArea(), (TRect{1, 0, 3, 2}));
+    EXPECT_EQ(R.LastRender()->Data().PaletteData[1], 0xFF000000u | (Table.Colors[5] & 0xFFFFFFu));
+    EXPECT_EQ(R.LastRender()->Data().PaletteData[0] >> 24, 0u);
+}
