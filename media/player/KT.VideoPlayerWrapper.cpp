@@ -170,7 +170,7 @@ bool TktVideoPlayerWrapper::OpenDVD(std::u16string_view Drive) {
 }
 
 bool TktVideoPlayerWrapper::OpenFile(std::u16string_view FileName) {
-    if (IsMidiFile(FileName))
+    if (IsMidiFileExt(FileName))
         return false;
     EnsurePlayer();
     if (!FVideoPlayer2->OpenFileInfoOnly(FileName)) {
