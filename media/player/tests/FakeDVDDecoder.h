@@ -7,6 +7,10 @@
 #include "base/synchronization/KT.EventObj.h"
 #include "media/player/KT.FFmpeg.Decoder.FileStream.h"
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -40,6 +44,7 @@ public:
         uint32_t Angle = 0, AudioTrack = 0, SubpicTrack = 0;
         uint32_t Title = 1, Chapter = 1;
         int ForcedEnds = 0;
+        int EndsRead = 0;
         int Locks = 0;
         std::vector<TPoint> Downs;
     };
@@ -206,7 +211,10 @@ protected:
             if (FReadsBeforeDue > 0)
                 --FReadsBeforeDue;
         }
-        return TktFFmpegFileStreamDecoder::DoReadFrame(Packet);
+        const int32_t R = TktFFmpegFileStreamDecoder::DoReadFrame(Packet);
+        if (R == AVERROR_EOF)
+            Note([&] { ++FRecord.EndsRead; });
+        return R;
     }
 
 private:

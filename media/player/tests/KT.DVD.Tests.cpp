@@ -190,6 +190,18 @@ TEST(TktFFmpegPlayerDVD, ABookmarkCarriesThePositionInNinetyKilohertzTicksAndRes
     EXPECT_EQ(File.GetDVDBookMarkStream(), nullptr);
 }
 
+TEST(TktFFmpegPlayerDVD, ABookmarkWakesTheDecodingWaitingAtTheEnd) {
+    TFakeDVDInstall Fake("video_only.mp4");
+    TktFFmpegPlayer P(StillContexts());
+    ASSERT_TRUE(P.OpenDVDNoStart(u"/media/disc"));
+    P.QueueFirstFrame(); // stopped: after one pass the decoding waits at the end
+    ASSERT_TRUE(Fake.Made->WaitUntil([](const TFakeDVDDecoder::TRecord& R) { return R.EndsRead > 0; }));
+    P.SetDVDBookMarkStream(TktDVD_VM_Bookmark::CreateStream(GoodBookmark()), false);
+    EXPECT_TRUE(
+        Fake.Made->WaitUntil([](const TFakeDVDDecoder::TRecord& R) { return !R.BookmarksSet.empty(); }));
+    P.CloseFile();
+}
+
 TEST(TktFFmpegPlayerDVD, AnEndlessStillHoldsTheClockOnTheDecodeThreadUntilItsTimeoutEvent) {
     TFakeDVDInstall Fake;
     TktFFmpegPlayer P(StillContexts());
