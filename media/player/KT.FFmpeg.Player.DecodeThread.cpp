@@ -63,16 +63,18 @@ void TktFFmpegPlayerDecodeThread::SendToAll(uint16_t Kind, int64_t Value) {
 
 void TktFFmpegPlayerDecodeThread::WaitForQueueSpace(const std::shared_ptr<IktEventObj>& Dequeue,
                                                     bool WithStillTimeout) {
-    std::vector<std::shared_ptr<IktEventObj>> Events = {AbortEvent(),
-                                                        FPlayer.FWantEOFEvent,
-                                                        FPlayer.FWantExternalEOFEvent,
-                                                        Dequeue,
-                                                        FPlayer.FWantResyncEvent,
-                                                        FPlayer.FWantSeekEvent,
-                                                        FPlayer.FWantDVDBookmarkEvent};
-    if (WithStillTimeout && FPlayer.Decoder())
-        Events.push_back(FPlayer.Decoder()->WantStillTimeoutEvent());
-    TktEventObj::WaitForMultipleObjects(static_cast<uint32_t>(Events.size()), Events.data(), false, -1);
+    // Once for every packet while the queues are full: no allocation.
+    const std::shared_ptr<IktEventObj> Events[] = {
+        AbortEvent(),
+        FPlayer.FWantEOFEvent,
+        FPlayer.FWantExternalEOFEvent,
+        Dequeue,
+        FPlayer.FWantResyncEvent,
+        FPlayer.FWantSeekEvent,
+        FPlayer.FWantDVDBookmarkEvent,
+        FPlayer.Decoder() ? FPlayer.Decoder()->WantStillTimeoutEvent() : nullptr};
+    const bool Still = WithStillTimeout && Events[7];
+    TktEventObj::WaitForMultipleObjects(Still ? 8 : 7, Events, false, -1);
 }
 
 void TktFFmpegPlayerDecodeThread::WaitAtEnd(bool WithEOFEvents) {
