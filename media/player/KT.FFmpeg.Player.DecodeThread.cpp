@@ -234,8 +234,10 @@ void TktFFmpegPlayerDecodeThread::DVDStillWait(TktFFmpegDecoderStateChangeInfo& 
         Info.StillTimeMS = StillTimeLeftMS();
     SendToRenderer(slVideo, {KTFFmpegMsg::DrainForce, int64_t{0}}, false);
     SendToRenderer(slAudio, {KTFFmpegMsg::DrainForce, int64_t{0}}, false);
-    FPlayer.WaitForSafeEvent();
+    // Held first: a renderer that plays never reaches its safe point, so the wait would give up
+    // only after seconds and the still would start that late, or never if it is shorter.
     FPlayer.SetPlayLocked(true);
+    FPlayer.WaitForSafeEvent();
     while (true) {
         // A still never outlasts a millisecond count the wait can take.
         const int32_t Timeout = Info.StillTimeMS == Infinite

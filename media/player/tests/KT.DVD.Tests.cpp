@@ -215,6 +215,8 @@ TEST(TktFFmpegPlayerDVD, AnEndlessStillHoldsTheClockOnTheDecodeThreadUntilItsTim
     for (int I = 0; I < 500 && P.ClockRunning(); ++I)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_FALSE(P.ClockRunning());
+    // Held where the still begins, not seconds later past the segment's end.
+    EXPECT_LT(P.Position(), P.FileDuration());
     EXPECT_EQ(P.State(), TktVideoPlayerState::Playing);
     // The caller's thread is not held: its requests return.
     P.Position();
