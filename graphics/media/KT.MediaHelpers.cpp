@@ -21,19 +21,19 @@ bool HasExtensionIn(std::span<const std::u16string_view> List, std::u16string_vi
                        [&](std::u16string_view E) { return KTStr::Same(E, Ext, TStrFold::Ascii); });
 }
 
-bool IsAudioFile(std::u16string_view FileName) {
+bool IsAudioFileExt(std::u16string_view FileName) {
     return HasExtensionIn(KTMediaExt::Audio, FileName);
 }
 
-bool IsImageFile(std::u16string_view FileName) {
+bool IsImageFileExt(std::u16string_view FileName) {
     return HasExtensionIn(KTMediaExt::Image, FileName);
 }
 
-bool IsAnimatedImageFile(std::u16string_view FileName) {
+bool IsAnimatedImageFileExt(std::u16string_view FileName) {
     return HasExtensionIn(KTMediaExt::AnimatedImage, FileName);
 }
 
-bool IsMidiFile(std::u16string_view FileName) {
+bool IsMidiFileExt(std::u16string_view FileName) {
     return HasExtensionIn(KTMediaExt::Midi, FileName);
 }
 
@@ -41,11 +41,11 @@ bool IsAnimatedImageCodec(int32_t CodecId) noexcept {
     return CodecId == AV_CODEC_ID_GIF || CodecId == AV_CODEC_ID_APNG;
 }
 
-bool IsWmvCodec(int32_t CodecId) noexcept {
+bool IsWMVCodec(int32_t CodecId) noexcept {
     return CodecId == AV_CODEC_ID_WMV1 || CodecId == AV_CODEC_ID_WMV2 || CodecId == AV_CODEC_ID_WMV3;
 }
 
-bool IsNotH264Codec(int32_t CodecId) noexcept {
+bool IsNonH264Codec(int32_t CodecId) noexcept {
     return CodecId != AV_CODEC_ID_H264;
 }
 
@@ -97,7 +97,7 @@ std::u16string FormatDurationUs(int64_t Time) {
     return Format(u"%d:%.2d:%.2d", {Hours, Minutes, Seconds});
 }
 
-int64_t StreamDurationUs(const AVStream* Stream) {
+int64_t StreamDurationUS(const AVStream* Stream) {
     if (Stream == nullptr || Stream->duration == AV_NOPTS_VALUE)
         return NoTime;
     const double Us =
@@ -105,7 +105,7 @@ int64_t StreamDurationUs(const AVStream* Stream) {
     return static_cast<int64_t>(std::nearbyint(Us));
 }
 
-int64_t StreamDurationUsOrZero(const AVStream* Stream) {
-    const int64_t D = StreamDurationUs(Stream);
+int64_t StreamDurationUSOrZero(const AVStream* Stream) {
+    const int64_t D = StreamDurationUS(Stream);
     return D == NoTime ? 0 : D;
 }

@@ -34,15 +34,15 @@ inline constexpr std::array<std::u16string_view, 2> Midi{u".midi", u".mid"};
 
 // The name's extension (from its last dot) is one of the list's, letter case ignored.
 bool HasExtensionIn(std::span<const std::u16string_view> List, std::u16string_view FileName);
-bool IsAudioFile(std::u16string_view FileName);
-bool IsImageFile(std::u16string_view FileName);
-bool IsAnimatedImageFile(std::u16string_view FileName);
-bool IsMidiFile(std::u16string_view FileName);
+bool IsAudioFileExt(std::u16string_view FileName);
+bool IsImageFileExt(std::u16string_view FileName);
+bool IsAnimatedImageFileExt(std::u16string_view FileName);
+bool IsMidiFileExt(std::u16string_view FileName);
 
 // Codec ids are AVCodecID values.
 bool IsAnimatedImageCodec(int32_t CodecId) noexcept;
-bool IsWmvCodec(int32_t CodecId) noexcept;
-bool IsNotH264Codec(int32_t CodecId) noexcept;
+bool IsWMVCodec(int32_t CodecId) noexcept;
+bool IsNonH264Codec(int32_t CodecId) noexcept;
 
 AVPacket* PacketAlloc();
 AVPacket* PacketClone(const AVPacket* Packet);
@@ -58,5 +58,5 @@ int64_t SnapTimeToFrame(int64_t Time, double FrameRate, TRoundingMode RoundingMo
 // "m:ss", or "h:mm:ss" from one hour.
 std::u16string FormatDurationUs(int64_t Time);
 // NoTime for a null stream or one of unknown duration.
-int64_t StreamDurationUs(const AVStream* Stream);
-int64_t StreamDurationUsOrZero(const AVStream* Stream);
+int64_t StreamDurationUS(const AVStream* Stream);
+int64_t StreamDurationUSOrZero(const AVStream* Stream);

@@ -53,6 +53,7 @@ public:
     uint32_t SampleCapacity() const noexcept { return FSampleCapacity; }
     void SetSampleCapacity(uint32_t Value) noexcept { FSampleCapacity = Value; }
     uint32_t ChannelStride() const noexcept { return FChannelStride; }
+    void SetChannelStride(uint32_t Value) noexcept { FChannelStride = Value; }
     uint32_t RenderedSamples() const noexcept { return FRenderedSamples; }
     void SetRenderedSamples(uint32_t Value) noexcept { FRenderedSamples = Value; }
     uint32_t FrameSize() const noexcept { return FFrameSize; }

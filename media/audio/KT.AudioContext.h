@@ -37,28 +37,44 @@ int32_t VolumeToHundredthsDB(int32_t Volume) noexcept;
 // The linear gain of such a level.
 float GainOfHundredthsDB(int32_t Level) noexcept;
 
-class TktAudioContext {
+class IktAudioContext {
+public:
+    virtual ~IktAudioContext() = default;
+    virtual const std::shared_ptr<IktEventObj>& AbortEvent() const = 0;
+    virtual bool Playing() const noexcept = 0;
+    virtual void SetPlaying(bool Value) = 0;
+    // 0..100.
+    virtual int32_t Volume() const noexcept = 0;
+    virtual void SetVolume(int32_t Value) = 0;
+    // An output exists.
+    virtual bool Valid() const noexcept = 0;
+    virtual std::shared_ptr<IktAudioInput> Input() = 0;
+    virtual void SetInput(std::shared_ptr<IktAudioInput> Value) = 0;
+    virtual bool InitFormat(TktAudioContextFormat& Format) = 0;
+    void Play() { SetPlaying(true); }
+    void Stop() { SetPlaying(false); }
+    void Pause() { SetPlaying(false); }
+};
+
+class TktAudioContext : public IktAudioContext {
 public:
     // Opens the output; without one the context is not Valid and never plays.
     explicit TktAudioContext(std::unique_ptr<IktAudioOutput> Output);
     // A context over SDL2's default output device.
     static std::unique_ptr<TktAudioContext> CreateSDL();
-    virtual ~TktAudioContext();
+    ~TktAudioContext() override;
     TktAudioContext(const TktAudioContext&) = delete;
     TktAudioContext& operator=(const TktAudioContext&) = delete;
 
-    bool InitFormat(TktAudioContextFormat& Format);
-    bool Playing() const noexcept { return FPlaying.load(); }
-    void SetPlaying(bool Value);
-    void Play() { SetPlaying(true); }
-    void Pause() { SetPlaying(false); }
-    void Stop() { SetPlaying(false); }
-    int32_t Volume() const noexcept { return FVolume.load(); }
-    void SetVolume(int32_t Value);
-    bool Valid() const noexcept { return FOutput != nullptr; }
-    std::shared_ptr<IktAudioInput> Input();
-    void SetInput(std::shared_ptr<IktAudioInput> Value);
-    const std::shared_ptr<IktEventObj>& AbortEvent() const { return FAbortEvent; }
+    bool InitFormat(TktAudioContextFormat& Format) override;
+    bool Playing() const noexcept override { return FPlaying.load(); }
+    void SetPlaying(bool Value) override;
+    int32_t Volume() const noexcept override { return FVolume.load(); }
+    void SetVolume(int32_t Value) override;
+    bool Valid() const noexcept override { return FOutput != nullptr; }
+    std::shared_ptr<IktAudioInput> Input() override;
+    void SetInput(std::shared_ptr<IktAudioInput> Value) override;
+    const std::shared_ptr<IktEventObj>& AbortEvent() const override { return FAbortEvent; }
 
     // One chunk, on the output's thread: the input renders into Chunk, silence fills the rest.
     void ChunkStep(TktAudioContextData& Chunk);

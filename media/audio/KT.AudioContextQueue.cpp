@@ -15,8 +15,8 @@ uint64_t TickMS() {
 std::shared_ptr<TktDSQueueItem> TktDSQueueItem::CreateNewItem(const IktAudioContextData& Data,
                                                               uint64_t TimeStamp) {
     auto Item = std::make_shared<TktDSQueueItem>();
-    Item->Data = Data ? Data->Clone() : nullptr;
-    Item->TimeStamp = TimeStamp;
+    Item->FData = Data ? Data->Clone() : nullptr;
+    Item->FTimeStamp = TimeStamp;
     return Item;
 }
 
@@ -73,8 +73,8 @@ void TktAudioContextQueue::RenderAudio(TktAudioContextData& Chunk, uint64_t& Tim
     uint32_t Need = Chunk.SampleCapacity();
     uint32_t Pos = 0;
     while (Need > 0) {
-        if (!FDSQueueItem || !FDSQueueItem->Data ||
-            FAudioBufferOffset >= FDSQueueItem->Data->SampleCapacity()) {
+        if (!FDSQueueItem || !FDSQueueItem->Data() ||
+            FAudioBufferOffset >= FDSQueueItem->Data()->SampleCapacity()) {
             FDSQueueItem.reset();
             FAudioBufferOffset = 0;
             {
@@ -89,15 +89,15 @@ void TktAudioContextQueue::RenderAudio(TktAudioContextData& Chunk, uint64_t& Tim
             if (!FDSQueueItem)
                 return;
             if (Pos == 0)
-                TimeStamp = FDSQueueItem->TimeStamp;
-            if (!FDSQueueItem->Data)
+                TimeStamp = FDSQueueItem->TimeStamp();
+            if (!FDSQueueItem->Data())
                 continue;
         }
-        const uint32_t C = Chunk.CopyFrom(FDSQueueItem->Data.get(), FAudioBufferOffset, Pos, Need);
+        const uint32_t C = Chunk.CopyFrom(FDSQueueItem->Data().get(), FAudioBufferOffset, Pos, Need);
         Chunk.SetRenderedSamples(Chunk.RenderedSamples() + C);
         FAudioBufferOffset += C;
         if (C == 0) {
-            FAudioBufferOffset = FDSQueueItem->Data->SampleCapacity(); // nothing usable: next item
+            FAudioBufferOffset = FDSQueueItem->Data()->SampleCapacity(); // nothing usable: next item
             continue;
         }
         Need -= C;

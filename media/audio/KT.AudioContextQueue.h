@@ -31,14 +31,41 @@ private:
     std::shared_ptr<TktAudioContextQueue> FParent;
 };
 
-struct TktDSQueueItem {
-    IktAudioContextData Data; // the item's own copy
-    uint64_t TimeStamp = 0;   // milliseconds since system start when queued
-
-    static std::shared_ptr<TktDSQueueItem> CreateNewItem(const IktAudioContextData& Data, uint64_t TimeStamp);
+class IktDSQueueItem {
+public:
+    virtual ~IktDSQueueItem() = default;
+    virtual const IktAudioContextData& Data() const = 0;
+    // The first plane of the samples; nil without data.
+    virtual uint8_t* Buffer() const = 0;
+    virtual int32_t BufferSize() const = 0;
+    // Milliseconds since system start when queued.
+    virtual uint64_t TimeStamp() const = 0;
 };
 
-class TktAudioContextQueue {
+class TktDSQueueItem : public IktDSQueueItem {
+public:
+    // The item holds its own copy of the samples.
+    static std::shared_ptr<TktDSQueueItem> CreateNewItem(const IktAudioContextData& Data, uint64_t TimeStamp);
+
+    const IktAudioContextData& Data() const override { return FData; }
+    uint8_t* Buffer() const override { return FData ? FData->Buffer() : nullptr; }
+    int32_t BufferSize() const override { return FData ? static_cast<int32_t>(FData->BufferSize()) : 0; }
+    uint64_t TimeStamp() const override { return FTimeStamp; }
+
+private:
+    IktAudioContextData FData;
+    uint64_t FTimeStamp = 0;
+};
+
+// What producers see of the queue in front of an output.
+class IktAudioContextQueue {
+public:
+    virtual ~IktAudioContextQueue() = default;
+    virtual bool QueueAudio(const IktAudioContextData& Data, int32_t TimeoutMS) = 0;
+    virtual void FlushAudioQueue() = 0;
+};
+
+class TktAudioContextQueue : public IktAudioContextQueue {
 public:
     static constexpr int32_t DefaultCapacity = 12;
     // Far above a chunk's time at any rate the output runs at.
@@ -47,11 +74,11 @@ public:
     explicit TktAudioContextQueue(int32_t Capacity = DefaultCapacity);
 
     // False when the block was dropped (aborted, or no room within TimeoutMS).
-    bool QueueAudio(const IktAudioContextData& Data, int32_t TimeoutMS = QueueTimeoutMS);
+    bool QueueAudio(const IktAudioContextData& Data, int32_t TimeoutMS = QueueTimeoutMS) override;
     // On the output thread: the chunk gets queued samples from its start and silence after.
     void RenderAudio(TktAudioContextData& Chunk, uint64_t& TimeStamp);
     // With the output stopped (it drops the item the output thread plays).
-    void FlushAudioQueue();
+    void FlushAudioQueue() override;
 
     const std::shared_ptr<IktEventObj>& AbortEvent() const { return FAbortEvent; }
     void SetAbortEvent(std::shared_ptr<IktEventObj> Event) { FAbortEvent = std::move(Event); }
@@ -66,8 +93,8 @@ private:
     const size_t FCapacity;
     std::mutex FLock;
     std::mutex FFlushLock;
-    std::deque<std::shared_ptr<TktDSQueueItem>> FAudioQueue; // guarded by FLock
-    std::shared_ptr<TktDSQueueItem> FDSQueueItem;            // output thread only
+    std::deque<std::shared_ptr<IktDSQueueItem>> FAudioQueue; // guarded by FLock
+    std::shared_ptr<IktDSQueueItem> FDSQueueItem;            // output thread only
     uint32_t FAudioBufferOffset = 0;                         // output thread only
     std::shared_ptr<IktEventObj> FDequeueEvent;
     std::shared_ptr<IktEventObj> FAbortEvent;

@@ -108,7 +108,7 @@ void BitmapFromMediaFile(std::u16string_view FileName, TktBitmap& Bitmap, int32_
         return;
     }
     bool Ok = false;
-    if (IsImageFile(FileName) && !IsAnimatedImageFile(FileName))
+    if (IsImageFileExt(FileName) && !IsAnimatedImageFileExt(FileName))
         Ok = LoadOrientedImage(FileName, Bitmap);
     if (!Ok)
         Ok = MediaDetailFromVideo(FileName, StartPos, &Bitmap, AlphaChannelMode, PMediaDetailInfo);

@@ -163,7 +163,7 @@ void TktFFmpegFileStreamDecoder::InitStreams() {
     }
     const int64_t Start = FFormatCtx->start_time;
     FFirstFrameOffset = (Start != AV_NOPTS_VALUE && Start != 0) ? Start : 0;
-    if (FFormatCtx->iformat && IsAudioFile(FOpeningName)) {
+    if (FFormatCtx->iformat && IsAudioFileExt(FOpeningName)) {
         FAudioFile = true;
     } else {
         const AVStream* V = NthStreamOfType(AVMEDIA_TYPE_VIDEO, 0);
@@ -252,7 +252,7 @@ bool TktFFmpegFileStreamDecoder::DoSeekFile(int64_t Pos, bool Force) {
     if (!FFormatCtx)
         return false;
     AVStream* S = ActiveStream();
-    const bool Wmv = S && IsWmvCodec(S->codecpar->codec_id);
+    const bool Wmv = S && IsWMVCodec(S->codecpar->codec_id);
     if (!Wmv)
         Pos -= FGOPDelay;
     if (Pos <= 0 && FFirstPacket)

@@ -1,6 +1,7 @@
 #include "media/player/KT.FFmpeg.Decoder.h"
 
 #include "base/core/KT.Str.h"
+#include "media/player/KT.FFmpeg.Decoder.DVD.h"
 #include "media/player/KT.FFmpeg.Decoder.FileStream.h"
 
 #include <mutex>
@@ -11,7 +12,7 @@ extern "C" {
 }
 
 namespace {
-// Installed once at start-up by the DVD subsystem; guarded for the tests that swap them.
+// Installed in place of the DVD and VOB decoders by tests; guarded since they swap them.
 std::mutex GFactoryLock;
 TktDVDDecoderFactory GDVDFactory;
 TktDVDDecoderFactory GVOBFactory;
@@ -45,7 +46,11 @@ std::unique_ptr<TktFFmpegDecoder> TktFFmpegDecoder::Open(std::u16string_view Val
             std::lock_guard Guard(GFactoryLock);
             Factory = Ext == u".ifo" ? GDVDFactory : GVOBFactory;
         }
-        return Factory ? Factory(Value) : nullptr;
+        if (Factory)
+            return Factory(Value);
+        if (Ext == u".ifo")
+            return TktFFmpegDVDDecoder::Open(Value);
+        return TktFFmpegVOBDecoder::Open(Value);
     }
     return TktFFmpegFileStreamDecoder::Open(Value);
 }

@@ -2,8 +2,8 @@
 // The demultiplexing side of an opened media: opens the source, tells its streams and which are
 // active, reads one packet at a time for the decode thread and seeks. Times are microseconds.
 // The base class answers neutrally; TktFFmpegFileStreamDecoder (KT.FFmpeg.Decoder.FileStream.h)
-// reads media files. DVD and VOB sources come from a factory that their subsystem installs; until
-// then such names open nothing.
+// reads media files; TktFFmpegDVDDecoder and TktFFmpegVOBDecoder (KT.FFmpeg.Decoder.DVD.h) read
+// discs and single VOB files. A factory installed in their place (tests) answers for such names.
 #include "base/synchronization/KT.EventObj.h"
 #include "media/player/KT.DVD.Types.h"
 
@@ -30,7 +30,8 @@ public:
     TktFFmpegDecoder(const TktFFmpegDecoder&) = delete;
     TktFFmpegDecoder& operator=(const TktFFmpegDecoder&) = delete;
 
-    // ".ifo" and ".vob" (any case) go to the factories, anything else to the file decoder.
+    // ".ifo" and ".vob" (any case) go to the DVD and VOB decoders (or the factories installed in
+    // their place), anything else to the file decoder.
     static std::unique_ptr<TktFFmpegDecoder> Open(std::u16string_view Value);
     static void SetDVDDecoderFactory(TktDVDDecoderFactory DVD, TktDVDDecoderFactory VOB);
 
@@ -67,6 +68,8 @@ public:
     // A DVD source's navigation and picture information; nil for other sources.
     virtual std::shared_ptr<IktDVDPlayer> DVDPlayer() { return nullptr; }
     virtual std::shared_ptr<IktDVDInfo> DVDInfo() { return nullptr; }
+    virtual std::shared_ptr<IktDVDControl> DVDControl() { return nullptr; }
+    virtual std::shared_ptr<IktDVDState> DVDState() { return nullptr; }
     bool InProgressSeek() const noexcept { return FInProgressSeek; }
     virtual void SetInProgressSeek(bool Value) { FInProgressSeek = Value; }
 

@@ -184,7 +184,7 @@ void TktFFmpegFileHandle::UpdateTiming() {
     const int32_t VideoCodec = VideoStreamType();
     const bool Measure = VideoCodec == AV_CODEC_ID_MPEG1VIDEO ||
                          (IsAnimatedImageCodec(VideoCodec) && FFileDuration.load() == 0) ||
-                         (FFileDuration.load() == 0 && Stream && StreamDurationUs(Stream) == NoTime);
+                         (FFileDuration.load() == 0 && Stream && StreamDurationUS(Stream) == NoTime);
     if (!Measure || !Stream)
         return;
     MeasureStreamDuration(Stream, FFileDuration.load(), true);

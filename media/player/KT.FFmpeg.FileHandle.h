@@ -85,6 +85,8 @@ public:
     const std::u16string& FileName() const { return FFileName; }
     bool AudioFile() const noexcept { return FAudioFile; }
     int64_t FileDuration() override { return FFileDuration.load(); }
+    // A DVD's duration changes with its segments.
+    void SetFileDuration(int64_t Value) noexcept { FFileDuration.store(Value); }
     TktFFmpegDecoder* Decoder() const noexcept { return FDecoder.get(); }
     int32_t VideoStreamCount() const;
     int32_t AudioStreamCount() const;
@@ -110,6 +112,10 @@ public:
     void SetDisableAudio(bool Value) noexcept { FDisableAudio = Value; }
     std::shared_ptr<IktDVDPlayer> DVDPlayer() const { return FDecoder ? FDecoder->DVDPlayer() : nullptr; }
     std::shared_ptr<IktDVDInfo> DVDInfo() const { return FDecoder ? FDecoder->DVDInfo() : nullptr; }
+    std::shared_ptr<IktDVDControl> DVDControl() const { return FDecoder ? FDecoder->DVDControl() : nullptr; }
+    std::shared_ptr<IktDVDState> DVDState() const { return FDecoder ? FDecoder->DVDState() : nullptr; }
+    // The owner's thread writes them; the decode thread gets a copy with each bookmark.
+    TktDVDClipProps& DVDClipProps() noexcept { return FDVDClipProps; }
     TktFFmpegPlayerVideoRenderer* VideoRenderer() const noexcept { return FVideoRenderer.get(); }
     TktFFmpegPlayerAudioRenderer* AudioRenderer() const noexcept { return FAudioRenderer.get(); }
     TktFFmpegPlayerSubpictureRenderer* SubpicRenderer() const noexcept { return FSubpicRenderer.get(); }
@@ -152,6 +158,7 @@ private:
     std::atomic<int64_t> FPausePos{-1};
     std::atomic<int64_t> FHoldPos{-1};
     bool FDisableAudio = false;
+    TktDVDClipProps FDVDClipProps;
     std::atomic<int64_t> FFileDuration{0};
     std::atomic<bool> FRepeating{false};
 };

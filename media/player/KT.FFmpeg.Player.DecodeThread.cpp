@@ -61,16 +61,25 @@ void TktFFmpegPlayerDecodeThread::SendToAll(uint16_t Kind, int64_t Value) {
         SendToRenderer(S, {Kind, Value}, false);
 }
 
-void TktFFmpegPlayerDecodeThread::WaitForQueueSpace(const std::shared_ptr<IktEventObj>& Dequeue) {
+void TktFFmpegPlayerDecodeThread::WaitForQueueSpace(const std::shared_ptr<IktEventObj>& Dequeue,
+                                                    bool WithStillTimeout) {
+    // Once for every packet while the queues are full: no allocation.
     const std::shared_ptr<IktEventObj> Events[] = {
-        AbortEvent(), FPlayer.FWantEOFEvent,    FPlayer.FWantExternalEOFEvent,
-        Dequeue,      FPlayer.FWantResyncEvent, FPlayer.FWantSeekEvent};
-    TktEventObj::WaitForMultipleObjects(6, Events, false, -1);
+        AbortEvent(),
+        FPlayer.FWantEOFEvent,
+        FPlayer.FWantExternalEOFEvent,
+        Dequeue,
+        FPlayer.FWantResyncEvent,
+        FPlayer.FWantSeekEvent,
+        FPlayer.FWantDVDBookmarkEvent,
+        FPlayer.Decoder() ? FPlayer.Decoder()->WantStillTimeoutEvent() : nullptr};
+    const bool Still = WithStillTimeout && Events[7];
+    TktEventObj::WaitForMultipleObjects(Still ? 8 : 7, Events, false, -1);
 }
 
 void TktFFmpegPlayerDecodeThread::WaitAtEnd(bool WithEOFEvents) {
-    std::vector<std::shared_ptr<IktEventObj>> Events = {AbortEvent(), FPlayer.FWantResyncEvent,
-                                                        FPlayer.FWantSeekEvent};
+    std::vector<std::shared_ptr<IktEventObj>> Events = {
+        AbortEvent(), FPlayer.FWantResyncEvent, FPlayer.FWantSeekEvent, FPlayer.FWantDVDBookmarkEvent};
     // Also while the start is pre-decoded behind the end: the end of the media must wake the
     // thread to complete or loop it, or a media that is not looped would never complete.
     if (WithEOFEvents) {
@@ -165,14 +174,146 @@ void TktFFmpegPlayerDecodeThread::Seek() {
         D->SeekFile(Target, true);
 }
 
+void TktFFmpegPlayerDecodeThread::AnnounceSegment() {
+    FSegmentAnnounced = true;
+    FPlayer.DoOnDVDNewSegment();
+}
+
+void TktFFmpegPlayerDecodeThread::ApplyDVDBookmark() {
+    TktDVD_VM_Bookmark Bookmark;
+    bool SetClipProps = false;
+    std::unique_ptr<TktDVDClipProps> Props;
+    if (!FPlayer.TakeDVDBookmark(Bookmark, SetClipProps, Props))
+        return;
+    const std::shared_ptr<IktDVDPlayer> DVD = FPlayer.DVDPlayer();
+    if (DVD && DVD->SetBookmark(Bookmark) && SetClipProps && Props) {
+        DVD->DVDSetAngle(Props->DVDClipAngle);
+        DVD->SetDVDAudioByTrack(Props->DVDClipAudio);
+        DVD->SetDVDSubpictureByTrack(Props->DVDClipSubPicture);
+    }
+}
+
+bool TktFFmpegPlayerDecodeThread::DVDWaitSync(TktFFmpegDecoderStateChangeInfo& Info) {
+    using enum TktFFmpegDVDDecoderStateChangeType;
+    const bool MenuWait =
+        (Info.State == StillWait || Info.State == NavWait || Info.State == Jump) && Info.InButtonMenu;
+    FPlayer.FDequeueEvent->ResetEvent();
+    const auto Done = [this] {
+        return TktFFmpegPlayerBaseRenderer::IsDoneRendering(Renderer(slVideo), Renderer(slAudio),
+                                                            Renderer(slSubpic));
+    };
+    if (Done())
+        return true;
+    if (FPacketsSent) {
+        FPacketsSent = false;
+        SendToAll(KTFFmpegMsg::DrainForce);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitForQueueSpace(FPlayer.FDequeueEvent, MenuWait);
+    Info.NavWaitAborted = MenuWait && FPlayer.Decoder()->WantStillTimeoutEvent()->IsSet();
+    return Info.NavWaitAborted && Done();
+}
+
+uint32_t TktFFmpegPlayerDecodeThread::StillTimeLeftMS() {
+    return static_cast<uint32_t>(std::max<int64_t>(0, (FPlayer.Duration() - FPlayer.Position()) / 1000));
+}
+
+uint32_t TktFFmpegPlayerDecodeThread::WaitDuringStill(int32_t TimeoutMS) {
+    const std::shared_ptr<IktEventObj> Events[] = {
+        AbortEvent(), FPlayer.FWantResyncEvent, FPlayer.FWantSeekEvent,
+        FPlayer.Decoder()->WantStillTimeoutEvent(), FPlayer.FWantDVDBookmarkEvent};
+    const uint32_t R = TktEventObj::WaitForMultipleObjects(5, Events, false, TimeoutMS);
+    FPlayer.Decoder()->WantStillTimeoutEvent()->ResetEvent();
+    return R;
+}
+
+void TktFFmpegPlayerDecodeThread::DVDStillWait(TktFFmpegDecoderStateChangeInfo& Info) {
+    constexpr uint32_t Infinite = TktFFmpegDecoderStateChangeInfo::InfiniteStill;
+    FPlayer.SetFileDuration(FPlayer.Decoder()->Duration());
+    if (Info.StillTimeMS != Infinite)
+        Info.StillTimeMS = StillTimeLeftMS();
+    SendToRenderer(slVideo, {KTFFmpegMsg::DrainForce, int64_t{0}}, false);
+    SendToRenderer(slAudio, {KTFFmpegMsg::DrainForce, int64_t{0}}, false);
+    // Held first: a renderer that plays never reaches its safe point, so the wait would give up
+    // only after seconds and the still would start that late, or never if it is shorter.
+    FPlayer.SetPlayLocked(true);
+    FPlayer.WaitForSafeEvent();
+    while (true) {
+        // A still never outlasts a millisecond count the wait can take.
+        const int32_t Timeout = Info.StillTimeMS == Infinite
+                                    ? -1
+                                    : static_cast<int32_t>(std::min<uint32_t>(Info.StillTimeMS, INT32_MAX));
+        const uint32_t R = WaitDuringStill(Timeout);
+        FPlayer.ResetEOF();
+        if (Info.StillTimeMS != Infinite)
+            Info.StillTimeMS = StillTimeLeftMS();
+        if (Info.StillTimeMS == 0 || Info.StillTimeMS == Infinite ||
+            (R != WAIT_TIMEOUT && !FPlayer.FWantSeekEvent->IsSet()))
+            break;
+        FPlayer.FWantSeekEvent->ResetEvent();
+    }
+    FPlayer.SetPlayLocked(false);
+}
+
+bool TktFFmpegPlayerDecodeThread::ProcessDVDStateChange() {
+    using enum TktFFmpegDVDDecoderStateChangeType;
+    const std::shared_ptr<IktDVDState> DVDState = FPlayer.DVDState();
+    TktFFmpegDecoderStateChangeInfo Info;
+    if (!DVDState || !DVDState->CheckState(Info))
+        return false;
+    if (Info.WaitSync && !DVDWaitSync(Info))
+        return true;
+    if (Info.HopFlush && !FPlayer.FSeekLock.load()) {
+        for (TSlot S : {slVideo, slAudio, slSubpic})
+            Renderer(S)->FlushQueueAndCodec();
+        FPlayer.SubpicRenderer()->ClearSubpicture();
+        DropPending();
+    }
+    TktFFmpegDecoder* D = FPlayer.Decoder();
+    if (Info.State == Jump) {
+        FPlayer.SetFileDuration(D->Duration());
+        if (!FSegmentAnnounced)
+            AnnounceSegment();
+        FPlayer.FOnSeekTargetEvent->SetEvent();
+    } else if (Info.State == StillWait)
+        DVDStillWait(Info);
+    if (Info.SetCLUT)
+        FPlayer.SubpicRenderer()->SetColorTable(Info.SetCLUTValue);
+    if (Info.SetButton)
+        FPlayer.SubpicRenderer()->SetHilightState(Info.SetButtonValue);
+    if (Info.UOPSChanged)
+        FPlayer.DoOnDVDNewProhibitedUOPS(Info.UOPSChangedValue);
+    DVDState->UpdateState(
+        Info, [this] { return FPlayer.AssignStreams(); },
+        [this](bool Audio, bool SubTitle) { FPlayer.ReselectStreams(Audio, SubTitle); });
+    FPlayer.ResetEOF();
+    if (Info.State == StateChanged) {
+        if (FPlayer.PlayClipMode() == TktVideoPlayerPlayClipMode::Off)
+            FPlayer.ResetClip();
+        AnnounceSegment();
+        FStreamCount = D->StreamCount();
+    }
+    if (Info.SetProgress) {
+        FPlayer.ApplyPosition(Info.SetProgressValue);
+        FPlayer.SubpicRenderer()->UpdateTiming();
+    }
+    if (!FSegmentAnnounced) {
+        AnnounceSegment();
+        FPlayer.FOnSeekTargetEvent->SetEvent();
+    }
+    return false;
+}
+
 void TktFFmpegPlayerDecodeThread::LoopProcedure() {
     FPlayer.ResetEOF();
     AVPacket* Packet = av_packet_alloc();
     if (!Packet)
         return;
     TktFFmpegDecoder* D = FPlayer.Decoder();
-    int32_t StreamCount = D ? D->StreamCount() : 0;
+    FStreamCount = D ? D->StreamCount() : 0;
     FPacketsSent = false;
+    FSegmentAnnounced = false;
+    int32_t LastRead = 0;
     while (!AbortThread() && D) {
         FPlayer.FGraphRunningEvent->SetEvent();
         // End of media.
@@ -204,13 +345,26 @@ void TktFFmpegPlayerDecodeThread::LoopProcedure() {
             for (TSlot S : {slVideo, slAudio, slSubpic})
                 Renderer(S)->ResetEvents();
             FPlayer.FGraphRunningEvent->ResetEvent();
-            WaitAtEnd(false);
+            const std::shared_ptr<IktDVDPlayer> DVD = FPlayer.DVDPlayer();
+            if (DVD && !FPlayer.FWantExternalEOFEvent->IsSet())
+                DVD->ForceEndPGC(); // the navigation goes on with what follows
+            else
+                WaitAtEnd(false);
             FPlayer.ResetEOF();
+            continue;
+        }
+        if (FPlayer.FWantDVDBookmarkEvent->IsSet()) {
+            ApplyDVDBookmark();
             continue;
         }
         if (AnyPending()) {
             DeliverPending();
             continue;
+        }
+        if (LastRead == DVDStateChanged) {
+            LastRead = 0;
+            if (ProcessDVDStateChange())
+                continue;
         }
         FPlayer.FDequeueEvent->ResetEvent();
         if (TktFFmpegPlayerBaseRenderer::IsQueueFull(Renderer(slVideo), Renderer(slAudio)) &&
@@ -219,8 +373,9 @@ void TktFFmpegPlayerDecodeThread::LoopProcedure() {
             continue;
         }
         const int32_t R = FPlayer.ReadFrame(Packet);
-        if (D->StreamCount() > StreamCount) {
-            StreamCount = D->StreamCount();
+        LastRead = R;
+        if (D->StreamCount() > FStreamCount) {
+            FStreamCount = D->StreamCount();
             if (!FPlayer.SubpicRenderer()->Stream())
                 FPlayer.SelectSubTitleStream();
         }

@@ -90,7 +90,8 @@ TktFFmpegPlayer::TktFFmpegPlayer(TktAudioContextFactory AudioContexts)
       FWantSeekEvent(TktEventObj::Create(false)), FWantResyncEvent(TktEventObj::Create(false)),
       FWantEOFEvent(TktEventObj::Create(false)), FWantExternalEOFEvent(TktEventObj::Create(false)),
       FGraphRunningEvent(TktEventObj::Create(false)), FDequeueEvent(TktEventObj::Create(true)),
-      FOnSeekTargetEvent(TktEventObj::Create(false)), FClockChangedEvent(TktEventObj::Create(false)) {
+      FOnSeekTargetEvent(TktEventObj::Create(false)), FClockChangedEvent(TktEventObj::Create(false)),
+      FWantDVDBookmarkEvent(TktEventObj::Create(false)) {
     ConnectRenderers();
     FDecodeThread = TktThread::New<TktFFmpegPlayerDecodeThread>(true, *this);
     FDecodeThread->SetName(u"FFmpegPlayer.Decode");
@@ -113,6 +114,8 @@ TktFFmpegPlayer::~TktFFmpegPlayer() {
     // A queued pause or seek tick must not run on a player that is gone.
     TThread::RemoveQueuedEvents(this);
     CloseFile();
+    // The decode thread is paused now: no further DVD notice can be queued.
+    TThread::RemoveQueuedEvents(&FOnDVDNewSegment);
     FDecodeThread.reset();
 }
 
@@ -138,6 +141,30 @@ bool TktFFmpegPlayer::PlayFile(std::u16string_view FileName) {
     if (!OpenFile(FileName))
         return false;
     Play();
+    return true;
+}
+
+std::u16string TktFFmpegPlayer::DVDInfoPath(std::u16string_view Drive) {
+    // A disc is a mounted folder here, not a drive letter.
+    while (Drive.size() > 1 && Drive.back() == u'/')
+        Drive.remove_suffix(1);
+    if (Drive.empty())
+        return {};
+    std::u16string Path(Drive);
+    if (Path.back() != u'/')
+        Path += u'/';
+    return Path + u"VIDEO_TS/VIDEO_TS.IFO";
+}
+
+bool TktFFmpegPlayer::OpenDVDNoStart(std::u16string_view Drive) {
+    const std::u16string Path = DVDInfoPath(Drive);
+    return !Path.empty() && OpenFileNoStart(Path);
+}
+
+bool TktFFmpegPlayer::OpenDVD(std::u16string_view Drive) {
+    if (!OpenDVDNoStart(Drive))
+        return false;
+    QueueFirstFrame();
     return true;
 }
 
@@ -176,7 +203,7 @@ bool TktFFmpegPlayer::InitPlayerNoStart() {
     if (SubpicRenderer()->Valid())
         SubpicRenderer()->InitPlayer();
     FInOpenMedia.store(true);
-    if (FWantPosition.load() < 0)
+    if (FWantPosition.load() < 0 && !WantsDVDBookmark())
         FWantPosition.store(0);
     LogMediaInfo();
     FPlayerInited.store(true);
@@ -200,6 +227,11 @@ void TktFFmpegPlayer::QueueFirstFrame() {
     const int64_t Want = FWantPosition.exchange(-1);
     if (Want >= 0)
         SetPosition(Want);
+    else {
+        bool SetClipProps = false;
+        if (std::shared_ptr<IMemoryStream> Bookmark = TakeWantedDVDBookmark(&SetClipProps))
+            SetDVDBookMarkStream(Bookmark, SetClipProps);
+    }
     StartDecodeThread();
     ResetStartClock();
     FGraphRunningEvent->SetEvent();
@@ -276,6 +308,7 @@ bool TktFFmpegPlayer::TrySetPosition(int64_t Value) {
     SetHoldPos(-1);
     int64_t Queued = -2;
     ExchangePausePos(Queued, -1);
+    TakeWantedDVDBookmark();
     if (!FPlayerInited.load()) {
         FWantPosition.store(Value);
         return true;
@@ -513,6 +546,7 @@ void TktFFmpegPlayer::Stop() {
     SetTruePlayState(TktVideoPlayerState::Stopped);
     FLockPosInternal.store(0);
     FWantPosition.store(-1);
+    TakeWantedDVDBookmark();
     DefaultEvents();
     FClockChangedEvent->SetEvent();
 }
@@ -551,6 +585,103 @@ void TktFFmpegPlayer::FlushQueues() {
     AudioRenderer()->UnLockQueue();
     VideoRenderer()->UnLockQueue();
     SubpicRenderer()->UnLockQueue();
+}
+
+// ---- DVD ----
+
+std::shared_ptr<IMemoryStream> TktFFmpegPlayer::GetDVDBookMarkStream() {
+    const std::shared_ptr<IktDVDPlayer> DVD = DVDPlayer();
+    TktDVD_VM_Bookmark Bookmark;
+    if (!DVD || !DVD->GetBookmark(Bookmark))
+        return nullptr;
+    // 90 kHz ticks; wide enough that no position overflows on the way.
+    Bookmark.PGCPositionPTS =
+        static_cast<int64_t>(static_cast<__int128>(CurrentPosition()) * 90000 / 1000000);
+    return TktDVD_VM_Bookmark::CreateStream(Bookmark);
+}
+
+bool TktFFmpegPlayer::SetDVDBookMarkStream(const std::shared_ptr<IMemoryStream>& Stream, bool SetClipProps) {
+    if (!Stream)
+        return false;
+    if (!FPlayerInited.load()) {
+        std::lock_guard Guard(FDVDBookmarkLock);
+        if (Stream != FWantDVDBookMark)
+            FWantDVDBookMark = NewMemoryStream(TBytes(Stream->Bytes().begin(), Stream->Bytes().end()));
+        FWantSetClipProps = SetClipProps;
+        return false;
+    }
+    FWantDVDBookmarkEvent->ResetEvent();
+    {
+        std::lock_guard Guard(FDVDBookmarkLock);
+        FDVDSetClipPropsLow.reset();
+        FWantSetClipPropsLow = SetClipProps;
+        if (SetClipProps)
+            FDVDSetClipPropsLow = std::make_unique<TktDVDClipProps>(DVDClipProps());
+        // The whole content, whatever the stream's position.
+        const std::shared_ptr<IMemoryStream> Content =
+            NewMemoryStream(TBytes(Stream->Bytes().begin(), Stream->Bytes().end()));
+        if (TktDVD_VM_Bookmark::ReadFromStream(FWantDVDBookMarkLow, Content.get()))
+            FWantDVDBookmarkEvent->SetEvent();
+        FWantDVDBookMark.reset();
+    }
+    FWantPosition.store(-1);
+    return false;
+}
+
+bool TktFFmpegPlayer::WantsDVDBookmark() {
+    std::lock_guard Guard(FDVDBookmarkLock);
+    return FWantDVDBookMark != nullptr;
+}
+
+std::shared_ptr<IMemoryStream> TktFFmpegPlayer::TakeWantedDVDBookmark(bool* SetClipProps) {
+    std::lock_guard Guard(FDVDBookmarkLock);
+    if (SetClipProps)
+        *SetClipProps = FWantSetClipProps;
+    return std::move(FWantDVDBookMark);
+}
+
+bool TktFFmpegPlayer::TakeDVDBookmark(TktDVD_VM_Bookmark& Bookmark, bool& SetClipProps,
+                                      std::unique_ptr<TktDVDClipProps>& Props) {
+    std::lock_guard Guard(FDVDBookmarkLock);
+    if (!FWantDVDBookmarkEvent->IsSet())
+        return false;
+    Bookmark = FWantDVDBookMarkLow;
+    SetClipProps = FWantSetClipPropsLow;
+    Props = std::move(FDVDSetClipPropsLow);
+    FWantDVDBookmarkEvent->ResetEvent();
+    return true;
+}
+
+void TktFFmpegPlayer::SetOnDVDNewSegment(TktDVDBookmarkNotify Value) {
+    FHasDVDNewSegment.store(static_cast<bool>(Value));
+    FOnDVDNewSegment = std::move(Value);
+}
+
+void TktFFmpegPlayer::SetOnDVDProhibitedUOPSChange(TktDVDProhibitedUOPSChangeNotify Value) {
+    FHasDVDProhibitedUOPSChanged.store(static_cast<bool>(Value));
+    FOnDVDProhibitedUOPSChanged = std::move(Value);
+}
+
+void TktFFmpegPlayer::DoOnDVDNewSegment() {
+    const std::shared_ptr<IktDVDPlayer> DVD = DVDPlayer();
+    TktDVD_VM_Bookmark Bookmark;
+    if (!FHasDVDNewSegment.load() || !DVD || !DVD->GetBookmark(Bookmark))
+        return;
+    Bookmark.PGCPositionPTS = 0;
+    TThread::Queue(&FOnDVDNewSegment, [this, Bookmark] {
+        if (FOnDVDNewSegment)
+            FOnDVDNewSegment(*this, Bookmark);
+    });
+}
+
+void TktFFmpegPlayer::DoOnDVDNewProhibitedUOPS(TktDVDProhibitedUOPS ProhibitedUOPS) {
+    if (!FHasDVDProhibitedUOPSChanged.load())
+        return;
+    // Queued under the segment notice's key: both go when the player does.
+    TThread::Queue(&FOnDVDNewSegment, [this, ProhibitedUOPS] {
+        if (FOnDVDProhibitedUOPSChanged)
+            FOnDVDProhibitedUOPSChanged(*this, ProhibitedUOPS);
+    });
 }
 
 // ---- seeking events of the decode thread ----

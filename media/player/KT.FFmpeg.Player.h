@@ -28,6 +28,11 @@ class TktFFmpegPlayerDecodeThread;
 // The end of the media, on the decode thread: the duration in 100-ns units; clearing DoDefault
 // keeps a repeating media from looping.
 using TOnGraphComplete = std::function<void(int64_t Duration, bool& DoDefault)>;
+class TktFFmpegPlayer;
+// A DVD started another segment, and the disc's prohibited operations changed; on the main thread.
+using TktDVDBookmarkNotify = std::function<void(TktFFmpegPlayer& Sender, const TktDVDBookmark& Bookmark)>;
+using TktDVDProhibitedUOPSChangeNotify =
+    std::function<void(TktFFmpegPlayer& Sender, TktDVDProhibitedUOPS ProhibitedUOPS)>;
 
 class TktFFmpegPlayer : public TktFFmpegFileHandle {
     friend class TktFFmpegPlayerDecodeThread;
@@ -44,6 +49,11 @@ public:
     bool OpenFileNoStart(std::u16string_view FileName);
     bool OpenFile(std::u16string_view FileName) override;
     bool PlayFile(std::u16string_view FileName);
+    // The disc at Drive ("D", "D:" or a folder holding VIDEO_TS).
+    bool OpenDVDNoStart(std::u16string_view Drive);
+    bool OpenDVD(std::u16string_view Drive);
+    // The path of a DVD's "VIDEO_TS.IFO" under Drive.
+    static std::u16string DVDInfoPath(std::u16string_view Drive);
     void CloseFile() override;
     bool InitPlayerNoStart();
     void DeInitPlayer();
@@ -128,6 +138,25 @@ public:
     // fills the bitmap but answers False. The bitmap is left alone when nothing was decoded.
     bool GetBitmapAtPos(TktBitmap& Bitmap, int64_t Pos, bool AlphaRasterize);
 
+    // ---- DVD ----
+    // The resume point of a DVD source at the current position; nil without one.
+    std::shared_ptr<IMemoryStream> GetDVDBookMarkStream();
+    // Resumes a DVD at the bookmark, with SetClipProps also its angle and tracks from the clip
+    // properties; the decode thread applies it. Before preparation it waits for QueueFirstFrame.
+    // Always False: whether the disc resumed is known only later.
+    bool SetDVDBookMarkStream(const std::shared_ptr<IMemoryStream>& Stream, bool SetClipProps);
+    // Queue the handlers to the main thread (from the decode thread).
+    void DoOnDVDNewSegment();
+    void DoOnDVDNewProhibitedUOPS(TktDVDProhibitedUOPS ProhibitedUOPS);
+    // Set on the owner's thread; the notices run there.
+    const TktDVDBookmarkNotify& OnDVDNewSegment() const { return FOnDVDNewSegment; }
+    void SetOnDVDNewSegment(TktDVDBookmarkNotify Value);
+    const TktDVDProhibitedUOPSChangeNotify& OnDVDProhibitedUOPSChange() const {
+        return FOnDVDProhibitedUOPSChanged;
+    }
+    void SetOnDVDProhibitedUOPSChange(TktDVDProhibitedUOPSChangeNotify Value);
+    const std::shared_ptr<IktEventObj>& WantDVDBookmarkEvent() const { return FWantDVDBookmarkEvent; }
+
     // ---- graphics device ----
     // The device is gone: the loops and the decoding stop and the picture is dropped, keeping the
     // position. DeviceChanged resumes from there, the decoding included when it ran before.
@@ -191,6 +220,11 @@ private:
     void DefaultEvents();
     void PauseLoopsAndDecoding();
     bool CopyCurrentPicture(TktBitmap& Bitmap, bool AlphaRasterize);
+    bool WantsDVDBookmark();
+    std::shared_ptr<IMemoryStream> TakeWantedDVDBookmark(bool* SetClipProps = nullptr);
+    // Takes the bookmark handed over for the decode thread, if any.
+    bool TakeDVDBookmark(TktDVD_VM_Bookmark& Bookmark, bool& SetClipProps,
+                         std::unique_ptr<TktDVDClipProps>& Props);
 
     std::atomic<bool> FPlayerInited{false};
     std::shared_ptr<IktContext> FContext; // guarded by FPictureLock
@@ -244,6 +278,20 @@ private:
     // The decode thread ran when the device was lost.
     std::atomic<bool> FDeviceLostDecoding{false};
     TOnGraphComplete FOnGraphComplete;
+    // Bookmark wanted once prepared, and the hand-over to the decode thread (which drops the
+    // wanted one when it seeks).
+    std::mutex FDVDBookmarkLock;
+    std::shared_ptr<IMemoryStream> FWantDVDBookMark;      // guarded by FDVDBookmarkLock
+    bool FWantSetClipProps = false;                       // guarded by FDVDBookmarkLock
+    TktDVD_VM_Bookmark FWantDVDBookMarkLow;               // guarded by FDVDBookmarkLock
+    bool FWantSetClipPropsLow = false;                    // guarded by FDVDBookmarkLock
+    std::unique_ptr<TktDVDClipProps> FDVDSetClipPropsLow; // guarded by FDVDBookmarkLock
+    std::shared_ptr<IktEventObj> FWantDVDBookmarkEvent;
+    // The handlers belong to the owner's thread; the decode thread asks only whether one is set.
+    TktDVDBookmarkNotify FOnDVDNewSegment;
+    TktDVDProhibitedUOPSChangeNotify FOnDVDProhibitedUOPSChanged;
+    std::atomic<bool> FHasDVDNewSegment{false};
+    std::atomic<bool> FHasDVDProhibitedUOPSChanged{false};
     std::atomic<bool> FDecodeThreadRunning{false};
     TktThreadPtr<TktFFmpegPlayerDecodeThread> FDecodeThread;
 };

@@ -109,7 +109,7 @@ void TktFFmpegPlayerBaseRenderer::ComputeFrameTiming() {
     FFrameRate = static_cast<float>(Rate);
 
     FGOPDelay = 0;
-    if (Rate != 0 && IsNotH264Codec(S->codecpar->codec_id)) {
+    if (Rate != 0 && IsNonH264Codec(S->codecpar->codec_id)) {
         if (AVCodecContext* Tmp = avcodec_alloc_context3(nullptr)) {
             if (avcodec_parameters_to_context(Tmp, S->codecpar) >= 0)
                 FGOPDelay = std::max(Tmp->gop_size, 1) * RoundTime(1000000.0 / Rate);
@@ -117,7 +117,7 @@ void TktFFmpegPlayerBaseRenderer::ComputeFrameTiming() {
         }
     }
     FFrameDelay = Rate == 0 ? 0 : RoundTime(1000.0 / Rate * 1000.0);
-    FDuration.store(StreamDurationUsOrZero(S));
+    FDuration.store(StreamDurationUSOrZero(S));
 }
 
 void TktFFmpegPlayerBaseRenderer::DeInitReader() {

@@ -73,6 +73,19 @@ void TktSubpicData::PremultiplyPalette() {
     }
 }
 
+bool TktSubpicData::GetPict(const uint8_t* Planes[4], int Strides[4]) const {
+    const int64_t W = Area.Width(), H = Area.Height();
+    // The scaler reads a whole 256-entry palette and every row of the area.
+    if (W <= 0 || H <= 0 || PaletteData.size() < 256 || static_cast<int64_t>(PixelData.size()) < W * H)
+        return false;
+    Planes[0] = PixelData.data();
+    Planes[1] = reinterpret_cast<const uint8_t*>(PaletteData.data());
+    Planes[2] = Planes[3] = nullptr;
+    Strides[0] = static_cast<int>(W);
+    Strides[1] = Strides[2] = Strides[3] = 0;
+    return true;
+}
+
 TktSubpicData TktSubpicData::GetButton(const TktDVD_VM_BtnHilightInfo& Button,
                                        const TktDVD_PGC_ColorTableRGB& ColorTable) const {
     TktSubpicData Result = *this;
@@ -507,18 +520,16 @@ TktFFmpegPlayerSubpictureRenderer::CreateTextureFromSubpic(const TktSubpicData& 
             sws_getContext(Data.Area.Width(), Data.Area.Height(), AV_PIX_FMT_PAL8, R.Width(), R.Height(),
                            static_cast<AVPixelFormat>(FFmpegPixelFormat(Texture->PixelFormat())), SWS_BICUBIC,
                            nullptr, nullptr, nullptr);
-        if (Sws) {
-            const uint8_t* Src[4] = {Data.PixelData.data(),
-                                     reinterpret_cast<const uint8_t*>(Data.PaletteData.data()), nullptr,
-                                     nullptr};
-            const int SrcStride[4] = {Data.Area.Width(), 0, 0, 0};
+        const uint8_t* Src[4];
+        int SrcStride[4];
+        if (Sws && Data.GetPict(Src, SrcStride)) {
             const int Bpp = PixelFormatBytes(Texture->PixelFormat());
             uint8_t* Dst[4] = {Lock->Data() + static_cast<ptrdiff_t>(Lock->Pitch()) * R.Top + R.Left * Bpp,
                                nullptr, nullptr, nullptr};
             const int DstStride[4] = {Lock->Pitch(), 0, 0, 0};
             sws_scale(Sws, Src, SrcStride, 0, Data.Area.Height(), Dst, DstStride);
-            sws_freeContext(Sws);
         }
+        sws_freeContext(Sws);
     }
     return Texture;
 }
@@ -561,7 +572,7 @@ bool TktFFmpegPlayerSubpictureRenderer::AdvanceSubframe(TktSubpictureTexture& Te
     if (I + 1 < M)
         MSToNext = static_cast<uint32_t>(
             std::clamp<int64_t>(S + Data.Subframes[I + 1].StartTime - N, 0, NoChange - 1));
-    if (static_cast<int32_t>(I) == Texture.ActiveSubframe() || !Data.SetSubFrame(I, FCurrentColorTable))
+    if (static_cast<int32_t>(I) == Texture.GetActiveSubframe() || !Data.SetSubFrame(I, FCurrentColorTable))
         return false;
     IktFFmpegSubpicRendererHost* Host = SubpicHost();
     if (Host && Host->PreMultiplied())
@@ -586,7 +597,7 @@ uint32_t TktFFmpegPlayerSubpictureRenderer::UpdateTimingLow() {
             Remove = true;
         else {
             Result = T;
-            if (Cur->HasSubframes()) {
+            if (Cur->GetHasSubframes()) {
                 uint32_t Next = NoChange;
                 SubframeChanged = AdvanceSubframe(*Cur, Now, Next);
                 Result = std::min(Result, Next);

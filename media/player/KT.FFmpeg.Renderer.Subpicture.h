@@ -44,6 +44,9 @@ struct TktSubpicData {
     // The palette's first four entries from sub-frame Index and the colour table.
     bool SetSubFrame(size_t Index, const TktDVD_PGC_ColorTableRGB& ColorTable);
     void PremultiplyPalette();
+    // The picture as the scaler's PAL8 planes (indexes, palette); False when the pixels or the
+    // palette are shorter than the area and the 256 entries the scaler reads.
+    bool GetPict(const uint8_t* Planes[4], int Strides[4]) const;
     // The data of one highlighted button: its area cut out, its four colours from the table; not
     // valid unless the button lies wholly inside the sub-picture.
     TktSubpicData GetButton(const TktDVD_VM_BtnHilightInfo& Button,
@@ -70,16 +73,18 @@ public:
     void SetStartTime(int64_t Value) override { FStartFrameTime = Value; }
     int64_t EndTime() override { return FEndFrameTime; }
     void SetEndTime(int64_t Value) override { FEndFrameTime = Value; }
-    bool HasSubframes() const { return FSubpicData.Valid && !FSubpicData.Subframes.empty(); }
-    int32_t ActiveSubframe() const { return FActiveSubframe; }
+    int64_t GetStartFrameTime() const { return FStartFrameTime; }
+    int64_t GetEndFrameTime() const { return FEndFrameTime; }
+    bool GetHasSubframes() const { return FSubpicData.Valid && !FSubpicData.Subframes.empty(); }
+    int32_t GetActiveSubframe() const { return FActiveSubframe; }
     void SetActiveSubframe(int32_t Value) { FActiveSubframe = Value; }
     // Whether it shows at FrameTime (microseconds), and the milliseconds until that changes.
     bool GetVisibility(int64_t FrameTime, uint32_t& MSToChange) const;
-    TRect Area() const { return FSubpicData.Area; }
-    TPointF VideoSize() const {
+    TRect GetArea() const { return FSubpicData.Area; }
+    TPointF GetVideoSize() const {
         return {static_cast<float>(FSubpicData.VideoSize.X), static_cast<float>(FSubpicData.VideoSize.Y)};
     }
-    TPointF VideoStretch() const { return FSubpicData.VideoStretch; }
+    TPointF GetVideoStretch() const { return FSubpicData.VideoStretch; }
     TktSubpicData& Data() { return FSubpicData; }
 
 private:
@@ -127,6 +132,14 @@ public:
     void UpdateTiming();
 
     bool SubpicValid() const noexcept { return FSubpicValid.load(); }
+    // The colour table in force: valid once the disc gave one. Read it only where the renderer's
+    // thread has handed its queue over (or it is not set up).
+    bool ColorTable(TktDVD_PGC_ColorTableRGB& Table) const {
+        Table = FCurrentColorTable;
+        return FColorTableValid;
+    }
+    // The button highlight in force; read it as the colour table.
+    TktDVD_VM_HilightState HilightState() const { return FCurrentHilightState; }
     // Milliseconds until the next visibility or sub-frame change (NoChange: none); publishes.
     uint32_t UpdateTimingLow();
     std::shared_ptr<TktSubpictureTexture> LastRender() const { return FLastRender; }

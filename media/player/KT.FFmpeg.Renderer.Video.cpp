@@ -248,6 +248,23 @@ void TktFFmpegPlayerVideoRenderer::DisableFilter() {
     FreeFilterGraph();
 }
 
+namespace {
+// A filter named "crlPlayer_" and its kind, linked into Next, which it then becomes.
+bool AddFilter(AVFilterGraph* Graph, const std::string& Kind, const std::string& Args,
+               AVFilterContext*& Next) {
+    const AVFilter* F = avfilter_get_by_name(Kind.c_str());
+    AVFilterContext* Ctx = nullptr;
+    const std::string Name = "crlPlayer_" + Kind;
+    if (!F ||
+        avfilter_graph_create_filter(&Ctx, F, Name.c_str(), Args.empty() ? nullptr : Args.c_str(), nullptr,
+                                     Graph) < 0 ||
+        avfilter_link(Ctx, 0, Next, 0) < 0)
+        return false;
+    Next = Ctx;
+    return true;
+}
+} // namespace
+
 bool TktFFmpegPlayerVideoRenderer::BuildFilterGraph(int32_t PixelFormat) {
     FreeFilterGraph();
     const AVStream* S = Stream();
@@ -275,18 +292,9 @@ bool TktFFmpegPlayerVideoRenderer::BuildFilterGraph(int32_t PixelFormat) {
     // Filters are added from the sink backwards: each links into the one nearest the sink so far.
     AVFilterContext* Next = FFilterOut;
     const auto Filters = RotationFilters(R);
-    for (auto It = Filters.rbegin(); It != Filters.rend(); ++It) {
-        const AVFilter* F = avfilter_get_by_name(It->first.c_str());
-        AVFilterContext* Ctx = nullptr;
-        const std::string Name = "crlPlayer_" + It->first;
-        if (!F ||
-            avfilter_graph_create_filter(&Ctx, F, Name.c_str(),
-                                         It->second.empty() ? nullptr : It->second.c_str(), nullptr,
-                                         FFilterGraph) < 0 ||
-            avfilter_link(Ctx, 0, Next, 0) < 0)
+    for (auto It = Filters.rbegin(); It != Filters.rend(); ++It)
+        if (!AddFilter(FFilterGraph, It->first, It->second, Next))
             return Fail();
-        Next = Ctx;
-    }
     if (avfilter_link(FFilterIn, 0, Next, 0) < 0 || avfilter_graph_config(FFilterGraph, nullptr) < 0)
         return Fail();
     FFilterPixFmt = PixelFormat;

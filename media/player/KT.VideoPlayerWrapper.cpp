@@ -2,6 +2,7 @@
 
 #include "graphics/media/KT.MediaHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -44,9 +45,15 @@ void TktVideoPlayerWrapper::EnsurePlayer() {
     P.SetPausePos(ClipValue(FPausePos));
     P.SetPlayClipMode(FPlayClipMode);
     P.SetRepeating(FRepeating);
+    P.DVDClipProps().Assign(FDVDClipProps);
+    // A stored resume point wins over a position asked for before the open.
+    if (!FDVDClipProps.DVDClipBookMark.empty())
+        SetDVDBookMark(NewMemoryStream(FDVDClipProps.DVDClipBookMark), false);
     P.SetVolume(FVolume);
     P.SetLockMute(FLockMute);
     P.SetOnGraphComplete(FOnGraphComplete);
+    P.SetOnDVDNewSegment(FOnDVDNewSegment);
+    P.SetOnDVDProhibitedUOPSChange(FOnDVDProhibitedUOPSChange);
 }
 
 // ---- settings ----
@@ -140,10 +147,30 @@ void TktVideoPlayerWrapper::SetOnGraphComplete(TOnGraphComplete Value) {
         FVideoPlayer2->SetOnGraphComplete(FOnGraphComplete);
 }
 
+void TktVideoPlayerWrapper::SetOnDVDNewSegment(TktDVDBookmarkNotify Value) {
+    FOnDVDNewSegment = std::move(Value);
+    if (FVideoPlayer2)
+        FVideoPlayer2->SetOnDVDNewSegment(FOnDVDNewSegment);
+}
+
+void TktVideoPlayerWrapper::SetOnDVDProhibitedUOPSChange(TktDVDProhibitedUOPSChangeNotify Value) {
+    FOnDVDProhibitedUOPSChange = std::move(Value);
+    if (FVideoPlayer2)
+        FVideoPlayer2->SetOnDVDProhibitedUOPSChange(FOnDVDProhibitedUOPSChange);
+}
+
 // ---- opening ----
 
+bool TktVideoPlayerWrapper::OpenDVD(std::u16string_view Drive) {
+    EnsurePlayer();
+    if (!FVideoPlayer2->OpenDVDNoStart(Drive))
+        return false;
+    ApplyPending();
+    return true;
+}
+
 bool TktVideoPlayerWrapper::OpenFile(std::u16string_view FileName) {
-    if (IsMidiFile(FileName))
+    if (IsMidiFileExt(FileName))
         return false;
     EnsurePlayer();
     if (!FVideoPlayer2->OpenFileInfoOnly(FileName)) {
@@ -164,6 +191,9 @@ void TktVideoPlayerWrapper::ApplyPending() {
     case TvwPositionType::ptPosition:
         SetPosition(FLastPosition);
         break;
+    case TvwPositionType::ptBookMark:
+        SetDVDBookMark(FLastDVDBookMark, FLastSetClipProps);
+        break;
     default:
         break;
     }
@@ -176,9 +206,11 @@ void TktVideoPlayerWrapper::Stop() {
         FVideoPlayer2->CloseFile();
 }
 
-void TktVideoPlayerWrapper::ClearPending() {
+void TktVideoPlayerWrapper::ClearPending(bool KeepBookmark) {
     FLastPosition = NotSet;
     FLastGotoStart = false;
+    if (!KeepBookmark)
+        FLastDVDBookMark.reset();
     FPositionType = TvwPositionType::ptNone;
 }
 
@@ -340,4 +372,116 @@ bool TktVideoPlayerWrapper::MouseMove(uint32_t Shift, TPoint Point, int32_t& Cur
 
 bool TktVideoPlayerWrapper::MouseUp(int32_t Button, uint32_t Shift, TPoint Point, int32_t& Cursor) {
     return FVideoPlayer2 && FVideoPlayer2->MouseUp(Button, Shift, Point, Cursor);
+}
+
+// ---- DVD ----
+
+std::shared_ptr<IktDVDInfo> TktVideoPlayerWrapper::DVDInfo() const {
+    return FVideoPlayer2 ? FVideoPlayer2->DVDInfo() : nullptr;
+}
+
+std::shared_ptr<IktDVDPlayer> TktVideoPlayerWrapper::DVDPlayer() const {
+    return FVideoPlayer2 ? FVideoPlayer2->DVDPlayer() : nullptr;
+}
+
+uint32_t TktVideoPlayerWrapper::DVDTitle() const {
+    uint32_t Title = 0, Chapter = 0;
+    const auto Info = DVDInfo();
+    return Info && Info->GetCurrentTitleInfo(Title, Chapter) ? Title : 0;
+}
+
+void TktVideoPlayerWrapper::SetDVDTitle(uint32_t Value) {
+    DVDSetTitle(Value);
+}
+
+bool TktVideoPlayerWrapper::DVDSetTitle(uint32_t Title) {
+    const auto DVD = DVDPlayer();
+    return DVD && DVD->DVDSetTitle(Title);
+}
+
+uint32_t TktVideoPlayerWrapper::DVDChapter() const {
+    uint32_t Title = 0, Chapter = 0;
+    const auto Info = DVDInfo();
+    return Info && Info->GetCurrentTitleInfo(Title, Chapter) ? Chapter : 0;
+}
+
+void TktVideoPlayerWrapper::SetDVDChapter(uint32_t Value) {
+    if (const auto DVD = DVDPlayer())
+        DVD->DVDSetChapter(Value);
+}
+
+uint32_t TktVideoPlayerWrapper::DVDNumTitles() const {
+    uint32_t Count = 0;
+    const auto Info = DVDInfo();
+    return Info && Info->GetTitleCount(Count) ? Count : 0;
+}
+
+uint32_t TktVideoPlayerWrapper::DVDNumChapters() const {
+    uint32_t Title = 0, Chapter = 0, Count = 0;
+    const auto Info = DVDInfo();
+    return Info && Info->GetCurrentTitleInfo(Title, Chapter) && Info->GetTitleChapterCount(Title, Count)
+               ? Count
+               : 0;
+}
+
+uint32_t TktVideoPlayerWrapper::DVDAngle() const {
+    const auto Info = DVDInfo();
+    return Info ? Info->GetCurrentAngle() : 0;
+}
+
+void TktVideoPlayerWrapper::SetDVDAngle(uint32_t Value) {
+    if (const auto DVD = DVDPlayer())
+        DVD->DVDSetAngle(Value);
+}
+
+uint32_t TktVideoPlayerWrapper::DVDTrack(void (IktDVDInfo::*Get)(uint32_t&, uint32_t&)) const {
+    uint32_t Track = 0, Count = 0;
+    if (const auto Info = DVDInfo())
+        (Info.get()->*Get)(Track, Count);
+    return Track;
+}
+
+uint32_t TktVideoPlayerWrapper::DVDAudio() const {
+    return DVDTrack(&IktDVDInfo::GetAudioTrack);
+}
+
+void TktVideoPlayerWrapper::SetDVDAudio(uint32_t Value) {
+    if (const auto DVD = DVDPlayer())
+        DVD->SetDVDAudioByTrack(Value);
+}
+
+uint32_t TktVideoPlayerWrapper::DVDSubPicture() const {
+    return DVDTrack(&IktDVDInfo::GetSubPicTrack);
+}
+
+void TktVideoPlayerWrapper::SetDVDSubPicture(uint32_t Value) {
+    if (const auto DVD = DVDPlayer())
+        DVD->SetDVDSubpictureByTrack(Value);
+}
+
+std::shared_ptr<IMemoryStream> TktVideoPlayerWrapper::GetDVDBookMark() const {
+    return FVideoPlayer2 ? FVideoPlayer2->GetDVDBookMarkStream() : nullptr;
+}
+
+bool TktVideoPlayerWrapper::SetDVDBookMark(const std::shared_ptr<IMemoryStream>& Stream, bool SetClipProps) {
+    if (!Stream)
+        return false;
+    const bool Same = Stream == FLastDVDBookMark;
+    if (FWantingFirstFrame && !Same && FLastDVDBookMark && FLastDVDBookMark->GetSize() == Stream->GetSize() &&
+        std::ranges::equal(FLastDVDBookMark->Bytes(), Stream->Bytes()))
+        return false; // a repeat while the first picture is awaited
+    if (Stream->GetSize() == 0 && !(FLastDVDBookMark && FLastDVDBookMark->GetSize() > 0))
+        return false;
+    if (Same)
+        ClearPending(true);
+    else {
+        ClearPending();
+        FLastDVDBookMark = NewMemoryStream(TBytes(Stream->Bytes().begin(), Stream->Bytes().end()));
+    }
+    FLastSetClipProps = SetClipProps;
+    if (FVideoPlayer2)
+        FVideoPlayer2->SetDVDBookMarkStream(Stream, SetClipProps);
+    else
+        FPositionType = TvwPositionType::ptBookMark;
+    return false;
 }

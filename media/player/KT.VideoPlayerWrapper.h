@@ -14,6 +14,14 @@
 enum class TvwPositionType : uint8_t { ptNone, ptGotoStart, ptPosition, ptBookMark };
 enum class TktPlayerMediaType : uint8_t { pmtNone, pmtFile, pmtDVD };
 
+// Where a DVD plays, as older callers ask for it; this player always answers zeros.
+struct TktDVDLocation {
+    uint32_t TitleNum = 0;
+    uint32_t ChapterNum = 0;
+    uint32_t TimeCode = 0;
+    uint32_t TimeCodeFlags = 0;
+};
+
 class TktVideoPlayerWrapper {
 public:
     // The player's audio output comes from AudioContexts (SDL's default device when nil).
@@ -46,6 +54,10 @@ public:
     bool LockMute() const noexcept { return FLockMute; }
     void SetLockMute(bool Value);
     void SetOnGraphComplete(TOnGraphComplete Value);
+    void SetOnDVDNewSegment(TktDVDBookmarkNotify Value);
+    void SetOnDVDProhibitedUOPSChange(TktDVDProhibitedUOPSChangeNotify Value);
+    // Filled before the first open; copied into the player when it is made.
+    TktDVDClipProps& DVDClipProps() noexcept { return FDVDClipProps; }
     bool UseAutomatic() const noexcept { return FUseAutomatic; }
     void SetUseAutomatic(bool Value) noexcept { FUseAutomatic = Value; }
     uint32_t DVDFPSFlag() const noexcept { return 0; }
@@ -55,6 +67,8 @@ public:
     // MIDI files are refused; a file that opens counts as open even when its playback cannot be
     // prepared (audio without a device).
     bool OpenFile(std::u16string_view FileName);
+    // The disc mounted at Drive; a failed open keeps the player.
+    bool OpenDVD(std::u16string_view Drive);
     bool ValidPlayer() const { return FVideoPlayer2 && FVideoPlayer2->ValidPlayer(); }
     bool ValidDVDPlayer() const { return FVideoPlayer2 != nullptr; }
     TktPlayerMediaType MediaType() const {
@@ -109,6 +123,31 @@ public:
     TktFFmpegPlayer* PlayerObj() const noexcept { return FVideoPlayer2.get(); }
     TktFFmpegDecoder* DecoderObj() const { return FVideoPlayer2 ? FVideoPlayer2->Decoder() : nullptr; }
 
+    // ---- DVD (0 or nothing without a DVD source) ----
+    uint32_t DVDTitle() const;
+    void SetDVDTitle(uint32_t Value);
+    bool DVDSetTitle(uint32_t Title);
+    uint32_t DVDChapter() const;
+    void SetDVDChapter(uint32_t Value);
+    // The chapter of the current title.
+    void DVDSetChapter(uint32_t Chapter) { SetDVDChapter(Chapter); }
+    uint32_t DVDNumTitles() const;
+    uint32_t DVDNumChapters() const;
+    uint32_t DVDAngle() const;
+    void SetDVDAngle(uint32_t Value);
+    uint32_t DVDAudio() const;
+    void SetDVDAudio(uint32_t Value);
+    uint32_t DVDSubPicture() const;
+    void SetDVDSubPicture(uint32_t Value);
+    // The resume point here, owned by the caller; nil without a DVD.
+    std::shared_ptr<IMemoryStream> GetDVDBookMark() const;
+    // Resumes at the bookmark (now, or once opened); always False. While the first picture of a
+    // newly opened media is awaited, the same bytes again are a repeat and dropped.
+    bool SetDVDBookMark(const std::shared_ptr<IMemoryStream>& Stream, bool SetClipProps);
+    TktDVD_UOPS DVDUOPS() const noexcept { return 0; }
+    TktDVDLocation DVDLocation() const noexcept { return {}; }
+    int32_t DVDGetLocation(TktDVDLocation&) const noexcept { return 0; }
+
     // ---- DVD menu input (False without a DVD) ----
     bool KeyDown(uint16_t Key, uint32_t Shift);
     bool MouseDown(int32_t Button, uint32_t Shift, TPoint Point, int32_t& Cursor);
@@ -121,7 +160,12 @@ public:
 
 private:
     void EnsurePlayer();
-    void ClearPending();
+    // Also drops the remembered bookmark unless KeepBookmark.
+    void ClearPending(bool KeepBookmark = false);
+    std::shared_ptr<IktDVDInfo> DVDInfo() const;
+    std::shared_ptr<IktDVDPlayer> DVDPlayer() const;
+    // The active track of an audio or sub-picture query; 0 without a DVD.
+    uint32_t DVDTrack(void (IktDVDInfo::*Get)(uint32_t&, uint32_t&)) const;
     void ApplyPending();
 
     TktAudioContextFactory FAudioContexts;
@@ -139,6 +183,11 @@ private:
     bool FLockMute = false;
     int32_t FVolume = 100;
     TOnGraphComplete FOnGraphComplete;
+    TktDVDClipProps FDVDClipProps;
+    TktDVDBookmarkNotify FOnDVDNewSegment;
+    TktDVDProhibitedUOPSChangeNotify FOnDVDProhibitedUOPSChange;
+    std::shared_ptr<IMemoryStream> FLastDVDBookMark;
+    bool FLastSetClipProps = false;
     int64_t FLastPosition = 0;
     bool FLastGotoStart = false;
     TvwPositionType FPositionType = TvwPositionType::ptNone;

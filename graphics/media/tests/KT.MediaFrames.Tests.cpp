@@ -147,27 +147,27 @@ TEST(MediaHelpers, DurationsAndFrameSnapping) {
                                              {1020000, TRoundingMode::rmNearest, 1040000},
                                              {1059999, TRoundingMode::rmTruncate, 1040000}})
         EXPECT_EQ(SnapTimeToFrame(C.Time, 25, C.Mode), C.Expected) << C.Time;
-    EXPECT_EQ(StreamDurationUs(nullptr), NoTime);
-    EXPECT_EQ(StreamDurationUsOrZero(nullptr), 0);
+    EXPECT_EQ(StreamDurationUS(nullptr), NoTime);
+    EXPECT_EQ(StreamDurationUSOrZero(nullptr), 0);
     AVFormatContext* Context = avformat_alloc_context();
     AVStream* Stream = avformat_new_stream(Context, nullptr);
     Stream->time_base = {1, 90000};
     Stream->duration = AV_NOPTS_VALUE;
-    EXPECT_EQ(StreamDurationUsOrZero(Stream), 0);
+    EXPECT_EQ(StreamDurationUSOrZero(Stream), 0);
     Stream->duration = 90000 * 3 / 2;
-    EXPECT_EQ(StreamDurationUs(Stream), 1500000);
+    EXPECT_EQ(StreamDurationUS(Stream), 1500000);
     avformat_free_context(Context);
 }
 
 TEST(MediaHelpers, ExtensionsCodecsAndWrappers) {
-    EXPECT_TRUE(IsImageFile(u"PHOTO.JPG"));
+    EXPECT_TRUE(IsImageFileExt(u"PHOTO.JPG"));
     EXPECT_TRUE(HasExtensionIn(KTMediaExt::Video, u"clip.MQV"));
-    EXPECT_FALSE(IsAudioFile(u"song.mp3.txt"));
-    EXPECT_FALSE(IsMidiFile(u"midi"));
-    EXPECT_TRUE(IsAnimatedImageFile(u"a.b.png"));
+    EXPECT_FALSE(IsAudioFileExt(u"song.mp3.txt"));
+    EXPECT_FALSE(IsMidiFileExt(u"midi"));
+    EXPECT_TRUE(IsAnimatedImageFileExt(u"a.b.png"));
     EXPECT_TRUE(IsAnimatedImageCodec(AV_CODEC_ID_APNG));
-    EXPECT_TRUE(IsWmvCodec(AV_CODEC_ID_WMV3));
-    EXPECT_FALSE(IsNotH264Codec(AV_CODEC_ID_H264));
+    EXPECT_TRUE(IsWMVCodec(AV_CODEC_ID_WMV3));
+    EXPECT_FALSE(IsNonH264Codec(AV_CODEC_ID_H264));
     AVPacket* Packet = PacketAlloc();
     AVPacket* Copy = PacketClone(Packet);
     PacketUnref(nullptr);

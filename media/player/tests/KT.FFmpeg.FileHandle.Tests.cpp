@@ -1,6 +1,7 @@
 #include "media/player/KT.FFmpeg.Decoder.FileStream.h"
 #include "media/player/KT.FFmpeg.FileHandle.h"
 #include "media/player/KT.FFmpeg.Player.h"
+#include "media/player/tests/FakeDVDDecoder.h"
 #include "media/player/tests/MediaClips.h"
 
 #include "base/core/KT.Utf8.h"
@@ -68,29 +69,6 @@ std::u16string Clip(const std::string& Name) {
 
 // A DVD source as the DVD subsystem will give one: a file underneath, a 720 x 576 picture, and a
 // navigation that records the pointer input it gets.
-class TFakeDVD : public TktFFmpegFileStreamDecoder, public IktDVDPlayer, public IktDVDInfo {
-public:
-    explicit TFakeDVD(std::u16string_view File) { Opened = OpenMedia(File); }
-    bool Opened = false;
-    std::vector<TPoint> Downs;
-    int Locks = 0;
-    int Chapter = 1;
-
-    std::shared_ptr<IktDVDPlayer> DVDPlayer() override { return {std::shared_ptr<IktDVDPlayer>{}, this}; }
-    std::shared_ptr<IktDVDInfo> DVDInfo() override { return {std::shared_ptr<IktDVDInfo>{}, this}; }
-    void Lock() override { ++Locks; }
-    void Unlock() override { --Locks; }
-    bool KeyDown(uint16_t, uint32_t) override { return true; }
-    bool MouseDown(int32_t, uint32_t, TPoint Point, int32_t&) override {
-        Downs.push_back(Point);
-        return true;
-    }
-    bool MouseMove(uint32_t, TPoint, int32_t&) override { return true; }
-    bool MouseUp(int32_t, uint32_t, TPoint, int32_t&) override { return true; }
-    bool DVDNextChapter() override { return ++Chapter; }
-    bool DVDPrevChapter() override { return --Chapter; }
-    uint64_t GetCurrentStorageResolution() override { return (uint64_t{576} << 32) | 720; }
-};
 } // namespace
 
 TEST(TktFFmpegFileHandle, OpensAClipChoosesItsStreamsAndTakesTheActiveRenderersTiming) {
@@ -210,10 +188,10 @@ TEST(TktFFmpegFileHandle, PointerInputReachesTheDVDOnlyInsideItsPicture) {
     EXPECT_FALSE(Plain.KeyDown(13, 0));
 
     const std::u16string File = Clip("video_only.mp4");
-    TFakeDVD* Made = nullptr;
+    TFakeDVDDecoder* Made = nullptr;
     TktFFmpegDecoder::SetDVDDecoderFactory(
         [&](std::u16string_view) -> std::unique_ptr<TktFFmpegDecoder> {
-            auto D = std::make_unique<TFakeDVD>(File);
+            auto D = std::make_unique<TFakeDVDDecoder>(File);
             Made = D.get();
             return D;
         },
@@ -227,18 +205,18 @@ TEST(TktFFmpegFileHandle, PointerInputReachesTheDVDOnlyInsideItsPicture) {
     EXPECT_TRUE(H.MouseDown(1, 0, {80, 60}, Cursor));
     EXPECT_FALSE(H.MouseDown(1, 0, {200, 60}, Cursor)); // 900 > 720
     EXPECT_FALSE(H.MouseDown(1, 0, {-1, 60}, Cursor));
-    ASSERT_EQ(Made->Downs.size(), 1u);
-    EXPECT_EQ(Made->Downs[0], (TPoint{360, 288}));
-    EXPECT_EQ(Made->Locks, 0);
+    ASSERT_EQ(Made->Record().Downs.size(), 1u);
+    EXPECT_EQ(Made->Record().Downs[0], (TPoint{360, 288}));
+    EXPECT_EQ(Made->Record().Locks, 0);
     EXPECT_TRUE(H.KeyDown(13, 0));
 }
 
 TEST(TktFFmpegPlayer, ChapterStepsReachTheDVDOnlyWhilePlaying) {
     const std::u16string File = Clip("video_only.mp4");
-    TFakeDVD* Made = nullptr;
+    TFakeDVDDecoder* Made = nullptr;
     TktFFmpegDecoder::SetDVDDecoderFactory(
         [&](std::u16string_view) -> std::unique_ptr<TktFFmpegDecoder> {
-            auto D = std::make_unique<TFakeDVD>(File);
+            auto D = std::make_unique<TFakeDVDDecoder>(File);
             Made = D.get();
             return D;
         },
@@ -249,15 +227,15 @@ TEST(TktFFmpegPlayer, ChapterStepsReachTheDVDOnlyWhilePlaying) {
     ASSERT_TRUE(Opened);
     ASSERT_NE(Made, nullptr);
     P.PlayNext(); // stopped: nothing
-    EXPECT_EQ(Made->Chapter, 1);
+    EXPECT_EQ(Made->Record().Chapter, 1);
     P.Play();
     P.PlayNext();
     P.PlayNext();
     P.PlayPrev();
-    EXPECT_EQ(Made->Chapter, 2);
+    EXPECT_EQ(Made->Record().Chapter, 2);
     P.Pause();
     P.PlayPrev();
-    EXPECT_EQ(Made->Chapter, 2);
+    EXPECT_EQ(Made->Record().Chapter, 2);
     P.CloseFile();
 
     TktFFmpegPlayer Plain; // a file has no chapters to step

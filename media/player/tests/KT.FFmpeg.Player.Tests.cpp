@@ -1,5 +1,6 @@
 #include "media/player/KT.FFmpeg.Player.h"
 #include "media/player/tests/MediaClips.h"
+#include "media/player/tests/StillAudio.h"
 
 #include "base/core/KT.LogList.h"
 #include "base/core/KT.Utf8.h"
@@ -15,23 +16,8 @@ extern "C" {
 }
 
 namespace {
-// An output that never pulls: no sound device is needed.
-class TStillOutput : public IktAudioOutput {
-public:
-    bool Open() override { return true; }
-    bool InitFormat(TktAudioContextFormat& Format) override {
-        Format.Format = av_get_packed_sample_fmt(static_cast<AVSampleFormat>(Format.Format));
-        return true;
-    }
-    void SetVolume(int32_t) override {}
-    TktAudioContextFormat GetFormat() override { return {}; }
-    bool CanRefill() override { return false; }
-    void SetRunning(bool) override {}
-};
-
 std::unique_ptr<TktFFmpegPlayer> OpenedPlayer(const std::string& Clip) {
-    auto P = std::make_unique<TktFFmpegPlayer>(
-        [] { return std::make_unique<TktAudioContext>(std::make_unique<TStillOutput>()); });
+    auto P = std::make_unique<TktFFmpegPlayer>(StillContexts());
     EXPECT_TRUE(P->OpenFileNoStart(KTStr::FromUTF8(TMediaClips::Get(Clip))));
     P->GraphRunningEvent()->SetEvent(); // as the decode thread does while it decodes
     return P;
@@ -168,8 +154,7 @@ TEST(TktFFmpegPlayer, FrameEventsAreSetOnEveryPictureUntilRemoved) {
 TEST(TktFFmpegPlayer, PlaysAClipWithSoundToTheEndAndLoopsItWhenRepeating) {
     for (bool Repeating : {false, true}) {
         SCOPED_TRACE(Repeating);
-        auto P = std::make_unique<TktFFmpegPlayer>(
-            [] { return std::make_unique<TktAudioContext>(std::make_unique<TStillOutput>()); });
+        auto P = std::make_unique<TktFFmpegPlayer>(StillContexts());
         auto Context = TFakeContext::Create();
         ASSERT_TRUE(Context->InitContext(nullptr));
         P->SetContext(Context);
@@ -252,8 +237,7 @@ TEST(TktFFmpegPlayer, PreparingLogsTheMediasDescription) {
 }
 
 TEST(TktFFmpegPlayer, ALostDeviceDropsThePictureAndANewOneResumesDecodingAtThePosition) {
-    auto P = std::make_unique<TktFFmpegPlayer>(
-        [] { return std::make_unique<TktAudioContext>(std::make_unique<TStillOutput>()); });
+    auto P = std::make_unique<TktFFmpegPlayer>(StillContexts());
     auto Context = TFakeContext::Create();
     ASSERT_TRUE(Context->InitContext(nullptr));
     P->SetContext(Context);
@@ -311,8 +295,7 @@ private:
 };
 
 TEST(TktFFmpegPlayer, AStepAskedForWhileAPictureIsAnnouncedIsNotLost) {
-    auto P = std::make_unique<TktFFmpegPlayer>(
-        [] { return std::make_unique<TktAudioContext>(std::make_unique<TStillOutput>()); });
+    auto P = std::make_unique<TktFFmpegPlayer>(StillContexts());
     auto Context = TFakeContext::Create();
     ASSERT_TRUE(Context->InitContext(nullptr));
     P->SetContext(Context);

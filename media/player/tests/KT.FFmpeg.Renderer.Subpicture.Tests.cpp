@@ -215,7 +215,7 @@ TEST(TktFFmpegPlayerSubpictureRenderer, ADvdSubpictureIsPublishedAtItsTimeAndRem
     ASSERT_NE(R.LastRender(), nullptr);
     EXPECT_EQ(R.LastRender()->StartTime(), 10000000);
     EXPECT_EQ(R.LastRender()->EndTime(), 10000000 + 3413000);
-    EXPECT_TRUE(R.LastRender()->HasSubframes());
+    EXPECT_TRUE(R.LastRender()->GetHasSubframes());
     EXPECT_EQ(Host.Shown, nullptr); // not yet
     EXPECT_EQ(R.UpdateTimingLow(), 1000u);
     Host.Clock = 10000000;
@@ -229,10 +229,10 @@ TEST(TktFFmpegPlayerSubpictureRenderer, ADvdSubpictureIsPublishedAtItsTimeAndRem
     // The second colours 1024 ms after the start, not earlier.
     Host.Clock = 11023000;
     R.UpdateTimingLow();
-    EXPECT_EQ(R.LastRender()->ActiveSubframe(), 0);
+    EXPECT_EQ(R.LastRender()->GetActiveSubframe(), 0);
     Host.Clock = 11024000;
     R.UpdateTimingLow();
-    EXPECT_EQ(R.LastRender()->ActiveSubframe(), 1);
+    EXPECT_EQ(R.LastRender()->GetActiveSubframe(), 1);
     EXPECT_NE(Host.Shown->Texture(), Texture);
     Host.Clock = 13413000;
     EXPECT_EQ(R.UpdateTimingLow(), NoChange);
@@ -280,4 +280,40 @@ TEST(TktFFmpegPlayerSubpictureRenderer, ItsThreadPublishesWhatArrivesAtTheClocks
     R.WaitForSafeEvent();
     EXPECT_NE(Host.Shown, nullptr);
     R.DeInitPlayer();
+}
+
+TEST(TktFFmpegPlayerSubpictureRenderer, TheDiscsColourTableAndButtonHighlightShapeLaterSubpictures) {
+    TSubStream S;
+    TFakeSubpicHost Host;
+    TktFFmpegPlayerSubpictureRenderer R;
+    Host.Renderer = &R;
+    R.SetPlayer(&Host);
+    R.SetStream(S.Stream);
+    ASSERT_TRUE(R.InitRenderer());
+    TktDVD_PGC_ColorTableRGB Table;
+    for (uint32_t I = 0; I < 16; ++I)
+        Table.Colors[I] = 0x100000u * I + 0x0A0B0Cu;
+    R.SetColorTable(Table); // set up: through the queue, one message a turn
+    R.ProcessMessages(false);
+    ASSERT_TRUE(R.Enqueue(SpuPacket(DvdSpu(), 0)));
+    ASSERT_TRUE(R.ProcessMessages(false));
+    ASSERT_NE(R.LastRender(), nullptr);
+    // Colour k of the sub-picture is the table's entry its colour command names (3, 2, 1, 0).
+    const std::vector<uint32_t>& Palette = R.LastRender()->Data().PaletteData;
+    ASSERT_GE(Palette.size(), 4u);
+    for (uint32_t K = 0; K < 4; ++K)
+        EXPECT_EQ(Palette[K] & 0xFFFFFFu, Table.Colors[K] & 0xFFFFFFu) << K;
+
+    // A selected button: the texture shows the button's cut-out in the button's colours.
+    TktDVD_VM_HilightState Hilight;
+    Hilight.Valid = true;
+    Hilight.Selected.Area = {1, 0, 3, 2};
+    Hilight.Selected.Pallet[1] = 0x54; // pattern colour 5, background 4
+    Hilight.Selected.Pallet[3] = 0xF0; // pattern opaque, background clear
+    R.SetHilightState(Hilight);
+    ASSERT_TRUE(R.ProcessMessages(false));
+    ASSERT_NE(R.LastRender(), nullptr);
+    EXPECT_EQ(R.LastRender()->GetArea(), (TRect{1, 0, 3, 2}));
+    EXPECT_EQ(R.LastRender()->Data().PaletteData[1], 0xFF000000u | (Table.Colors[5] & 0xFFFFFFu));
+    EXPECT_EQ(R.LastRender()->Data().PaletteData[0] >> 24, 0u);
 }

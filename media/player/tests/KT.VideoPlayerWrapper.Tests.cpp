@@ -1,5 +1,6 @@
 #include "media/player/KT.VideoPlayerWrapper.h"
 #include "media/player/tests/MediaClips.h"
+#include "media/player/tests/StillAudio.h"
 
 #include "base/core/KT.Utf8.h"
 
@@ -10,23 +11,6 @@ extern "C" {
 }
 
 namespace {
-class TStillOutput : public IktAudioOutput {
-public:
-    bool Open() override { return true; }
-    bool InitFormat(TktAudioContextFormat& Format) override {
-        Format.Format = av_get_packed_sample_fmt(static_cast<AVSampleFormat>(Format.Format));
-        return true;
-    }
-    void SetVolume(int32_t) override {}
-    TktAudioContextFormat GetFormat() override { return {}; }
-    bool CanRefill() override { return false; }
-    void SetRunning(bool) override {}
-};
-
-TktAudioContextFactory StillContexts() {
-    return [] { return std::make_unique<TktAudioContext>(std::make_unique<TStillOutput>()); };
-}
-
 std::u16string Clip(const std::string& Name) {
     return KTStr::FromUTF8(TMediaClips::Get(Name));
 }
