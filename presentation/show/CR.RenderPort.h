@@ -1,11 +1,14 @@
 #pragma once
 // The renderer of one output as the show model drives it. The model owns this port; the
 // renderer (render/) implements it and the program hands it to the controller it draws.
+#include "presentation/show/CR.PresentationsTypes.h"
+
 #include <cstdint>
 #include <memory>
 
 class IktContext;
 class TktShowController;
+class TktSlide;
 
 // Its lock is held while a frame is drawn; animations are counted so that the render loop runs
 // only while one needs it; the fold-back displays show the time left of the live slide.
@@ -30,4 +33,16 @@ public:
     virtual std::shared_ptr<IktContext> Context() const { return nullptr; }
     // A controller that goes leaves the renderer's list: no frame draws it afterwards.
     virtual void RemoveShowController(TktShowController* /*ShowController*/) {}
+
+    // ---- what the frame painting asks of the renderer ----
+    // A frame now or on the render thread; a frame when the render loop next runs.
+    virtual void Paint() {}
+    virtual void Invalidate() {}
+    // What covers the output, and what the first controller's new slide needs there.
+    virtual TktRenderViewPort ViewPort() const noexcept { return TktRenderViewPort::rvpDirectX; }
+    virtual TktRenderViewPort NewViewPort() const noexcept { return TktRenderViewPort::rvpDirectX; }
+    virtual void SetNewViewPort(TktRenderViewPort /*Value*/) noexcept {}
+    // A frozen fold-back output keeps showing FoldBackFrozenSlide.
+    virtual bool FoldBackFrozen() const noexcept { return false; }
+    virtual TktSlide* FoldBackFrozenSlide() const noexcept { return nullptr; }
 };
