@@ -113,7 +113,7 @@ presentation/elements/tests presentation/elements graphics/context/tests graphic
 presentation/show/tests   presentation/show richtext/render graphics/context/tests
 presentation/alerts      presentation/show
 render/core              presentation/show richtext/render data/support
-render/core/tests        render/core graphics/context/tests graphics/gl/tests data/sqlite
+render/core/tests        render/core graphics/context/tests graphics/gl/tests data/sqlite presentation/show/tests
 shapes/core              base/formats graphics/geometry
 shapes/drawingml         shapes/core
 shapes/transform         shapes/drawingml graphics/canvas
