@@ -10,7 +10,9 @@
 #include "presentation/show/CR.SlidePlaybackPorts.h"
 #include "presentation/show/CR.TransitionHandle.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -219,6 +221,7 @@ void TktShowController::ChooseTransition() {
     }
     if (uid.empty() || duration <= 0)
         return;
+    duration = std::min<int64_t>(duration, std::numeric_limits<int32_t>::max());
 
     TktSlide* from = lastActive.Slide() ? lastActive.Slide() : slide;
     const TktVectorRectF rect = TktVectorRectF::Union(RoundedOutputRect(*from), RoundedOutputRect(*slide));
@@ -357,8 +360,9 @@ void TktShowController::RenderLastState() {
 // ---- transitions --------------------------------------------------------------------------------
 
 void TktShowController::EndTransition(bool OnlyWhenDone) {
-    if (FDisplayMode == DM::dmThumbs || !FdxTransitionHandle ||
-        !RenderState(TktRenderStateSlot::rsActive).Slide())
+    // Also without an active slide (its presentation went meanwhile): a transition left running
+    // would keep the renderer animating for good.
+    if (FDisplayMode == DM::dmThumbs || !FdxTransitionHandle)
         return;
     if (OnlyWhenDone && !FdxTransitionHandle->Done())
         return;

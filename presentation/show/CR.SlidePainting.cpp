@@ -61,7 +61,8 @@ struct TSnapAxis {
     float Best = 0;
     void Check(float V, float G, bool Half) {
         const float f = Half ? 2.0f : 1.0f;
-        if (std::fabs(V - G) > Tolerance / f)
+        // Written so that a position that is not a number (a damaged element) is never in reach.
+        if (!(std::fabs(V - G) <= Tolerance / f))
             return;
         const float candidate = (G - V) * f;
         if (Best == 0 || std::fabs(Best) > std::fabs(candidate))

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -427,4 +428,32 @@ TEST(CRShowPainting, ThumbnailWithAContextTakesTheSlidesRevision) {
     EXPECT_EQ(f.Slides[1]->Thumbnail().Width(), 32);
     EXPECT_EQ(f.Slides[1]->ThumbRev(), f.Slides[1]->ThumbDesiredRev());
     EXPECT_EQ(f.Controller.DisplayMode(), DM::dmLive);
+}
+
+TEST(CRShowPainting, ATransitionWhoseSlideWentMeanwhileEndsAndStopsAnimating) {
+    TPaintFixture f;
+    f.Request(f.Slides[0], GL::lsSlide);
+    f.Frame();
+    f.Request(f.Slides[1], GL::lsSlide);
+    f.Frame();
+    ASSERT_TRUE(f.Controller.InTransition());
+    // The presentation goes while the fade runs: every state that held its slides is cleared.
+    f.Controller.ClearRenderStates([](TktSlide*) { return true; });
+    f.Running()->SetDone(true);
+    f.Frame();
+    EXPECT_FALSE(f.Controller.InTransition());
+    EXPECT_EQ(f.Renderer.Animations, 0) << "the renderer would animate for good";
+}
+
+TEST(CRShowPainting, AStoredDurationPastTheIntegerRangeIsTheLongestTransition) {
+    TPaintFixture f;
+    f.Request(f.Slides[0], GL::lsSlide);
+    f.Frame();
+    f.Controller.EndTransition(false);
+    f.Slides[1]->SetStylePropertyValue(u"TransitionIn", u"Duration", TktFieldType::Int64,
+                                       std::numeric_limits<int64_t>::max());
+    f.Request(f.Slides[1], GL::lsSlide);
+    f.Controller.BeginPaint();
+    ASSERT_TRUE(f.Controller.InTransition());
+    EXPECT_EQ(f.Running()->Duration(), std::numeric_limits<int32_t>::max());
 }

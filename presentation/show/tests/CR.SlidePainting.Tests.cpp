@@ -235,3 +235,14 @@ TEST(CRSlidePainting, ScreenSlicesGiveGuidesOnlyForWideOutputs) {
     const TPointF snap = f.Slide->SnapGuides(false);
     EXPECT_NEAR(box.Left + snap.X, 640.0f, 0.5f) << box.Left;
 }
+
+TEST(CRSlidePainting, ADamagedElementPositionNeverReachesTheSnapCorrection) {
+    TSlideFixture f;
+    f.Box(u"OTHER", 300, 300, 100, 50);
+    f.Add(ET::etShape, u"BROKEN")->SetPositionLow({std::nanf(""), std::nanf(""), 0.1f, 0.1f});
+    f.Box(u"DRAG", 295, 100, 100, 50, true);
+    f.Controller.SetMouseDragging(true);
+    const TPointF snap = f.Slide->SnapGuides(false);
+    EXPECT_NEAR(snap.X, 5.0f, 0.05f);
+    EXPECT_FALSE(std::isnan(snap.Y));
+}
