@@ -1,8 +1,10 @@
 // The frame painting of a show controller: the render thread's four steps, transitions between
 // the last-active and the active slide, thumbnails and repaint requests.
 #include "base/core/KT.Log.h"
+#include "base/core/KT.Numbers.h"
 #include "base/core/KT.Services.h"
 #include "base/synchronization/KT.ScopedLocks.h"
+#include "graphics/helpers/KT.AspectRatioText.h"
 #include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.PresentationList.h"
 #include "presentation/show/CR.ShowController.h"
@@ -101,6 +103,28 @@ bool LiveTransitioning(TktSlide* Slide) {
         if (IktLiveShowData* live = LiveShow(data); live && live->Transitioning())
             return true;
     return false;
+}
+
+// The largest part of Bitmap of that aspect ratio, centred, at Bitmap's height; the whole bitmap
+// when the ratios agree at four decimals or there is none.
+std::unique_ptr<TktBitmap> CutToAspect(std::unique_ptr<TktBitmap> Bitmap, double Ratio) {
+    const int32_t width = Bitmap->Width(), height = Bitmap->Height();
+    if (!(Ratio > 0) || width <= 0 || height <= 0)
+        return Bitmap;
+    const double own = static_cast<double>(width) / height;
+    if (std::round(own * 10000) == std::round(Ratio * 10000))
+        return Bitmap;
+    int32_t w = width, h = height;
+    if (Ratio > own)
+        h = std::max(1, RoundEven(width / Ratio));
+    else
+        w = std::max(1, RoundEven(height * Ratio));
+    auto cut = std::make_unique<TktBitmap>(w, h);
+    const int32_t left = (width - w) / 2, top = (height - h) / 2;
+    cut->CopyFromBitmap(*Bitmap, left, top, left + w, top + h, 0, 0);
+    if (h != height)
+        cut->Resize(std::max(1, RoundEven(static_cast<double>(w) * height / h)), height);
+    return cut;
 }
 
 TktVectorRectF RoundedOutputRect(TktSlide& Slide) {
@@ -644,6 +668,8 @@ void TktShowController::PaintSlideThumbnail(TktSlide* Slide, bool Clear, int32_t
         context->CopyTo(TktBitmapObject(*bitmap), texture);
     }
     TktPresentation* presentation = Slide->Presentation();
+    if (presentation)
+        bitmap = CutToAspect(std::move(bitmap), AspectRatioStrToValue(presentation->AspectRatioStr()));
     if (presentation && presentation->WantThumbnail()) {
         presentation->Thumbnail().Assign(*bitmap);
         presentation->SetThumbRev(Slide->ThumbDesiredRev());

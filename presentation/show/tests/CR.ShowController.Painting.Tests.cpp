@@ -430,6 +430,25 @@ TEST(CRShowPainting, ThumbnailWithAContextTakesTheSlidesRevision) {
     EXPECT_EQ(f.Controller.DisplayMode(), DM::dmLive);
 }
 
+TEST(CRShowPainting, AThumbnailKeepsThePresentationsAspectAtTheOutputHeight) {
+    struct TCase {
+        const char16_t* Ratio;
+        int32_t Width;
+    };
+    // A 4:3 picture of a 32 x 24 output: a 16:9 presentation takes its middle 32 x 18, widened
+    // to 43 x 24; a 1:1 one its middle 24 x 24.
+    const TCase cases[] = {{u"", 32}, {u"4:3", 32}, {u"16:9", 43}, {u"1:1", 24}};
+    for (const TCase& c : cases) {
+        TPaintFixture f;
+        f.P->SetAspectRatioStr(c.Ratio);
+        f.Controller.SetOutputSize({0, 0, 32, 24});
+        ShowSlideOnController(&f.Controller, f.Slides[1]);
+        f.Controller.PaintThumbnail();
+        EXPECT_EQ(f.Slides[1]->Thumbnail().Width(), c.Width) << c.Width;
+        EXPECT_EQ(f.Slides[1]->Thumbnail().Height(), 24);
+    }
+}
+
 TEST(CRShowPainting, ATransitionWhoseSlideWentMeanwhileEndsAndStopsAnimating) {
     TPaintFixture f;
     f.Request(f.Slides[0], GL::lsSlide);

@@ -158,3 +158,24 @@ TEST_F(ShowPaintingGLTest, ACrossFadeShowsTheOutgoingSlideFirstAndTheIncomingAft
     EXPECT_TRUE(Near(Target.At(16, 16), 0xFF0000FF, 2)) << "plainly again";
     EXPECT_FLOAT_EQ(blue->ViewPercent(), 1.0f);
 }
+
+TEST(ShowPaintingCatalogue, TheInstalledCatalogueMakesTheControllersTransitions) {
+    TTestTempFolder folder;
+    ASSERT_TRUE(folder.Valid());
+    std::filesystem::create_directories(folder.At("hlsl"));
+    std::filesystem::copy_file(std::string(CR_TRANSITIONS_DIR) + "/ktDXBlend.hlsl",
+                               folder.At("hlsl/ktDXBlend.hlsl"));
+    auto engine = NewSQLiteEngine();
+    TServiceScope<IDataSourceIntrospection> introspection{engine};
+    TcrAppDataRootPaths roots;
+    for (auto& root : roots)
+        root = TFilePath(folder.Path16());
+    CreatePresentationsTransition(NewAppDataAccess(engine, roots), folder.Path16(), nullptr);
+    const auto source = KTServices::Find<TktTransitionHandleSource>();
+    ASSERT_TRUE(source && source->Create);
+    EXPECT_NE(source->Create(u"ktDXBlend"), nullptr);
+    EXPECT_EQ(source->Create(u"not installed"), nullptr);
+    FreePresentationsTransition();
+    EXPECT_EQ(KTServices::Find<TktTransitionHandleSource>(), nullptr);
+    EXPECT_EQ(source->Create(u"ktDXBlend"), nullptr) << "a source kept past the catalogue makes none";
+}
