@@ -108,7 +108,7 @@ richtext/decl
 presentation/tokens      data/profiles richtext/rtf base/containers
 presentation/tokens/tests presentation/tokens data/sqlite
 presentation/elements    presentation/tokens graphics/bitmap base/settings base/undo graphics/context data/models richtext/model richtext/builder richtext/decl base/core richtext/input graphics/polygons graphics/helpers
-presentation/show        presentation/elements richtext/builder richtext/layout richtext/input presentation/tokens graphics/context graphics/bitmap richtext/decl data/ids graphics/svg base/core base/undo richtext/song
+presentation/show        presentation/elements richtext/builder richtext/layout richtext/input presentation/tokens graphics/context graphics/bitmap richtext/decl data/ids graphics/svg base/core base/undo richtext/song graphics/canvas
 presentation/elements/tests presentation/elements graphics/context/tests graphics/gl/tests
 presentation/show/tests   presentation/show richtext/render graphics/context/tests
 presentation/alerts      presentation/show

@@ -4,6 +4,7 @@
 #include "base/core/KT.Numbers.h"
 #include "base/core/KT.Services.h"
 #include "base/synchronization/KT.ScopedLocks.h"
+#include "graphics/canvas/KT.Agg2DBase.h"
 #include "graphics/helpers/KT.AspectRatioText.h"
 #include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.PresentationList.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace {
 
@@ -510,9 +512,8 @@ void TktShowController::DrawSlide(TktGoLiveState State, TktSlide* FromSlide, Tkt
         plain();
         return;
     }
-    TktVectorRectF output = ToSlide->OutputRect();
-    if (FromSlide)
-        output = TktVectorRectF::Union(FromSlide->OutputRect(), output);
+    // The handle's rectangle is the union of both slides' output rectangles: each slide is drawn
+    // at its place in it, and the blend goes back onto the output there.
     const TktVectorRectF texRect =
         TktVectorRectF::Create(TPointF{static_cast<float>(FdxTransitionHandle->TextureOffsetX()),
                                        static_cast<float>(FdxTransitionHandle->TextureOffsetY())},
@@ -677,4 +678,82 @@ void TktShowController::PaintSlideThumbnail(TktSlide* Slide, bool Clear, int32_t
         Slide->Thumbnail().Assign(*bitmap);
         Slide->SetThumbRev(Slide->ThumbDesiredRev());
     }
+}
+
+// ---- border bitmap and texture ------------------------------------------------------------------
+
+std::unique_ptr<TktBitmap> TktShowController::CreateBorderBitmap(TktVectorRectF* Rect, TAlphaColor LineColor,
+                                                                 TAlphaColor FillColor, float LineWidth,
+                                                                 TktElementBorderJoin Join, int32_t Inset,
+                                                                 int32_t Rotation, float* MarginOut,
+                                                                 bool MeasureOnly, TPointF* OffsetOut) {
+    const float s = std::max(4.0f, std::ceil(LineWidth));
+    if (MarginOut)
+        *MarginOut = 2.0f * Inset + s + 2;
+    const float inset = static_cast<float>(Inset);
+    TktVectorRectF box;
+    if (Rect && Rect->Width != 0 && Rect->Height != 0) {
+        box = TktVectorRectF::Create(TPointF{0, 0}, std::fabs(Rect->Width) + 2 * inset,
+                                     std::fabs(Rect->Height) + 2 * inset);
+    } else {
+        const float side = 4 * inset + 3 * s + 6;
+        box = TktVectorRectF::Create(TPointF{0, 0}, side, side);
+    }
+    TktVectorRectF inner = box;
+    inner.Inflate(-inset, -inset);
+    // Turned, the bitmap holds the turned box; the inner rectangle keeps its place inside it.
+    const auto bounds = [](const TktVectorRectF& R, int32_t Angle) {
+        const double a = Angle * std::numbers::pi / 180.0;
+        const float w =
+            static_cast<float>(std::fabs(R.Width * std::cos(a)) + std::fabs(R.Height * std::sin(a)));
+        const float h =
+            static_cast<float>(std::fabs(R.Width * std::sin(a)) + std::fabs(R.Height * std::cos(a)));
+        const TPointF c{R.Left + R.Width / 2, R.Top + R.Height / 2};
+        return TktVectorRectF::Create(TPointF{c.X - w / 2, c.Y - h / 2}, w, h);
+    };
+    if (Rotation % 360 != 0) {
+        box = bounds(box, Rotation);
+        inner.Offset(-box.Left, -box.Top);
+    }
+    if (Rect)
+        *Rect = TktVectorRectF::Create(TPointF{Rect->Left + box.Left - inset, Rect->Top + box.Top - inset},
+                                       box.Width, box.Height);
+    if (MeasureOnly) {
+        if (OffsetOut) {
+            const TktVectorRectF reach = bounds(inner, Rotation % 360 != 0 ? 360 - Rotation : 0);
+            *OffsetOut = {inner.Left - reach.Left, inner.Top - reach.Top};
+        }
+        return nullptr;
+    }
+    const int32_t width = std::max(1, static_cast<int32_t>(std::ceil(box.Width)));
+    const int32_t height = std::max(1, static_cast<int32_t>(std::ceil(box.Height)));
+    auto bitmap = std::make_unique<TktBitmap>(width, height);
+    TktVectorRectF path = inner;
+    path.Inflate(-LineWidth / 2, -LineWidth / 2);
+    {
+        TktBitmapAggMapping mapping(*bitmap, TMapAccess::ReadWrite);
+        if (TktAgg2DBase* agg = mapping.Agg()) {
+            const TktAggLineJoin join = Join == TktElementBorderJoin::ebjRound    ? TktAggLineJoin::Round
+                                        : Join == TktElementBorderJoin::ebjMitter ? TktAggLineJoin::Miter
+                                                                                  : TktAggLineJoin::Bevel;
+            const float radius = LineWidth > 0 && Join == TktElementBorderJoin::ebjRound ? 2.0f : 0.0f;
+            agg->DrawFrame(LineColor, FillColor, path.ToRectF(), LineWidth, radius,
+                           Rotation % 360 != 0 ? 360 - Rotation : 0, join);
+        }
+    }
+    return bitmap;
+}
+
+std::shared_ptr<IktTexture> TktShowController::CreateBorderTexture(TktVectorRectF* Rect,
+                                                                   TAlphaColor LineColor,
+                                                                   TAlphaColor FillColor, float LineWidth,
+                                                                   TktElementBorderJoin Join, int32_t Inset,
+                                                                   int32_t Rotation, float* MarginOut,
+                                                                   bool MeasureOnly, TPointF* OffsetOut) {
+    std::unique_ptr<TktBitmap> bitmap = CreateBorderBitmap(Rect, LineColor, FillColor, LineWidth, Join, Inset,
+                                                           Rotation, MarginOut, MeasureOnly, OffsetOut);
+    std::shared_ptr<IktContext> context = FRenderer ? FRenderer->Context() : nullptr;
+    if (!bitmap || !context)
+        return nullptr;
+    return context->CreateTexture(TktBitmapObject(*bitmap), {TktResourceType::rtTexture}, nullptr);
 }

@@ -371,6 +371,21 @@ public:
     // Leaving a live PowerPoint show or web page for another presentation: its data holds its last
     // picture until the transition finishes. True when a data was marked.
     bool FreezeLiveSurfaces(TktShowControllerRenderState& FromState, TktShowControllerRenderState& ToState);
+    // The outline of an element as a bitmap: Rect (in and out, may be null) grown by Inset, or a
+    // square when there is none, turned by Rotation degrees; the line and fill drawn in it unless
+    // MeasureOnly (then nullptr comes back). MarginOut: the margin the outline needs around the
+    // element; OffsetOut: how far the stroke reaches beyond the inner rectangle.
+    static std::unique_ptr<TktBitmap> CreateBorderBitmap(TktVectorRectF* Rect, TAlphaColor LineColor,
+                                                         TAlphaColor FillColor, float LineWidth,
+                                                         TktElementBorderJoin Join, int32_t Inset,
+                                                         int32_t Rotation, float* MarginOut, bool MeasureOnly,
+                                                         TPointF* OffsetOut);
+    // The same as a texture of the renderer's context; nullptr without one or with MeasureOnly.
+    std::shared_ptr<IktTexture> CreateBorderTexture(TktVectorRectF* Rect, TAlphaColor LineColor,
+                                                    TAlphaColor FillColor, float LineWidth,
+                                                    TktElementBorderJoin Join, int32_t Inset,
+                                                    int32_t Rotation, float* MarginOut, bool MeasureOnly,
+                                                    TPointF* OffsetOut);
     TktPresentationsTransitionHandle* TransitionHandle() const noexcept { return FdxTransitionHandle.get(); }
     TktPresentationsTransitionHandle* TransitionHandleBK() const noexcept {
         return FdxTransitionHandleBK.get();

@@ -476,3 +476,65 @@ TEST(CRShowPainting, AStoredDurationPastTheIntegerRangeIsTheLongestTransition) {
     ASSERT_TRUE(f.Controller.InTransition());
     EXPECT_EQ(f.Running()->Duration(), std::numeric_limits<int32_t>::max());
 }
+
+TEST(CRShowPainting, BorderBitmapMeasuresItsMarginAndBoxWithoutDrawing) {
+    struct TCase {
+        const char* Name;
+        bool WithRect;
+        float LineWidth;
+        int32_t Inset, Rotation;
+        float Margin;
+        TktVectorRectF Out; // the rectangle handed back
+        TPointF Offset;     // how far the turned stroke reaches past the inner rectangle
+    };
+    const TCase cases[] = {
+        {"a rect grown by the inset",
+         true,
+         2,
+         3,
+         0,
+         12,
+         TktVectorRectF::Create(TPointF{7, 7}, 26, 16),
+         {0, 0}},
+        {"a wide line", true, 6.5f, 0, 0, 9, TktVectorRectF::Create(TPointF{10, 10}, 20, 10), {0, 0}},
+        {"turned a quarter", true, 2, 3, 90, 12, TktVectorRectF::Create(TPointF{12, 2}, 16, 26), {-5, 5}},
+        {"no rect: a square", false, 1, 2, 0, 10, {}, {0, 0}},
+    };
+    for (const TCase& c : cases) {
+        TktVectorRectF rect = TktVectorRectF::Create(TPointF{10, 10}, 20, 10);
+        float margin = 0;
+        TPointF offset{-1, -1};
+        EXPECT_EQ(TktShowController::CreateBorderBitmap(c.WithRect ? &rect : nullptr, 0xFF000000, 0,
+                                                        c.LineWidth, TktElementBorderJoin::ebjMitter, c.Inset,
+                                                        c.Rotation, &margin, true, &offset),
+                  nullptr)
+            << c.Name;
+        EXPECT_FLOAT_EQ(margin, c.Margin) << c.Name;
+        EXPECT_NEAR(offset.X, c.Offset.X, 0.01f) << c.Name;
+        EXPECT_NEAR(offset.Y, c.Offset.Y, 0.01f) << c.Name;
+        if (c.WithRect) {
+            EXPECT_NEAR(rect.Left, c.Out.Left, 0.01f) << c.Name;
+            EXPECT_NEAR(rect.Top, c.Out.Top, 0.01f) << c.Name;
+            EXPECT_NEAR(rect.Width, c.Out.Width, 0.01f) << c.Name;
+            EXPECT_NEAR(rect.Height, c.Out.Height, 0.01f) << c.Name;
+        }
+    }
+}
+
+TEST(CRShowPainting, BorderBitmapDrawsTheLineAroundTheFillInsideTheInset) {
+    TktVectorRectF rect = TktVectorRectF::Create(TPointF{0, 0}, 20, 10);
+    auto bitmap = TktShowController::CreateBorderBitmap(
+        &rect, 0xFFFF0000, 0xFF0000FF, 2, TktElementBorderJoin::ebjMitter, 3, 0, nullptr, false, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->Width(), 26);
+    EXPECT_EQ(bitmap->Height(), 16);
+    EXPECT_EQ(bitmap->GetPixel(1, 1) >> 24, 0u) << "the inset stays clear";
+    EXPECT_EQ(bitmap->GetPixel(4, 8), 0xFFFF0000u) << "the line";
+    EXPECT_EQ(bitmap->GetPixel(13, 8), 0xFF0000FFu) << "the fill";
+
+    TPaintFixture f;
+    auto texture = f.Controller.CreateBorderTexture(nullptr, 0xFFFFFFFF, 0, 1, TktElementBorderJoin::ebjRound,
+                                                    2, 0, nullptr, false, nullptr);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->Width(), 4u * 2 + 3 * 4 + 6);
+}
