@@ -1,4 +1,5 @@
 // What a slide paints on each surface and in which order, its editing overlay and snap guides.
+#include "graphics/context/tests/KT.FakeContext.h"
 #include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.PresentationList.h"
 #include "presentation/show/CR.ShowController.h"
@@ -23,8 +24,10 @@ public:
     TktRenderViewPort ViewPort() const noexcept override { return Port; }
     bool FoldBackFrozen() const noexcept override { return Frozen != nullptr; }
     TktSlide* FoldBackFrozenSlide() const noexcept override { return Frozen; }
+    std::shared_ptr<IktContext> Context() const override { return FContext; }
     VP Port = VP::rvpDirectX;
     TktSlide* Frozen = nullptr;
+    std::shared_ptr<IktContext> FContext;
 };
 
 struct TSlideFixture {
@@ -86,13 +89,27 @@ TEST(CRSlidePainting, BackgroundLayerFirstAndTheEditorsSymbolsLast) {
     f.Slide->UnLockPaint();
 }
 
-TEST(CRSlidePainting, PaintLockLeavesTheViewPortAlone) {
+TEST(CRSlidePainting, ClippingToAPartOfTheOutputEndsWithThePainting) {
     TSlideFixture f;
-    f.Controller.SetDisplayMode(DM::dmLive);
-    f.Slide->LockPaint();
-    f.Slide->PaintSlide(false, 0); // no context either way: nothing is touched
-    f.Slide->UnLockPaint();
-    SUCCEED();
+    auto context = TFakeContext::Create();
+    ASSERT_TRUE(context->InitContext(nullptr));
+    context->Dims()->SetScreenSize(640, 480, 1);
+    f.Renderer.FContext = context;
+    const TktVectorRectF before = TktVectorRectF::Create(TPointF{1, 2}, 3, 4);
+    context->SetViewPortPost(before);
+    // As a transition draws a slide into a texture of a part of the output.
+    const TktContextBufferingInfo buffering =
+        context->Dims()->StartBuffering(TktVectorRectF::Create(TPointF{100, 100}, 200, 200));
+    for (DM mode : {DM::dmLive, DM::dmEdit}) {
+        f.Controller.SetDisplayMode(mode);
+        f.Slide->PaintSlide(false, 0);
+        EXPECT_EQ(context->ViewPortPost().Round(), before.Round()) << static_cast<int>(mode);
+        f.Slide->LockPaint();
+        f.Slide->PaintSlide(false, 0);
+        f.Slide->UnLockPaint();
+        EXPECT_EQ(context->ViewPortPost().Round(), before.Round()) << static_cast<int>(mode);
+    }
+    context->Dims()->EndBuffering(buffering);
 }
 
 TEST(CRSlidePainting, FoldBackAndAlternateOutputsFilterTheirElements) {
