@@ -1,5 +1,6 @@
 // The frame painting of a show controller: render states moved per frame, transitions chosen from
 // the slide's sections, black, logo and clear, frozen live outputs, repaint requests.
+#include "base/core/KT.Exceptions.h"
 #include "base/test/KT.ServiceScope.h"
 #include "graphics/context/tests/KT.FakeContext.h"
 #include "presentation/show/CR.Presentation.h"
@@ -93,6 +94,14 @@ struct TLiveData : TktShowResourceData, IktLiveShowData {
 struct TPowerPointResource : TktShowResource, IktPowerPointResourceInfo {
     TPowerPointResource() : TktShowResource(TktShowResourceType::rtPowerPoint, u"show") {}
     bool ValidPowerPointVersion() const override { return true; }
+};
+
+// A picture whose render data cannot be made.
+struct TBrokenPicture : TktShowResource {
+    TBrokenPicture() : TktShowResource(TktShowResourceType::rtImage, u"broken") {}
+    std::shared_ptr<TktShowResourceData> CreateResourceData(uint32_t, IktShowResourceDataHost*) override {
+        throw EKTException(u"The picture cannot be read");
+    }
 };
 
 void SetTransition(TktSlide* Slide, const std::u16string& Section, const std::u16string& UID,
@@ -537,4 +546,28 @@ TEST(CRShowPainting, BorderBitmapDrawsTheLineAroundTheFillInsideTheInset) {
                                                     2, 0, nullptr, false, nullptr);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->Width(), 4u * 2 + 3 * 4 + 6);
+}
+
+TEST(CRShowPainting, AFailingPreparationLeavesTheDisplayModeAndTheFrameStillDraws) {
+    TPaintFixture f;
+    TktSlide* slide = f.Slides[1];
+    TktSlideElement* picture = slide->CreateElement(TktSlideElementType::etImage);
+    picture->BackgroundPainter().SetResource(std::make_unique<TBrokenPicture>());
+    picture->AddMasterOverride(TktMasterOverrideFlag::mofBackground);
+    ShowSlideOnController(&f.Controller, slide);
+    bool raised = false;
+    try {
+        slide->PrepareSlide(false);
+    } catch (const std::exception&) {
+        raised = true;
+    }
+    if (!raised)
+        GTEST_SKIP() << "the slide's preparation keeps the failure to itself";
+    EXPECT_ANY_THROW(f.Controller.PaintThumbnail());
+    EXPECT_EQ(f.Controller.DisplayMode(), DM::dmLive);
+
+    f.Request(slide, GL::lsSlide);
+    EXPECT_NO_THROW(f.Frame()) << "the render thread never sees it";
+    EXPECT_EQ(f.State(RS::rsActive).Slide(), slide);
+    EXPECT_EQ(f.Controller.LastSlidePainted(), slide);
 }
