@@ -3,6 +3,7 @@
 #include "graphics/bitmap/KT.Bitmap.h"
 
 #include <agg_conv_stroke.h>
+#include <agg_conv_transform.h>
 #include <agg_ellipse.h>
 #include <agg_path_storage.h>
 #include <agg_pixfmt_gray.h>
@@ -13,6 +14,7 @@
 #include <agg_rendering_buffer.h>
 #include <agg_rounded_rect.h>
 #include <agg_scanline_p.h>
+#include <agg_trans_affine.h>
 
 #include <algorithm>
 
@@ -23,7 +25,8 @@ public:
     virtual void Attach(uint8_t* Buffer, int32_t Width, int32_t Height, int32_t Stride) = 0;
     // Fills the path unless the fill is transparent, then strokes it unless the width is 0.
     template <class TPath>
-    void Draw(TPath& Path, TAlphaColor Fill, TAlphaColor Line, double LineWidth) {
+    void Draw(TPath& Path, TAlphaColor Fill, TAlphaColor Line, double LineWidth,
+              agg::line_join_e Join = agg::bevel_join) {
         if (Fill >> 24 != 0) {
             Ras.reset();
             Ras.add_path(Path);
@@ -32,7 +35,7 @@ public:
         if (LineWidth > 0 && Line >> 24 != 0) {
             agg::conv_stroke<TPath> Stroke(Path);
             Stroke.width(LineWidth);
-            Stroke.line_join(agg::bevel_join);
+            Stroke.line_join(Join);
             Ras.reset();
             Ras.add_path(Stroke);
             Render(Line);
@@ -70,6 +73,16 @@ private:
     TPixFmt FPixels;
     agg::renderer_base<TPixFmt> FBase;
 };
+
+agg::path_storage RectPath(const TRectF& R) {
+    agg::path_storage Path;
+    Path.move_to(R.Left, R.Top);
+    Path.line_to(R.Right, R.Top);
+    Path.line_to(R.Right, R.Bottom);
+    Path.line_to(R.Left, R.Bottom);
+    Path.close_polygon();
+    return Path;
+}
 
 TRectF ShrunkAtOrigin(const TRectF& R, float LineWidth) {
     const float H = LineWidth / 2;
@@ -131,13 +144,30 @@ void TktAgg2DBase::DrawRectangle(TAlphaColor BorderColor, TAlphaColor FillColor,
         FRenderer->Draw(Shape, FillColor, BorderColor, LineWidth);
         return;
     }
-    agg::path_storage Path;
-    Path.move_to(S.Left, S.Top);
-    Path.line_to(S.Right, S.Top);
-    Path.line_to(S.Right, S.Bottom);
-    Path.line_to(S.Left, S.Bottom);
-    Path.close_polygon();
+    agg::path_storage Path = RectPath(S);
     FRenderer->Draw(Path, FillColor, BorderColor, LineWidth);
+}
+
+void TktAgg2DBase::DrawFrame(TAlphaColor BorderColor, TAlphaColor FillColor, const TRectF& R, float LineWidth,
+                             float CornerRadius, double Angle, TktAggLineJoin Join) {
+    agg::trans_affine Turn;
+    const double cx = (R.Left + R.Right) / 2.0, cy = (R.Top + R.Bottom) / 2.0;
+    Turn *= agg::trans_affine_translation(-cx, -cy);
+    Turn *= agg::trans_affine_rotation(Angle * agg::pi / 180.0);
+    Turn *= agg::trans_affine_translation(cx, cy);
+    const agg::line_join_e join = Join == TktAggLineJoin::Round   ? agg::round_join
+                                  : Join == TktAggLineJoin::Miter ? agg::miter_join
+                                                                  : agg::bevel_join;
+    if (CornerRadius != 0) {
+        agg::rounded_rect Shape(R.Left, R.Top, R.Right, R.Bottom, CornerRadius);
+        Shape.normalize_radius();
+        agg::conv_transform<agg::rounded_rect> Turned(Shape, Turn);
+        FRenderer->Draw(Turned, FillColor, BorderColor, LineWidth, join);
+        return;
+    }
+    agg::path_storage Path = RectPath(R);
+    agg::conv_transform<agg::path_storage> Turned(Path, Turn);
+    FRenderer->Draw(Turned, FillColor, BorderColor, LineWidth, join);
 }
 
 void TktAgg2DBase::DrawCircle(TAlphaColor BorderColor, TAlphaColor FillColor, const TRectF& R,

@@ -13,6 +13,9 @@
 // Renderer pixel layouts.
 enum class TktAggLayout : uint8_t { RGBA, BGRA, Gray8 };
 
+// How the corners of a stroked outline meet.
+enum class TktAggLineJoin : uint8_t { Round, Miter, Bevel };
+
 // BGRA gives BGRA, L and A one gray channel, anything else RGBA.
 TktAggLayout AggLayoutOf(TPixelFormat Format) noexcept;
 
@@ -36,6 +39,10 @@ public:
     // R moved to the origin and shrunk by half the line width on every side.
     void DrawRectangle(TAlphaColor BorderColor, TAlphaColor FillColor, const TRectF& R, float LineWidth,
                        float CornerRadius);
+    // R where it lies, turned by Angle degrees (clockwise on the screen) about its centre, the
+    // stroke centred on its edge and its corners meeting as Join says.
+    void DrawFrame(TAlphaColor BorderColor, TAlphaColor FillColor, const TRectF& R, float LineWidth,
+                   float CornerRadius, double Angle, TktAggLineJoin Join);
     void DrawCircle(TAlphaColor BorderColor, TAlphaColor FillColor, const TRectF& R, float LineWidth);
     // Points shifted by half the line width; the polygon closed.
     void DrawPolygon(TAlphaColor BorderColor, TAlphaColor FillColor, const std::vector<TPoint>& Points,

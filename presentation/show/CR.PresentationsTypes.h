@@ -35,6 +35,9 @@ enum class TktPresentationDisplayMode : uint8_t {
 };
 
 enum class TktPresentationDisplayType : uint8_t { dtMain, dtFoldBack, dtAltOutput };
+
+// What covers an output: its own drawing, a live PowerPoint show or web page, or a preview.
+enum class TktRenderViewPort : uint8_t { rvpDirectX, rvpPowerPoint, rvpWeb, rvpPreview };
 // A bit per display type.
 using TktPresentationDisplayTypes = uint8_t;
 
@@ -45,6 +48,23 @@ enum class TktSpellCheckScope : uint8_t { scsPresentation, scsSlide, scsSelected
 
 // Element types as a set: bit (1 << ordinal of TktSlideElementType).
 using TktSlideElementTypes = uint32_t;
+
+// The part of an element the mouse holds in the editor: none, the body, a handle, the rotate
+// handle, or one of the eight sizing handles clockwise from the top left.
+enum class TktSlideElementSizer : uint8_t {
+    esNone,
+    esMove,
+    esHandle,
+    esRotate,
+    esTopLeft,
+    esTopCenter,
+    esTopRight,
+    esRightCenter,
+    esBottomRight,
+    esBottomCenter,
+    esBottomLeft,
+    esLeftCenter
+};
 
 enum class TcrPPTState : uint8_t { Nothing, TimingAndImages, Videos };
 

@@ -11,6 +11,7 @@
 class IktContext;
 class IktContextHandle;
 class TktShowController;
+class TktSlide;
 
 // Its lock is held while a frame is drawn; animations are counted so that the render loop runs
 // only while one needs it; the fold-back displays show the time left of the live slide.
@@ -46,6 +47,17 @@ public:
     virtual void FreezeOutput() {}
     // Ends a wait for a view port.
     virtual void CheckReadyState() {}
+
+    // ---- what the frame painting asks of the renderer ----
+    // A frame when the render loop next runs.
+    virtual void Invalidate() {}
+    // What covers the output, and what the first controller's new slide needs there.
+    virtual TktRenderViewPort ViewPort() const noexcept { return TktRenderViewPort::rvpDirectX; }
+    virtual TktRenderViewPort NewViewPort() const noexcept { return TktRenderViewPort::rvpDirectX; }
+    virtual void SetNewViewPort(TktRenderViewPort /*Value*/) noexcept {}
+    // A frozen fold-back output keeps showing FoldBackFrozenSlide.
+    virtual bool FoldBackFrozen() const noexcept { return false; }
+    virtual TktSlide* FoldBackFrozenSlide() const noexcept { return nullptr; }
 
     // ---- made, sized and zoomed for its controllers ----
     // Makes the context for the output handle; false when it cannot be made.

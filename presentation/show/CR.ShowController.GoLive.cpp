@@ -611,7 +611,7 @@ void TktShowController::PrepareLoop(bool BasicChange, bool InThread) {
 }
 
 void TktShowController::PrepareFailed(const std::u16string& Message) {
-    KTLog::ErrorFmt(u"TktShowController.PrepareFailed", u"the request was dropped: %s", {Message});
+    KTLog::ErrorFmt(u"TktShowController.PrepareFailed", u"a preparation failed: %s", {Message});
     if (FMsgHandle)
         FMsgHandle->Queue([this, Message] {
             if (FOnPrepareFailed)

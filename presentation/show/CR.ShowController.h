@@ -371,7 +371,8 @@ public:
     // Asks the prepare worker to give up and waits up to PrepareWorkerWaitMS for it to pause;
     // false (logged) when it did not. The worker itself does not wait for its own pause.
     bool AbortThreads();
-    void Invalidate() { ++FInvalidateCount; }
+    // Counted; the renderer (not in dmThumbs) draws a frame when its loop next runs.
+    void Invalidate();
     // Recomputes the current presentation's playback attributes from what its current slide shows.
     void PlayBackTypeChange();
     int32_t InvalidateCount() const noexcept { return FInvalidateCount; }
@@ -426,6 +427,80 @@ public:
     using TPrepareFailedEvent = std::function<void(TktShowController* Sender, const std::u16string& Message)>;
     void SetOnPrepareFailed(TPrepareFailedEvent Value) { FOnPrepareFailed = std::move(Value); }
     void PrepareFailed(const std::u16string& Message);
+
+    // ---- frame painting: the render thread's steps under the model lock, thumbnails, repaints ----
+    void BeginPaint();
+    // Prepares inline what the frame shows; a failure is logged and the frame drawn as prepared.
+    void Prepare();
+    void Render();
+    void EndPaint();
+    // The paused (else the active) slide, and the last-active slide, without transition.
+    void RenderActiveState();
+    void RenderLastState();
+    // A frame from the renderer; inside an update bracket it waits as update flag 4.
+    void Paint();
+    // The current slide once as a thumbnail, under the lock, the display mode restored after.
+    void PaintThumbnail();
+    // True lets the renderer skip a frame in which no render data changed.
+    bool CanSkipFrameRender(int32_t& LastFrameSum);
+    void RefreshMessageAlerts();
+    // Ends the running transition (with OnlyWhenDone only once it is done).
+    void EndTransition(bool OnlyWhenDone);
+    // Without a running transition: the last-active slide is hidden and released.
+    void FinishTransition();
+    // One frame: plainly, or the running transition between FromSlide and ToSlide.
+    void DrawSlide(TktGoLiveState State, TktSlide* FromSlide, TktSlide* ToSlide, bool FromClear,
+                   bool ToClear);
+    void DrawSlideDirect(TktSlide* ToSlide, bool ToClear);
+    void PaintSlideThumbnail(TktSlide* Slide, bool Clear, int32_t Width, int32_t Height);
+    // Leaving a live PowerPoint show or web page for another presentation: its data holds its last
+    // picture until the transition finishes. True when a data was marked.
+    bool FreezeLiveSurfaces(TktShowControllerRenderState& FromState, TktShowControllerRenderState& ToState);
+    // The outline of an element as a bitmap: Rect (in and out, may be null) grown by Inset, or a
+    // square when there is none, turned by Rotation degrees; the line and fill drawn in it unless
+    // MeasureOnly (then nullptr comes back). MarginOut: the margin the outline needs around the
+    // element; OffsetOut: how far the stroke reaches beyond the inner rectangle.
+    static std::unique_ptr<TktBitmap> CreateBorderBitmap(TktVectorRectF* Rect, TAlphaColor LineColor,
+                                                         TAlphaColor FillColor, float LineWidth,
+                                                         TktElementBorderJoin Join, int32_t Inset,
+                                                         int32_t Rotation, float* MarginOut, bool MeasureOnly,
+                                                         TPointF* OffsetOut);
+    // The same as a texture of the renderer's context; nullptr without one or with MeasureOnly.
+    std::shared_ptr<IktTexture> CreateBorderTexture(TktVectorRectF* Rect, TAlphaColor LineColor,
+                                                    TAlphaColor FillColor, float LineWidth,
+                                                    TktElementBorderJoin Join, int32_t Inset,
+                                                    int32_t Rotation, float* MarginOut, bool MeasureOnly,
+                                                    TPointF* OffsetOut);
+    TktPresentationsTransitionHandle* TransitionHandle() const noexcept { return FdxTransitionHandle.get(); }
+    TktPresentationsTransitionHandle* TransitionHandleBK() const noexcept {
+        return FdxTransitionHandleBK.get();
+    }
+    bool TransitionLockBK() const noexcept { return FdxTransitionLockBK; }
+    TktSlide* LastSlidePainted() const noexcept { return FLastSlidePainted; }
+    int64_t LastRevisionPainted() const noexcept { return FLastRevisionPainted; }
+    // A presentation freed once the transition away from it finished.
+    void SetDeletePresentation(TktPresentation* Value) noexcept { FDeletePresentation = Value; }
+    // What covers the output; the go-live sets it, tests set it directly.
+    void SetBlackScreenLow(bool Value) noexcept { FBlackScreen = Value; }
+    void SetLogoScreenLow(bool Value) noexcept { FLogoScreen = Value; }
+    void SetClearScreenLow(bool Value) noexcept { FClearScreen = Value; }
+    // The editing input's mouse state that the editor's painting reads.
+    bool MouseDragging() const noexcept { return FMouseDragging; }
+    void SetMouseDragging(bool Value) noexcept { FMouseDragging = Value; }
+    TktSlideElement* MouseDownElement() const noexcept { return FMouseDownElement; }
+    void SetMouseDownElement(TktSlideElement* Value) noexcept { FMouseDownElement = Value; }
+    TktSlideElementSizer MouseSizer() const noexcept { return FMouseSizer; }
+    void SetMouseSizer(TktSlideElementSizer Value) noexcept { FMouseSizer = Value; }
+    // Modifier bits of the last input event (4: Ctrl).
+    uint32_t ShiftState() const noexcept { return FShiftState; }
+    void SetShiftState(uint32_t Value) noexcept { FShiftState = Value; }
+    // A rubber-band selection from MouseDownPos to MouseMovePos is drawn while MouseHighlight.
+    bool MouseHighlight() const noexcept { return FMouseHighlight; }
+    void SetMouseBand(bool Highlight, const TPointF& DownPos, const TPointF& MovePos) noexcept {
+        FMouseHighlight = Highlight;
+        FMouseDownPos = DownPos;
+        FMouseMovePos = MovePos;
+    }
 
     // ---- notices (posted to the main thread, handled there) ----
     void ShowContentChanged();
@@ -709,6 +784,35 @@ private:
     std::atomic<bool> FLiveSpellUpdateTextChanged{false};
     TktShowLiveSpellUpdateEvent FOnLiveSpellUpdate;
     TktMisspelledWordClickedEvent FOnMisspelledWordRightClick;
+
+    // ---- frame painting ----
+    // Which of the request's pictures a transition starts from and what it reads its values from.
+    void ChooseTransition();
+    // The handle for a UID from the installed source, initialised with the effect values Values
+    // gives for it; nullptr when none is installed or it does not start.
+    using TTransitionValues = std::function<const TktPropertySet*(TktPresentationsTransitionHandle&)>;
+    std::unique_ptr<TktPresentationsTransitionHandle>
+    CreateTransition(const std::u16string& UID, const TktVectorRectF& Rect, int32_t Duration, int8_t Easing,
+                     bool MirrorEasing, const TTransitionValues& Values);
+    void DrawSlideIntoTexture(TktSlide* Slide, const std::shared_ptr<IktTexture>& Texture, int32_t Layer,
+                              bool Clear, const TktVectorRectF& Rect, bool KeepContent);
+    void DrawSelectionBand();
+    std::unique_ptr<TktPresentationsTransitionHandle> FdxTransitionHandleBK;
+    bool FdxTransitionLockBK = false;
+    uint32_t FLastTextureWidth = 0;
+    uint32_t FLastTextureHeight = 0;
+    TktSlide* FLastSlidePainted = nullptr;
+    int64_t FLastRevisionPainted = 0;
+    int64_t FLastThumbRevPainted = 0;
+    bool FMouseDragging = false;
+    // The last preparation failure a frame reported (render thread, under the model lock).
+    std::u16string FLastFramePrepareError;
+    TktSlideElement* FMouseDownElement = nullptr;
+    TktSlideElementSizer FMouseSizer = TktSlideElementSizer::esNone;
+    uint32_t FShiftState = 0;
+    bool FMouseHighlight = false;
+    TPointF FMouseDownPos{};
+    TPointF FMouseMovePos{};
 
 public:
     // Nesting of the model lock on the controller that owns it.

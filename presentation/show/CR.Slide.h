@@ -7,6 +7,7 @@
 #include "base/synchronization/KT.EventObj.h"
 #include "base/undo/KT.Undo.h"
 #include "base/undo/KT.UndoStack.h"
+#include "graphics/bitmap/KT.Bitmap.h"
 #include "graphics/geometry/KT.VectorRect.h"
 #include "presentation/elements/CR.PresentationsUndo.h"
 #include "presentation/elements/CR.ShowResources.h"
@@ -538,4 +539,34 @@ private:
     // formats, and an empty one gets its token.
     void RefreshFoldBackTokens();
     bool FForcePrepare = false;
+
+    // ---- painting, editing overlay and snap guides ----
+public:
+    // Into the current render target. LayerSelector: 0 every element, 1 only "BACKGROUND", 2 all
+    // but it; BackgroundOnly (a cleared slide) acts as 1. Nothing while the paint lock is held.
+    void PaintSlide(bool BackgroundOnly, int32_t LayerSelector);
+    // The elements PaintSlide paints, in order; a live window's element in a transition comes first
+    // and again in its place.
+    std::vector<TktSlideElement*> PaintList(bool BackgroundOnly, int32_t LayerSelector);
+    // The editing overlay of the selected elements, of the elements that show nothing, and of every
+    // element while a theme is edited.
+    void PaintSelection();
+    std::vector<TktSlideElement*> SelectionList();
+    // While the mouse drags: the correction that puts the dragged edge or centre on the nearest
+    // edge or centre of another element or screen slice (0 along an axis with none in reach);
+    // with Paint the lines of exact alignments are drawn.
+    TPointF SnapGuides(bool Paint);
+    // The presentation's output rectangle in surface pixels; empty without a presentation.
+    TktVectorRectF OutputRect();
+    // The slide's own thumbnail and the layout revision it shows.
+    TktBitmap& Thumbnail() noexcept { return *FThumbnail; }
+    int64_t ThumbRev() const noexcept { return FThumbRev; }
+    void SetThumbRev(int64_t Value) noexcept { FThumbRev = Value; }
+
+private:
+    std::unique_ptr<TktBitmap> FThumbnail = std::make_unique<TktBitmap>();
 };
+
+// How many side-by-side screens an output of that size spans: equal slices with an aspect of at
+// most 2:1, at most 6.
+int32_t ScreenSliceCount(float Width, float Height);

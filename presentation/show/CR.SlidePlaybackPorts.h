@@ -36,6 +36,14 @@ public:
     virtual void NextBuild(TktSlideElement* Element) = 0;
     // The output it shows on changed its size (a PowerPoint show follows it).
     virtual void OutputResized() {}
+    // PowerPoint and web: while the output changes over to another presentation the data holds its
+    // last picture, drawn on opaque black.
+    virtual bool Transitioning() { return false; }
+    virtual void SetTransitioning(bool /*Value*/) {}
+    // PowerPoint: the slide number its show is on.
+    virtual void SetCurrentSlide(int32_t /*SlideNo*/) {}
+    // Build-video control: the build-video element it steers and the number of the live slide.
+    virtual void SetLiveSlide(TktSlideElement* /*BuildVideoElement*/, int32_t /*SlideNo*/) {}
 };
 
 // A PowerPoint resource: its show is usable only with a PowerPoint version that can run it.

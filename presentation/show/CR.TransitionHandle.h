@@ -6,6 +6,7 @@
 #include "graphics/context/KT.Context.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -93,4 +94,11 @@ protected:
     int8_t FEasing = 2;
     bool FMirrorEasing = false;
     bool FDone = false;
+};
+
+// Makes the running transition of a transition UID; nullptr when none of that UID is installed.
+// A service (TktTransitionHandleSource) that start-up installs from the renderer's catalogue;
+// without it no transition runs.
+struct TktTransitionHandleSource {
+    std::function<std::unique_ptr<TktPresentationsTransitionHandle>(const std::u16string& UID)> Create;
 };

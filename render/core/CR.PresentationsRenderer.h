@@ -38,8 +38,6 @@ class TktPresentation;
 class TktShowController;
 class TktSlide;
 
-enum class TktRenderViewPort : uint8_t { rvpDirectX, rvpPowerPoint, rvpWeb, rvpPreview };
-
 // Display-type flags of child pictures: bit (1 shl display type).
 constexpr uint8_t DisplayTypeFoldBack = 2;
 constexpr uint8_t DisplayTypeAltOutput = 4;

@@ -306,8 +306,16 @@ std::u16string EasingCaption(int8_t Easing) {
 void CreatePresentationsTransition(std::shared_ptr<IAppDataAccess> DataAccess,
                                    const std::u16string& TransitionsFolder, TktFolderWatch* Watch) {
     const std::u16string folder = WithDelim(TransitionsFolder);
-    KTServices::Install(std::make_shared<TktPresentationsTransition>(std::move(DataAccess), folder + u"hlsl/",
-                                                                     folder, Watch));
+    auto catalogue =
+        std::make_shared<TktPresentationsTransition>(std::move(DataAccess), folder + u"hlsl/", folder, Watch);
+    // The show controllers make their running transitions through this source.
+    KTServices::Install(std::make_shared<TktTransitionHandleSource>(TktTransitionHandleSource{
+        [weak = std::weak_ptr<TktPresentationsTransition>(catalogue)](
+            const std::u16string& UID) -> std::unique_ptr<TktPresentationsTransitionHandle> {
+            const auto installed = weak.lock();
+            return installed ? installed->CreateTransitionHandle(UID) : nullptr;
+        }}));
+    KTServices::Install(std::move(catalogue));
 }
 
 std::shared_ptr<TktPresentationsTransition> PresentationsTransition() {
@@ -315,5 +323,6 @@ std::shared_ptr<TktPresentationsTransition> PresentationsTransition() {
 }
 
 void FreePresentationsTransition() {
+    KTServices::Remove<TktTransitionHandleSource>();
     KTServices::Remove<TktPresentationsTransition>();
 }

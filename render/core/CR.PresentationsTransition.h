@@ -122,7 +122,8 @@ private:
 std::u16string EasingCaption(int8_t Easing);
 
 // The process-wide catalogue (a service): the source folder is the transitions folder joined with
-// "hlsl", the compiled folder the transitions folder itself.
+// "hlsl", the compiled folder the transitions folder itself. Installs the show model's
+// TktTransitionHandleSource over it as well; freeing removes both.
 void CreatePresentationsTransition(std::shared_ptr<IAppDataAccess> DataAccess,
                                    const std::u16string& TransitionsFolder, TktFolderWatch* Watch);
 std::shared_ptr<TktPresentationsTransition> PresentationsTransition();
