@@ -149,6 +149,9 @@ public:
         CutSize = 0;
         return nullptr;
     }
+    // How far a line border of width W, joined so and turned by Rotation degrees, reaches beyond
+    // its element's edge on each side.
+    virtual TPointF MeasureOutline(float /*W*/, uint8_t /*Join*/, int32_t /*Rotation*/) { return {0, 0}; }
 
     // ---- scrolling text and message alerts ----
     // Milliseconds of a monotonic clock (the scroll and alert clocks read it).

@@ -218,6 +218,7 @@ void TktSlideElement::PrepareLayers(bool UnlockController) {
         const float w = static_cast<float>(BorderSize()) * WindowScale() * Zoom();
         if (borderChanged || !FBorderTexture || w != FLastLineWidth) {
             float cut = 0;
+            FLastBorderDiff = host->MeasureOutline(w, static_cast<uint8_t>(BorderJoin()), rotation);
             FBorderTexture = host->CreateOutlineTexture(w, static_cast<uint8_t>(BorderJoin()), cut);
             FLastBorderCutSize = cut;
             FLastLineWidth = w;
