@@ -616,6 +616,10 @@ public:
     // ---- input and playback routing to the painters (points converted for each painter) ----
     // The foreground shows text data.
     bool HasTextData() const;
+    // The shape painter has a shape and render data for it.
+    bool HasShapeData() const;
+    // The background is a gradient.
+    bool HasLinearFill() const;
     void DragOver(void* DataObject, const TPointF& Pt, int32_t& Operation);
     bool DragDrop(void* DataObject, const TPointF& Pt);
     void VisibilityChanged();

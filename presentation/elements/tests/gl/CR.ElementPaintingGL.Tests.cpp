@@ -56,6 +56,18 @@ struct TResource : TktShowResource {
     }
 };
 
+// Text that keeps its own data, never shared.
+struct TTextResource : TktTextResource {
+    explicit TTextResource(std::u16string UID) : TktTextResource(std::move(UID)) {}
+    std::shared_ptr<TktShowResourceData> CreateResourceData(uint32_t Hash,
+                                                            IktShowResourceDataHost* Host) override {
+        if (!Data)
+            Data = std::make_shared<TData>(ResourceType(), Host, Hash);
+        return Data;
+    }
+    std::shared_ptr<TktShowResourceData> Data;
+};
+
 struct TFixture {
     TServiceScope<TktGarbageCollector> NoCollector{nullptr};
     TGLTarget Target{Size, Size};
@@ -150,6 +162,38 @@ TEST(CRElementPaintingGL, ASharpShadowLiesUnderTheElementAtItsOffsetAndIsCachedU
     f.Element->SetUID(u"BACKGROUND");
     f.Paint();
     EXPECT_TRUE(Near(f.Target.At(36, 20), 0xFF000000));
+}
+
+TEST(CRElementPaintingGL, ATextOrShapeEditBuildsTheShadowAgain) {
+    for (const bool text : {true, false}) {
+        TFixture f;
+        REQUIRE_GL(f);
+        TktElementPainter& layer = text ? f.Element->ForegroundPainter() : f.Element->ShapePainter();
+        if (text)
+            layer.SetResource(
+                std::make_unique<TTextResource>(u"T" + std::u16string(1, char16_t(u'0' + f.Count++))));
+        else
+            layer.SetResource(
+                std::make_unique<TResource>(u"S" + std::u16string(1, char16_t(u'0' + f.Count++))));
+        ASSERT_EQ(text ? f.Element->HasText() : f.Element->HasShape(), true);
+        f.Element->SetShadow(true);
+        f.Element->SetShadowOpacity(100);
+        f.Element->SetShadowOffset(8);
+        f.Prepare();
+        ASSERT_NE(layer.ResourceData(), nullptr) << text;
+        f.Paint();
+        ASSERT_NE(f.Element->FShadowTexture, nullptr) << text;
+        f.Element->SetPreparedFlag(false);
+        f.Prepare();
+        EXPECT_NE(f.Element->FShadowTexture, nullptr) << text << ": kept while nothing changed";
+
+        // The edit reaches the element as its data's content change.
+        layer.DataChanged(layer.ResourceData().get(), ResourceDataFlags::cfChanged);
+        f.Prepare();
+        EXPECT_EQ(f.Element->FShadowTexture, nullptr) << text << ": dropped for the new content";
+        f.Paint();
+        EXPECT_NE(f.Element->FShadowTexture, nullptr) << text << ": made again from it";
+    }
 }
 
 TEST(CRElementPaintingGL, ABlurredShadowFadesSymmetricallyAcrossItsEdge) {
