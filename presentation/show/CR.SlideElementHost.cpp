@@ -1,7 +1,7 @@
 #include "presentation/show/CR.SlideElementHost.h"
 
 #include "base/synchronization/KT.ScopedLocks.h"
-#include "presentation/show/CR.OutlineBitmap.h"
+#include "presentation/elements/CR.OutlineBitmap.h"
 #include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.ShowController.h"
 #include "presentation/show/CR.Slide.h"

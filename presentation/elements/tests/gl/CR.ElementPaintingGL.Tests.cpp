@@ -3,6 +3,7 @@
 #include "presentation/elements/CR.ElementHost.h"
 #include "presentation/elements/CR.ElementPainter.h"
 #include "presentation/elements/CR.GarbageCollector.h"
+#include "presentation/elements/CR.OutlineBitmap.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/elements/CR.SlideElementBuffer.h"
 #include "presentation/elements/CR.SlideElements.h"
@@ -294,18 +295,15 @@ TEST(CRElementPaintingGL, LayersDrawnThroughTheElementBufferLandWhereTheyWouldWi
 
 namespace {
 
-// A controller that draws line borders as an 8 x 8 nine-slice source: an opaque 2-pixel ring.
+// A controller that draws line borders with the outline texture the slide draws them with.
 struct TBorderHost : THost {
-    std::shared_ptr<IktTexture> CreateOutlineTexture(float, uint8_t, float& CutSize) override {
+    std::shared_ptr<IktTexture> CreateOutlineTexture(float W, uint8_t Join, float& CutSize) override {
         ++Made;
-        CutSize = 3;
-        std::vector<uint8_t> px(8 * 8 * 4, 0);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                if (x < 2 || y < 2 || x > 5 || y > 5)
-                    for (int c = 0; c < 4; ++c)
-                        px[(y * 8 + x) * 4 + c] = 255;
-        return Target->Texture(8, 8, TPixelFormat::BGRA, px);
+        TktOutlineParams params;
+        params.LineWidth = W;
+        params.Join = static_cast<TktElementBorderJoin>(Join);
+        params.Inset = 4;
+        return ::CreateOutlineTexture(*FContext, params, CutSize);
     }
     TGLTarget* Target = nullptr;
     int Made = 0;
@@ -336,11 +334,23 @@ TEST(CRElementPaintingGL, ALineBorderFramesTheElementInItsColourAndIsRebuiltOnly
         target.Texture(4, 4, TPixelFormat::BGRA, std::vector<uint8_t>(4 * 4 * 4, 255)));
     target.Context->Clear(0xFF000000);
     element->Paint();
-    // The frame lies around the outer dims grown by 4: its ring near the edge, nothing inside.
-    // Outer dims 15 .. 49 (half the border), the frame 11 .. 53.
-    const TAlphaColor edge = target.At(32, 12);
-    EXPECT_GT(Red(edge), 100) << "red ring";
-    EXPECT_LT(Green(edge), 20);
+    // The frame lies around the outer dims grown by 4 (outer dims 15 .. 49, half the border),
+    // its 2-pixel line on the element's edge at 16 and 48 on every side (the corners, C + 1
+    // screen pixels for C texture pixels, widen it a little).
+    for (const auto& [x, y, full] : {std::tuple{32, 16, true},
+                                     {16, 32, true},
+                                     {47, 32, true},
+                                     {32, 47, true},
+                                     {32, 15, false},
+                                     {15, 32, false},
+                                     {48, 32, false},
+                                     {32, 48, false}}) {
+        const TAlphaColor line = target.At(x, y);
+        EXPECT_GT(Red(line), full ? 240 : 120) << "red line at " << x << "," << y;
+        EXPECT_LT(Green(line), 30) << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{32, 13}, {13, 32}, {51, 32}, {32, 51}})
+        EXPECT_TRUE(Near(target.At(x, y), 0xFF000000)) << "nothing outside the line at " << x << "," << y;
     EXPECT_TRUE(Near(target.At(32, 32), 0xFFFFFFFF)) << "the layer inside the frame";
     // Moving keeps the texture; a new width builds a new one.
     element->SetPositionLow({0.2f, 0.25f, 0.5f, 0.5f});

@@ -1,4 +1,4 @@
-#include "presentation/show/CR.OutlineBitmap.h"
+#include "presentation/elements/CR.OutlineBitmap.h"
 
 #include <gtest/gtest.h>
 
