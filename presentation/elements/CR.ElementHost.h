@@ -40,6 +40,8 @@ public:
     virtual TktVectorRectF SlideScreenRect() = 0;
     // Screen pixels per target (render-size) pixel.
     virtual float Zoom() { return 1; }
+    // A distance in target pixels as screen pixels.
+    TPointF ValToScreen(const TPointF& Value) { return {Value.X * Zoom(), Value.Y * Zoom()}; }
     // The show controller's current duration (the slide repeats with a video of that length).
     virtual int64_t ControllerDuration() { return 0; }
     // Screen pixels per output pixel of the element's output.

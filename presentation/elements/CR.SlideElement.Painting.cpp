@@ -350,10 +350,7 @@ void TktSlideElement::PaintShadow(TktSlideElementBuffer* Buffer, const std::shar
     // The shadow drawn is that of the shape as it is now.
     if (HasShapeData())
         FShapeRevision = ShapePainter().ResourceData()->Revision();
-    const double angle = ShadowAngle() * M_PI / 180;
-    const float scale = Zoom();
-    const TPointF offset{static_cast<float>(ShadowOffset() * std::cos(angle)) * scale,
-                         static_cast<float>(-ShadowOffset() * std::sin(angle)) * scale};
+    const TPointF offset = ShadowScreenOffset();
     const float r = static_cast<float>(ShadowBlurRadius());
     TktVectorRectF rect = Buffer ? Buffer->ScreenMinMaxDims : TktSlideElementBuffer::BufferDims(ClipRect());
     rect.Offset(offset);

@@ -197,6 +197,41 @@ TEST(CRElementPaintingGL, ATextOrShapeEditBuildsTheShadowAgain) {
     }
 }
 
+TEST(CRElementPaintingGL, TheClipRectIsThePartOfTheElementWhoseLayersOrShadowLandOnTheOutput) {
+    struct {
+        float X;
+        int32_t ShadowAngle; // -1: no shadow
+        float Left, Right;   // empty when equal
+    } cases[] = {
+        {0.25f, -1, 16, 32},   // wholly on the output
+        {0.875f, -1, 56, 64},  // cut at the right edge
+        {0.875f, 0, 56, 64},   // a shadow to the right lands off the output
+        {0.875f, 180, 56, 72}, // a shadow to the left brings the part off the output back
+        {1.125f, -1, 0, 0},    // wholly off the output
+        {1.125f, 180, 72, 80}, // only its shadow lands on it
+    };
+    for (const auto& c : cases) {
+        TFixture f;
+        REQUIRE_GL(f);
+        f.Element->SetPositionLow({c.X, 0.25f, 0.25f, 0.25f});
+        if (c.ShadowAngle >= 0) {
+            f.Element->SetShadow(true);
+            f.Element->SetShadowOpacity(100);
+            f.Element->SetShadowOffset(16);
+            f.Element->SetShadowAngle(c.ShadowAngle);
+        }
+        const TktVectorRectF clip = f.Element->ClipRect();
+        if (c.Left == c.Right) {
+            EXPECT_TRUE(clip.IsEmpty()) << c.X << " " << c.ShadowAngle;
+            continue;
+        }
+        EXPECT_NEAR(clip.Left, c.Left, 1e-3) << c.X << " " << c.ShadowAngle;
+        EXPECT_NEAR(clip.GetRight(), c.Right, 1e-3) << c.X << " " << c.ShadowAngle;
+        EXPECT_NEAR(clip.Top, 16, 1e-3);
+        EXPECT_NEAR(clip.Height, 16, 1e-3);
+    }
+}
+
 TEST(CRElementPaintingGL, ABlurredShadowFadesSymmetricallyAcrossItsEdge) {
     TFixture f;
     REQUIRE_GL(f);
