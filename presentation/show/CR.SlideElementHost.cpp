@@ -405,3 +405,31 @@ int64_t TktSlideElementHost::GlobalStyleInt(const std::u16string& Section, const
 void TktSlideElementHost::ForcePrepare() {
     FSlide.SetForcePrepare(true);
 }
+
+// ---- dims and text styles ----
+
+TPointF TktSlideElementHost::TargetSize() {
+    TktPresentation* presentation = FSlide.Presentation();
+    if (!presentation)
+        return IktElementHost::TargetSize();
+    const TRect size = presentation->TargetSize();
+    return {static_cast<float>(size.Width()), static_cast<float>(size.Height())};
+}
+
+void TktSlideElementHost::ClearMaintainSpacing() {
+    FSlide.ClearMaintainSpacing();
+}
+
+std::vector<TktSlideElementList*> TktSlideElementHost::SiblingSlideElements() {
+    std::vector<TktSlideElementList*> lists;
+    if (TktSlide* master = FSlide.MasterSlide())
+        for (TktSlide* child : master->ChildSlides().Items())
+            if (child != &FSlide && !child->Destroying())
+                lists.push_back(&child->ElementList());
+    return lists;
+}
+
+std::shared_ptr<IktDPIHelper> TktSlideElementHost::DPIHelper() {
+    TktPresentation* presentation = FSlide.Presentation();
+    return presentation ? presentation->DPIHelper() : nullptr;
+}

@@ -90,6 +90,12 @@ public:
                            int64_t Default) override;
     void ForcePrepare() override;
 
+    // ---- dims and text styles ----
+    TPointF TargetSize() override;
+    void ClearMaintainSpacing() override;
+    std::vector<TktSlideElementList*> SiblingSlideElements() override;
+    std::shared_ptr<IktDPIHelper> DPIHelper() override;
+
 private:
     TktSlide& FSlide;
     // The controller and presentation each open style bracket was opened on, closed on the same

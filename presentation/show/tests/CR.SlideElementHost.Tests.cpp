@@ -188,6 +188,13 @@ TEST(CRSlideElementHost, TheSlideAnswersNoticesCaretAndPlaybackOfItsController) 
     EXPECT_EQ(host->MessageScrollSpeed(), 70);
     EXPECT_EQ(host->SlideLevel(), 1);
     EXPECT_EQ(host->PresentationUID(), f.P->UID());
+    // The other slides of the same master are its siblings.
+    TktSlide* sibling = f.P->CreateSlide();
+    sibling->SetMasterSlide(f.Master);
+    EXPECT_EQ(host->SiblingSlideElements(), std::vector<TktSlideElementList*>{&sibling->ElementList()});
+    EXPECT_EQ(host->DPIHelper(), f.P->DPIHelper());
+    const TRect target = f.P->TargetSize();
+    EXPECT_EQ(host->TargetSize().X, static_cast<float>(target.Width()));
     // Without a renderer nothing draws outlines.
     float cut = -1;
     EXPECT_EQ(host->CreateOutlineTexture(2, 1, cut), nullptr);
