@@ -355,6 +355,22 @@ TPointF TktSlideElementHost::MeasureOutline(float W, uint8_t Join, int32_t Rotat
     return diff;
 }
 
+std::shared_ptr<IktTexture> TktSlideElementHost::CreateHandleTexture(int32_t S, int32_t Angle) {
+    std::shared_ptr<IktContext> context = Context();
+    if (!context)
+        return nullptr;
+    const TRect rect{0, 0, S, S};
+    TktOutlineParams params;
+    params.Rect = &rect;
+    params.LineColor = 0xFF000000;
+    params.FillColor = 0xFFFFFFFF;
+    params.LineWidth = FSlide.WindowScale();
+    params.Join = TktElementBorderJoin::ebjMitter;
+    params.Rotation = Angle;
+    float cut = 0;
+    return ::CreateOutlineTexture(*context, params, cut);
+}
+
 // ---- scrolling, alerts and system texts ----
 
 TPointF TktSlideElementHost::OutputSize() {

@@ -78,6 +78,7 @@ public:
     bool LiveMainOutput() override;
     std::shared_ptr<IktTexture> CreateOutlineTexture(float W, uint8_t Join, float& CutSize) override;
     TPointF MeasureOutline(float W, uint8_t Join, int32_t Rotation) override;
+    std::shared_ptr<IktTexture> CreateHandleTexture(int32_t S, int32_t Angle) override;
 
     // ---- scrolling, alerts and system texts ----
     TPointF OutputSize() override;

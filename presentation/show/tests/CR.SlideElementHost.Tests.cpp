@@ -198,5 +198,6 @@ TEST(CRSlideElementHost, TheSlideAnswersNoticesCaretAndPlaybackOfItsController) 
     // Without a renderer nothing draws outlines.
     float cut = -1;
     EXPECT_EQ(host->CreateOutlineTexture(2, 1, cut), nullptr);
+    EXPECT_EQ(host->CreateHandleTexture(9, 0), nullptr);
     EXPECT_EQ(cut, 0);
 }
