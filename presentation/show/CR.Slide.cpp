@@ -311,10 +311,12 @@ void TktSlide::ReorderElementLow(int32_t CurIndex, int32_t NewIndex) {
 // ---- Notices ----------------------------------------------------------------------------------
 
 void TktSlide::DoUpdate(uint32_t Flags) {
-    while (!FCheckForChangeSections.empty()) {
-        const std::u16string section = FCheckForChangeSections.back(); // the call removes it
+    // The queue as it stands: a section a check queues again (a bracket opened meanwhile) waits
+    // for that bracket instead of being checked here for ever.
+    std::vector<std::u16string> sections;
+    sections.swap(FCheckForChangeSections);
+    for (const std::u16string& section : sections)
         CheckForChange(section);
-    }
     if (Flags & SlideFlags::ThemeConnection)
         FixThemeConnection(true);
     if (Flags & SlideFlags::MinMaxDims)
