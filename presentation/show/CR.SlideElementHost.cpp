@@ -253,9 +253,10 @@ bool TktSlideElementHost::IsModifiedTheme() {
     return FSlide.IsModifiedTheme();
 }
 
+// The "GLOBAL" theme keeps no backups: its elements reset to the defaults like any others.
 bool TktSlideElementHost::IsThemeEdit() {
     TktPresentation* presentation = FSlide.Presentation();
-    return presentation && presentation->IsThemeEdit();
+    return presentation && presentation->IsThemeEdit() && !presentation->IsGlobal();
 }
 
 bool TktSlideElementHost::IsThemeEditor() {

@@ -101,6 +101,9 @@ TEST(CRSlideElementHost, AnElementReadsItsMasterSlideTheGlobalThemeAndTheDefault
     EXPECT_EQ(host->MasterSlidePresentationKey(), f.Master->Presentation());
     EXPECT_EQ(host->GlobalThemeSlideElements(u"MASTER"), &f.GlobalMaster->ElementList());
     EXPECT_EQ(f.GlobalMaster->ElementList().Host()->GlobalThemeSlideElements(u"MASTER"), nullptr);
+    EXPECT_TRUE(f.Master->ElementList().Host()->IsThemeEdit());
+    EXPECT_FALSE(f.GlobalMaster->ElementList().Host()->IsThemeEdit()) << "the global theme has no backups";
+    EXPECT_FALSE(host->IsThemeEdit());
 
     struct {
         TktSlideElement* Element;
@@ -122,6 +125,9 @@ TEST(CRSlideElementHost, AnElementReadsItsMasterSlideTheGlobalThemeAndTheDefault
     EXPECT_FALSE(content->SetStylePropertyValue(u"Shadow", u"Offset", TktFieldType::Int, 6));
     EXPECT_TRUE(content->SetStylePropertyValue(u"Shadow", u"Offset", TktFieldType::Int, 8));
     EXPECT_EQ(IntOf(content->GetStylePropertyValue(u"Shadow", u"Offset")), 8);
+    // A global theme element resets to the defaults (that theme keeps no backup to reset to).
+    themeDefault->ResetStyleSection(u"Reflection");
+    EXPECT_EQ(IntOf(themeDefault->GetStylePropertyValue(u"Reflection", u"Size")), -1);
     // Every bracket the write opened is closed again.
     EXPECT_FALSE(f.Slide->IsUpdating());
     EXPECT_FALSE(f.P->IsUpdating());
