@@ -57,6 +57,10 @@ public:
     virtual void SetTextChanged(bool /*Value*/) {}
     virtual int32_t VisibleLineCount() { return 1; }
 
+    // Video data whose pictures carry an alpha channel (the element's shadow follows every
+    // picture then); video kinds override.
+    virtual bool UsingAlpha() { return false; }
+
     // ---- content revision ----
     // Text and shape data take a new revision on every change of their content (the element's
     // shadow, made from that content, is built again when it moves on). Data made anew start

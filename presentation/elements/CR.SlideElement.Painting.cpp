@@ -99,7 +99,13 @@ int32_t TktSlideElement::TextRotation() const {
 }
 
 bool TktSlideElement::UsesAlphaVideo() const {
-    // Video data with an alpha channel are a media kind's (they say so through UsingAlpha).
+    if (!HasPainters())
+        return false;
+    for (const TktElementPainter* painter : {&BackgroundPainter(), &ForegroundPainter()}) {
+        const auto& data = painter->ResourceData();
+        if (data && data->ResourceType() == TktShowResourceType::rtVideo && data->UsingAlpha())
+            return true;
+    }
     return false;
 }
 

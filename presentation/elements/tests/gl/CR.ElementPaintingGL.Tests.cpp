@@ -49,6 +49,20 @@ struct TData : TktShowResourceData {
     bool GetTransparent() override { return false; }
 };
 
+// Video data whose pictures carry alpha.
+struct TAlphaVideoData : TData {
+    using TData::TData;
+    bool UsingAlpha() override { return true; }
+};
+
+struct TAlphaVideo : TktShowResource {
+    explicit TAlphaVideo(std::u16string UID) : TktShowResource(RT::rtVideo, std::move(UID)) {}
+    std::shared_ptr<TktShowResourceData> CreateResourceData(uint32_t Hash,
+                                                            IktShowResourceDataHost* Host) override {
+        return std::make_shared<TAlphaVideoData>(ResourceType(), Host, Hash);
+    }
+};
+
 struct TResource : TktShowResource {
     explicit TResource(std::u16string UID) : TktShowResource(RT::rtImage, std::move(UID)) {}
     std::shared_ptr<TktShowResourceData> CreateResourceData(uint32_t Hash,
@@ -229,6 +243,26 @@ TEST(CRElementPaintingGL, TheClipRectIsThePartOfTheElementWhoseLayersOrShadowLan
         EXPECT_NEAR(clip.GetRight(), c.Right, 1e-3) << c.X << " " << c.ShadowAngle;
         EXPECT_NEAR(clip.Top, 16, 1e-3);
         EXPECT_NEAR(clip.Height, 16, 1e-3);
+    }
+}
+
+TEST(CRElementPaintingGL, AVideoWithAlphaBuildsItsShadowInEveryPaint) {
+    for (const bool alpha : {false, true}) {
+        TFixture f;
+        REQUIRE_GL(f);
+        if (alpha)
+            f.Element->BackgroundPainter().SetResource(
+                std::make_unique<TAlphaVideo>(u"V" + std::u16string(1, char16_t(u'0' + f.Count++))));
+        f.Element->SetShadow(true);
+        f.Element->SetShadowOpacity(100);
+        f.Element->SetShadowOffset(8);
+        f.Prepare();
+        EXPECT_EQ(f.Element->UsesAlphaVideo(), alpha);
+        f.Paint();
+        const auto first = f.Element->FShadowTexture;
+        ASSERT_NE(first, nullptr) << alpha;
+        f.Paint();
+        EXPECT_EQ(f.Element->FShadowTexture != first, alpha) << (alpha ? "made anew" : "kept");
     }
 }
 
