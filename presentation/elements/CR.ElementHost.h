@@ -40,6 +40,8 @@ public:
     virtual TktVectorRectF SlideScreenRect() = 0;
     // Screen pixels per target (render-size) pixel.
     virtual float Zoom() { return 1; }
+    // A distance in target pixels as screen pixels.
+    TPointF ValToScreen(const TPointF& Value) { return {Value.X * Zoom(), Value.Y * Zoom()}; }
     // The show controller's current duration (the slide repeats with a video of that length).
     virtual int64_t ControllerDuration() { return 0; }
     // Screen pixels per output pixel of the element's output.
@@ -149,6 +151,9 @@ public:
         CutSize = 0;
         return nullptr;
     }
+    // How far a line border of width W, joined so and turned by Rotation degrees, reaches beyond
+    // its element's edge on each side.
+    virtual TPointF MeasureOutline(float /*W*/, uint8_t /*Join*/, int32_t /*Rotation*/) { return {0, 0}; }
 
     // ---- scrolling text and message alerts ----
     // Milliseconds of a monotonic clock (the scroll and alert clocks read it).

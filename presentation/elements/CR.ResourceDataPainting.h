@@ -56,4 +56,21 @@ public:
     virtual bool TextChanged() { return false; }
     virtual void SetTextChanged(bool /*Value*/) {}
     virtual int32_t VisibleLineCount() { return 1; }
+
+    // Video data whose pictures carry an alpha channel (the element's shadow follows every
+    // picture then); video kinds override.
+    virtual bool UsingAlpha() { return false; }
+
+    // ---- content revision ----
+    // Text and shape data take a new revision on every change of their content (the element's
+    // shadow, made from that content, is built again when it moves on). Data made anew start
+    // with a revision no other data had.
+    int64_t Revision() const noexcept { return FRevision.load(); }
+    void NewRevision();
+
+protected:
+    TktResourceDataPainting();
+
+private:
+    std::atomic<int64_t> FRevision;
 };

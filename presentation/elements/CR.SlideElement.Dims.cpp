@@ -1,6 +1,7 @@
 // Element dims in slide fractions: setting them with undo, the text margins in target pixels and
 // the text push by which content keeps clear of small elements on the top or bottom edge.
 #include "base/undo/KT.UndoStack.h"
+#include "graphics/context/KT.ContextDims.h"
 #include "presentation/elements/CR.ElementHost.h"
 #include "presentation/elements/CR.ElementPainter.h"
 #include "presentation/elements/CR.PresentationsUndo.h"
@@ -283,4 +284,59 @@ void TktSlideElement::SetTargetDimsRotated(const TktVectorRectF& Value) {
     const TktVectorRectF dims = TargetDims();
     const float dx = current.Left - Value.Left, dy = current.Top - Value.Top;
     SetTargetDims(TktVectorRectF::Create(TPointF{dims.Left - dx, dims.Top - dy}, Value.Width, Value.Height));
+}
+
+// ---- clip rectangle ----
+
+TPointF TktSlideElement::ShadowScreenOffset() const {
+    const double angle = ShadowAngle() * M_PI / 180;
+    const TPointF polar{static_cast<float>(ShadowOffset() * std::cos(angle)),
+                        static_cast<float>(-ShadowOffset() * std::sin(angle))};
+    IktElementHost* host = Host();
+    return host ? host->ValToScreen(polar) : polar;
+}
+
+TktVectorRectF TktSlideElement::ClipRect() const {
+    const TktVectorRectF b = GetPaintExtent(true, true, true, true);
+    std::shared_ptr<IktContext> context = Context();
+    if (!context || !context->Dims())
+        return b;
+    const TktVectorRectF v = context->Dims()->ClipRect();
+    if (v.Width == 0 || v.Height == 0 || !v.SameCoordinateSystem(b))
+        return {};
+    TktVectorRectF r;
+    bool found = TktVectorRectF::Intersect(r, v, b) && r.Width > 0 && r.Height > 0;
+    if (found && r == b)
+        return r; // wholly on the output
+    auto unite = [&](TktVectorRectF S) {
+        if (!TktVectorRectF::Intersect(S, S, b) || S.Width <= 0 || S.Height <= 0)
+            return;
+        r = found ? TktVectorRectF::Union(r, S) : S;
+        found = true;
+    };
+    // The parts whose shadow lands on the output.
+    if (Shadow() && ShadowOpacity() != 0) {
+        const TPointF d = ShadowScreenOffset();
+        const float grow = ShadowRadius() == 0 ? 0 : std::max(1.0f, std::nearbyint(ShadowRadius() * Zoom()));
+        TktVectorRectF s = v;
+        s.Inflate(grow, grow);
+        s.Offset(-d.X, -d.Y);
+        unite(s);
+    }
+    // The parts whose mirror image lands on the output below the element.
+    if (Reflection() && ReflectionOpacity() != 0 && v.GetBottom() > b.GetBottom()) {
+        const float dist = static_cast<float>(ReflectionDistance()) * Zoom();
+        const float blur = static_cast<float>(ReflectionBlur()) * Zoom();
+        TktVectorRectF p = v;
+        if (b.GetBottom() > p.Top)
+            p.SetTop(b.GetBottom());
+        TktVectorRectF q = p;
+        q.Offset(0, -p.Height);
+        if (p.Top > b.GetBottom())
+            q.Offset(0, 2 * (p.Top - b.GetBottom()));
+        q.Inflate(blur, blur);
+        q.Offset(0, dist);
+        unite(q);
+    }
+    return found ? r : TktVectorRectF{};
 }

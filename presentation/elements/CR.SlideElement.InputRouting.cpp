@@ -28,6 +28,17 @@ bool TktSlideElement::HasTextData() const {
     return data && data->ResourceType() == TktShowResourceType::rtText;
 }
 
+bool TktSlideElement::HasShapeData() const {
+    return HasShape() && ShapePainter().ResourceData() != nullptr;
+}
+
+bool TktSlideElement::HasLinearFill() const {
+    if (!HasPainters())
+        return false;
+    const TktShowResource* background = BackgroundPainter().Resource();
+    return background && background->ResourceType() == TktShowResourceType::rtGradient;
+}
+
 bool TktSlideElement::KeyDown(uint16_t& Key, TShiftState Shift) {
     if (!HasPainters())
         return false;

@@ -131,7 +131,8 @@ void TktSlideElement::RefreshMessageAlerts() {
     if (FMessageTransitioning && !FWantMessageTimer) {
         const float t = static_cast<float>(static_cast<uint32_t>(now) - FMessageTranStart) /
                         static_cast<float>(MessageTransitionMs);
-        FMessageTranPercent = host->MessageAlertEase(std::min(t, 1.0f), FMessageShowing);
+        // Ended by its clock: an easing that never gives exactly 1 would animate for ever.
+        FMessageTranPercent = t >= 1 ? 1.0f : host->MessageAlertEase(t, FMessageShowing);
     }
     if (FMessageTransitioning) {
         if (FMessageTranPercent != 1) {

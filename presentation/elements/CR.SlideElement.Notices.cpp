@@ -128,8 +128,18 @@ void TktSlideElement::DimsChangedLow(int32_t Depth) {
 }
 
 void TktSlideElement::ContentChanged() {
-    if (DoUpdateAction(4))
-        PropagateContent();
+    if (!DoUpdateAction(4))
+        return;
+    // The text or shape changed: their data move on, so the decorations made from them go.
+    if (HasPainters()) {
+        if (HasText())
+            if (const auto& data = ForegroundPainter().ResourceData())
+                data->NewRevision();
+        if (HasShape())
+            if (const auto& data = ShapePainter().ResourceData())
+                data->NewRevision();
+    }
+    PropagateContent();
 }
 
 void TktSlideElement::PropagateContent() {

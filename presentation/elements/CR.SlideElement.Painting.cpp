@@ -58,6 +58,12 @@ int64_t SectionRevision(const TktSlideElement& E, const char16_t* Section) {
     return E.GetStylePropertyValue(Section, u"$revision$", TVariant(static_cast<int64_t>(0))).VInt();
 }
 
+// The content revision of a layer's data; 0 for a layer without that content.
+int64_t ContentRevision(const TktElementPainter& Painter, bool HasContent) {
+    const auto& data = Painter.ResourceData();
+    return HasContent && data ? data->Revision() : 0;
+}
+
 } // namespace
 
 // ---- queries ----
@@ -93,7 +99,13 @@ int32_t TktSlideElement::TextRotation() const {
 }
 
 bool TktSlideElement::UsesAlphaVideo() const {
-    // Video data with an alpha channel are a media kind's (they say so through UsingAlpha).
+    if (!HasPainters())
+        return false;
+    for (const TktElementPainter* painter : {&BackgroundPainter(), &ForegroundPainter()}) {
+        const auto& data = painter->ResourceData();
+        if (data && data->ResourceType() == TktShowResourceType::rtVideo && data->UsingAlpha())
+            return true;
+    }
     return false;
 }
 
@@ -204,10 +216,13 @@ void TktSlideElement::PrepareLayers(bool UnlockController) {
     const int64_t backgroundRev = SectionRevision(*this, u"Background");
     const int64_t borderRev = SectionRevision(*this, u"Border");
     const int64_t reflectionRev = SectionRevision(*this, u"Reflection");
+    const int64_t textRev = ContentRevision(ForegroundPainter(), HasText());
+    const int64_t shapeRev = ContentRevision(ShapePainter(), HasShape());
     const bool borderChanged = borderRev != FBorderRevision;
     const bool reflectionChanged = reflectionRev != FReflectionRevision;
     const bool shadowChanged = shadowRev != FShadowRevision || borderChanged ||
                                foregroundRev != FForegroundRevision || backgroundRev != FBackgroundRevision ||
+                               shapeRev != FShapeRevision || textRev != FTextRevision ||
                                rotation != FLastRotation ||
                                dims.Right - dims.Left != FLastElementDims.Right - FLastElementDims.Left ||
                                dims.Bottom - dims.Top != FLastElementDims.Bottom - FLastElementDims.Top ||
@@ -218,6 +233,7 @@ void TktSlideElement::PrepareLayers(bool UnlockController) {
         const float w = static_cast<float>(BorderSize()) * WindowScale() * Zoom();
         if (borderChanged || !FBorderTexture || w != FLastLineWidth) {
             float cut = 0;
+            FLastBorderDiff = host->MeasureOutline(w, static_cast<uint8_t>(BorderJoin()), rotation);
             FBorderTexture = host->CreateOutlineTexture(w, static_cast<uint8_t>(BorderJoin()), cut);
             FLastBorderCutSize = cut;
             FLastLineWidth = w;
@@ -237,6 +253,8 @@ void TktSlideElement::PrepareLayers(bool UnlockController) {
     FBackgroundRevision = backgroundRev;
     FBorderRevision = borderRev;
     FReflectionRevision = reflectionRev;
+    FShapeRevision = shapeRev;
+    FTextRevision = textRev;
     FLastElementDims = dims;
     FLastZoom = Zoom();
     FLastRotation = rotation;
@@ -335,10 +353,10 @@ void TktSlideElement::PaintShadow(TktSlideElementBuffer* Buffer, const std::shar
     std::shared_ptr<IktContext> context = Context();
     if (!Texture || !context)
         return;
-    const double angle = ShadowAngle() * M_PI / 180;
-    const float scale = Zoom();
-    const TPointF offset{static_cast<float>(ShadowOffset() * std::cos(angle)) * scale,
-                         static_cast<float>(-ShadowOffset() * std::sin(angle)) * scale};
+    // The shadow drawn is that of the shape as it is now.
+    if (HasShapeData())
+        FShapeRevision = ShapePainter().ResourceData()->Revision();
+    const TPointF offset = ShadowScreenOffset();
     const float r = static_cast<float>(ShadowBlurRadius());
     TktVectorRectF rect = Buffer ? Buffer->ScreenMinMaxDims : TktSlideElementBuffer::BufferDims(ClipRect());
     rect.Offset(offset);

@@ -676,6 +676,10 @@ void TktSlideElement::ApplyStyleProperties(const std::u16string& Section, TktSli
     if (host && !host->PresentationLoading())
         host->SaveThemeIfNeeded();
     TStyleWriteScope scope(host);
+    ApplyStylePropertiesLow(Section, FromElement);
+}
+
+void TktSlideElement::ApplyStylePropertiesLow(const std::u16string& Section, TktSlideElement* FromElement) {
     if (!FromElement || FromElement == this || !FromElement->OwnSection(Section, false))
         return;
     LogSection(Section, true);

@@ -282,7 +282,11 @@ public:
     void ScreenToResource(TktElementPainterType Layer, TPointF& Pt) const;
     TktVectorRectF RotateIconRect() const;
     TktVectorRectF GetPaintExtent(bool Rotated, bool Shadow, bool Reflection, bool Border) const;
-    TktVectorRectF ClipRect() const { return GetPaintExtent(true, true, true, true); }
+    // The part of the element whose layers, shadow or reflection land on the output (empty when
+    // none does); the whole paint extent without a context to clip to.
+    TktVectorRectF ClipRect() const;
+    // The shadow's offset (angle and distance) in screen pixels.
+    TPointF ShadowScreenOffset() const;
     TPointF OffsetToElement(bool Rotated) const;
     int32_t PaintRotation() const { return Rotation(); }
     bool IsSimpleRotation() const { return Rotation() % 90 == 0; }
@@ -616,6 +620,10 @@ public:
     // ---- input and playback routing to the painters (points converted for each painter) ----
     // The foreground shows text data.
     bool HasTextData() const;
+    // The shape painter has a shape and render data for it.
+    bool HasShapeData() const;
+    // The background is a gradient.
+    bool HasLinearFill() const;
     void DragOver(void* DataObject, const TPointF& Pt, int32_t& Operation);
     bool DragDrop(void* DataObject, const TPointF& Pt);
     void VisibilityChanged();
@@ -650,6 +658,8 @@ public:
     void ClearChangedFlag();
     // Copies FromElement's own section (dims, text and shape with their overrides).
     void ApplyStyleProperties(const std::u16string& Section, TktSlideElement* FromElement);
+    // The copy itself, logged, inside brackets the caller holds (the theme backup already made).
+    void ApplyStylePropertiesLow(const std::u16string& Section, TktSlideElement* FromElement);
     // Back to what is inherited (from the theme backup while a theme is edited).
     void ResetStyleSection(const std::u16string& Section);
     void ResetHidden();

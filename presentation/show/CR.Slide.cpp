@@ -200,7 +200,11 @@ int32_t TktSlide::LayoutFlag() const {
 TktSlideElement* TktSlide::CreateElement(TktSlideElementType ElementType, int32_t InsertIndex) {
     BeginUndo(false, TSlideUndoRecords::TElementCreate::Name, u"Create Element");
     TScopeExit end([this] { EndUndo(); });
-    TktSlideElement* element = FElementList->CreateElement(ElementType, InsertIndex);
+    TktSlideElement* element;
+    {
+        TElementListLogPause pause(*FElementList);
+        element = FElementList->CreateElement(ElementType, InsertIndex);
+    }
     LogElementCreated(element);
     Changed();
     return element;
@@ -215,6 +219,8 @@ void TktSlide::DeleteElement(int32_t Index) {
     TktSlideElement* element = FElementList->Get(Index);
     BeginUndo(false, TSlideUndoRecords::TElementDelete::Name, u"Delete Element");
     TScopeExit end([this] { EndUndo(); });
+    // Unselected while still on the slide: undo, running backwards, finds it back there first.
+    element->SetSelected(false);
     if (auto action = NewSlideAction(TSlideUndoRecords::TElementDelete::Name, u"Delete Element")) {
         TSlideUndoRecords::TElementDelete::Record(*action, Index, element);
         TSlideUndoRecords::TElementDelete::HandToAction(*FElementList, element, *action);
@@ -259,13 +265,17 @@ void TktSlide::ClearElements() {
         for (int32_t i = FElementList->Count() - 1; i >= 0; --i)
             DeleteElement(i);
     }
-    FElementList->CreateBackgroundAndAudio();
+    {
+        TElementListLogPause pause(*FElementList);
+        FElementList->CreateBackgroundAndAudio();
+    }
     for (const char16_t* uid : {u"BACKGROUND", u"AUDIO"})
         LogElementCreated(FElementList->FindByUID(uid));
     Changed();
 }
 
 void TktSlide::ClearElementsLow() {
+    TElementListLogPause pause(*FElementList);
     FElementList->Clear();
     FElementList->CreateBackgroundAndAudio();
     Changed();
@@ -301,10 +311,12 @@ void TktSlide::ReorderElementLow(int32_t CurIndex, int32_t NewIndex) {
 // ---- Notices ----------------------------------------------------------------------------------
 
 void TktSlide::DoUpdate(uint32_t Flags) {
-    while (!FCheckForChangeSections.empty()) {
-        const std::u16string section = FCheckForChangeSections.back(); // the call removes it
+    // The queue as it stands: a section a check queues again (a bracket opened meanwhile) waits
+    // for that bracket instead of being checked here for ever.
+    std::vector<std::u16string> sections;
+    sections.swap(FCheckForChangeSections);
+    for (const std::u16string& section : sections)
         CheckForChange(section);
-    }
     if (Flags & SlideFlags::ThemeConnection)
         FixThemeConnection(true);
     if (Flags & SlideFlags::MinMaxDims)

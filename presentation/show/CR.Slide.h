@@ -208,6 +208,8 @@ public:
     const std::u16string& ThemeSlideUID() const noexcept { return FThemeSlideUID; }
     void SetThemeSlideUID(const std::u16string& Value);
     TktSlideList& ChildSlides() noexcept { return *FChildSlides; }
+    // A position set by hand ends the kept spacing of the output's last resize.
+    void ClearMaintainSpacing() noexcept { FMaintainSpacing = false; }
     void AddChildSlide(TktSlide* Slide);
     void RemoveChildSlide(TktSlide* Slide);
     void FixThemeElements();

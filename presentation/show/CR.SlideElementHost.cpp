@@ -1,5 +1,7 @@
 #include "presentation/show/CR.SlideElementHost.h"
 
+#include "base/synchronization/KT.ScopedLocks.h"
+#include "presentation/elements/CR.OutlineBitmap.h"
 #include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.ShowController.h"
 #include "presentation/show/CR.Slide.h"
@@ -135,4 +137,316 @@ void TktSlideElementHost::PlayBackTypeChange() {
 void TktSlideElementHost::FixThemeConnection() {
     if (!FSlide.Destroying())
         FSlide.FixThemeConnection(false);
+}
+
+// ---- notices, focus and undo ----
+
+void TktSlideElementHost::BeginControllerUpdate() {
+    if (TktShowController* controller = LiveController(FSlide))
+        controller->BeginUpdate();
+    FControllerBrackets.push_back(LiveController(FSlide));
+}
+
+void TktSlideElementHost::EndControllerUpdate() {
+    if (FControllerBrackets.empty())
+        return;
+    TktShowController* controller = FControllerBrackets.back();
+    FControllerBrackets.pop_back();
+    if (controller)
+        controller->EndUpdate();
+}
+
+void TktSlideElementHost::ElementDimsChanged(TktSlideElement& /*Element*/) {
+    if (!FSlide.Destroying())
+        FSlide.ElementsChanged(false);
+}
+
+void TktSlideElementHost::SelectionChanged() {
+    if (!FSlide.Destroying())
+        FSlide.SelectionChangedNotice();
+}
+
+TktSlideElement* TktSlideElementHost::CaretElement() {
+    TktShowController* controller = LiveController(FSlide);
+    return controller ? controller->CaretElement() : nullptr;
+}
+
+void TktSlideElementHost::SetCaretElement(TktSlideElement* Value) {
+    if (TktShowController* controller = LiveController(FSlide))
+        controller->SetCaretElement(Value);
+}
+
+void TktSlideElementHost::DuplicateText(TktSlideElement& Element) {
+    if (!FSlide.Destroying())
+        FSlide.DuplicateText(Element);
+}
+
+// ---- style chain ----
+
+namespace {
+
+TktSlideElementList* ElementsOf(TktSlide* Slide) {
+    return Slide && !Slide->Destroying() ? &Slide->ElementList() : nullptr;
+}
+
+TktSlideElementList* SlideElements(TktPresentation* Presentation, const std::u16string& SlideUID) {
+    return Presentation ? ElementsOf(Presentation->FindSlideByUID(SlideUID)) : nullptr;
+}
+
+} // namespace
+
+const void* TktSlideElementHost::PresentationKey() {
+    return FSlide.Presentation();
+}
+
+std::u16string TktSlideElementHost::PresentationUID() {
+    TktPresentation* presentation = FSlide.Presentation();
+    return presentation ? presentation->UID() : std::u16string();
+}
+
+TktSlideElementList* TktSlideElementHost::MasterSlideElements() {
+    return ElementsOf(FSlide.MasterSlide());
+}
+
+const void* TktSlideElementHost::MasterSlidePresentationKey() {
+    TktSlide* master = FSlide.MasterSlide();
+    return master ? master->Presentation() : nullptr;
+}
+
+TktSlideElementList* TktSlideElementHost::MasterThemeSlideElements(const std::u16string& SlideUID) {
+    TktSlide* master = FSlide.MasterSlide();
+    TktSlide* masterOfMaster = master ? master->MasterSlide() : nullptr;
+    if (!masterOfMaster || masterOfMaster->UID() != u"MASTER")
+        return nullptr;
+    return SlideElements(masterOfMaster->Presentation(), SlideUID);
+}
+
+TktSlideElementList* TktSlideElementHost::GlobalThemeSlideElements(const std::u16string& SlideUID) {
+    TktPresentation* presentation = FSlide.Presentation();
+    if (!presentation || presentation->IsGlobal())
+        return nullptr;
+    return SlideElements(presentation->GlobalTheme(), SlideUID);
+}
+
+TktSlideElementList* TktSlideElementHost::ThemeBackupSlideElements() {
+    TktPresentation* presentation = FSlide.Presentation();
+    if (!presentation)
+        return nullptr;
+    if (presentation->IsThemeEditor())
+        return SlideElements(presentation->BlankTheme(), FSlide.UID());
+    return ElementsOf(FSlide.GetBackupSlide());
+}
+
+TktSlideElementList* TktSlideElementHost::PresentationMasterSlideElements() {
+    return SlideElements(FSlide.Presentation(), u"MASTER");
+}
+
+TVariant TktSlideElementHost::DefaultStyleValue(const std::u16string& Section, const std::u16string& Field) {
+    return PresentationDefaults().GetPropertyValue(Section, Field, TVariant());
+}
+
+int32_t TktSlideElementHost::SlideLevel() {
+    return FSlide.Level();
+}
+
+bool TktSlideElementHost::IsModifiedTheme() {
+    return FSlide.IsModifiedTheme();
+}
+
+// The "GLOBAL" theme keeps no backups: its elements reset to the defaults like any others.
+bool TktSlideElementHost::IsThemeEdit() {
+    TktPresentation* presentation = FSlide.Presentation();
+    return presentation && presentation->IsThemeEdit() && !presentation->IsGlobal();
+}
+
+bool TktSlideElementHost::IsThemeEditor() {
+    TktPresentation* presentation = FSlide.Presentation();
+    return presentation && presentation->IsThemeEditor();
+}
+
+bool TktSlideElementHost::PresentationLoading() {
+    TktPresentation* presentation = FSlide.Presentation();
+    return presentation && presentation->Loading();
+}
+
+bool TktSlideElementHost::ForceStyles() {
+    TktPresentation* presentation = FSlide.Presentation();
+    return presentation && presentation->ForceStyles();
+}
+
+void TktSlideElementHost::SaveThemeIfNeeded() {
+    if (!FSlide.Destroying())
+        FSlide.SaveThemeIfNeeded();
+}
+
+void TktSlideElementHost::BeginStyleUpdate() {
+    TStyleBracket bracket{LiveController(FSlide), FSlide.Destroying() ? nullptr : FSlide.Presentation()};
+    if (bracket.Controller)
+        bracket.Controller->BeginUpdate();
+    if (bracket.Presentation)
+        bracket.Presentation->BeginUpdate();
+    FSlide.BeginUpdate();
+    FStyleBrackets.push_back(bracket);
+}
+
+void TktSlideElementHost::EndStyleUpdate() {
+    if (FStyleBrackets.empty())
+        return;
+    const TStyleBracket bracket = FStyleBrackets.back();
+    FStyleBrackets.pop_back();
+    // Every bracket closes even when the one before raised from its update handler.
+    TScopeExit closeController([&] {
+        if (bracket.Controller)
+            bracket.Controller->EndUpdate();
+    });
+    TScopeExit closePresentation([&] {
+        if (bracket.Presentation)
+            bracket.Presentation->EndUpdate();
+    });
+    FSlide.EndUpdate();
+}
+
+void TktSlideElementHost::LockSlide() {
+    FSlide.Lock();
+}
+
+void TktSlideElementHost::UnLockSlide() {
+    FSlide.UnLock();
+}
+
+void TktSlideElementHost::FixThemeConnectionForced() {
+    if (!FSlide.Destroying())
+        FSlide.FixThemeConnection(true);
+}
+
+// ---- painting ----
+
+bool TktSlideElementHost::LiveMainOutput() {
+    TktShowController* controller = LiveController(FSlide);
+    return controller && controller->DisplayMode() == TktPresentationDisplayMode::dmLive &&
+           controller->DisplayType() == TktPresentationDisplayType::dtMain;
+}
+
+std::shared_ptr<IktTexture> TktSlideElementHost::CreateOutlineTexture(float W, uint8_t Join, float& CutSize) {
+    CutSize = 0;
+    std::shared_ptr<IktContext> context = Context();
+    if (!context || Join > static_cast<uint8_t>(TktElementBorderJoin::ebjBevel))
+        return nullptr;
+    TktOutlineParams params;
+    params.LineColor = 0xFF000000;
+    params.LineWidth = W;
+    params.Join = static_cast<TktElementBorderJoin>(Join);
+    params.Inset = 4;
+    return ::CreateOutlineTexture(*context, params, CutSize);
+}
+
+TPointF TktSlideElementHost::MeasureOutline(float W, uint8_t Join, int32_t Rotation) {
+    TktOutlineParams params;
+    params.LineColor = 0;
+    params.LineWidth = W;
+    params.Join = Join <= static_cast<uint8_t>(TktElementBorderJoin::ebjBevel)
+                      ? static_cast<TktElementBorderJoin>(Join)
+                      : TktElementBorderJoin::ebjMitter;
+    params.Inset = 4;
+    params.Rotation = Rotation;
+    float cut = 0;
+    TPointF diff;
+    TktOutlineBitmap none;
+    CreateOutlineBitmap(params, cut, true, diff, none);
+    return diff;
+}
+
+std::shared_ptr<IktTexture> TktSlideElementHost::CreateHandleTexture(int32_t S, int32_t Angle) {
+    std::shared_ptr<IktContext> context = Context();
+    if (!context)
+        return nullptr;
+    const TRect rect{0, 0, S, S};
+    TktOutlineParams params;
+    params.Rect = &rect;
+    params.LineColor = 0xFF000000;
+    params.FillColor = 0xFFFFFFFF;
+    params.LineWidth = FSlide.WindowScale();
+    params.Join = TktElementBorderJoin::ebjMitter;
+    params.Rotation = Angle;
+    float cut = 0;
+    return ::CreateOutlineTexture(*context, params, cut);
+}
+
+// ---- scrolling, alerts and system texts ----
+
+TPointF TktSlideElementHost::OutputSize() {
+    TktShowController* controller = LiveController(FSlide);
+    if (!controller)
+        return IktElementHost::OutputSize();
+    const TRect& size = controller->OutputSize();
+    return {static_cast<float>(size.Width()), static_cast<float>(size.Height())};
+}
+
+int32_t TktSlideElementHost::MessageScrollSpeed() {
+    TktPresentation* presentation = FSlide.Presentation();
+    return presentation ? presentation->MessageScrollSpeed() : IktElementHost::MessageScrollSpeed();
+}
+
+void TktSlideElementHost::SetMessageScrollSpeed(int32_t Value) {
+    if (TktPresentation* presentation = FSlide.Presentation())
+        presentation->SetMessageScrollSpeed(Value);
+    else
+        IktElementHost::SetMessageScrollSpeed(Value);
+}
+
+bool TktSlideElementHost::MessageAlertOptionEnabled() {
+    TktPresentation* presentation = FSlide.Presentation();
+    return !presentation || presentation->MessageAlertOptionEnabled();
+}
+
+void TktSlideElementHost::StartAnimation() {
+    if (TktShowController* controller = LiveController(FSlide))
+        controller->StartAnimation();
+}
+
+void TktSlideElementHost::StopAnimation() {
+    if (TktShowController* controller = LiveController(FSlide))
+        controller->StopAnimation();
+}
+
+int64_t TktSlideElementHost::GlobalStyleInt(const std::u16string& Section, const std::u16string& Key,
+                                            int64_t Default) {
+    TktPresentation* presentation = FSlide.Presentation();
+    if (!presentation)
+        return Default;
+    const TVariant value = presentation->GetGlobalStylePropertyValue(u"P", Section, Key);
+    int64_t result = Default;
+    return value.IsEmpty() || !KTVar::TryToInt64(value, result) ? Default : result;
+}
+
+void TktSlideElementHost::ForcePrepare() {
+    FSlide.SetForcePrepare(true);
+}
+
+// ---- dims and text styles ----
+
+TPointF TktSlideElementHost::TargetSize() {
+    TktPresentation* presentation = FSlide.Presentation();
+    if (!presentation)
+        return IktElementHost::TargetSize();
+    const TRect size = presentation->TargetSize();
+    return {static_cast<float>(size.Width()), static_cast<float>(size.Height())};
+}
+
+void TktSlideElementHost::ClearMaintainSpacing() {
+    FSlide.ClearMaintainSpacing();
+}
+
+std::vector<TktSlideElementList*> TktSlideElementHost::SiblingSlideElements() {
+    std::vector<TktSlideElementList*> lists;
+    if (TktSlide* master = FSlide.MasterSlide())
+        for (TktSlide* child : master->ChildSlides().Items())
+            if (child != &FSlide && !child->Destroying())
+                lists.push_back(&child->ElementList());
+    return lists;
+}
+
+std::shared_ptr<IktDPIHelper> TktSlideElementHost::DPIHelper() {
+    TktPresentation* presentation = FSlide.Presentation();
+    return presentation ? presentation->DPIHelper() : nullptr;
 }

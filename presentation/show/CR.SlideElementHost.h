@@ -4,7 +4,11 @@
 // own accessors (ShowController, Context, Zoom) answer in the show model's types.
 #include "presentation/elements/CR.ElementHost.h"
 
+#include <vector>
+
 class TktSlide;
+class TktShowController;
+class TktPresentation;
 
 class TktSlideElementHost final : public IktElementHost {
 public:
@@ -38,6 +42,69 @@ public:
     void PlayBackTypeChange() override;
     void FixThemeConnection() override;
 
+    // ---- notices, focus and undo ----
+    void BeginControllerUpdate() override;
+    void EndControllerUpdate() override;
+    void ElementDimsChanged(TktSlideElement& Element) override;
+    void SelectionChanged() override;
+    TktSlideElement* CaretElement() override;
+    void SetCaretElement(TktSlideElement* Value) override;
+    void DuplicateText(TktSlideElement& Element) override;
+
+    // ---- style chain ----
+    const void* PresentationKey() override;
+    std::u16string PresentationUID() override;
+    TktSlideElementList* MasterSlideElements() override;
+    const void* MasterSlidePresentationKey() override;
+    TktSlideElementList* MasterThemeSlideElements(const std::u16string& SlideUID) override;
+    TktSlideElementList* GlobalThemeSlideElements(const std::u16string& SlideUID) override;
+    TktSlideElementList* ThemeBackupSlideElements() override;
+    TktSlideElementList* PresentationMasterSlideElements() override;
+    TVariant DefaultStyleValue(const std::u16string& Section, const std::u16string& Field) override;
+    int32_t SlideLevel() override;
+    bool IsModifiedTheme() override;
+    bool IsThemeEdit() override;
+    bool IsThemeEditor() override;
+    bool PresentationLoading() override;
+    bool ForceStyles() override;
+    void SaveThemeIfNeeded() override;
+    void BeginStyleUpdate() override;
+    void EndStyleUpdate() override;
+    void LockSlide() override;
+    void UnLockSlide() override;
+    void FixThemeConnectionForced() override;
+
+    // ---- painting ----
+    bool LiveMainOutput() override;
+    std::shared_ptr<IktTexture> CreateOutlineTexture(float W, uint8_t Join, float& CutSize) override;
+    TPointF MeasureOutline(float W, uint8_t Join, int32_t Rotation) override;
+    std::shared_ptr<IktTexture> CreateHandleTexture(int32_t S, int32_t Angle) override;
+
+    // ---- scrolling, alerts and system texts ----
+    TPointF OutputSize() override;
+    int32_t MessageScrollSpeed() override;
+    void SetMessageScrollSpeed(int32_t Value) override;
+    bool MessageAlertOptionEnabled() override;
+    void StartAnimation() override;
+    void StopAnimation() override;
+    int64_t GlobalStyleInt(const std::u16string& Section, const std::u16string& Key,
+                           int64_t Default) override;
+    void ForcePrepare() override;
+
+    // ---- dims and text styles ----
+    TPointF TargetSize() override;
+    void ClearMaintainSpacing() override;
+    std::vector<TktSlideElementList*> SiblingSlideElements() override;
+    std::shared_ptr<IktDPIHelper> DPIHelper() override;
+
 private:
     TktSlide& FSlide;
+    // The controller and presentation each open style bracket was opened on, closed on the same
+    // ones even when the slide moved in between.
+    struct TStyleBracket {
+        TktShowController* Controller;
+        TktPresentation* Presentation;
+    };
+    std::vector<TStyleBracket> FStyleBrackets;
+    std::vector<TktShowController*> FControllerBrackets;
 };

@@ -435,6 +435,7 @@ void TktSlide::Assign(TktSlide* Src, int64_t NewRowID, const std::u16string& New
     TktPresentation* presentation = Presentation();
     TktPresentation* srcPresentation = Src->Presentation();
     TSlideCopyScope scope(*this, *Src);
+    TElementListLogPause pause(*FElementList);
     if (presentation && srcPresentation && presentation->DisplayType() != srcPresentation->DisplayType())
         Flags &=
             static_cast<TktPresentationAssignFlags>(~AssignFlag(TktPresentationAssignFlag::patWantTheme));

@@ -184,7 +184,10 @@ int32_t TktSlide::GetStylePropertySetLevel(const std::u16string& Section) {
 
 void TktSlide::CheckForChange(const std::u16string& Section) {
     if (IsUpdating()) {
-        FCheckForChangeSections.push_back(Section);
+        // Once per section, however often it is written inside the bracket.
+        if (std::find(FCheckForChangeSections.begin(), FCheckForChangeSections.end(), Section) ==
+            FCheckForChangeSections.end())
+            FCheckForChangeSections.push_back(Section);
         return;
     }
     if (auto found = std::find(FCheckForChangeSections.begin(), FCheckForChangeSections.end(), Section);

@@ -31,12 +31,18 @@ std::shared_ptr<IktUndoActionPropSet> TktSlide::NewSlideAction(const std::u16str
     return action;
 }
 
+// The slide, else its element list or one of its elements: element edits log on the
+// presentation's stack and come back here to be undone.
 bool TktSlide::FindUndoObject(const TGUID& ID, std::shared_ptr<IktUndoAwareObject>& UndoAwareObject) {
-    return TktBeginEndUndoObject::FindUndoObject(ID, UndoAwareObject);
+    if (TktBeginEndUndoObject::FindUndoObject(ID, UndoAwareObject))
+        return true;
+    return FElementList && FElementList->FindUndoObject(ID, UndoAwareObject);
 }
 
 void TktSlide::InitUndoStackInfo(const std::shared_ptr<IktUndoStack>& UndoStack) {
     TktBeginEndUndoObject::InitUndoStackInfo(UndoStack);
+    if (FElementList)
+        FElementList->InitUndoStackInfo(UndoStack);
 }
 
 void TktSlide::LogAllProperties(bool Before) {
@@ -85,6 +91,7 @@ void TktSlide::FreeThemeElement(TktSlideElement* Element) {
         return;
     BeginUndo(false, R::TThemeElementFree::Name, u"(Slide theme element free)");
     TScopeExit end([this] { EndUndo(); });
+    Element->SetSelected(false); // logged while the element is still on the slide
     auto action = NewSlideAction(R::TThemeElementFree::Name, u"(Slide theme element free)");
     if (!action) {
         FElementList->DeleteElement(index);

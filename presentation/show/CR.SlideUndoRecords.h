@@ -22,6 +22,21 @@ class TktSlide;
 class TktSlideElement;
 class TktPresentation;
 
+// The element list logs nothing while it lives: for changes the slide logs in its own actions
+// (or, for a copy, as the whole slide).
+class TElementListLogPause {
+public:
+    explicit TElementListLogPause(TktSlideElementList& List) : FList(List) {
+        FList.UndoLogState().DisableUndoLog();
+    }
+    ~TElementListLogPause() { FList.UndoLogState().EnableUndoLog(); }
+    TElementListLogPause(const TElementListLogPause&) = delete;
+    TElementListLogPause& operator=(const TElementListLogPause&) = delete;
+
+private:
+    TktSlideElementList& FList;
+};
+
 class TSlideUndoRecords {
 public:
     using TApply = TUndoApply<TktSlide>;

@@ -43,6 +43,10 @@ struct THost : IktElementHost, IktShowResourceDataHost {
     }
     void StartAnimation() override { ++Animations; }
     void StopAnimation() override { --Animations; }
+    // An easing that falls just short of its end.
+    float MessageAlertEase(float T, bool Showing) override {
+        return InexactEase ? T * 0.9999f : IktElementHost::MessageAlertEase(T, Showing);
+    }
 
     struct TText {
         TktSlideElement* Target;
@@ -58,6 +62,7 @@ struct THost : IktElementHost, IktShowResourceDataHost {
     bool AlertsEnabled = true;
     std::vector<TText> Texts;
     int32_t Animations = 0;
+    bool InexactEase = false;
 };
 
 // Text data as the scrolling step sees them.
@@ -312,6 +317,21 @@ TEST(CRSlideElementMessageAlerts, ATransitionWaitingForAPaintStartsByItselfAfter
     EXPECT_FALSE(f.Element->FWantMessageTimer);
     f.Refresh(1600);
     EXPECT_FALSE(f.Element->FMessageTransitioning) << "the animation ends";
+    EXPECT_EQ(f.Host.Animations, 0);
+}
+
+TEST(CRSlideElementMessageAlerts, ATransitionEndsAfterItsLengthWhateverTheEasingGives) {
+    TAlertFixture f;
+    f.Host.InexactEase = true;
+    f.Queue.AddMessageAlert(u"a", u"x", -1, nullptr);
+    f.Element->UpdateMessageAlerts(&f.Queue);
+    f.Element->StartMessageTimer();
+    f.Refresh(800);
+    EXPECT_TRUE(f.Element->FMessageTransitioning);
+    EXPECT_EQ(f.Host.Animations, 1);
+    f.Refresh(800);
+    EXPECT_FALSE(f.Element->FMessageTransitioning) << "still animating after 1,600 ms";
+    EXPECT_EQ(f.Element->FMessageTranPercent, 1);
     EXPECT_EQ(f.Host.Animations, 0);
 }
 

@@ -93,6 +93,53 @@ TEST(CRSlideServices, TheDiagnosticDumpWritesItsKeysInOrder) {
               "WantFixThemeConnection WantFixThemeElements WantGotoStart ");
 }
 
+namespace {
+
+// Counts the sections queued for their change check.
+class TQueueWriter : public TKeyWriter {
+public:
+    int Queued = 0;
+    IInspectWriter& BeginList(std::u16string_view Name) override {
+        FInQueue = Name == u"CheckForChangeSections";
+        return TKeyWriter::BeginList(Name);
+    }
+    IInspectWriter& EndList() override {
+        FInQueue = false;
+        return TKeyWriter::EndList();
+    }
+    IInspectWriter& Value(std::u16string_view) override {
+        Queued += FInQueue ? 1 : 0;
+        return *this;
+    }
+    using TKeyWriter::Value;
+
+private:
+    bool FInQueue = false;
+};
+
+int QueuedChecks(TktSlide& Slide) {
+    TQueueWriter writer;
+    Slide.InspectProps(writer);
+    return writer.Queued;
+}
+
+} // namespace
+
+TEST(CRSlideServices, ASectionWrittenOftenInsideABracketIsCheckedOnceWhenItCloses) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    TktSlide* slide = p->CreateSlide();
+    {
+        TUpdateBracket bracket(*slide);
+        for (int i = 1; i <= 500; ++i)
+            slide->SetStylePropertyValue(u"SlideAdvance", u"Delay", TktFieldType::Int, i);
+        slide->SetStylePropertyValue(u"SlideAdvance", u"Looping", TktFieldType::Boolean, true);
+        EXPECT_EQ(QueuedChecks(*slide), 1);
+    }
+    EXPECT_EQ(QueuedChecks(*slide), 0);
+    EXPECT_TRUE(slide->StyleProperties().Contains(u"SlideAdvance", u"@changed"));
+}
+
 TEST(CRSlideServices, DeletingTheSelectionLeavesStaticElements) {
     TktShowController controller;
     TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);

@@ -3,6 +3,7 @@
 #include "presentation/elements/CR.ElementHost.h"
 #include "presentation/elements/CR.ElementPainter.h"
 #include "presentation/elements/CR.GarbageCollector.h"
+#include "presentation/elements/CR.OutlineBitmap.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/elements/CR.SlideElementBuffer.h"
 #include "presentation/elements/CR.SlideElements.h"
@@ -48,12 +49,38 @@ struct TData : TktShowResourceData {
     bool GetTransparent() override { return false; }
 };
 
+// Video data whose pictures carry alpha.
+struct TAlphaVideoData : TData {
+    using TData::TData;
+    bool UsingAlpha() override { return true; }
+};
+
+struct TAlphaVideo : TktShowResource {
+    explicit TAlphaVideo(std::u16string UID) : TktShowResource(RT::rtVideo, std::move(UID)) {}
+    std::shared_ptr<TktShowResourceData> CreateResourceData(uint32_t Hash,
+                                                            IktShowResourceDataHost* Host) override {
+        return std::make_shared<TAlphaVideoData>(ResourceType(), Host, Hash);
+    }
+};
+
 struct TResource : TktShowResource {
     explicit TResource(std::u16string UID) : TktShowResource(RT::rtImage, std::move(UID)) {}
     std::shared_ptr<TktShowResourceData> CreateResourceData(uint32_t Hash,
                                                             IktShowResourceDataHost* Host) override {
         return std::make_shared<TData>(ResourceType(), Host, Hash);
     }
+};
+
+// Text that keeps its own data, never shared.
+struct TTextResource : TktTextResource {
+    explicit TTextResource(std::u16string UID) : TktTextResource(std::move(UID)) {}
+    std::shared_ptr<TktShowResourceData> CreateResourceData(uint32_t Hash,
+                                                            IktShowResourceDataHost* Host) override {
+        if (!Data)
+            Data = std::make_shared<TData>(ResourceType(), Host, Hash);
+        return Data;
+    }
+    std::shared_ptr<TktShowResourceData> Data;
 };
 
 struct TFixture {
@@ -150,6 +177,93 @@ TEST(CRElementPaintingGL, ASharpShadowLiesUnderTheElementAtItsOffsetAndIsCachedU
     f.Element->SetUID(u"BACKGROUND");
     f.Paint();
     EXPECT_TRUE(Near(f.Target.At(36, 20), 0xFF000000));
+}
+
+TEST(CRElementPaintingGL, ATextOrShapeEditBuildsTheShadowAgain) {
+    for (const bool text : {true, false}) {
+        TFixture f;
+        REQUIRE_GL(f);
+        TktElementPainter& layer = text ? f.Element->ForegroundPainter() : f.Element->ShapePainter();
+        if (text)
+            layer.SetResource(
+                std::make_unique<TTextResource>(u"T" + std::u16string(1, char16_t(u'0' + f.Count++))));
+        else
+            layer.SetResource(
+                std::make_unique<TResource>(u"S" + std::u16string(1, char16_t(u'0' + f.Count++))));
+        ASSERT_EQ(text ? f.Element->HasText() : f.Element->HasShape(), true);
+        f.Element->SetShadow(true);
+        f.Element->SetShadowOpacity(100);
+        f.Element->SetShadowOffset(8);
+        f.Prepare();
+        ASSERT_NE(layer.ResourceData(), nullptr) << text;
+        f.Paint();
+        ASSERT_NE(f.Element->FShadowTexture, nullptr) << text;
+        f.Element->SetPreparedFlag(false);
+        f.Prepare();
+        EXPECT_NE(f.Element->FShadowTexture, nullptr) << text << ": kept while nothing changed";
+
+        // The edit reaches the element as its data's content change.
+        layer.DataChanged(layer.ResourceData().get(), ResourceDataFlags::cfChanged);
+        f.Prepare();
+        EXPECT_EQ(f.Element->FShadowTexture, nullptr) << text << ": dropped for the new content";
+        f.Paint();
+        EXPECT_NE(f.Element->FShadowTexture, nullptr) << text << ": made again from it";
+    }
+}
+
+TEST(CRElementPaintingGL, TheClipRectIsThePartOfTheElementWhoseLayersOrShadowLandOnTheOutput) {
+    struct {
+        float X;
+        int32_t ShadowAngle; // -1: no shadow
+        float Left, Right;   // empty when equal
+    } cases[] = {
+        {0.25f, -1, 16, 32},   // wholly on the output
+        {0.875f, -1, 56, 64},  // cut at the right edge
+        {0.875f, 0, 56, 64},   // a shadow to the right lands off the output
+        {0.875f, 180, 56, 72}, // a shadow to the left brings the part off the output back
+        {1.125f, -1, 0, 0},    // wholly off the output
+        {1.125f, 180, 72, 80}, // only its shadow lands on it
+    };
+    for (const auto& c : cases) {
+        TFixture f;
+        REQUIRE_GL(f);
+        f.Element->SetPositionLow({c.X, 0.25f, 0.25f, 0.25f});
+        if (c.ShadowAngle >= 0) {
+            f.Element->SetShadow(true);
+            f.Element->SetShadowOpacity(100);
+            f.Element->SetShadowOffset(16);
+            f.Element->SetShadowAngle(c.ShadowAngle);
+        }
+        const TktVectorRectF clip = f.Element->ClipRect();
+        if (c.Left == c.Right) {
+            EXPECT_TRUE(clip.IsEmpty()) << c.X << " " << c.ShadowAngle;
+            continue;
+        }
+        EXPECT_NEAR(clip.Left, c.Left, 1e-3) << c.X << " " << c.ShadowAngle;
+        EXPECT_NEAR(clip.GetRight(), c.Right, 1e-3) << c.X << " " << c.ShadowAngle;
+        EXPECT_NEAR(clip.Top, 16, 1e-3);
+        EXPECT_NEAR(clip.Height, 16, 1e-3);
+    }
+}
+
+TEST(CRElementPaintingGL, AVideoWithAlphaBuildsItsShadowInEveryPaint) {
+    for (const bool alpha : {false, true}) {
+        TFixture f;
+        REQUIRE_GL(f);
+        if (alpha)
+            f.Element->BackgroundPainter().SetResource(
+                std::make_unique<TAlphaVideo>(u"V" + std::u16string(1, char16_t(u'0' + f.Count++))));
+        f.Element->SetShadow(true);
+        f.Element->SetShadowOpacity(100);
+        f.Element->SetShadowOffset(8);
+        f.Prepare();
+        EXPECT_EQ(f.Element->UsesAlphaVideo(), alpha);
+        f.Paint();
+        const auto first = f.Element->FShadowTexture;
+        ASSERT_NE(first, nullptr) << alpha;
+        f.Paint();
+        EXPECT_EQ(f.Element->FShadowTexture != first, alpha) << (alpha ? "made anew" : "kept");
+    }
 }
 
 TEST(CRElementPaintingGL, ABlurredShadowFadesSymmetricallyAcrossItsEdge) {
@@ -250,18 +364,15 @@ TEST(CRElementPaintingGL, LayersDrawnThroughTheElementBufferLandWhereTheyWouldWi
 
 namespace {
 
-// A controller that draws line borders as an 8 x 8 nine-slice source: an opaque 2-pixel ring.
+// A controller that draws line borders with the outline texture the slide draws them with.
 struct TBorderHost : THost {
-    std::shared_ptr<IktTexture> CreateOutlineTexture(float, uint8_t, float& CutSize) override {
+    std::shared_ptr<IktTexture> CreateOutlineTexture(float W, uint8_t Join, float& CutSize) override {
         ++Made;
-        CutSize = 3;
-        std::vector<uint8_t> px(8 * 8 * 4, 0);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                if (x < 2 || y < 2 || x > 5 || y > 5)
-                    for (int c = 0; c < 4; ++c)
-                        px[(y * 8 + x) * 4 + c] = 255;
-        return Target->Texture(8, 8, TPixelFormat::BGRA, px);
+        TktOutlineParams params;
+        params.LineWidth = W;
+        params.Join = static_cast<TktElementBorderJoin>(Join);
+        params.Inset = 4;
+        return ::CreateOutlineTexture(*FContext, params, CutSize);
     }
     TGLTarget* Target = nullptr;
     int Made = 0;
@@ -292,11 +403,23 @@ TEST(CRElementPaintingGL, ALineBorderFramesTheElementInItsColourAndIsRebuiltOnly
         target.Texture(4, 4, TPixelFormat::BGRA, std::vector<uint8_t>(4 * 4 * 4, 255)));
     target.Context->Clear(0xFF000000);
     element->Paint();
-    // The frame lies around the outer dims grown by 4: its ring near the edge, nothing inside.
-    // Outer dims 15 .. 49 (half the border), the frame 11 .. 53.
-    const TAlphaColor edge = target.At(32, 12);
-    EXPECT_GT(Red(edge), 100) << "red ring";
-    EXPECT_LT(Green(edge), 20);
+    // The frame lies around the outer dims grown by 4 (outer dims 15 .. 49, half the border),
+    // its 2-pixel line on the element's edge at 16 and 48 on every side (the corners, C + 1
+    // screen pixels for C texture pixels, widen it a little).
+    for (const auto& [x, y, full] : {std::tuple{32, 16, true},
+                                     {16, 32, true},
+                                     {47, 32, true},
+                                     {32, 47, true},
+                                     {32, 15, false},
+                                     {15, 32, false},
+                                     {48, 32, false},
+                                     {32, 48, false}}) {
+        const TAlphaColor line = target.At(x, y);
+        EXPECT_GT(Red(line), full ? 240 : 120) << "red line at " << x << "," << y;
+        EXPECT_LT(Green(line), 30) << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{32, 13}, {13, 32}, {51, 32}, {32, 51}})
+        EXPECT_TRUE(Near(target.At(x, y), 0xFF000000)) << "nothing outside the line at " << x << "," << y;
     EXPECT_TRUE(Near(target.At(32, 32), 0xFFFFFFFF)) << "the layer inside the frame";
     // Moving keeps the texture; a new width builds a new one.
     element->SetPositionLow({0.2f, 0.25f, 0.5f, 0.5f});
