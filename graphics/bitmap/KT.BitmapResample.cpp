@@ -10,7 +10,7 @@ extern "C" {
 #include <cstring>
 #include <memory>
 
-int32_t FFmpegPixelFormat(TPixelFormat Format) noexcept {
+int32_t AVPixelFormatOfTexture(TPixelFormat Format) noexcept {
     switch (Format) {
     case TPixelFormat::RGB:
         return AV_PIX_FMT_RGB24;
@@ -73,9 +73,9 @@ bool CopyOrResampleBitmapData(const TktBitmapData& Dest, const TktBitmapData& Sr
         return true;
     }
     std::unique_ptr<SwsContext, TFreeScaler> Scaler(sws_getContext(
-        Src.Width, Src.Height, static_cast<AVPixelFormat>(FFmpegPixelFormat(Src.PixelFormat())), Dest.Width,
-        Dest.Height, static_cast<AVPixelFormat>(FFmpegPixelFormat(Dest.PixelFormat())), ScalerFlags(Quality),
-        nullptr, nullptr, nullptr));
+        Src.Width, Src.Height, static_cast<AVPixelFormat>(AVPixelFormatOfTexture(Src.PixelFormat())),
+        Dest.Width, Dest.Height, static_cast<AVPixelFormat>(AVPixelFormatOfTexture(Dest.PixelFormat())),
+        ScalerFlags(Quality), nullptr, nullptr, nullptr));
     if (!Scaler)
         return false;
     const uint8_t* SrcPlanes[4] = {Src.Data, nullptr, nullptr, nullptr};

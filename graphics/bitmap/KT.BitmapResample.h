@@ -5,6 +5,6 @@
 #include <cstdint>
 
 // An AVPixelFormat value: RGB24, RGBA, BGRA, RGB565LE, GRAY8 (L and A), YA8, else BGR24.
-int32_t FFmpegPixelFormat(TPixelFormat Format) noexcept;
+int32_t AVPixelFormatOfTexture(TPixelFormat Format) noexcept;
 // The SWS_ filter flags of a quality: point, fast bilinear, bicubic-bilinear.
 int32_t ScalerFlags(TktResampleQuality Quality) noexcept;

@@ -15,7 +15,7 @@ bool TextureToBitmap(const std::shared_ptr<IktTexture>& Texture, TktBitmap& Bitm
     frame.Data[0] = lock->Data();
     frame.LineSize[0] = lock->Pitch();
     // The lock holds the texture's own format: a one-byte texture is never read as four bytes.
-    ConvertFrameToBitmap(frame, FFmpegPixelFormat(Texture->PixelFormat()), Bitmap,
+    ConvertFrameToBitmap(frame, AVPixelFormatOfTexture(Texture->PixelFormat()), Bitmap,
                          static_cast<int32_t>(Texture->Width()), static_cast<int32_t>(Texture->Height()),
                          AlphaMode, AlphaPacked, false);
     return true;

@@ -38,7 +38,7 @@ void FrameToBitmap(const TktFrameData& Frame, int32_t SrcFormat, TktBitmap& Bitm
                    int32_t Height, bool Premultiply) {
     if (Width > TBitmapSurface::MaxBitmapSize || Height > TBitmapSurface::MaxBitmapSize)
         return;
-    SwsContext* Scaler = ThreadScaler(Width, Height, SrcFormat, FFmpegPixelFormat(Bitmap.PixelFormat()));
+    SwsContext* Scaler = ThreadScaler(Width, Height, SrcFormat, AVPixelFormatOfTexture(Bitmap.PixelFormat()));
     if (Scaler == nullptr)
         return;
     std::lock_guard Guard(Bitmap.Monitor());
@@ -122,7 +122,7 @@ void CopyPixelsTo(TktBitmap& Source, TktBitmap& Dest, TktVideoAlphaChannelMode A
     TktFrameData Frame;
     Frame.Data[0] = D.Data;
     Frame.LineSize[0] = D.Pitch;
-    ConvertFrameToBitmap(Frame, FFmpegPixelFormat(D.PixelFormat()), Dest, D.Width, D.Height, AlphaMode, true,
-                         false);
+    ConvertFrameToBitmap(Frame, AVPixelFormatOfTexture(D.PixelFormat()), Dest, D.Width, D.Height, AlphaMode,
+                         true, false);
     Source.Unmap(D);
 }

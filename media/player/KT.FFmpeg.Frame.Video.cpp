@@ -144,7 +144,7 @@ void TktFFmpegFrameVideo::CreateTexture(const std::shared_ptr<IktContext>& Conte
         return;
     }
     bool HasPicture = D.Pict.linesize[0] != 0 && D.Width > 0 && D.Height > 0;
-    const int32_t DstFormat = FFmpegPixelFormat(Tex->PixelFormat());
+    const int32_t DstFormat = AVPixelFormatOfTexture(Tex->PixelFormat());
     if (HasPicture) {
         FSwsCtx = sws_getCachedContext(FSwsCtx, D.Width, D.Height, static_cast<AVPixelFormat>(D.PixelFormat),
                                        D.DisplayWidth, D.DisplayHeight, static_cast<AVPixelFormat>(DstFormat),

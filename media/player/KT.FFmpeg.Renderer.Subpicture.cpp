@@ -518,8 +518,8 @@ TktFFmpegPlayerSubpictureRenderer::CreateTextureFromSubpic(const TktSubpicData& 
     if (R.Width() > 0 && R.Height() > 0) {
         SwsContext* Sws =
             sws_getContext(Data.Area.Width(), Data.Area.Height(), AV_PIX_FMT_PAL8, R.Width(), R.Height(),
-                           static_cast<AVPixelFormat>(FFmpegPixelFormat(Texture->PixelFormat())), SWS_BICUBIC,
-                           nullptr, nullptr, nullptr);
+                           static_cast<AVPixelFormat>(AVPixelFormatOfTexture(Texture->PixelFormat())),
+                           SWS_BICUBIC, nullptr, nullptr, nullptr);
         const uint8_t* Src[4];
         int SrcStride[4];
         if (Sws && Data.GetPict(Src, SrcStride)) {
