@@ -1,20 +1,12 @@
 #pragma once
-// A renderer port that does nothing: show tests derive from it and override what they watch.
-#include "presentation/show/CR.RenderPort.h"
+// A renderer that counts its animation steps and keeps the sizes it is given.
+#include "presentation/show/tests/CR.ShowTestRenderer.h"
 
-class TFakeShowRenderer : public IktPresentationsRenderer {
+class TFakeShowRenderer : public TNullRenderer {
 public:
-    void Lock() override {}
-    void UnLock() override {}
-    bool TryLock() override { return true; }
     void StartAnimation() override { ++Animations; }
     void StopAnimation() override { --Animations; }
     int32_t AnimationCount() const noexcept override { return Animations; }
-    void PauseAnimation() override {}
-    void ResumeAnimation() override {}
-    bool AnimationPaused() const noexcept override { return false; }
-    void UpdateFoldBackDurationLeft(int64_t) noexcept override {}
-    int64_t FoldBackDurationLeft() const noexcept override { return 0; }
     // Keeps the sizes it is given, as a renderer does.
     TRect OutputSize() const override { return Output; }
     void SetOutputSize(const TRect& Value) override { Output = Value; }

@@ -8,6 +8,7 @@
 #include "presentation/show/CR.ShowController.h"
 #include "presentation/show/CR.ShowRoutines.h"
 #include "presentation/show/CR.Slide.h"
+#include "presentation/show/tests/CR.ShowTestRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,24 +21,16 @@ using namespace std::string_literals;
 namespace {
 
 // A renderer with the geometry of a real one: it keeps what it is given and records its calls.
-class TGeometryRenderer : public IktPresentationsRenderer {
+class TGeometryRenderer : public TNullRenderer {
 public:
     explicit TGeometryRenderer(bool* Freed = nullptr) : FFreed(Freed) {}
     ~TGeometryRenderer() override {
         if (FFreed)
             *FFreed = true;
     }
-    void Lock() override {}
-    void UnLock() override {}
-    bool TryLock() override { return true; }
     void StartAnimation() override { ++Animations; }
     void StopAnimation() override { --Animations; }
     int32_t AnimationCount() const noexcept override { return Animations; }
-    void PauseAnimation() override {}
-    void ResumeAnimation() override {}
-    bool AnimationPaused() const noexcept override { return false; }
-    void UpdateFoldBackDurationLeft(int64_t) noexcept override {}
-    int64_t FoldBackDurationLeft() const noexcept override { return 0; }
     std::shared_ptr<IktContext> Context() const override { return FContext; }
     void AddShowController(TktShowController* Controller) override { Controllers.push_back(Controller); }
     void RemoveShowController(TktShowController* Controller) override { std::erase(Controllers, Controller); }

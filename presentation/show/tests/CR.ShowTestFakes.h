@@ -7,6 +7,7 @@
 #include "presentation/show/CR.ShowController.h"
 #include "presentation/show/CR.Slide.h"
 #include "presentation/show/CR.SlidePlaybackPorts.h"
+#include "presentation/show/tests/CR.ShowTestRenderer.h"
 
 #include <atomic>
 #include <string>
@@ -87,19 +88,11 @@ struct TShowFixture {
 };
 
 // A renderer port that counts the animation steps it is told and keeps its output lock.
-class TLockOutputRenderer : public IktPresentationsRenderer {
+class TLockOutputRenderer : public TNullRenderer {
 public:
-    void Lock() override {}
-    void UnLock() override {}
-    bool TryLock() override { return true; }
     void StartAnimation() override { ++Starts; }
     void StopAnimation() override { ++Stops; }
     int32_t AnimationCount() const noexcept override { return Starts - Stops; }
-    void PauseAnimation() override {}
-    void ResumeAnimation() override {}
-    bool AnimationPaused() const noexcept override { return false; }
-    void UpdateFoldBackDurationLeft(int64_t) noexcept override {}
-    int64_t FoldBackDurationLeft() const noexcept override { return 0; }
     void SetLockOutput(bool Value) override { LockOutput = Value; }
     bool LockOutput = true;
     std::atomic<int32_t> Starts{0}, Stops{0};
