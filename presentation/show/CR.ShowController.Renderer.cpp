@@ -138,8 +138,12 @@ void TktShowController::SetRenderer(IktPresentationsRenderer* Value) {
         return;
     if (IktPresentationsRenderer* old = FRenderer) {
         old->RemoveShowController(this);
+        // Pending go-lives are dropped without asking the renderer that is left for a frame.
+        FRenderer = nullptr;
+        AbortGoLive();
         // What was made in the old renderer's context goes while that context still exists.
-        DeviceLost();
+        FRenderer = old;
+        ReleaseDeviceObjects();
         FRenderer = nullptr;
         if (FOwnedRenderer.get() == old)
             FOwnedRenderer.reset();
@@ -299,6 +303,10 @@ void TktShowController::DeviceLost() {
     // Before the lock: the prepare worker may need the lock to reach its pause, and the abort
     // waits for that pause.
     AbortGoLive();
+    ReleaseDeviceObjects();
+}
+
+void TktShowController::ReleaseDeviceObjects() {
     TScopedLock<TktShowController> lock(*this);
     for (int32_t i = 0; i < FPresentationList->Count(); ++i)
         FPresentationList->GetItem(i)->DeviceLost();

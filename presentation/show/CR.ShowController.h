@@ -673,6 +673,8 @@ private:
     TktPlayBackAttributes PresentationPlayBackAttributes(TktSlide& Slide) const;
     // Under the lock: what is shown decides the current presentation's playback attributes.
     void ComputePlayBackType();
+    // Under the lock: the textures and device objects made in the renderer's context go.
+    void ReleaseDeviceObjects();
 
     std::unique_ptr<IktPresentationsRenderer> FOwnedRenderer; // made by CreateRenderer
     TRect FActualTargetSize{};

@@ -15,6 +15,33 @@ void RegisterShowTextRenderCache() {
     KTServices::Exchange<TktTextRenderCacheSource>(NewShowTextRenderCache());
 }
 
+namespace {
+
+// A frame's painting steps are the controller's own.
+class TktShowControllerFramePainter : public IktShowControllerPainter {
+public:
+    void BeginPaint(TktShowController& C) override { C.BeginPaint(); }
+    void Prepare(TktShowController& C) override { C.Prepare(); }
+    void Render(TktShowController& C) override { C.Render(); }
+    void EndPaint(TktShowController& C) override { C.EndPaint(); }
+    bool CanSkipFrameRender(TktShowController& C, int32_t& LastFrameSum) override {
+        return C.CanSkipFrameRender(LastFrameSum);
+    }
+    bool InTransition(TktShowController& C) override { return C.TransitionHandle() != nullptr; }
+    void PaintThumbnail(TktShowController& C) override { C.PaintThumbnail(); }
+    void UpdateClipping(TktShowController& C) override { C.UpdateClipping(); }
+    void ZoomChanged(TktShowController& C) override { C.CheckScreenZoom(); }
+    void RenderLastState(TktShowController& C) override { C.RenderLastState(); }
+    void RenderActiveState(TktShowController& C) override { C.RenderActiveState(); }
+    bool Ready(TktShowController& C) override { return C.Ready(); }
+};
+
+} // namespace
+
+std::shared_ptr<IktShowControllerPainter> NewShowControllerFramePainter() {
+    return std::make_shared<TktShowControllerFramePainter>();
+}
+
 std::shared_ptr<TktPresentationsRendererFactory> NewPresentationsRendererFactory() {
     auto create = [](TktPresentationDisplayMode DisplayMode, TktPresentationDisplayType DisplayType,
                      IktPresentationsRenderer* Master) -> std::unique_ptr<IktPresentationsRenderer> {
@@ -22,7 +49,9 @@ std::shared_ptr<TktPresentationsRendererFactory> NewPresentationsRendererFactory
         if (Master && !master)
             throw TraceRaise(
                 EInvalidArgumentException(u"The master renderer is not a presentations renderer"));
-        return std::make_unique<TktPresentationsRenderer>(DisplayMode, DisplayType, master);
+        auto renderer = std::make_unique<TktPresentationsRenderer>(DisplayMode, DisplayType, master);
+        renderer->SetShowControllerPainter(NewShowControllerFramePainter());
+        return renderer;
     };
     return std::make_shared<TktPresentationsRendererFactory>(TktPresentationsRendererFactory{create});
 }

@@ -211,6 +211,7 @@ public:
     void RemoveShowController(TktShowController* ShowController) override;
     int32_t ShowControllerCount();
     void SetShowControllerPainter(std::shared_ptr<IktShowControllerPainter> Value);
+    std::shared_ptr<IktShowControllerPainter> ShowControllerPainter() const { return FPainter; }
     // Negative: no limit (then only a waiting locker ends the tries).
     void SetShowControllerLockTimeOut(int32_t TimeOutMS) noexcept {
         FShowControllerLockTimeOutMS = TimeOutMS;
