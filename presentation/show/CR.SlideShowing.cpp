@@ -347,10 +347,8 @@ void TktSlide::NextBuild() {
 void TktSlide::InitResourceData() {
     if (Prepared())
         return;
-    const auto bind = [](TktSlideElement& Element) {
-        for (T type : {T::eptBackground, T::eptForeground, T::eptShape})
-            Element.Painter(type).UpdateResourceData();
-    };
+    // Each element decides whether it needs its render data now (WantsResourceData).
+    const auto bind = [](TktSlideElement& Element) { Element.InitResourceData(); };
     TktSlideElement* live = GetLivePowerPointElement();
     if (!live)
         live = GetLiveWebElement();

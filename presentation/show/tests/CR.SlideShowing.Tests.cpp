@@ -163,3 +163,27 @@ TEST(CRSlideShowing, AnAutoAdvancingSlideWaitingForTheOperatorRestartsInsteadOfM
     EXPECT_EQ(slide->Progress(), 0);
     EXPECT_FALSE(slide->WaitingForUserAction());
 }
+
+TEST(CRSlideShowing, EachElementDecidesWhetherItNeedsItsRenderDataBeforeThePreparation) {
+    struct TCase {
+        const char* Name;
+        TktPresentationDisplayMode Mode;
+        bool Hidden;
+        bool KeepsData;
+    };
+    const TCase cases[] = {
+        {"shown in a preview", TktPresentationDisplayMode::dmPreview, false, true},
+        {"hidden in a preview", TktPresentationDisplayMode::dmPreview, true, false},
+        {"hidden on the live main output", TktPresentationDisplayMode::dmLive, true, true},
+    };
+    for (const TCase& c : cases) {
+        TShowFixture f;
+        TNullRenderer renderer;
+        f.Controller.SetDisplayMode(c.Mode);
+        f.Controller.SetRenderer(&renderer);
+        f.Video->SetHidden(c.Hidden);
+        f.Slide()->InitResourceData();
+        EXPECT_EQ(f.Video->ForegroundPainter().ResourceData() != nullptr, c.KeepsData) << c.Name;
+        f.Controller.SetRenderer(nullptr);
+    }
+}
