@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -488,8 +489,10 @@ private:
     }
     void Clear(const TRawTexture& Target) {
         Bind(Target);
-        glClearColor(0, 0, 0, Target.FBO == FTarget.FBO ? 1.0f : 0.0f);
+        const bool transparent = Target.FBO != FTarget.FBO;
+        glClearColor(0, 0, 0, transparent ? 0.0f : 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
+        FTransparent = transparent ? Target.FBO : 0;
     }
     void SetBlend(TBlend Blend) {
         if (Blend == TBlend::None) {
@@ -517,7 +520,10 @@ private:
         const GLint k = glGetUniformLocation(Program, "k");
         if (k >= 0)
             glUniform4fv(k, 1, K);
-        SetBlend(Blend);
+        // As the graphics layer does: over a target just cleared to transparent black, a blend
+        // taking the source whole is a plain write.
+        const bool overTransparent = std::exchange(FTransparent, 0) == Target.FBO;
+        SetBlend(overTransparent && Blend == TBlend::Over ? TBlend::None : Blend);
         glBindTexture(GL_TEXTURE_2D, Source.Name);
         glBindSampler(0, FSamplers[Sampler]);
         const auto x = [&](float X) { return 2 * X / Target.W - 1; };
@@ -596,6 +602,7 @@ private:
     GLuint FVAO = 0, FVBO = 0, FCopy = 0, FOpacity = 0, FTint = 0, FBlurX = 0, FBlurY = 0;
     GLuint FSamplers[3] = {};
     GLuint FBound = ~0u;
+    GLuint FTransparent = 0; // the target cleared to transparent black and not drawn into since
     std::vector<TRawTexture> FAll;
     TRawTexture FTarget, FBackground;
     std::vector<TText> FTexts;
