@@ -558,12 +558,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("LiveCrossFade1080p/raw", BM_Pipeline_Raw)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->Repetitions(5)
+        ->Repetitions(12)
         ->ComputeStatistics("min", Least);
     benchmark::RegisterBenchmark("LiveCrossFade1080p/renderer", BM_Pipeline_Renderer)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->Repetitions(5)
+        ->Repetitions(12)
         ->ComputeStatistics("min", Least);
     char filter[] = "--benchmark_filter=LiveCrossFade1080p";
     if (!filtered)

@@ -695,25 +695,25 @@ BENCHMARK_CAPTURE(BM_SlidePaint_Raw, first, true)
     ->Name("SlidePaint1080p/raw")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(5)
+    ->Repetitions(12)
     ->ComputeStatistics("min", Least);
 BENCHMARK_CAPTURE(BM_SlidePaint_Painters, first, true)
     ->Name("SlidePaint1080p/painters")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(5)
+    ->Repetitions(12)
     ->ComputeStatistics("min", Least);
 BENCHMARK_CAPTURE(BM_SlidePaint_Raw, repaint, false)
     ->Name("SlideRepaint1080p/raw")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(5)
+    ->Repetitions(12)
     ->ComputeStatistics("min", Least);
 BENCHMARK_CAPTURE(BM_SlidePaint_Painters, repaint, false)
     ->Name("SlideRepaint1080p/painters")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(5)
+    ->Repetitions(12)
     ->ComputeStatistics("min", Least);
 
 } // namespace
