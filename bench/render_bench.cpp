@@ -15,6 +15,8 @@
 #include "base/threading/KT.MainThread.h"
 #include "bench/BenchRatio.h"
 #include "data/sqlite/CR.SQLiteEngine.h"
+#include "graphics/context/KT.ContextDims.h"
+#include "graphics/context/KT.ContextVertex.h"
 #include "graphics/gl/KT.Context.GL.h"
 #include "presentation/show/CR.ShowController.h"
 #include "render/core/CR.PresentationsRender.h"
@@ -285,7 +287,11 @@ struct TCrossFadePainter : IktShowControllerPainter {
                 context.SetRenderTarget(Slides[i]);
             context.ResetWorldMatrix();
             context.ResetStates();
-            context.RenderTexture(Images[i], all, all, false, false, 0);
+            // An opaque picture filling its slide replaces what was there, as the raw loop's copy.
+            context.SetRenderState(TktRenderState::rsAlphaBlend, TktRenderStateValues::rsvFalse);
+            context.RenderTexture(Images[i],
+                                  TktVertexBuffer::Create3D(context.Dims()->ScreenToWorldPaint(all)), all,
+                                  false, false, 0, 255);
         }
         context.RestoreRenderTarget(frame);
         Handle->Step(Progress, 1 - Progress, Slides[0], Slides[1]);
@@ -346,11 +352,13 @@ struct TLiveOutput {
     // Spins until a frame more than Before was presented; false after five seconds.
     bool WaitPresent(int64_t Before) const {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        // Yielding: the render thread and Mesa's threads need the cores more than this wait.
+        // Polled in short sleeps: a spinning wait would take a core from the render thread and
+        // Mesa's threads, as the raw loop's thread does not. Each sleep is 0.1 ms, under 0.5 % of
+        // the frame times measured here.
         while (Renderer->PresentCount() <= Before) {
             if (std::chrono::steady_clock::now() > limit)
                 return false;
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         return true;
     }
@@ -550,12 +558,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("LiveCrossFade1080p/raw", BM_Pipeline_Raw)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->Repetitions(5)
+        ->Repetitions(12)
         ->ComputeStatistics("min", Least);
     benchmark::RegisterBenchmark("LiveCrossFade1080p/renderer", BM_Pipeline_Renderer)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->Repetitions(5)
+        ->Repetitions(12)
         ->ComputeStatistics("min", Least);
     char filter[] = "--benchmark_filter=LiveCrossFade1080p";
     if (!filtered)

@@ -508,6 +508,7 @@ void TktContextGL::UnlockTexture(TktTextureLock& Lock) {
     thread->Draw.Forget(); // a texture unit's binding changes
     const TGLPixelFormat& format = texture->Format();
     texture->BeginWrite();
+    texture->SetTransparent(false);
     glBindTexture(GL_TEXTURE_2D, texture->Name());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, lock->FPitch / format.Bytes);
@@ -546,6 +547,7 @@ bool TktContextGL::CopyOnDevice(const std::shared_ptr<IktTexture>& DstTexture,
         return false;
     src->WaitForWrites();
     dst->BeginWrite();
+    dst->SetTransparent(false);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, thread->ReadFBO);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, src->Name(), 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, thread->DrawFBO);
@@ -673,6 +675,8 @@ void TktContextGL::DoClear(TAlphaColor Color) {
     glClearColor(((Color >> 16) & 0xFF) / 255.0f, ((Color >> 8) & 0xFF) / 255.0f, (Color & 0xFF) / 255.0f,
                  (Color >> 24) / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    if (auto* target = AsGL(RenderTarget()))
+        target->SetTransparent(Color == 0);
 }
 
 void TktContextGL::DoClearRect(TAlphaColor Color, const TktVectorRectF& Rect) {
@@ -686,6 +690,8 @@ void TktContextGL::DoClearRect(TAlphaColor Color, const TktVectorRectF& Rect) {
     const auto height = static_cast<GLint>(std::nearbyint(Rect.Top + Rect.Height)) - top;
     if (width <= 0 || height <= 0)
         return;
+    if (auto* gl = AsGL(target); gl && Color != 0)
+        gl->SetTransparent(false);
     glEnable(GL_SCISSOR_TEST);
     glScissor(left, top, width, height); // texture rows run top-down
     glClearColor(((Color >> 16) & 0xFF) / 255.0f, ((Color >> 8) & 0xFF) / 255.0f, (Color & 0xFF) / 255.0f,
@@ -802,6 +808,7 @@ bool TktContextGL::BuildEffect(const std::string& Source, TProgram& Program, std
         Log);
     const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, WithStage(Source, "FRAGMENT_STAGE"), Log);
     const bool linked = LinkProgram(vertex, fragment, SamplersBoundToUnit0(Source), Program, Log);
+    Program.PlainVertexStage = linked && !ownVertex;
     glDeleteShader(vertex);
     glDeleteShader(fragment);
     return linked;
@@ -816,6 +823,7 @@ bool TktContextGL::EnsureDefaultProgram() {
     const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, std::string(DefaultFragmentGLSL), log);
     const bool linked = LinkProgram(vertex, fragment, SamplersBoundToUnit0(std::string(DefaultFragmentGLSL)),
                                     FDefaultProgram, log);
+    FDefaultProgram.PlainVertexStage = linked;
     glDeleteShader(vertex);
     glDeleteShader(fragment);
     return linked;
@@ -851,6 +859,7 @@ bool TktContextGL::DoInitShader(const std::shared_ptr<IktContextShader>& Shader)
         }
     } else {
         const bool vertex = Shader->GetKind() == TContextShaderKind::VertexShader;
+        object.DefaultVertexStage = vertex && source.CodeText() == DefaultVertexShaderGLSL();
         object.Shader = CompileStage(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER,
                                      vertex ? WithFlip(source.CodeText()) : source.CodeText(), log);
         if (object.Shader == 0) {
@@ -923,6 +932,7 @@ bool TktContextGL::DoBeginPass(int32_t) {
                                     FResourceHandles[vertex].BoundToUnit0.end());
             TProgram program;
             const bool linked = LinkProgram(vertexShader, object.Shader, boundToUnit0, program, log);
+            program.PlainVertexStage = ownDefault != 0 || FResourceHandles[vertex].DefaultVertexStage;
             if (ownDefault)
                 glDeleteShader(ownDefault);
             if (!linked) {
@@ -1067,7 +1077,7 @@ void TktContextGL::ApplyTexture(int32_t Stage, const std::shared_ptr<IktTexture>
         FStageTextures.erase(Stage);
 }
 
-void TktContextGL::ApplyDrawStates(KTGL::TThreadContext& Thread) {
+void TktContextGL::ApplyDrawStates(KTGL::TThreadContext& Thread, bool OverTransparent) {
     using RS = TktRenderState;
     using RV = TktRenderStateValues;
     KTGL::TDrawCache& cache = Thread.Draw;
@@ -1090,6 +1100,9 @@ void TktContextGL::ApplyDrawStates(KTGL::TThreadContext& Thread) {
         const bool separate = state(RS::rsSeparateAlphaBlend, RV::rsvFalse) == RV::rsvTrue;
         blend[3] = separate ? BlendFactor(state(RS::rsSrcBlendAlpha, RV::rsvBlendOne)) : blend[1];
         blend[4] = separate ? BlendFactor(state(RS::rsDstBlendAlpha, RV::rsvBlendZero)) : blend[2];
+        // Over transparent black the target adds nothing: a blend would only read it back.
+        if (OverTransparent && blend[1] == GL_ONE && blend[3] == GL_ONE)
+            blend[0] = GL_FALSE;
     }
     if (blend[0] != cache.Blend[0])
         (blend[0] ? glEnable : glDisable)(GL_BLEND);
@@ -1234,6 +1247,22 @@ void EnsureQuadIndices(KTGL::TThreadContext& Thread, GLsizeiptr Quads) {
     Thread.IBOQuads = Quads;
 }
 
+// One quad whose two triangles cannot overlap: a rectangle in the vertices' own space (top-left,
+// top-right, bottom-left, bottom-right) facing the camera, so that its corners share one clip w
+// and it reaches the screen as a parallelogram.
+bool IsOneFlatQuad(const TktVertexBuffer& Vertices, const TMatrix3D& M) {
+    if (Vertices.Length() != 4)
+        return false;
+    const TktVertex &a = Vertices[0], &b = Vertices[1], &c = Vertices[2], &d = Vertices[3];
+    if (a.Y != b.Y || c.Y != d.Y || a.X != c.X || b.X != d.X)
+        return false;
+    const auto w = [&](const TktVertex& V) {
+        return V.X * M.m[0][3] + V.Y * M.m[1][3] + V.Z * M.m[2][3] + M.m[3][3];
+    };
+    const double first = w(a);
+    return first > 0 && w(b) == first && w(c) == first && w(d) == first;
+}
+
 } // namespace
 
 void TktContextGL::DoDrawPrimitive(TPrimitivesKind Kind, const TktVertexBuffer& Vertices) {
@@ -1261,9 +1290,13 @@ void TktContextGL::DoDrawPrimitive(TPrimitivesKind Kind, const TktVertexBuffer& 
             program->HasTextureValue = hasTexture;
         }
     }
-    ApplyDrawStates(*thread);
-    BindTextures(*thread);
     const int32_t count = Vertices.Length();
+    auto* target = AsGL(RenderTarget());
+    const bool overTransparent = target && target->ClearedTransparent() &&
+                                 Kind == TPrimitivesKind::Triangles && program->PlainVertexStage &&
+                                 IsOneFlatQuad(Vertices, Dims()->WorldViewProj());
+    ApplyDrawStates(*thread, overTransparent);
+    BindTextures(*thread);
     if (count == 0)
         return;
     if (cache.VertexArray != thread->VAO) {

@@ -106,6 +106,10 @@ public:
     void WaitForWrites();
     // The reads made on Fence's GL context before it.
     void ReadsFenced(const std::shared_ptr<TGLFence>& Fence);
+    // Every pixel is transparent black: cleared so as a whole render target, written since by
+    // nothing. Value false: a write; ClearedTransparent: whether it was so before the write.
+    void SetTransparent(bool Value) noexcept { FTransparent.store(Value, std::memory_order_relaxed); }
+    bool ClearedTransparent() noexcept { return FTransparent.exchange(false, std::memory_order_relaxed); }
 
 private:
     friend class TktContextGL;
@@ -122,6 +126,7 @@ private:
     std::vector<std::shared_ptr<TGLFence>> FReadFences; // after reads since, one per GL context
     // The GL context all kept fences belong to: 0 none, ~0 several.
     std::atomic<uint64_t> FFenceSerials{0};
+    std::atomic<bool> FTransparent{false};
 };
 
 class TktTextureLockGL final : public TktTextureLock {
@@ -323,12 +328,15 @@ private:
         bool MVPKnown = false;
         float MVPValue[16] = {};
         GLint HasTextureValue = -1;
+        // The vertex stage is the default one: positions are the vertices through the MVP matrix.
+        bool PlainVertexStage = false;
     };
     struct TShaderObject {
         GLuint Shader = 0; // one stage (stShader)
         TProgram Effect;   // a whole program (stEffect)
         bool IsEffect = false;
         bool Lost = false;                  // its names went with a reset: the slot is never reused
+        bool DefaultVertexStage = false;    // a vertex stage compiled from the default source
         std::set<std::string> BoundToUnit0; // samplers its source binds to unit 0
     };
 
@@ -338,7 +346,9 @@ private:
     TProgram* CurrentProgram();
     const TUniform* FindUniform(const std::u16string& Name);
     void UseProgram(TProgram& Program, KTGL::TThreadContext& Thread);
-    void ApplyDrawStates(KTGL::TThreadContext& Thread);
+    // OverTransparent: the draw is one quad onto a target all transparent black, where a blend
+    // that takes the source whole (source factors one) writes the source as it is.
+    void ApplyDrawStates(KTGL::TThreadContext& Thread, bool OverTransparent = false);
     void BindTextures(KTGL::TThreadContext& Thread);
     // A rectangle copied between two GL textures; false when either has no GL texture.
     bool CopyOnDevice(const std::shared_ptr<IktTexture>& DstTexture,

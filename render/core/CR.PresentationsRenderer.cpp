@@ -7,6 +7,7 @@
 #include "base/core/KT.Utf8.h"
 #include "base/synchronization/KT.Sync.h"
 #include "graphics/context/KT.ContextDims.h"
+#include "graphics/context/KT.ContextVertex.h"
 #include "presentation/elements/CR.GarbageCollector.h"
 #include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.ShowController.h"
@@ -1217,9 +1218,7 @@ bool TktPresentationsRenderer::FrameBody(bool Forced) {
     }
     if (frame) {
         context.RestoreRenderTarget(windowTarget);
-        context.Clear(0xFF000000);
-        const auto all = TktVectorRectF::Create(0, 0, static_cast<float>(w), static_cast<float>(h));
-        context.RenderTexture(frame, all, all, true, false, 0);
+        ComposeFrame(frame, w, h);
     }
     context.EndScene();
     unlockPaint.Release();
@@ -1247,6 +1246,31 @@ bool TktPresentationsRenderer::FrameBody(bool Forced) {
         FChildren.RenderPreviews();
     }
     return FDXResult;
+}
+
+void TktPresentationsRenderer::ComposeFrame(const std::shared_ptr<IktTexture>& Frame, uint32_t W,
+                                            uint32_t H) {
+    auto& context = *FContext;
+    const auto all = TktVectorRectF::Create(0, 0, static_cast<float>(W), static_cast<float>(H));
+    const auto target = context.RenderTarget();
+    if (!target || target->Width() != W || target->Height() != H) {
+        // Black where the frame does not reach.
+        context.Clear(0xFF000000);
+        context.RenderTexture(Frame, all, all, true, false, 0);
+        return;
+    }
+    // The frame is premultiplied: over black its colour stays and its alpha becomes opaque. Drawn
+    // so, unblended, it needs neither the clear nor the read of the target that blending makes.
+    using TS = TktTextureStageState;
+    context.ResetWorldMatrix();
+    context.ResetStates();
+    context.SetRenderState(TktRenderState::rsAlphaBlend, TktRenderStateValues::rsvFalse);
+    context.SetTextureStageState(TS::tssAlphaOp, KTTextureStage::OpSelectArg1);
+    context.SetTextureStageState(TS::tssAlphaArg1, KTTextureStage::ArgTFactor);
+    context.SetTFactorColor(0xFFFFFFFF);
+    context.RenderTexture(Frame, TktVertexBuffer::Create3D(context.Dims()->ScreenToWorldPaint(all)), all,
+                          true, false, 0, 255);
+    context.ResetStates();
 }
 
 void TktPresentationsRenderer::MainPass() {

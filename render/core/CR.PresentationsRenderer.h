@@ -401,6 +401,8 @@ private:
     void WakeThread();
     bool FrameBody(bool Forced);
     bool CanSkipFrame(bool Forced);
+    // Draws the frame into the output's target, over black.
+    void ComposeFrame(const std::shared_ptr<IktTexture>& Frame, uint32_t W, uint32_t H);
     void MainPass();
     void PaintController(TktShowController& ShowController, bool First = false);
     // The master's first controller's active presentation (nullptr when busy or none).

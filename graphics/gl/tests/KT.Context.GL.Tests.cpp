@@ -1,9 +1,11 @@
 #include "base/core/KT.Utf8.h"
+#include "graphics/context/KT.ContextVertex.h"
 #include "graphics/context/KT.TextureToBitmap.h"
 #include "graphics/gl/tests/KT.GLTestSupport.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -111,6 +113,78 @@ TEST(ContextGL, MasksAlphaOnlyAndBlendedFills) {
     REQUIRE_GL(t);
     t.Context->FillRectBlended(0x80FF0000, R(0, 0, 16, 16));
     EXPECT_TRUE(Near(t.At(3, 3), 0xBF800000, 2)); // alpha blends with the colour factors too
+}
+
+// A draw onto a target cleared to transparent black writes its source without reading the target
+// back; every other draw still blends.
+TEST(ContextGL, DrawsOntoATargetClearedTransparentBlendAsOverIt) {
+    const std::vector<uint8_t> halfRed{0, 0, 128, 128}, halfGreen{0, 128, 0, 128}; // premultiplied BGRA
+    const TAlphaColor halfGreenOverHalfRed = 0xC0408000, halfGreenOverRed = 0xFF7F8000;
+    struct TCase {
+        const char* Name;
+        std::function<void(TGLTarget&)> Before; // after the clear, before the half green
+        TAlphaColor Expected;                   // at (4, 8)
+    } cases[] = {
+        {"nothing: the source as it is", [](TGLTarget&) {}, 0x80008000},
+        {"a draw",
+         [&](TGLTarget& T) {
+             T.Context->RenderTexture(T.Texture(1, 1, TPixelFormat::BGRA, halfRed), R(0, 0, 16, 16),
+                                      R(0, 0, 16, 16), false, false, 0);
+         },
+         halfGreenOverHalfRed},
+        {"a copy",
+         [](TGLTarget& T) {
+             std::vector<uint8_t> red;
+             for (int i = 0; i < 16 * 16; ++i)
+                 red.insert(red.end(), {0, 0, 255, 255});
+             T.Context->CopyTo(T.Target, T.Texture(16, 16, TPixelFormat::BGRA, red));
+         },
+         halfGreenOverRed},
+        {"an upload",
+         [](TGLTarget& T) {
+             const std::vector<TAlphaColor> red(16 * 16, Red);
+             T.Context->UpdateTexture(T.Target, red.data(), 16 * 4);
+         },
+         halfGreenOverRed},
+        {"a clear of part of it", [](TGLTarget& T) { T.Context->Clear(Red, R(0, 0, 8, 16)); },
+         halfGreenOverRed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGLTarget t(16, 16);
+        REQUIRE_GL(t);
+        t.Context->Clear(0);
+        c.Before(t);
+        t.Context->RenderTexture(t.Texture(1, 1, TPixelFormat::BGRA, halfGreen), R(0, 0, 16, 16),
+                                 R(0, 0, 16, 16), false, false, 0);
+        EXPECT_TRUE(Near(t.At(4, 8), c.Expected));
+    }
+    // Two quads of one draw that overlap: the second blends over the first.
+    TGLTarget t(16, 16);
+    REQUIRE_GL(t);
+    t.Context->Clear(0);
+    TktVertexBuffer quads;
+    quads.SetLength(8);
+    const TktVertexBuffer left =
+        TktVertexBuffer::Create3D(t.Context->Dims()->ScreenToWorldPaint(R(0, 0, 12, 16)));
+    const TktVertexBuffer right =
+        TktVertexBuffer::Create3D(t.Context->Dims()->ScreenToWorldPaint(R(4, 0, 12, 16)));
+    for (int32_t i = 0; i < 4; ++i) {
+        quads[i] = left[i];
+        quads[4 + i] = right[i];
+    }
+    t.Context->ResetWorldMatrix();
+    t.Context->ResetStates();
+    t.Context->RenderTexture(t.Texture(1, 1, TPixelFormat::BGRA, halfGreen), quads,
+                             TktSamplerStateValue::tsampv_Point);
+    EXPECT_TRUE(Near(t.At(2, 8), 0x80008000));
+    EXPECT_TRUE(Near(t.At(8, 8), 0xC000C000)) << "the overlap";
+    // A blend that takes a share of the source: over transparent black it is that share.
+    TGLTarget f(16, 16);
+    REQUIRE_GL(f);
+    f.Context->Clear(0);
+    f.Context->FillRectBlended(0x80FF0000, R(0, 0, 16, 16));
+    EXPECT_TRUE(Near(f.At(3, 3), 0x40800000, 2));
 }
 
 TEST(ContextGL, TextureStageCodes) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -439,4 +440,55 @@ TEST(KTRendererGL, APreviewOfALiveWindowShowsTheWindowUnderTheFramesTransparentP
         renderer.RemovePreviewWin(preview);
     }
     controller.RenderState(TktRenderStateSlot::rsActive).SetSlide(nullptr);
+}
+
+namespace {
+
+// Fills the frame with a half-transparent premultiplied colour.
+struct TSeeThroughPainter : TFillPainter {
+    using TFillPainter::TFillPainter;
+    void Render(TktShowController&) override { Renderer.Context()->Clear(0x80402010); }
+};
+
+} // namespace
+
+TEST(KTRendererGL, TheFrameReachesTheOutputsTargetOverBlackAndOpaque) {
+    RegisterContextGL();
+    TServiceScope<TktTextRenderCacheSource> cache(NewShowTextRenderCache());
+    // An output the size of its target, and one half as wide (its frame drawn stretched).
+    for (const int32_t width : {32, 16}) {
+        SCOPED_TRACE(width);
+        TktShowController controller;
+        TktPresentationsRenderer renderer(TktPresentationDisplayMode::dmLive,
+                                          TktPresentationDisplayType::dtMain);
+        ASSERT_TRUE(renderer.Init(nullptr, {0, 0, width, 16}, true, false, false));
+        const auto context = renderer.Context();
+        auto target =
+            context->CreateTexture2(32, 16, TPixelFormat::BGRA,
+                                    {TktResourceType::rtTexture, TktResourceType::rtRenderTarget}, nullptr);
+        ASSERT_NE(target, nullptr);
+        const std::vector<TAlphaColor> red(32 * 16, 0xFFFF0000);
+        context->UpdateTexture(target, red.data(), 32 * 4);
+        context->SetRenderTarget(target);
+        renderer.SetShowControllerPainter(std::make_shared<TSeeThroughPainter>(renderer));
+        renderer.AddShowController(&controller);
+        controller.SetRenderer(&renderer);
+        const int64_t before = renderer.PresentCount();
+        renderer.PaintThread();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (renderer.PresentCount() == before && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        ASSERT_GT(renderer.PresentCount(), before);
+        auto lock = target->LockRect(nullptr, TktTextureLockFlag::tlfReadOnly);
+        ASSERT_NE(lock, nullptr);
+        const auto at = [&](int32_t X, int32_t Y) {
+            TAlphaColor c;
+            std::memcpy(&c, lock->Data() + static_cast<ptrdiff_t>(Y) * lock->Pitch() + X * 4, 4);
+            return c;
+        };
+        EXPECT_TRUE(Near(at(4, 8), 0xFF402010, 1));
+        EXPECT_TRUE(Near(at(28, 8), 0xFF402010, 1));
+        lock.reset();
+        renderer.StopAnimation();
+    }
 }
