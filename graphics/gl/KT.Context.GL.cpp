@@ -1108,7 +1108,11 @@ void TktContextGL::ApplyDrawStates(KTGL::TThreadContext& Thread, bool OverTransp
         (blend[0] ? glEnable : glDisable)(GL_BLEND);
     if (blend[0] && !std::equal(blend + 1, blend + 5, cache.Blend + 1))
         glBlendFuncSeparate(blend[1], blend[2], blend[3], blend[4]);
-    std::copy(std::begin(blend), std::end(blend), cache.Blend);
+    // The factors are known to GL only once set: a draw with blending off leaves them as they were.
+    if (blend[0])
+        std::copy(std::begin(blend), std::end(blend), cache.Blend);
+    else
+        cache.Blend[0] = GL_FALSE;
     // The device culls triangles wound as named; drawing into a texture mirrors the winding.
     const RV cullMode = state(RS::rsCullMode, RV::rsvCullNone);
     const GLenum cull = cullMode == RV::rsvCullNone ? GL_NONE : cullMode == RV::rsvCullCW ? GL_CW : GL_CCW;
