@@ -27,7 +27,7 @@ std::u16string FirstLine(std::u16string_view Text);
 // removed; the whole text, so trimmed, when it has fewer lines.
 std::u16string TruncateLines(std::u16string_view Text, int32_t MaxLines);
 // The name the presentation code knows TruncateLines by.
-inline std::u16string FirstLines(std::u16string_view Text, int32_t Count) {
+inline std::u16string KeepFirstLines(std::u16string_view Text, int32_t Count) {
     return TruncateLines(Text, Count);
 }
 

@@ -139,13 +139,13 @@ TPolygon RotatedRectPolygon(const TRectF& Rect, double Angle, const TPointF& Cen
             M.Transform({Rect.Left, Rect.Bottom}), First};
 }
 
-bool RectIntersectsRotatedRect(const TRectF& Rect, const TRectF& Other, double Angle, const TPointF& Centre) {
+bool IntersectsRotatedRect(const TRectF& Rect, const TRectF& Other, double Angle, const TPointF& Centre) {
     return PolygonIntersectsRect(Rect, RotatedRectPolygon(Other, Angle, Centre));
 }
 
-bool RectIntersectsRotatedRect(const TRectF& Rect, const TRectF& Other, double Angle) {
-    return RectIntersectsRotatedRect(Rect, Other, Angle,
-                                     {(Other.Left + Other.Right) / 2, (Other.Top + Other.Bottom) / 2});
+bool IntersectsRotatedRect(const TRectF& Rect, const TRectF& Other, double Angle) {
+    return IntersectsRotatedRect(Rect, Other, Angle,
+                                 {(Other.Left + Other.Right) / 2, (Other.Top + Other.Bottom) / 2});
 }
 
 TktPolygons TransformPolygons(const TktPolygons& Polygons, const TMatrix& Matrix) {

@@ -30,8 +30,8 @@ bool LineIntersection(const TPointF& P1, const TPointF& P2, const TPointF& P3, c
 // Corners (left, top), (right, top), (right, bottom), (left, bottom), rotated by Angle degrees
 // (clockwise on the screen) about Centre, and the first again.
 TPolygon RotatedRectPolygon(const TRectF& Rect, double Angle, const TPointF& Centre);
-bool RectIntersectsRotatedRect(const TRectF& Rect, const TRectF& Other, double Angle, const TPointF& Centre);
-bool RectIntersectsRotatedRect(const TRectF& Rect, const TRectF& Other, double Angle);
+bool IntersectsRotatedRect(const TRectF& Rect, const TRectF& Other, double Angle, const TPointF& Centre);
+bool IntersectsRotatedRect(const TRectF& Rect, const TRectF& Other, double Angle);
 // Break markers stay break markers.
 TktPolygons TransformPolygons(const TktPolygons& Polygons, const TMatrix& Matrix);
 // Cohen-Sutherland region code with tolerance: 1 left, 2 right, 4 below, 8 above.

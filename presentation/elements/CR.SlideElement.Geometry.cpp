@@ -44,13 +44,13 @@ bool TktSlideElement::IntersectsWith(const TRectF& ARect) const {
     const float pad = static_cast<float>(RoundInt(WindowScale() * 4));
     r1.Inflate(pad, pad);
     const TPointF centre = r1.CenterPoint();
-    if (RectIntersectsRotatedRect(ARect, r1.ToRectF(), rotation, centre))
+    if (IntersectsRotatedRect(ARect, r1.ToRectF(), rotation, centre))
         return true;
     if (FElementType != TktSlideElementType::etAudio) {
         const TktVectorRectF icon = RotateIconRect();
         if (!IsEmptyRect(icon)) {
             const TktVectorRectF r2 = icon.GetAngleRect(rotation, ScreenDims().CenterPoint());
-            if (RectIntersectsRotatedRect(ARect, r2.ToRectF(), rotation, r2.CenterPoint()))
+            if (IntersectsRotatedRect(ARect, r2.ToRectF(), rotation, r2.CenterPoint()))
                 return true;
         }
     }
@@ -58,12 +58,12 @@ bool TktSlideElement::IntersectsWith(const TRectF& ARect) const {
         return false;
     if (HasText() && FFocused) {
         const TktVectorRectF r3 = UnionVectorRect(ScreenOuterDims(), ForegroundPainter().MinMaxDims());
-        if (RectIntersectsRotatedRect(ARect, r3.ToRectF(), ForegroundPainter().Rotation(), centre))
+        if (IntersectsRotatedRect(ARect, r3.ToRectF(), ForegroundPainter().Rotation(), centre))
             return true;
     }
     if (HasShape()) {
         const TktVectorRectF r4 = UnionVectorRect(ScreenOuterDims(), ShapePainter().MinMaxDims());
-        if (RectIntersectsRotatedRect(ARect, r4.ToRectF(), ShapePainter().PaintRotation(), centre))
+        if (IntersectsRotatedRect(ARect, r4.ToRectF(), ShapePainter().PaintRotation(), centre))
             return true;
     }
     return false;

@@ -178,7 +178,7 @@ std::u16string TktSlide::GetNextBuildText() {
     const TVariant lines =
         presentation->GetGlobalStylePropertyValue(u"P", u"NextLine_Attributes", u"Line_Count");
     const bool twoLines = (lines.VarType() == varInteger || lines.VarType() == varInt64) && lines.VInt() > 1;
-    return FirstLines(result, twoLines ? 2 : 1);
+    return KeepFirstLines(result, twoLines ? 2 : 1);
 }
 
 std::u16string TktPresentation::Words() {

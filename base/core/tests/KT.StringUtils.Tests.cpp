@@ -59,9 +59,9 @@ TEST(KTStringUtilsLines, FirstLineEndsAtAnyBreak) {
 }
 
 TEST(KTStringUtilsLines, FirstLinesDropsLaterLinesAndTrailingWhiteSpace) {
-    EXPECT_EQ(FirstLines(u"Next\r\nsong  \nthird", 2), u"Next\r\nsong");
-    EXPECT_EQ(FirstLines(u"only \t", 2), u"only");
-    EXPECT_EQ(FirstLines(u"", 1), u"");
+    EXPECT_EQ(KeepFirstLines(u"Next\r\nsong  \nthird", 2), u"Next\r\nsong");
+    EXPECT_EQ(KeepFirstLines(u"only \t", 2), u"only");
+    EXPECT_EQ(KeepFirstLines(u"", 1), u"");
 }
 
 TEST(KTStringUtilsLines, TruncateLinesKeepsTheFirstLinesJoinedWithCrLf) {

@@ -65,8 +65,8 @@ TEST(PolygonUtils, ClippingIntersectionAndNearestPoint) {
     EXPECT_TRUE(PolygonIntersectsRect({8, 8, 20, 20}, Square(0, 0, 10, 10)));
     EXPECT_FALSE(RectInPolygon(Square(0, 0, 10, 10), {8, 8, 20, 20}));
     EXPECT_TRUE(RectInPolygon(Square(0, 0, 10, 10), {2, 2, 8, 8}));
-    EXPECT_TRUE(RectIntersectsRotatedRect({0, 0, 10, 10}, {12, 0, 22, 10}, 45));
-    EXPECT_FALSE(RectIntersectsRotatedRect({0, 0, 10, 10}, {30, 0, 40, 10}, 45));
+    EXPECT_TRUE(IntersectsRotatedRect({0, 0, 10, 10}, {12, 0, 22, 10}, 45));
+    EXPECT_FALSE(IntersectsRotatedRect({0, 0, 10, 10}, {30, 0, 40, 10}, 45));
 }
 
 TEST(PolygonWrap, FactsHashAndValidity) {
