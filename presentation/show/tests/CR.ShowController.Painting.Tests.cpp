@@ -64,6 +64,9 @@ public:
     }
     float Progress = 0;
     std::vector<float> Steps;
+    // Tells handles apart where a new one may take a freed one's address.
+    const int32_t Serial = ++Made;
+    static inline int32_t Made = 0;
 };
 
 // Installed transitions: every UID but "unknown".
@@ -275,11 +278,12 @@ TEST(CRShowPainting, ARequestDuringATransitionEndsItAtOnce) {
     f.Frame();
     f.Request(f.Slides[1], GL::lsSlide);
     f.Frame();
-    TFakeTransition* first = f.Running();
-    ASSERT_NE(first, nullptr);
+    ASSERT_NE(f.Running(), nullptr);
+    const int32_t first = f.Running()->Serial;
     f.Request(f.Slides[2], GL::lsSlide);
     f.Controller.BeginPaint();
-    EXPECT_NE(f.Running(), first);
+    ASSERT_NE(f.Running(), nullptr);
+    EXPECT_NE(f.Running()->Serial, first);
     EXPECT_EQ(f.Renderer.Animations, 1) << "the first one stopped its animation";
     EXPECT_EQ(f.State(RS::rsLastActive).Slide(), f.Slides[1]) << "starts from the current picture";
     EXPECT_FALSE(f.Slides[0]->Showing());

@@ -1,5 +1,6 @@
 // A show controller's frames on Mesa's software rasteriser: a cross-fade from the catalogue between
 // two slides that each show one coloured picture.
+#include "base/synchronization/KT.ScopedLocks.h"
 #include "base/test/KT.ServiceScope.h"
 #include "base/test/KT.TestTempFolder.h"
 #include "data/engine/CR.Model.Introspection.h"
@@ -109,7 +110,9 @@ protected:
             data->SetTexture(Target.Texture(4, 4, TPixelFormat::BGRA, pixels));
         return slide;
     }
+    // One frame as the renderer draws it: its steps under the model lock.
     void Frame(TktSlide* Request, TktGoLiveState State = TktGoLiveState::lsSlide) {
+        TScopedLock<TktShowController> lock(Controller);
         if (Request) {
             auto& paint = Controller.RenderState(TktRenderStateSlot::rsPaint);
             paint.SetSlide(Request);
