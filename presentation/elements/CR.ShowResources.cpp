@@ -607,14 +607,17 @@ bool TktShowResourceDataList::SetResourceData(TktElementPainter& Painter, uint32
     TktSlideElement* element = Painter.Element();
     if (element && element->ElementType() == TktSlideElementType::etWeb)
         return false;
+    // Read before the monitor: the painter's style values take the model lock, which comes before
+    // the monitor in the lock order.
+    const bool strict =
+        !Painter.Interactive() && !(element && element->ElementType() == TktSlideElementType::etFeed);
+    const auto matchedUID = Painter.MatchedUID();
     std::shared_ptr<TktShowResourceData> match;
     {
         std::lock_guard<TktCriticalSection> lock(FMonitor);
-        const bool strict =
-            !Painter.Interactive() && !(element && element->ElementType() == TktSlideElementType::etFeed);
         for (auto& data : FItems)
             if (data->GetHotDataHash() == DataHash ||
-                (data->DataHash() == DataHash && (strict || Painter.MatchedUID() == data->MatchedUID()))) {
+                (data->DataHash() == DataHash && (strict || matchedUID == data->MatchedUID()))) {
                 match = data;
                 break;
             }
