@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ public:
     }
     float Progress = 0;
     std::vector<float> Steps;
+    // Which one this is: a new transition may take the freed address of the one before.
+    const int Serial = ++Made;
+    static inline std::atomic<int> Made{0};
 };
 
 // Installed transitions: every UID but "unknown".
@@ -275,11 +279,12 @@ TEST(CRShowPainting, ARequestDuringATransitionEndsItAtOnce) {
     f.Frame();
     f.Request(f.Slides[1], GL::lsSlide);
     f.Frame();
-    TFakeTransition* first = f.Running();
-    ASSERT_NE(first, nullptr);
+    ASSERT_NE(f.Running(), nullptr);
+    const int first = f.Running()->Serial;
     f.Request(f.Slides[2], GL::lsSlide);
     f.Controller.BeginPaint();
-    EXPECT_NE(f.Running(), first);
+    ASSERT_NE(f.Running(), nullptr);
+    EXPECT_NE(f.Running()->Serial, first);
     EXPECT_EQ(f.Renderer.Animations, 1) << "the first one stopped its animation";
     EXPECT_EQ(f.State(RS::rsLastActive).Slide(), f.Slides[1]) << "starts from the current picture";
     EXPECT_FALSE(f.Slides[0]->Showing());
