@@ -153,16 +153,25 @@ void TktContextBase::CopyTo(const std::shared_ptr<IktTexture>& DstTexture,
 }
 
 void TktContextBase::CopyTo(TktBitmapObject Dst, const std::shared_ptr<IktTexture>& SrcTexture) {
-    if (!Dst.Bitmap || !SrcTexture)
+    if (!SrcTexture)
+        return;
+    const auto copyInto = [&](const TktBitmapData& Target) {
+        auto lock = SrcTexture->LockRect(nullptr,
+                                         {TktTextureLockFlag::tlfReadOnly, TktTextureLockFlag::tlfNoSysLock});
+        if (lock)
+            CopyOrResampleBitmapData(Target, TktBitmapData(*lock), TktResampleQuality::rqHigh);
+    };
+    if (Dst.Surface && !Dst.Surface->IsEmpty()) {
+        copyInto(TktBitmapData(*Dst.Surface));
+        return;
+    }
+    if (!Dst.Bitmap)
         return;
     TktBitmapData mapped;
     if (!Dst.Bitmap->Map(TMapAccess::Write, mapped))
         return;
     TFinally unmap{[&] { Dst.Bitmap->Unmap(mapped); }};
-    auto lock =
-        SrcTexture->LockRect(nullptr, {TktTextureLockFlag::tlfReadOnly, TktTextureLockFlag::tlfNoSysLock});
-    if (lock)
-        CopyOrResampleBitmapData(mapped, TktBitmapData(*lock), TktResampleQuality::rqHigh);
+    copyInto(mapped);
 }
 
 void TktContextBase::CopyTo(const std::shared_ptr<IktTexture>& Dst, TktBitmapObject Src) {

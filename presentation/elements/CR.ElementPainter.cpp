@@ -1014,6 +1014,11 @@ void TktElementPainter::Paint(TktSlideElementBuffer* Buffer) {
     bool premultiplied = true;
     const bool textData = data && data->ResourceType() == T::rtText;
     if (data) {
+        // Style values take the model lock, which comes before a data's lock: read them first.
+        const int32_t angle =
+            FPainterType != TktElementPainterType::eptShape
+                ? ((360 - Rotation() + FElement->ShapePainter().Rotation()) % 360 + 360) % 360
+                : 0;
         TDataLock lock(*data);
         if (data->UsePosterFrame()) {
             texture = data->GetPosterFrameTexture();
@@ -1025,7 +1030,6 @@ void TktElementPainter::Paint(TktSlideElementBuffer* Buffer) {
         TktElementPainter& shapePainter = FElement->ShapePainter();
         const std::shared_ptr<TktShowResourceData> shapeData = shapePainter.ResourceData();
         if (FPainterType != TktElementPainterType::eptShape) {
-            const int32_t angle = ((360 - Rotation() + shapePainter.Rotation()) % 360 + 360) % 360;
             shapeMask =
                 shapeData && shapeData.get() != data.get() ? shapeData->GetShapeMaskTexture() : nullptr;
             if (shapeMask) {

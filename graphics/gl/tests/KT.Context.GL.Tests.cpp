@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -312,6 +313,15 @@ TEST(ContextGL, CopiesBetweenTexturesAndBitmaps) {
     TktBitmap scaled(4, 4); // another size: resampled through a lock
     source->CopyTo(TktBitmapObject(scaled));
     EXPECT_TRUE(Near(scaled.GetPixel(0, 0), Red, 40));
+
+    TBitmapSurface surface; // a bitmap surface is a destination as a bitmap is
+    surface.SetSize(2, 2, TPixelFormat::BGRA);
+    whole->CopyTo(TktBitmapObject(surface));
+    uint32_t first = 0, last = 0;
+    std::memcpy(&first, surface.ScanLine(0), 4);
+    std::memcpy(&last, surface.ScanLine(1) + 4, 4);
+    EXPECT_EQ(first, Red);
+    EXPECT_EQ(last, White);
 
     auto grey = t.Texture(1, 1, TPixelFormat::L, {0x40});
     TktBitmap fromGrey;

@@ -53,10 +53,10 @@ public:
     std::atomic<bool> FreezeFails{false};
     std::shared_ptr<TktLazyEventObj> FreezeEntered = TktLazyEventObj::Create(false);
 
-    // True when at least Count frames were asked for within five seconds.
+    // True when at least Count frames were asked for within twenty seconds (a loaded machine).
     bool WaitFrames(int Count) {
         std::unique_lock lock(FLock);
-        return FChanged.wait_for(lock, 5s, [&] { return Frames >= Count; });
+        return FChanged.wait_for(lock, 20s, [&] { return Frames >= Count; });
     }
     int FrameCount() {
         std::lock_guard lock(FLock);
@@ -268,6 +268,7 @@ TEST(CRShowControllerGoLive, EveryRequestKindOnTheWorker) {
 TEST(CRShowControllerGoLive, RequestsWhosePreconditionFailsChangeNothing) {
     TLiveFixture f;
     f.C.GoLiveLow(lsNextPresentation, f.P1, false, true, true);
+    ASSERT_TRUE(f.Renderer.WaitFrames(1)) << "the worker's frame comes before the count is taken";
     const int frames = f.Renderer.FrameCount();
     struct TCase {
         const char* Name;

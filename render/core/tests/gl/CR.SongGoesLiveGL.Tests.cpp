@@ -1,0 +1,250 @@
+// A song goes live slide after slide on an off-screen output drawn by Mesa's software rasteriser:
+// three verses and a chorus on a theme whose background is a picture, each slide's text in a
+// "CONTENT_SONG" element. Frames are read back and sampled; the last one is kept as a golden.
+#include "base/test/KT.ServiceScope.h"
+#include "graphics/bitmap/KT.BitmapCodecs.h"
+#include "graphics/gl/tests/KT.GLTestSupport.h"
+#include "presentation/elements/CR.ElementPainter.h"
+#include "presentation/elements/CR.GarbageCollector.h"
+#include "presentation/elements/CR.ShowResourceKinds.h"
+#include "presentation/show/CR.Presentation.h"
+#include "presentation/show/CR.PresentationList.h"
+#include "presentation/show/CR.ShowController.h"
+#include "presentation/show/CR.Slide.h"
+#include "presentation/show/tests/CR.FakeRenderer.h"
+#include "presentation/show/tests/CR.SongTestSlides.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+namespace {
+
+using namespace std::chrono_literals;
+using enum TktGoLiveState;
+
+constexpr int32_t Width = 320, Height = 180;
+// The theme's background picture (BGRA), a dark blue.
+constexpr uint8_t BackB = 0x90, BackG = 0x40, BackR = 0x20;
+constexpr TAlphaColor Background = 0xFF000000u | (BackR << 16) | (BackG << 8) | BackB;
+
+// The renderer port of an output whose context draws into the test's target; a test waits for
+// the frame a go-live asks for.
+class TLiveRenderer : public TFakeShowRenderer {
+public:
+    explicit TLiveRenderer(std::shared_ptr<IktContext> AContext) : FContext(std::move(AContext)) {}
+    std::shared_ptr<IktContext> Context() const override { return FContext; }
+    void Paint() override { Frame(); }
+    void PaintThread() override { Frame(); }
+    void SafePaint() override { Frame(); }
+    // True when more than Seen frames were asked for within five seconds.
+    bool WaitFrameAfter(int Seen) {
+        std::unique_lock lock(FLock);
+        return FChanged.wait_for(lock, 5s, [&] { return FFrames > Seen; });
+    }
+    int Frames() {
+        std::lock_guard lock(FLock);
+        return FFrames;
+    }
+
+private:
+    void Frame() {
+        std::lock_guard lock(FLock);
+        ++FFrames;
+        FChanged.notify_all();
+    }
+    std::shared_ptr<IktContext> FContext;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    int FFrames = 0;
+};
+
+// A picture of one colour. Its texture is made when it is prepared, on whichever thread prepares
+// it (the GL back end gives every thread a context of one share group), and dropped when it is
+// unprepared, as a loaded picture's is.
+struct TPictureData : TktShowResourceData {
+    TPictureData(IktShowResourceDataHost* Host, std::shared_ptr<IktContext> AContext)
+        : TktShowResourceData(TktShowResourceType::rtImage, Host), Context(std::move(AContext)) {}
+    bool GetTransparent() override { return false; }
+    bool Prepare(bool Force, TktSlideElement* Element, TktShowResource* Resource) override {
+        if (!GetTexture()) {
+            auto texture =
+                Context->CreateTexture2(4, 4, TPixelFormat::BGRA, TktResourceType::rtTexture, nullptr);
+            std::vector<uint8_t> pixels;
+            for (int i = 0; i < 16; ++i)
+                pixels.insert(pixels.end(), {BackB, BackG, BackR, 255});
+            texture->UpdateTexture(pixels.data(), 16);
+            SetTexture(std::move(texture));
+        }
+        return TktShowResourceData::Prepare(Force, Element, Resource);
+    }
+    std::shared_ptr<IktContext> Context;
+};
+
+// The theme's background picture: every slide's background shares its render data.
+struct TPicture : TktShowResource {
+    TPicture(std::u16string UID, std::shared_ptr<TktShowResourceData> AData)
+        : TktShowResource(TktShowResourceType::rtImage, std::move(UID)), Data(std::move(AData)) {}
+    std::shared_ptr<TktShowResourceData> CreateResourceData(uint32_t, IktShowResourceDataHost*) override {
+        return Data;
+    }
+    std::shared_ptr<TktShowResourceData> Data;
+};
+
+// The target as BGRA bytes, read back through a texture copy.
+TBitmapSurface ReadBack(IktTexture& Target) {
+    TBitmapSurface surface;
+    surface.SetSize(static_cast<int32_t>(Target.Width()), static_cast<int32_t>(Target.Height()),
+                    TPixelFormat::BGRA);
+    Target.CopyTo(surface);
+    return surface;
+}
+
+TAlphaColor PixelAt(const TBitmapSurface& S, int32_t X, int32_t Y) {
+    const uint8_t* p = S.ScanLine(Y) + static_cast<ptrdiff_t>(X) * 4;
+    return (static_cast<TAlphaColor>(p[3]) << 24) | (p[2] << 16) | (p[1] << 8) | p[0];
+}
+
+std::string GoldenPath() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(CR_SOURCE_DIR) + "/render/core/tests/data/" + info->test_suite_name() + "_" +
+           info->name() + ".png";
+}
+
+// Matches the golden of the running test channel by channel within Tolerance. With
+// CR_WRITE_GOLDENS=1 in the environment the picture becomes the golden instead; on a mismatch
+// it is written beside the golden as .actual.png, to be looked at.
+testing::AssertionResult MatchesGolden(const TBitmapSurface& Actual, int Tolerance) {
+    const std::string path = GoldenPath();
+    std::vector<uint8_t> bytes;
+    if (const char* write = std::getenv("CR_WRITE_GOLDENS"); write && std::string(write) == "1") {
+        if (!KTBitmapCodecs::EncodePNG(Actual, bytes))
+            return testing::AssertionFailure() << "cannot encode the picture";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return testing::AssertionSuccess() << "golden written";
+    }
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    TBitmapSurface golden;
+    if (bytes.empty() || !KTBitmapCodecs::DecodePNG(bytes, golden))
+        return testing::AssertionFailure() << "no golden at " << path << " (CR_WRITE_GOLDENS=1 writes it)";
+    if (golden.Width() != Actual.Width() || golden.Height() != Actual.Height())
+        return testing::AssertionFailure() << "golden " << golden.Width() << "x" << golden.Height()
+                                           << ", picture " << Actual.Width() << "x" << Actual.Height();
+    int worst = 0, wx = 0, wy = 0;
+    for (int32_t y = 0; y < Actual.Height(); ++y)
+        for (int32_t x = 0; x < Actual.Width(); ++x) {
+            const TRGBA a = Unpack(PixelAt(Actual, x, y)), e = Unpack(PixelAt(golden, x, y));
+            const int d = std::max(
+                {std::abs(a.R - e.R), std::abs(a.G - e.G), std::abs(a.B - e.B), std::abs(a.A - e.A)});
+            if (d > worst)
+                worst = d, wx = x, wy = y;
+        }
+    if (worst <= Tolerance)
+        return testing::AssertionSuccess();
+    if (KTBitmapCodecs::EncodePNG(Actual, bytes))
+        std::ofstream(path.substr(0, path.size() - 4) + ".actual.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return testing::AssertionFailure() << "a channel differs by " << worst << " at " << wx << "," << wy;
+}
+
+class SongGoesLiveGL : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!Target.Ok)
+            GTEST_SKIP() << "no GL 3.3 core context";
+        Renderer = std::make_unique<TLiveRenderer>(Target.Context);
+        Controller.SetOutputSize({0, 0, Width, Height});
+        Controller.SetTargetSize({0, 0, Width, Height});
+        Controller.SetRenderer(Renderer.get());
+        Controller.SetDisplayMode(TktPresentationDisplayMode::dmLive);
+        Song = Controller.PresentationList().CreatePresentation(TPresentationKind::Song);
+        Song->CalculateAspectDims();
+        Theme = Song->Themes().CreatePresentation(TPresentationKind::SongTheme);
+        Layout = Theme->CreateSlide();
+        Layout->SetUID(u"TITLE_CONTENT");
+        TktSlideElement* back = Layout->CreateElement(TktSlideElementType::etImage);
+        back->SetUID(u"BACKGROUND");
+        back->SetPositionLow({0, 0, 1, 1});
+        back->BackgroundPainter().SetResource(std::make_unique<TPicture>(
+            u"THEME", std::make_shared<TPictureData>(&Controller, Target.Context)));
+    }
+    void TearDown() override {
+        Controller.Reset();
+        Controller.SetRenderer(nullptr);
+        if (Target.Ok)
+            Target.Context->EndScene();
+    }
+    TktSlide* AddVerse(const std::u16string& Title, const std::vector<std::u16string>& Lines) {
+        TktSlide* slide = songtest::AddSongSlide(Song, Title, Lines);
+        slide->SetMasterSlide(Layout);
+        if (TktSlideElement* text = slide->FindElementByUID(u"CONTENT_SONG"))
+            text->SetPositionLow(TextBox);
+        return slide;
+    }
+    // One frame through the controller's own frame steps, read back.
+    TBitmapSurface Frame() {
+        Target.Context->Clear(0xFF000000);
+        Controller.BeginPaint();
+        Controller.Prepare();
+        Controller.Render();
+        Controller.EndPaint();
+        return ReadBack(*Target.Target);
+    }
+
+    static constexpr TktElementDims TextBox{0.1f, 0.25f, 0.8f, 0.5f};
+    TServiceScope<TktGarbageCollector> NoCollector{nullptr};
+    TServiceScope<TktShowResourceKinds> Kinds{NewShowResourceKinds()};
+    TGLTarget Target{Width, Height};
+    std::unique_ptr<TLiveRenderer> Renderer;
+    TktShowController Controller;
+    TktPresentation* Song = nullptr;
+    TktPresentation* Theme = nullptr;
+    TktSlide* Layout = nullptr;
+};
+
+} // namespace
+
+TEST_F(SongGoesLiveGL, EachSlideGoesLiveOnTheThemeBackground) {
+    std::vector<TktSlide*> slides{
+        AddVerse(u"Verse 1", {u"#Verse 1", u"Morning has broken", u"Like the first morning"}),
+        AddVerse(u"Chorus", {u"#Chorus", u"Praise for the singing", u"Praise for the morning"}),
+        AddVerse(u"Verse 2", {u"#Verse 2", u"Sweet the rain's new fall", u"Sunlit from heaven"}),
+        AddVerse(u"Verse 3", {u"#Verse 3", u"Mine is the sunlight", u"Mine is the morning"}),
+    };
+    for (TktSlide* slide : slides)
+        ASSERT_NE(slide->FindElementByUID(u"BACKGROUND"), nullptr) << "the theme's background came in";
+
+    TBitmapSurface frame;
+    for (size_t i = 0; i < slides.size(); ++i) {
+        SCOPED_TRACE(songtest::Narrow(slides[i]->Title()));
+        const int seen = Renderer->Frames();
+        // Prepared on the prepare worker: the song first as the next presentation, then slide by slide.
+        Controller.GoLive(i == 0 ? lsNextPresentation : lsSlide, slides[i]);
+        ASSERT_TRUE(Renderer->WaitFrameAfter(seen)) << "the go-live asks for a frame";
+        frame = Frame();
+        EXPECT_EQ(Controller.ActiveSlide(), slides[i]);
+        // The background fills the output, outside the text box and behind it.
+        for (auto [x, y] : {std::pair{2, 2},
+                            {Width - 3, 2},
+                            {2, Height - 3},
+                            {Width - 3, Height - 3},
+                            {Width / 2, 10},
+                            {Width / 2, Height - 10}})
+            EXPECT_TRUE(Near(PixelAt(frame, x, y), Background, 2)) << x << "," << y;
+    }
+    // Back to the first verse as a change of content: prepared inline, on this thread.
+    const int seen = Renderer->Frames();
+    Controller.SetCurrentSlide(slides[0]);
+    ASSERT_GT(Renderer->Frames(), seen) << "the inline go-live asks for its frame before it returns";
+    frame = Frame();
+    EXPECT_EQ(Controller.ActiveSlide(), slides[0]);
+    EXPECT_TRUE(Near(PixelAt(frame, Width / 2, 10), Background, 2));
+    EXPECT_TRUE(MatchesGolden(frame, 2));
+}
