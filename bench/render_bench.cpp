@@ -13,6 +13,7 @@
 #include "base/core/KT.Services.h"
 #include "base/core/KT.Utf8.h"
 #include "base/threading/KT.MainThread.h"
+#include "bench/BenchCatalogue.h"
 #include "bench/BenchRatio.h"
 #include "data/sqlite/CR.SQLiteEngine.h"
 #include "graphics/context/KT.ContextDims.h"
@@ -226,32 +227,6 @@ struct TOutputWindow {
         Ok = window && Pump([&] { return window->isExposed(); });
     }
     QWindow* Window() { return dynamic_cast<TktGLHandle&>(*Handle).Window(); }
-};
-
-// The transition catalogue over a folder of its own holding the shipped sources.
-struct TCatalogue {
-    std::filesystem::path Folder;
-    std::unique_ptr<TktPresentationsTransition> Catalogue;
-    TCatalogue() {
-        char name[] = "/tmp/render_bench.XXXXXX";
-        Folder = mkdtemp(name);
-        const std::u16string folder = KTStr::FromUTF8(Folder.string()) + u"/";
-        ShipTransitionSources(folder + u"hlsl");
-        TcrAppDataRootPaths roots;
-        for (auto& root : roots)
-            root = TFilePath(folder);
-        // The table models ask the installed engine.
-        auto engine = NewSQLiteEngine();
-        KTServices::Install<IDataSourceIntrospection>(engine);
-        Catalogue = std::make_unique<TktPresentationsTransition>(NewAppDataAccess(engine, roots),
-                                                                 folder + u"hlsl/", folder);
-    }
-    ~TCatalogue() {
-        Catalogue.reset();
-        KTServices::Remove<IDataSourceIntrospection>();
-        std::error_code ignored;
-        std::filesystem::remove_all(Folder, ignored);
-    }
 };
 
 // The show controller's painting as a cross-fade of two prepared image slides: on its first frame

@@ -9,6 +9,7 @@
 //                      99th percentile against the 60 Hz interval.
 #include "base/core/KT.Services.h"
 #include "base/core/KT.Utf8.h"
+#include "bench/BenchCatalogue.h"
 #include "data/sqlite/CR.SQLiteEngine.h"
 #include "graphics/gl/KT.Context.GL.h"
 #include "presentation/elements/CR.ElementPainter.h"
@@ -120,9 +121,7 @@ struct TThemePicture : TktShowResource {
 struct TSongOutput {
     std::shared_ptr<TktContextGL> Context;
     std::shared_ptr<IktTexture> Frame;
-    std::filesystem::path Folder;
-    std::shared_ptr<IDataEngine> Engine;
-    std::unique_ptr<TktPresentationsTransition> Catalogue;
+    std::unique_ptr<TCatalogue> Transitions;
     std::unique_ptr<TOffscreenRenderer> Renderer;
     std::unique_ptr<TktShowController> Controller;
     std::vector<TktSlide*> Slides;
@@ -159,30 +158,17 @@ struct TSongOutput {
         }
         Controller.reset();
         KTServices::Remove<TktTransitionHandleSource>();
-        Catalogue.reset();
-        KTServices::Remove<IDataSourceIntrospection>();
+        Transitions.reset();
         KTServices::Remove<TktShowResourceKinds>();
         if (Context)
             Context->EndScene();
-        std::error_code ignored;
-        if (!Folder.empty())
-            std::filesystem::remove_all(Folder, ignored);
     }
     void InstallCatalogue() {
-        char name[] = "/tmp/render_golive_bench.XXXXXX";
-        Folder = mkdtemp(name);
-        const std::u16string folder = KTStr::FromUTF8(Folder.string()) + u"/";
-        ShipTransitionSources(folder + u"hlsl");
-        TcrAppDataRootPaths roots;
-        for (auto& root : roots)
-            root = TFilePath(folder);
-        Engine = NewSQLiteEngine();
-        KTServices::Install<IDataSourceIntrospection>(Engine);
-        Catalogue = std::make_unique<TktPresentationsTransition>(NewAppDataAccess(Engine, roots),
-                                                                 folder + u"hlsl/", folder);
-        KTServices::Install<TktTransitionHandleSource>(
-            std::make_shared<TktTransitionHandleSource>(TktTransitionHandleSource{
-                [this](const std::u16string& UID) { return Catalogue->CreateTransitionHandle(UID); }}));
+        Transitions = std::make_unique<TCatalogue>();
+        KTServices::Install<TktTransitionHandleSource>(std::make_shared<TktTransitionHandleSource>(
+            TktTransitionHandleSource{[this](const std::u16string& UID) {
+                return Transitions->Catalogue->CreateTransitionHandle(UID);
+            }}));
     }
     void MakeSong() {
         TktPresentation* song = Controller->PresentationList().CreatePresentation(TPresentationKind::Song);
