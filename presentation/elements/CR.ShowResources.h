@@ -198,14 +198,28 @@ private:
 class TaeTextBuilder;
 class IaeSpeller;
 class IaeSpellerDialogCheck;
+class TaeTextFormatterWin;
+class TaeRenderBitmapCache;
+class TktTextResourceData;
 
 class TktTextResource : public TktShowResource {
 public:
-    explicit TktTextResource(std::u16string AUID)
-        : TktShowResource(TktShowResourceType::rtText, std::move(AUID)) {}
+    explicit TktTextResource(std::u16string AUID);
+    ~TktTextResource() override;
 
     using TktShowResource::Assign;
     TaeTextData& Text() noexcept { return FText; }
+    // The text under the resource lock, which the render path holds while it lays the text out.
+    TaeTextData& LockTextData();
+    void UnLockTextData();
+    // The resource's own render data for the controller that paints it, made on first use and
+    // listed with the controller's data; never shared with another resource.
+    std::shared_ptr<TktShowResourceData> CreateResourceData(uint32_t DataHash,
+                                                            IktShowResourceDataHost* Host) override;
+    const std::shared_ptr<TktTextResourceData>& ResourceData() const noexcept { return FResourceData; }
+    // Lays the text out for the element and draws it into Data when anything that shows changed
+    // (or Force); True when it drew.
+    bool PrepareText(TktSlideElement& Element, TktTextResourceData& Data, bool Force);
     // The plain text kept beside the document (a media title, a token's text).
     void SetPlainText(std::u16string_view Value) { FPlainText = Value; }
     const std::u16string& GetPlainText() const noexcept { return FPlainText; }
@@ -231,6 +245,8 @@ private:
     TaeTextData FText;
     std::u16string FPlainText;
     bool FTextStylesValid = true;
+    std::unique_ptr<TaeTextFormatterWin> FTextFormatter; // guarded by the resource lock
+    std::shared_ptr<TktTextResourceData> FResourceData;
 };
 
 // Change flags a shared render data hands to the painters that use it.
@@ -258,6 +274,8 @@ public:
     // The renderer that draws the host, and its graphics context; nullptr while there is none.
     virtual IktPresentationsRenderer* ResourceDataRenderer() { return nullptr; }
     virtual std::shared_ptr<IktContext> ResourceDataContext() { return nullptr; }
+    // The glyph cache the controller's text renderers share; nullptr: each keeps its own.
+    virtual TaeRenderBitmapCache* ResourceDataTextRenderCache() { return nullptr; }
 };
 
 class TktShowResourceDataList;
@@ -297,6 +315,8 @@ public:
     bool TryLock() { return FResourceLock.TryEnter(); }
     void Lock() { FResourceLock.Acquire(); }
     void UnLock() { FResourceLock.Release(); }
+    void lock() { Lock(); }
+    void unlock() { UnLock(); }
     bool Prepared() { return GetPrepared(); }
     void SetPrepared(bool Value) noexcept { FPrepared = Value; }
     virtual bool GetPrepared() { return FPrepared; }

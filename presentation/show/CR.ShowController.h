@@ -298,6 +298,7 @@ public:
     void ResourceDataReady(TktShowResourceData& Data) override;
     int32_t ResourceDataHostIndex() const noexcept override { return FIndex; }
     IktPresentationsRenderer* ResourceDataRenderer() override { return FRenderer; }
+    TaeRenderBitmapCache* ResourceDataTextRenderCache() override { return FTextRenderCache.get(); }
     std::shared_ptr<IktContext> ResourceDataContext() override {
         return FRenderer ? FRenderer->Context() : nullptr;
     }

@@ -64,10 +64,10 @@ struct TaeSelectionPos {
 class TaeTextFormatterBase;
 using TaeGetRunRenderTextColorEvent =
     std::function<TColor(TaeTextFormatterBase& Sender, const IaeFormattedItem& Item)>;
-using TNotifyEvent = std::function<void(TaeTextFormatterBase& Sender)>;
 
 class TaeTextFormatterBase : public TaeTextFormatterParagraphs {
 public:
+    using TNotifyEvent = std::function<void(TaeTextFormatterBase& Sender)>;
     explicit TaeTextFormatterBase(PktDPIHelper DPIHelper = nullptr);
     virtual ~TaeTextFormatterBase();
     TaeTextFormatterBase(const TaeTextFormatterBase&) = delete;

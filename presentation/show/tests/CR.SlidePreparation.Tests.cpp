@@ -54,8 +54,9 @@ TEST(CRSlidePreparation, EveryElementIsPreparedAndAForcedPreparationStartsOver) 
     TPrepareFixture f;
     f.Controller.Lock();
     f.Slide->PrepareSlide(false);
-    // Background and audio are ready; the text waits for a renderer to lay it out on.
-    EXPECT_EQ(f.Flags(), "110");
+    // Background, audio and text are ready: without a renderer the text is laid out, with no
+    // texture to draw into.
+    EXPECT_EQ(f.Flags(), "111");
     EXPECT_EQ(f.probe().Fits, 1);
     EXPECT_EQ(f.probe().DepthSeen, 4) << "inline, the lock stays held (and auto-size takes it thrice)";
 
@@ -63,7 +64,7 @@ TEST(CRSlidePreparation, EveryElementIsPreparedAndAForcedPreparationStartsOver) 
     EXPECT_EQ(f.probe().Fits, 1) << "nothing changed for the text";
     f.Slide->SetForcePrepare(true);
     f.Slide->PrepareSlide(false);
-    EXPECT_EQ(f.Flags(), "110");
+    EXPECT_EQ(f.Flags(), "111");
     EXPECT_FALSE(f.Slide->ForcePrepare());
     f.Controller.UnLock();
 }
@@ -74,14 +75,14 @@ TEST(CRSlidePreparation, OnTheWorkerAutoSizeRunsWithoutTheLockAndAnAbortStopsThe
     f.Slide->PrepareSlide(true);
     EXPECT_EQ(f.probe().DepthSeen, 3) << "the model lock is left around auto-size, which takes it thrice";
     EXPECT_EQ(f.Controller.LockDepth(), 1) << "and taken again";
-    EXPECT_EQ(f.Flags(), "110");
+    EXPECT_EQ(f.Flags(), "111");
 
     f.Slide->UnPrepared();
     f.Controller.SetPrepareAborting(true);
     f.Slide->PrepareSlide(true);
     EXPECT_EQ(f.Flags(), "000");
     f.Slide->PrepareSlide(false); // inline preparations do not abort
-    EXPECT_EQ(f.Flags(), "110");
+    EXPECT_EQ(f.Flags(), "111");
     f.Controller.UnLock();
 }
 

@@ -13,10 +13,13 @@
 #include "presentation/show/CR.Slide.h"
 #include "presentation/show/tests/CR.FakeRenderer.h"
 #include "presentation/show/tests/CR.SongTestSlides.h"
+#include "richtext/test/KT.PinnedFonts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -28,7 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 using enum TktGoLiveState;
 
-constexpr int32_t Width = 320, Height = 180;
+constexpr int32_t Width = 640, Height = 360;
 // The theme's background picture (BGRA), a dark blue.
 constexpr uint8_t BackB = 0x90, BackG = 0x40, BackR = 0x20;
 constexpr TAlphaColor Background = 0xFF000000u | (BackR << 16) | (BackG << 8) | BackB;
@@ -110,6 +113,38 @@ TAlphaColor PixelAt(const TBitmapSurface& S, int32_t X, int32_t Y) {
     return (static_cast<TAlphaColor>(p[3]) << 24) | (p[2] << 16) | (p[1] << 8) | p[0];
 }
 
+// The pixels bright enough to be the song's white text: how many, and where.
+struct TInk {
+    int Count = 0;
+    int32_t Left = INT32_MAX, Top = INT32_MAX, Right = INT32_MIN, Bottom = INT32_MIN;
+};
+
+bool Bright(TAlphaColor C) {
+    const TRGBA p = Unpack(C);
+    return std::min({p.R, p.G, p.B}) > 200;
+}
+
+TInk TextInk(const TBitmapSurface& S) {
+    TInk ink;
+    for (int32_t y = 0; y < S.Height(); ++y)
+        for (int32_t x = 0; x < S.Width(); ++x)
+            if (Bright(PixelAt(S, x, y))) {
+                ++ink.Count;
+                ink.Left = std::min(ink.Left, x), ink.Right = std::max(ink.Right, x + 1);
+                ink.Top = std::min(ink.Top, y), ink.Bottom = std::max(ink.Bottom, y + 1);
+            }
+    return ink;
+}
+
+// Pixels bright in one frame and not in the other.
+int InkDifference(const TBitmapSurface& A, const TBitmapSurface& B) {
+    int count = 0;
+    for (int32_t y = 0; y < A.Height(); ++y)
+        for (int32_t x = 0; x < A.Width(); ++x)
+            count += Bright(PixelAt(A, x, y)) != Bright(PixelAt(B, x, y));
+    return count;
+}
+
 std::string GoldenPath() {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     return std::string(CR_SOURCE_DIR) + "/render/core/tests/data/" + info->test_suite_name() + "_" +
@@ -159,6 +194,7 @@ protected:
     void SetUp() override {
         if (!Target.Ok)
             GTEST_SKIP() << "no GL 3.3 core context";
+        UsePinnedFonts();
         Renderer = std::make_unique<TLiveRenderer>(Target.Context);
         Controller.SetOutputSize({0, 0, Width, Height});
         Controller.SetTargetSize({0, 0, Width, Height});
@@ -198,7 +234,7 @@ protected:
         return ReadBack(*Target.Target);
     }
 
-    static constexpr TktElementDims TextBox{0.1f, 0.25f, 0.8f, 0.5f};
+    static constexpr TktElementDims TextBox{0.1f, 0.2f, 0.8f, 0.6f};
     TServiceScope<TktGarbageCollector> NoCollector{nullptr};
     TServiceScope<TktShowResourceKinds> Kinds{NewShowResourceKinds()};
     TGLTarget Target{Width, Height};
@@ -211,7 +247,7 @@ protected:
 
 } // namespace
 
-TEST_F(SongGoesLiveGL, EachSlideGoesLiveOnTheThemeBackground) {
+TEST_F(SongGoesLiveGL, EachSlideShowsItsTextInItsBoxOnTheThemeBackground) {
     std::vector<TktSlide*> slides{
         AddVerse(u"Verse 1", {u"#Verse 1", u"Morning has broken", u"Like the first morning"}),
         AddVerse(u"Chorus", {u"#Chorus", u"Praise for the singing", u"Praise for the morning"}),
@@ -220,8 +256,12 @@ TEST_F(SongGoesLiveGL, EachSlideGoesLiveOnTheThemeBackground) {
     };
     for (TktSlide* slide : slides)
         ASSERT_NE(slide->FindElementByUID(u"BACKGROUND"), nullptr) << "the theme's background came in";
+    const int32_t boxLeft = static_cast<int32_t>(TextBox.X * Width),
+                  boxTop = static_cast<int32_t>(TextBox.Y * Height);
+    const int32_t boxRight = boxLeft + static_cast<int32_t>(TextBox.Width * Width);
+    const int32_t boxBottom = boxTop + static_cast<int32_t>(TextBox.Height * Height);
 
-    TBitmapSurface frame;
+    TBitmapSurface frame, previous;
     for (size_t i = 0; i < slides.size(); ++i) {
         SCOPED_TRACE(songtest::Narrow(slides[i]->Title()));
         const int seen = Renderer->Frames();
@@ -230,7 +270,8 @@ TEST_F(SongGoesLiveGL, EachSlideGoesLiveOnTheThemeBackground) {
         ASSERT_TRUE(Renderer->WaitFrameAfter(seen)) << "the go-live asks for a frame";
         frame = Frame();
         EXPECT_EQ(Controller.ActiveSlide(), slides[i]);
-        // The background fills the output, outside the text box and behind it.
+        EXPECT_TRUE(slides[i]->Prepared()) << "a slide of text counts as prepared once its text is drawn";
+        // The background fills the output outside the text box.
         for (auto [x, y] : {std::pair{2, 2},
                             {Width - 3, 2},
                             {2, Height - 3},
@@ -238,6 +279,18 @@ TEST_F(SongGoesLiveGL, EachSlideGoesLiveOnTheThemeBackground) {
                             {Width / 2, 10},
                             {Width / 2, Height - 10}})
             EXPECT_TRUE(Near(PixelAt(frame, x, y), Background, 2)) << x << "," << y;
+        // The text is drawn inside its box, centred across it, three lines tall.
+        const TInk ink = TextInk(frame);
+        EXPECT_GT(ink.Count, 500);
+        EXPECT_GE(ink.Left, boxLeft);
+        EXPECT_LE(ink.Right, boxRight);
+        EXPECT_GE(ink.Top, boxTop);
+        EXPECT_LE(ink.Bottom, boxBottom);
+        EXPECT_NEAR((ink.Left + ink.Right) / 2, (boxLeft + boxRight) / 2, 8);
+        EXPECT_GT(ink.Bottom - ink.Top, 80) << "the label and two lines";
+        if (i > 0)
+            EXPECT_GT(InkDifference(frame, previous), 500) << "each slide shows its own text";
+        previous = frame;
     }
     // Back to the first verse as a change of content: prepared inline, on this thread.
     const int seen = Renderer->Frames();
