@@ -325,8 +325,10 @@ public:
     void EndLoad() { --FLoadCount; }
     bool Loading() const noexcept { return FLoadCount > 0; }
     TktPresentationDisplayMode DisplayMode() const noexcept { return FDisplayMode; }
-    // Text is cached only on the editing surfaces.
+    // Text is cached only on the editing surfaces; the prepare worker is named after the mode.
     void SetDisplayMode(TktPresentationDisplayMode Value);
+    // The name the prepare worker carries for debuggers.
+    std::u16string PrepareWorkerThreadName() const;
     TktPresentationDisplayType DisplayType() const noexcept { return FDisplayType; }
     void SetDisplayType(TktPresentationDisplayType Value) noexcept { FDisplayType = Value; }
     bool ThemeEditor() const noexcept { return FThemeEditor; }

@@ -563,6 +563,30 @@ TEST(CRShowControllerGoLive, DestroyingWhileAPreparationIsStuckCompletes) {
     EXPECT_TRUE(ended) << "the destructor waited for the stuck preparation";
 }
 
+// The worker carries the surface's name for debuggers.
+TEST(CRShowControllerGoLive, ThePrepareWorkerIsNamedAfterTheDisplayMode) {
+    using DM = TktPresentationDisplayMode;
+    TktShowController c;
+    c.SetDisplayMode(DM::dmEdit); // unchanged: the name made at creation stays
+    EXPECT_EQ(c.PrepareWorkerThreadName(), u"ShowControllerPrepare");
+    const std::pair<DM, const char16_t*> cases[] = {
+        {DM::dmLive, u"ShowControllerPrepare (Live)"},
+        {DM::dmPreview, u"ShowControllerPrepare (Preview)"},
+        {DM::dmPreviewEdit, u"ShowControllerPrepare (PreviewEdit)"},
+        {DM::dmFoldBack, u"ShowControllerPrepare (FoldBack)"},
+        {DM::dmPreviewTransition, u"ShowControllerPrepare (PreviewTran)"},
+        {DM::dmPreviewEditorTransition, u"ShowControllerPrepare (PreviewEditorTran)"},
+        {DM::dmThumbs, u"ShowControllerPrepare (Thumbs)"},
+        {DM::dmEdit, u"ShowControllerPrepare (Edit)"},
+        {static_cast<DM>(200), u"ShowControllerPrepare (unknown)"},
+    };
+    for (const auto& [mode, name] : cases) {
+        c.SetDisplayMode(mode);
+        EXPECT_EQ(c.PrepareWorkerThreadName(), name) << static_cast<int>(mode);
+    }
+    c.SetDisplayMode(DM::dmEdit);
+}
+
 // ---- pair locks ----
 
 namespace {
