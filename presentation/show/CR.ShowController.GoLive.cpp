@@ -487,7 +487,7 @@ bool TktPrepareLink::Relock() {
                 return true;
         }
         std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(2000));
+        pause = std::min(pause * 2, std::chrono::microseconds(500));
     }
 }
 

@@ -586,23 +586,33 @@ TEST(CRShowControllerGoLive, AStuckWorkerLeftBehindFreesItselfOnceItEnds) {
     EXPECT_TRUE(worker.expired()) << "the worker was never freed";
 }
 
+// A live output with a slave whose preparation is stuck in a freeze of the slave's output: the
+// master goes live, and its worker prepares the slave inside its own preparation.
+struct TStuckSlave {
+    TLiveFixture Master;
+    TLiveFixture Slave;
+    std::shared_ptr<TktLazyEventObj> Gate = TktLazyEventObj::Create(false);
+    TStuckSlave() {
+        Slave.Renderer.FreezeGate = Gate;
+        Slave.C.SetMasterShowController(&Master.C);
+        Slave.C.GoLiveLow(lsNextPresentation, Slave.PowerPointShows(), false, false, false);
+        Master.C.GoLive(lsNextPresentation, Master.P1);
+    }
+    bool Stuck() { return Slave.Renderer.FreezeEntered->WaitForSet(5000); }
+};
+
 // A slave stuck in its freeze holds up the master's preparation while the master's slide waits
 // in the work slot; clearing the master's presentations meanwhile takes the slide out of it,
 // and the preparation drops it instead of showing a freed slide.
 TEST(CRShowControllerGoLive, ClearingPresentationsWhileASlaveIsStuckDropsTheHeldSlide) {
-    TLiveFixture f;
-    TLiveFixture s;
-    auto gate = TktLazyEventObj::Create(false);
-    s.Renderer.FreezeGate = gate;
-    s.C.SetMasterShowController(&f.C);
-    s.C.GoLiveLow(lsNextPresentation, s.PowerPointShows(), false, false, false);
+    TStuckSlave t;
+    auto &f = t.Master, &s = t.Slave;
+    ASSERT_TRUE(t.Stuck());
     f.C.SetPrepareWorkerWaitMS(100);
-    f.C.GoLive(lsNextPresentation, f.P1);
-    ASSERT_TRUE(s.Renderer.FreezeEntered->WaitForSet(5000));
     EXPECT_FALSE(f.C.Reset()) << "the master's worker waits in the slave";
     f.C.PresentationList().Clear();
     EXPECT_EQ(f.C.PresentationList().Count(), 0);
-    gate->SetEvent();
+    t.Gate->SetEvent();
     f.C.SetPrepareWorkerWaitMS(10000);
     ASSERT_TRUE(f.C.Reset());
     EXPECT_EQ(f.slot(TktRenderStateSlot::rsPaint), nullptr) << "the freed slide is not shown";
@@ -611,6 +621,20 @@ TEST(CRShowControllerGoLive, ClearingPresentationsWhileASlaveIsStuckDropsTheHeld
     EXPECT_NE(s.slot(TktRenderStateSlot::rsPaint), nullptr) << "the slave's own request went on";
     EXPECT_FALSE(s.Renderer.LockOutput) << "the slave presents frames again";
     s.C.SetMasterShowController(nullptr);
+}
+
+// A slave destroyed while its master's worker waits in the slave's freeze: the worker comes
+// back without touching the slave and goes on with the master's own request.
+TEST(CRShowControllerGoLive, DestroyingASlaveWhileTheMastersWorkerIsStuckInItIsSafe) {
+    TStuckSlave t;
+    auto &f = t.Master, &s = t.Slave;
+    ASSERT_TRUE(t.Stuck());
+    s.Owned.reset();
+    EXPECT_EQ(f.C.Children().Count(), 0);
+    t.Gate->SetEvent();
+    ASSERT_TRUE(f.Renderer.WaitFrames(1));
+    ASSERT_TRUE(f.C.Reset());
+    EXPECT_EQ(f.slot(TktRenderStateSlot::rsPaint), f.P1);
 }
 
 // The worker carries the surface's name for debuggers.
