@@ -12,6 +12,10 @@
 #include "presentation/show/CR.ShowController.h"
 #include "presentation/show/CR.Slide.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // The controller whose prepare worker runs on this thread; it must not wait for its own pause.
@@ -471,16 +475,93 @@ void TktShowController::ResetBlackLogoClearState() {
 
 // ---- Preparation ------------------------------------------------------------------------------
 
-void TktShowController::RunPrepareWorker() {
+bool TktPrepareLink::Relock() {
+    // From a short spin to a few milliseconds: the render thread holds the lock for a frame.
+    auto pause = std::chrono::microseconds(20);
+    for (;;) {
+        {
+            std::lock_guard lock(FLock);
+            if (!FController)
+                return false;
+            if (FController->TryLock())
+                return true;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(500));
+    }
+}
+
+bool TktPrepareLink::Retired() {
+    std::lock_guard lock(FLock);
+    return !FController;
+}
+
+void TktPrepareLink::Retire() {
+    std::lock_guard lock(FLock);
+    FController = nullptr;
+}
+
+void TktPrepareLink::Hold(TktShowControllerRenderState& Work) {
+    std::lock_guard lock(FLock);
+    FHeld.push_back(&Work);
+}
+
+bool TktPrepareLink::EndHold(TktShowControllerRenderState& Work) {
+    std::lock_guard lock(FLock);
+    std::erase(FHeld, &Work);
+    return Work.Slide() != nullptr;
+}
+
+bool TktPrepareLink::ClearHeld(const std::function<bool(TktSlide*)>& Matches) {
+    std::lock_guard lock(FLock);
+    bool cleared = false;
+    for (TktShowControllerRenderState* work : FHeld)
+        if (work->Slide() && Matches(work->Slide())) {
+            work->Clear();
+            cleared = true;
+        }
+    return cleared;
+}
+
+void TktPrepareLink::Abandon(TktShowControllerRenderState& Work) {
+    std::lock_guard lock(FLock);
+    std::erase(FHeld, &Work);
+    Work.Forget();
+}
+
+void TktShowController::RunPrepareWorker(const std::shared_ptr<TktPrepareLink>& Link) {
     PrepareWorkerOf = this;
-    PrepareLoop(false, true);
+    PrepareLoop(false, true, Link);
 }
 
 void TktShowController::PrepareLoop(bool BasicChange, bool InThread) {
+    PrepareLoop(BasicChange, InThread, FPrepareLink);
+}
+
+// Every way back into the lock goes through Link: a loop left behind by the controller's
+// destructor (a stuck freeze or slave) then returns without touching anything of it.
+void TktShowController::PrepareLoop(bool BasicChange, bool InThread, std::shared_ptr<TktPrepareLink> Link) {
     TktShowControllerRenderState work; // the slide this pass prepares
     bool first = true;
     bool locked = false;
     std::shared_ptr<TktLazyEventObj> prepareEvent;
+    // Waiters on the slide's preparation are let go, whatever became of it.
+    const auto releaseEvent = [&] {
+        if (auto event = std::exchange(prepareEvent, nullptr))
+            event->SetEvent();
+    };
+    // False when the controller has gone: the loop must end at once.
+    const auto relock = [&] {
+        if (!Link->Relock()) {
+            Link->Abandon(work);
+            releaseEvent();
+            return false;
+        }
+        locked = true;
+        return true;
+    };
+    if (!relock())
+        return;
     auto& prepare = RenderState(TktRenderStateSlot::rsPrepare);
     auto& active = RenderState(TktRenderStateSlot::rsActive);
     const auto leave = [&] {
@@ -489,11 +570,6 @@ void TktShowController::PrepareLoop(bool BasicChange, bool InThread) {
             locked = false;
             UnLock();
         }
-    };
-    // Waiters on the slide's preparation are let go, whatever became of it.
-    const auto releaseEvent = [&] {
-        if (auto event = std::exchange(prepareEvent, nullptr))
-            event->SetEvent();
     };
     const auto freezeWanted = [&] {
         TktSlide* next = prepare.Slide();
@@ -514,22 +590,38 @@ void TktShowController::PrepareLoop(bool BasicChange, bool InThread) {
         return !nextLive ||
                nextLive->ForegroundPainter().ResourceData() != live->ForegroundPainter().ResourceData();
     };
+    // The slaves are prepared with the lock left around each of them, while this pass may hold
+    // a slide in its work slot: listed on the link, the slot loses its slide when that slide's
+    // presentation is freed meanwhile. False when the controller went.
+    const auto prepareChildren = [&] {
+        Link->Hold(work);
+        if (!FChildren.PrepareLow(BasicChange, InThread, *Link)) {
+            locked = false;
+            Link->Abandon(work);
+            releaseEvent();
+            return false;
+        }
+        Link->EndHold(work);
+        return true;
+    };
     for (;;) {
         try {
-            Lock();
-            locked = true;
+            if (!locked && !relock())
+                return;
             IktPresentationsRenderer* freeze = freezeWanted() ? FRenderer : nullptr;
-            leave();
-            // Outside the lock: the freeze waits for the render thread, which needs it.
-            if (freeze)
+            if (freeze) {
+                leave();
+                // Outside the lock: the freeze waits for the render thread, which needs it.
                 freeze->FreezeOutput();
-            Lock();
-            locked = true;
+                if (!relock())
+                    return;
+            }
             releaseEvent();
             work.Clear();
             if (prepare.State == TktGoLiveState::lsNone && !prepare.Slide()) {
                 if (first) {
-                    FChildren.PrepareLow(BasicChange, InThread);
+                    if (!prepareChildren())
+                        return;
                     FChildren.UnLockRenderer();
                 }
                 break;
@@ -547,6 +639,7 @@ void TktShowController::PrepareLoop(bool BasicChange, bool InThread) {
             prepare.Clear();
             SetPrepareAborting(false);
             if (slide) {
+                // The lock is held throughout: the slide cannot go meanwhile.
                 TktPresentation* presentation = slide->Presentation();
                 presentation->AquireDeleteLock();
                 slide->AcquireResourceData();
@@ -564,22 +657,22 @@ void TktShowController::PrepareLoop(bool BasicChange, bool InThread) {
                 continue;
             }
             const bool ready = !InThread || !slide || slide->Ready();
-            if (ready) {
+            if (ready)
                 releaseEvent();
-                FChildren.PrepareLow(BasicChange, InThread);
-                RenderState(TktRenderStateSlot::rsPaint).Assign(work);
-                work.Clear();
-                FChildren.UnLockRenderer();
+            if (!prepareChildren())
+                return;
+            // Without its slide, the slide's presentation went while the slaves were prepared.
+            if (work.Slide() || !slide)
+                RenderState(ready ? TktRenderStateSlot::rsPaint : TktRenderStateSlot::rsDelayed).Assign(work);
+            const bool painting = ready && (work.Slide() || !slide);
+            work.Clear();
+            FChildren.UnLockRenderer();
+            // Not ready: the slide reports when its resources are ready (CheckReadyState).
+            if (painting) {
                 if (FDisplayMode == TktPresentationDisplayMode::dmThumbs || BasicChange)
                     FRenderer->Paint();
                 else
                     FRenderer->PaintThread();
-            } else {
-                // The slide reports when its resources are ready (CheckReadyState).
-                FChildren.PrepareLow(BasicChange, InThread);
-                RenderState(TktRenderStateSlot::rsDelayed).Assign(work);
-                work.Clear();
-                FChildren.UnLockRenderer();
             }
             leave();
         } catch (...) {
@@ -588,10 +681,8 @@ void TktShowController::PrepareLoop(bool BasicChange, bool InThread) {
             const std::u16string text = CurrentExceptionText();
             KTLog::WriteException(TLogSeverity::Error, u"TktShowController.PrepareLoop",
                                   u"preparation failed", std::current_exception());
-            if (!locked) {
-                Lock();
-                locked = true;
-            }
+            if (!locked && !relock())
+                return;
             // A failure before the request was taken drops the request: the loop cannot fail
             // on the same one for ever.
             if (!work.Slide()) {
@@ -741,14 +832,29 @@ void TktShowControllerChildren::GoLiveLow(TktGoLiveState GoLiveState, TktSlide* 
 }
 
 void TktShowControllerChildren::PrepareLow(bool BasicChange, bool InThread) {
+    if (FItems.empty())
+        return;
+    // Every slave has the same master, the owner of this list; the caller holds its lock.
+    const std::shared_ptr<TktPrepareLink> master = FItems.front()->MasterShowController()->FPrepareLink;
+    PrepareLow(BasicChange, InThread, *master);
+}
+
+bool TktShowControllerChildren::PrepareLow(bool BasicChange, bool InThread, TktPrepareLink& Master) {
     for (TktShowController* child : Snapshot()) {
+        // With the lock held: a slave that left (or went) while the lock was left is skipped.
+        if (std::find(FItems.begin(), FItems.end(), child) == FItems.end())
+            continue;
+        auto link = child->FPrepareLink;
         child->UnLock();
         try {
-            child->PrepareLoop(BasicChange, InThread);
+            child->PrepareLoop(BasicChange, InThread, std::move(link));
         } catch (...) {
             LogCurrentException(u"TktShowControllerChildren.PrepareLow", u"a slave's preparation failed",
                                 TLogSeverity::Error);
         }
-        child->Lock();
+        // Through the master, not the slave: the slave may have left the tree meanwhile.
+        if (!Master.Relock())
+            return false;
     }
+    return true;
 }

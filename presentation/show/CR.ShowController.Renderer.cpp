@@ -284,7 +284,17 @@ void TktShowController::SetWantCheckerBoard(bool Value) {
 }
 
 void TktShowController::SetDisplayMode(TktPresentationDisplayMode Value) {
+    // Under the lock: the prepare loop reads the mode in its passes.
+    TScopedLock<TktShowController> lock(*this);
+    if (Value == FDisplayMode)
+        return;
     FDisplayMode = Value;
+    if (FThreadPrepareSlide)
+        FThreadPrepareSlide->SetName(PrepareWorkerName(Value));
+}
+
+std::u16string TktShowController::PrepareWorkerThreadName() const {
+    return FThreadPrepareSlide ? FThreadPrepareSlide->Name() : std::u16string();
 }
 
 void TktShowController::CalculateAspectDims() {

@@ -303,7 +303,8 @@ TktShowController::TktShowController()
     FThreadPrepareSlide = TktThread::New<TktThreadLoopProc>(true);
     FThreadPrepareSlide->SetName(u"ShowControllerPrepare");
     FThreadPrepareSlide->SetHandlesMessages(true);
-    FThreadPrepareSlide->SetOnLoop([this] { RunPrepareWorker(); });
+    // The worker keeps its own copy of the link: it may outlive this controller (see the destructor).
+    FThreadPrepareSlide->SetOnLoop([this, link = FPrepareLink] { RunPrepareWorker(link); });
 }
 
 TktShowController::~TktShowController() {
@@ -313,13 +314,16 @@ TktShowController::~TktShowController() {
     FDestroying = true;
     KillFocus();
     // Both waits are bounded: a preparation that is stuck does not hold up the shutdown. A worker
-    // that has not ended by then is left to itself (logged).
+    // that has not ended by then is left to itself (logged) and frees itself when it ends.
     Reset();
     if (FRenderer)
         FRenderer->PauseAnimation();
     FThreadPrepareSlide.release()->DestroyNoWait(FPrepareWorkerWaitMS.load());
     // The root is remembered: once this controller leaves its master, Root() names itself.
     TktShowController* root = EnterRoot(false);
+    // With the lock held no prepare loop is inside; one that left it (a stuck freeze or slave)
+    // cannot come back now, and ends without touching this controller.
+    FPrepareLink->Retire();
     SetMasterShowController(nullptr);
     for (int32_t i = 0; i < FChildren.Count(); ++i)
         if (TktShowController* child = FChildren.Get(i); child->FRenderer)
@@ -536,6 +540,10 @@ void TktShowController::ClearRenderStates(const std::function<bool(TktSlide*)>& 
     for (auto& state : FRenderStates)
         if (state->Slide() && Matches(state->Slide()))
             state->Clear();
+    // A prepare loop that left the lock (to prepare the slaves) loses its slide too, and drops
+    // its preparation when it comes back.
+    if (FPrepareLink->ClearHeld(Matches))
+        SetPrepareAborting(true);
     UnLock();
 }
 

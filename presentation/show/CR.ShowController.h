@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,41 @@ class TktPresentation;
 class TktSlide;
 class TktSlideElement;
 class TktShowController;
+class TktShowControllerRenderState;
 class TktPresentationsTransitionHandle;
+
+// Shared by a controller and the prepare loops that run for it. A loop that has left the model
+// lock comes back only through its link; once the controller has let go of it (its destructor,
+// with the lock held), the way back is closed and the loop ends without touching the controller
+// or its presentations. A prepare worker handed over by a bounded stop thus frees itself when its
+// preparation finally returns. While a loop has left the lock with a slide in its work slot, the
+// slot is listed here, so that a presentation freed meanwhile takes its slide out of it.
+class TktPrepareLink {
+public:
+    explicit TktPrepareLink(TktShowController* Controller) : FController(Controller) {}
+    TktPrepareLink(const TktPrepareLink&) = delete;
+    TktPrepareLink& operator=(const TktPrepareLink&) = delete;
+
+    // Takes the model lock again: true with it held, false once the controller has gone. Only
+    // try-locks under the link's own lock, so that the destructor never waits long for it.
+    bool Relock();
+    bool Retired();
+    // The controller goes: with its model lock held.
+    void Retire();
+    // Lists Work while its loop leaves the lock; EndHold (with the lock held again) tells whether
+    // the slot still holds its slide.
+    void Hold(TktShowControllerRenderState& Work);
+    bool EndHold(TktShowControllerRenderState& Work);
+    // Under the model lock: clears every listed slot whose slide Matches; true when one was.
+    bool ClearHeld(const std::function<bool(TktSlide*)>& Matches);
+    // The loop gives up after a failed Relock: Work is forgotten without being touched.
+    void Abandon(TktShowControllerRenderState& Work);
+
+private:
+    std::mutex FLock;
+    TktShowController* FController; // null once retired
+    std::vector<TktShowControllerRenderState*> FHeld;
+};
 enum class TktIconImage : uint8_t;
 
 // The window that hosts a controller's surface, as the model sees it; the user interface
@@ -73,6 +108,10 @@ public:
     // Every child's prepare loop on the calling thread, the shared model lock left around each
     // child and taken again, also when the child fails.
     void PrepareLow(bool BasicChange, bool InThread);
+    // The same for the master's prepare loop: the lock is taken again through the master's link.
+    // False when the master went meanwhile: the lock is not held then, and nothing of the master
+    // may be touched.
+    bool PrepareLow(bool BasicChange, bool InThread, TktPrepareLink& Master);
 
 private:
     std::vector<TktShowController*> Snapshot() const { return FItems; }
@@ -109,6 +148,9 @@ public:
     void SetSlide(TktSlide* Value);
     void Assign(const TktShowControllerRenderState& Src);
     void Clear();
+    // Lets go of the slide without touching it or its presentation: both go with a controller
+    // that is being destroyed.
+    void Forget() noexcept { FSlide = nullptr; }
 
     TktGoLiveState State = TktGoLiveState::lsNone;
     TktGoLiveState PresState = TktGoLiveState::lsNone;
@@ -326,8 +368,13 @@ public:
     void EndLoad() { --FLoadCount; }
     bool Loading() const noexcept { return FLoadCount > 0; }
     TktPresentationDisplayMode DisplayMode() const noexcept { return FDisplayMode; }
-    // Text is cached only on the editing surfaces.
+    // Text is cached only on the editing surfaces; the prepare worker is named after the mode.
     void SetDisplayMode(TktPresentationDisplayMode Value);
+    // The name the prepare worker carries for debuggers.
+    std::u16string PrepareWorkerThreadName() const;
+    // Lives as long as the prepare worker or this controller, whichever goes last: once it has
+    // expired after the controller's end, the worker has freed itself.
+    std::weak_ptr<const void> PrepareWorkerAlive() const { return FPrepareLink; }
     TktPresentationDisplayType DisplayType() const noexcept { return FDisplayType; }
     void SetDisplayType(TktPresentationDisplayType Value) noexcept { FDisplayType = Value; }
     bool ThemeEditor() const noexcept { return FThemeEditor; }
@@ -398,6 +445,9 @@ public:
     void GoLivePrepare(TktGoLiveState GoLiveState, bool BasicChange);
     // Prepares the waiting requests until none is left; the worker passes InThread.
     void PrepareLoop(bool BasicChange, bool InThread);
+    // The same entered without the lock, through Link (taken while the controller was known to
+    // live): it touches the controller only once Link has given it the lock.
+    void PrepareLoop(bool BasicChange, bool InThread, std::shared_ptr<TktPrepareLink> Link);
     // Goes live with Slide as a change of content (no transition), prepared inline.
     void SetCurrentSlide(TktSlide* Value);
     void SetBlackScreen(bool Value);
@@ -758,8 +808,11 @@ private:
     friend struct TktGoLiveSteps;
     // Asks the renderer for a frame after a request moved to the paint state.
     void RequestFrame(bool BasicChange, TktGoLiveState GoLiveState);
-    // The worker's pass: the prepare loop in the worker's way.
-    void RunPrepareWorker();
+    // The worker's pass: the prepare loop in the worker's way. Link is the worker's own copy.
+    void RunPrepareWorker(const std::shared_ptr<TktPrepareLink>& Link);
+    friend class TktShowControllerChildren;
+    // Made before the worker, so that the worker's copy can be handed to it.
+    std::shared_ptr<TktPrepareLink> FPrepareLink = std::make_shared<TktPrepareLink>(this);
     bool FClearScreen = false;
     bool FOptionsSavBlackScreen = false, FOptionsSavLogoScreen = false, FOptionsSavClearScreen = false;
     std::u16string FOptionsSavFoldBackNextItem;

@@ -427,6 +427,9 @@ public:
     // with the same element of every slide of the master slide; True when an element changed in
     // the editor. False without a show controller.
     bool AutoSizeTextElements();
+    // The same for a caller that holds the model lock through LeaveHeld: that hold is left while
+    // the pass holds the lock itself, and taken back before the pass lets go.
+    bool AutoSizeTextElements(TktShowController* LeaveHeld);
     // In an update bracket, the elements marked obsolete go, from the last to the first.
     void DeleteObsoleteElements();
     std::u16string NextUIDMirror(const std::u16string& SourceUID) const {

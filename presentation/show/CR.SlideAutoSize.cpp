@@ -93,6 +93,10 @@ bool TktSlide::NormalizeTextGroup(TktSlideElement& Element, TktSlide& Master,
 }
 
 bool TktSlide::AutoSizeTextElements() {
+    return AutoSizeTextElements(nullptr);
+}
+
+bool TktSlide::AutoSizeTextElements(TktShowController* LeaveHeld) {
     TktPresentation* presentation = Presentation();
     TktShowController* controller = ShowController();
     if (!controller || presentation->InAutoSizeTextElements())
@@ -101,7 +105,13 @@ bool TktSlide::AutoSizeTextElements() {
     Lock();
     presentation->Lock();
     controller->Lock();
+    // The caller's hold is left only once this pass holds the lock itself, and taken back before
+    // the pass lets go: the lock is never free in between, so this slide cannot go meanwhile.
+    if (LeaveHeld)
+        LeaveHeld->UnLock();
     TScopeExit unlock([&] {
+        if (LeaveHeld)
+            LeaveHeld->Lock();
         controller->UnLock();
         presentation->UnLock();
         UnLock();

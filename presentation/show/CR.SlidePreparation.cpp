@@ -8,18 +8,6 @@
 
 namespace {
 
-// The controller's lock is left for the span of the scope and taken again, also on an exception.
-class TUnlockScope {
-public:
-    explicit TUnlockScope(TktShowController& Controller) : FController(Controller) { FController.UnLock(); }
-    ~TUnlockScope() { FController.Lock(); }
-    TUnlockScope(const TUnlockScope&) = delete;
-    TUnlockScope& operator=(const TUnlockScope&) = delete;
-
-private:
-    TktShowController& FController;
-};
-
 bool PaintersPrepared(TktSlideElement& Element) {
     return Element.ShapePainter().Prepared() && Element.BackgroundPainter().Prepared() &&
            Element.ForegroundPainter().Prepared();
@@ -126,12 +114,9 @@ void TktSlide::PrepareSlide(bool InThread) {
         if (!element.Prepared())
             element.ShapePainter().Prepare(false);
     }
-    if (InThread && controller) {
-        TUnlockScope unlocked(*controller);
-        AutoSizeTextElements();
-    } else {
-        AutoSizeTextElements();
-    }
+    // On the worker the preparation's own hold of the model lock is left while the text is
+    // fitted (the fit holds the lock itself).
+    AutoSizeTextElements(InThread ? controller : nullptr);
     // On a live main output the PowerPoint element is shown by its player even without a
     // usable version: it is never prepared here.
     TktSlideElement* powerPoint = nullptr;

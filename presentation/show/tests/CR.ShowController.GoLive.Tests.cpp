@@ -155,6 +155,15 @@ struct TLiveFixture {
         PutOnScreen(shown);
         return AddSlide(list.CreatePresentation(TPresentationKind::PowerPoint), u"next");
     }
+    // The worker waits in a freeze of the output until the answered gate opens (null when it
+    // never got there); the controller waits only 100 ms for it.
+    std::shared_ptr<TktLazyEventObj> StickInAFreeze() {
+        auto gate = TktLazyEventObj::Create(false);
+        Renderer.FreezeGate = gate;
+        C.SetPrepareWorkerWaitMS(100);
+        C.GoLive(lsNextPresentation, PowerPointShows());
+        return Renderer.FreezeEntered->WaitForSet(5000) ? gate : nullptr;
+    }
     // The controller goes first, while its renderer still exists.
     ~TLiveFixture() { Owned.reset(); }
     // The painting took Slide to the screen.
@@ -539,11 +548,8 @@ TEST(CRShowControllerGoLive, FoldBackTextsReachOnlyAFoldBackOutput) {
 // freeze (outside the model lock) and the freeze never comes.
 TEST(CRShowControllerGoLive, DestroyingWhileAPreparationIsStuckCompletes) {
     TLiveFixture f;
-    auto gate = TktLazyEventObj::Create(false);
-    f.Renderer.FreezeGate = gate;
-    f.C.SetPrepareWorkerWaitMS(100);
-    f.C.GoLive(lsNextPresentation, f.PowerPointShows());
-    ASSERT_TRUE(f.Renderer.FreezeEntered->WaitForSet(5000));
+    const auto gate = f.StickInAFreeze();
+    ASSERT_TRUE(gate);
     EXPECT_TRUE(f.C.TryLock()) << "the freeze is awaited outside the model lock";
     f.C.UnLock();
     std::unique_ptr<TktShowController> doomed = std::move(f.Owned);
@@ -561,6 +567,98 @@ TEST(CRShowControllerGoLive, DestroyingWhileAPreparationIsStuckCompletes) {
     destroyer.join();
     EXPECT_FALSE(stopped) << "bounded: the worker still waits for the freeze";
     EXPECT_TRUE(ended) << "the destructor waited for the stuck preparation";
+}
+
+// A worker left behind by the bounded stop frees itself once its preparation returns, and
+// touches nothing of the controller that went meanwhile (ASan would report it).
+TEST(CRShowControllerGoLive, AStuckWorkerLeftBehindFreesItselfOnceItEnds) {
+    TLiveFixture f;
+    const auto gate = f.StickInAFreeze();
+    ASSERT_TRUE(gate);
+    const std::weak_ptr<const void> worker = f.C.PrepareWorkerAlive();
+    f.Owned.reset();
+    EXPECT_FALSE(worker.expired()) << "still waiting for the freeze";
+    gate->SetEvent();
+    // Nothing to wait on from here: the worker's end leaves no signal behind but its memory.
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!worker.expired() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(worker.expired()) << "the worker was never freed";
+}
+
+// A live output with a slave whose preparation is stuck in a freeze of the slave's output: the
+// master goes live, and its worker prepares the slave inside its own preparation.
+struct TStuckSlave {
+    TLiveFixture Master;
+    TLiveFixture Slave;
+    std::shared_ptr<TktLazyEventObj> Gate = TktLazyEventObj::Create(false);
+    TStuckSlave() {
+        Slave.Renderer.FreezeGate = Gate;
+        Slave.C.SetMasterShowController(&Master.C);
+        Slave.C.GoLiveLow(lsNextPresentation, Slave.PowerPointShows(), false, false, false);
+        Master.C.GoLive(lsNextPresentation, Master.P1);
+    }
+    bool Stuck() { return Slave.Renderer.FreezeEntered->WaitForSet(5000); }
+};
+
+// A slave stuck in its freeze holds up the master's preparation while the master's slide waits
+// in the work slot; clearing the master's presentations meanwhile takes the slide out of it,
+// and the preparation drops it instead of showing a freed slide.
+TEST(CRShowControllerGoLive, ClearingPresentationsWhileASlaveIsStuckDropsTheHeldSlide) {
+    TStuckSlave t;
+    auto &f = t.Master, &s = t.Slave;
+    ASSERT_TRUE(t.Stuck());
+    f.C.SetPrepareWorkerWaitMS(100);
+    EXPECT_FALSE(f.C.Reset()) << "the master's worker waits in the slave";
+    f.C.PresentationList().Clear();
+    EXPECT_EQ(f.C.PresentationList().Count(), 0);
+    t.Gate->SetEvent();
+    f.C.SetPrepareWorkerWaitMS(10000);
+    ASSERT_TRUE(f.C.Reset());
+    EXPECT_EQ(f.slot(TktRenderStateSlot::rsPaint), nullptr) << "the freed slide is not shown";
+    EXPECT_EQ(f.slot(TktRenderStateSlot::rsDelayed), nullptr);
+    EXPECT_EQ(f.Renderer.FrameCount(), 0);
+    EXPECT_NE(s.slot(TktRenderStateSlot::rsPaint), nullptr) << "the slave's own request went on";
+    EXPECT_FALSE(s.Renderer.LockOutput) << "the slave presents frames again";
+    s.C.SetMasterShowController(nullptr);
+}
+
+// A slave destroyed while its master's worker waits in the slave's freeze: the worker comes
+// back without touching the slave and goes on with the master's own request.
+TEST(CRShowControllerGoLive, DestroyingASlaveWhileTheMastersWorkerIsStuckInItIsSafe) {
+    TStuckSlave t;
+    auto &f = t.Master, &s = t.Slave;
+    ASSERT_TRUE(t.Stuck());
+    s.Owned.reset();
+    EXPECT_EQ(f.C.Children().Count(), 0);
+    t.Gate->SetEvent();
+    ASSERT_TRUE(f.Renderer.WaitFrames(1));
+    ASSERT_TRUE(f.C.Reset());
+    EXPECT_EQ(f.slot(TktRenderStateSlot::rsPaint), f.P1);
+}
+
+// The worker carries the surface's name for debuggers.
+TEST(CRShowControllerGoLive, ThePrepareWorkerIsNamedAfterTheDisplayMode) {
+    using DM = TktPresentationDisplayMode;
+    TktShowController c;
+    c.SetDisplayMode(DM::dmEdit); // unchanged: the name made at creation stays
+    EXPECT_EQ(c.PrepareWorkerThreadName(), u"ShowControllerPrepare");
+    const std::pair<DM, const char16_t*> cases[] = {
+        {DM::dmLive, u"ShowControllerPrepare (Live)"},
+        {DM::dmPreview, u"ShowControllerPrepare (Preview)"},
+        {DM::dmPreviewEdit, u"ShowControllerPrepare (PreviewEdit)"},
+        {DM::dmFoldBack, u"ShowControllerPrepare (FoldBack)"},
+        {DM::dmPreviewTransition, u"ShowControllerPrepare (PreviewTran)"},
+        {DM::dmPreviewEditorTransition, u"ShowControllerPrepare (PreviewEditorTran)"},
+        {DM::dmThumbs, u"ShowControllerPrepare (Thumbs)"},
+        {DM::dmEdit, u"ShowControllerPrepare (Edit)"},
+        {static_cast<DM>(200), u"ShowControllerPrepare (unknown)"},
+    };
+    for (const auto& [mode, name] : cases) {
+        c.SetDisplayMode(mode);
+        EXPECT_EQ(c.PrepareWorkerThreadName(), name) << static_cast<int>(mode);
+    }
+    c.SetDisplayMode(DM::dmEdit);
 }
 
 // ---- pair locks ----
