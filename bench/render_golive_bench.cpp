@@ -246,14 +246,8 @@ bool ShowFirstSlide(TSongOutput& Out, benchmark::State& State) {
     return true;
 }
 
-// Prepares the slide as a go-live would. Nothing prepares a text resource yet (text has no render
-// data), so a slide with text never counts as prepared: its text is marked prepared here, standing
-// for a text already drawn, so that the go-live takes the path of a prepared slide.
+// Prepares the slide as a go-live would: its text is laid out and drawn here.
 bool PrepareAhead(TktSlide& Slide) {
-    for (int32_t i = 0; i < Slide.ElementCount(); ++i)
-        if (TktShowResource* text = Slide.Elements(i)->ForegroundResource();
-            text && text->ResourceType() == TktShowResourceType::rtText)
-            text->SetPrepared(true);
     Slide.PrepareSlide(false);
     return Slide.Prepared();
 }
