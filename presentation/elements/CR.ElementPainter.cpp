@@ -1049,6 +1049,8 @@ void TktElementPainter::Paint(TktSlideElementBuffer* Buffer) {
             }
             return;
         }
+        lock.Release();
+        // The element's offsets read its style values: outside the data lock.
         if (FElement->UID() == u"MESSAGE_ALERT")
             fill.Offset(0, static_cast<float>(MessageAlertOffset()));
         if (textData)
@@ -1056,7 +1058,6 @@ void TktElementPainter::Paint(TktSlideElementBuffer* Buffer) {
         else
             FElement->ApplyScrollOffset(fill);
         paintRect = dims->ScreenToWorldPaint(fill);
-        lock.Release();
         if (!texture && !backgroundElement)
             return;
         premultiplied = data->PreMultiplied();

@@ -80,11 +80,11 @@ TTextLayoutInputs LayoutInputs(TktSlideElement& Element) {
     in.FormatWidth = std::max(1.0f, (screen.Width - margins.Left - margins.Width) / in.Scale);
     in.Origin = {std::floor(screen.Left), std::floor(screen.Top)};
     in.Fraction = {screen.Left - in.Origin.X, screen.Top - in.Origin.Y};
+    if (!Element.WantTextPolygonWrapping())
+        return in; // scrolling text: the painter places it in its box, and it is never cut
     in.LayoutOffset = {std::nearbyint(margins.Left), std::nearbyint(margins.Top)};
     in.BoxHeight = std::max(0.0f, screen.Height - margins.Top - margins.Height);
     in.VertAlignment = Element.VertTextAlignment();
-    if (!Element.WantTextPolygonWrapping()) // scrolling text is never cut to the visible part
-        return in;
     in.Clip = VisibleArea(Element, in);
     return in;
 }
