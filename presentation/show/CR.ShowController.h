@@ -14,6 +14,7 @@
 #include "data/models/CR.PresentationDefs.h"
 #include "graphics/context/KT.Context.h"
 #include "graphics/helpers/KT.DPIHelper.h"
+#include "presentation/elements/CR.PresentationsTextDefaults.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/show/CR.OutputDims.h"
@@ -42,6 +43,9 @@ enum class TktIconImage : uint8_t;
 class IktPresWinResponder {
 public:
     virtual ~IktPresWinResponder() = default;
+    // Pt in the window's client pixels becomes desktop coordinates; false where the window cannot
+    // tell (Pt is then left as it was).
+    virtual bool ClientToScreen(TPointF& /*Pt*/) { return false; }
 };
 
 // Answers whether Element may be edited on this surface.
@@ -290,6 +294,10 @@ public:
     TktPresentationList& PresentationList() noexcept { return *FPresentationList; }
     // The render data its elements share, one per resource type.
     TktShowResourceDataList& ResourceDataList() noexcept { return *FResourceDataList; }
+    // The resolved text defaults its elements share by hash.
+    const std::shared_ptr<TktTextDefaultHashTable>& TextDefaultHashTable() const noexcept {
+        return FTextDefaultHashTable;
+    }
     // The mixed volume of a shared data: the sum over the presentations.
     int32_t ResourceDataVolume(TktShowResourceData& Data) override;
     void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) override;
@@ -713,6 +721,8 @@ private:
     int32_t FVolume = 100;
     std::unique_ptr<TktPresentationList> FPresentationList;
     std::unique_ptr<TktShowResourceDataList> FResourceDataList;
+    const std::shared_ptr<TktTextDefaultHashTable> FTextDefaultHashTable =
+        std::make_shared<TktTextDefaultHashTable>();
     std::atomic<TktShowController*> FMasterShowController{nullptr};
     TktShowControllerChildren FChildren; // guarded by the tree's model lock
     std::weak_ptr<IktPresWinResponder> FParentWinResponder;
