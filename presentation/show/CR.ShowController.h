@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,9 @@ public:
     TktPresentationList& PresentationList() noexcept { return *FPresentationList; }
     // The render data its elements share, one per resource type.
     TktShowResourceDataList& ResourceDataList() noexcept { return *FResourceDataList; }
+    // The Gaussian blur its elements' shadows and reflections use on Context, made on first use
+    // and again for a new context; null where none can be made.
+    std::shared_ptr<IktContextFilter> GaussianBlurFilter(const std::shared_ptr<IktContext>& Context);
     // The resolved text defaults its elements share by hash.
     const std::shared_ptr<TktTextDefaultHashTable>& TextDefaultHashTable() const noexcept {
         return FTextDefaultHashTable;
@@ -723,6 +727,9 @@ private:
     std::unique_ptr<TktShowResourceDataList> FResourceDataList;
     const std::shared_ptr<TktTextDefaultHashTable> FTextDefaultHashTable =
         std::make_shared<TktTextDefaultHashTable>();
+    std::mutex FFilterLock; // guards FFilterGaussianBlur and FFilterContext
+    std::shared_ptr<IktContextFilter> FFilterGaussianBlur;
+    std::weak_ptr<IktContext> FFilterContext;
     std::atomic<TktShowController*> FMasterShowController{nullptr};
     TktShowControllerChildren FChildren; // guarded by the tree's model lock
     std::weak_ptr<IktPresWinResponder> FParentWinResponder;

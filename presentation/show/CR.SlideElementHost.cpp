@@ -381,6 +381,12 @@ std::shared_ptr<IktTexture> TktSlideElementHost::CreateHandleTexture(int32_t S, 
     return ::CreateOutlineTexture(*context, params, cut);
 }
 
+std::shared_ptr<IktContextFilter>
+TktSlideElementHost::GaussianBlurFilter(const std::shared_ptr<IktContext>& Context) {
+    TktShowController* controller = LiveController(FSlide);
+    return controller ? controller->GaussianBlurFilter(Context) : IktElementHost::GaussianBlurFilter(Context);
+}
+
 // ---- scrolling, alerts and system texts ----
 
 TPointF TktSlideElementHost::OutputSize() {

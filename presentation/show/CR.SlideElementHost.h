@@ -82,6 +82,7 @@ public:
     std::shared_ptr<IktTexture> CreateOutlineTexture(float W, uint8_t Join, float& CutSize) override;
     TPointF MeasureOutline(float W, uint8_t Join, int32_t Rotation) override;
     std::shared_ptr<IktTexture> CreateHandleTexture(int32_t S, int32_t Angle) override;
+    std::shared_ptr<IktContextFilter> GaussianBlurFilter(const std::shared_ptr<IktContext>& Context) override;
 
     // ---- scrolling, alerts and system texts ----
     TPointF OutputSize() override;
