@@ -232,6 +232,22 @@ TEST(CRSlideElementHostTexts, TheCopyrightLineJoinsTitleAuthorLicenceAndCopyrigh
     }
 }
 
+TEST(CRSlideElementHostTexts, ASongsCopyrightElementShowsItsLineThroughItsOwnUpdate) {
+    TTextsFixture f;
+    f.P->SetTitle(u"Amazing Grace");
+    f.P->SetCopyright(u"Public domain");
+    TktSlideElement* copyright = f.Text(u"COPYRIGHT");
+    copyright->SetElementStyleType(TktSlideElementStyleType::estCopyright); // as stored
+    copyright->SetStylePropertyValue(u"Song_Copyright_Attributes", u"License_Info", TktFieldType::Str,
+                                     TVariant(std::u16string(u"CCLI 123")));
+    copyright->UpdateCopyrightInfo();
+    EXPECT_EQ(f.TextOf(copyright), u"Amazing Grace; CCLI 123\r\nPublic domain");
+    EXPECT_TRUE(copyright->IsMasterOverride(TktMasterOverrideFlag::mofText));
+    f.P->SetCopyright(u"");
+    copyright->UpdateCopyrightInfo();
+    EXPECT_EQ(f.TextOf(copyright), u"");
+}
+
 namespace {
 
 struct TOffsetWindow : IktPresWinResponder {
