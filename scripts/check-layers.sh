@@ -108,9 +108,9 @@ richtext/decl
 presentation/tokens      data/profiles richtext/rtf base/containers
 presentation/tokens/tests presentation/tokens data/sqlite
 presentation/elements    presentation/tokens graphics/bitmap base/settings base/undo graphics/context data/models richtext/model richtext/builder richtext/decl base/core richtext/input richtext/render richtext/format graphics/polygons graphics/helpers
-presentation/show        presentation/elements richtext/builder richtext/layout richtext/input presentation/tokens graphics/context graphics/bitmap richtext/decl data/ids graphics/svg base/core base/undo richtext/song graphics/canvas
+presentation/show        presentation/elements richtext/builder richtext/layout richtext/input richtext/format presentation/tokens graphics/context graphics/bitmap richtext/decl data/ids graphics/svg base/core base/undo richtext/song graphics/canvas
 presentation/elements/tests presentation/elements graphics/context/tests graphics/gl/tests richtext/test
-presentation/show/tests   presentation/show richtext/render graphics/context/tests
+presentation/show/tests   presentation/show richtext/render graphics/context/tests richtext/test
 presentation/alerts      presentation/show
 render/core              presentation/show richtext/render data/support
 render/core/tests        render/core graphics/context/tests graphics/gl/tests data/sqlite presentation/show/tests richtext/test

@@ -143,8 +143,10 @@ public:
     // ---- element painting ----
     // The controller shows live on the main output (hidden elements keep their data there).
     virtual bool LiveMainOutput() { return false; }
-    // The controller's Gaussian blur, made on first use by the element that needs it.
-    std::shared_ptr<IktContextFilter> FFilterGaussianBlur;
+    // The controller's Gaussian blur on Context, made on first use; null where none can be made. A
+    // host without controller keeps one of its own.
+    virtual std::shared_ptr<IktContextFilter> GaussianBlurFilter(const std::shared_ptr<IktContext>& Context);
+    std::shared_ptr<IktContextFilter> FOwnGaussianBlur;
     // The nine-slice source texture of a line border of width W (its corners keep CutSize texture
     // pixels unscaled); nullptr where the controller cannot draw outlines.
     virtual std::shared_ptr<IktTexture> CreateOutlineTexture(float /*W*/, uint8_t /*Join*/, float& CutSize) {

@@ -196,6 +196,7 @@ private:
 };
 
 class TaeTextBuilder;
+class IktTextScrollingData;
 class IaeSpeller;
 class IaeSpellerDialogCheck;
 class TaeTextFormatterWin;
@@ -231,6 +232,12 @@ public:
     bool TextStylesValid() const noexcept { return FTextStylesValid; }
     // Applies the text styles again when they were invalidated; True when that renewed them.
     bool UpdateTextStyles() noexcept { return !std::exchange(FTextStylesValid, true); }
+    // The text's scrolling state (scroll type, a changed text); null until a writer sets one.
+    // Read and written under the resource's lock.
+    std::shared_ptr<IktTextScrollingData> TextScrollData() const { return FTextScrollData; }
+    void SetTextScrollData(std::shared_ptr<IktTextScrollingData> Value) {
+        FTextScrollData = std::move(Value);
+    }
     void Assign(const TktShowResource& Src) override;
     // Applies one attribute to all text (a resource here is never being edited with a caret).
     // Built for the two resets: avEverything and avEverythingExceptListStyles with Value 2 put
@@ -247,6 +254,7 @@ private:
     bool FTextStylesValid = true;
     std::unique_ptr<TaeTextFormatterWin> FTextFormatter; // guarded by the resource lock
     std::shared_ptr<TktTextResourceData> FResourceData;
+    std::shared_ptr<IktTextScrollingData> FTextScrollData;
 };
 
 // Change flags a shared render data hands to the painters that use it.

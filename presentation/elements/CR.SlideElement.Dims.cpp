@@ -297,7 +297,7 @@ TPointF TktSlideElement::ShadowScreenOffset() const {
 }
 
 TktVectorRectF TktSlideElement::ClipRect() const {
-    const TktVectorRectF b = GetPaintExtent(true, true, true, true);
+    const TktVectorRectF b = GetPaintExtent(false, true, true, true);
     std::shared_ptr<IktContext> context = Context();
     if (!context || !context->Dims())
         return b;

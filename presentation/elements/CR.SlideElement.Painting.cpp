@@ -66,6 +66,14 @@ int64_t ContentRevision(const TktElementPainter& Painter, bool HasContent) {
 
 } // namespace
 
+std::shared_ptr<IktContextFilter>
+IktElementHost::GaussianBlurFilter(const std::shared_ptr<IktContext>& Context) {
+    // A try without a context would mark the blur unavailable for the whole process.
+    if (!FOwnGaussianBlur && Context)
+        FOwnGaussianBlur = TktFilterGaussianBlur::Create(Context);
+    return FOwnGaussianBlur;
+}
+
 // ---- queries ----
 
 bool TktSlideElement::HasSolidFill() const {
@@ -303,9 +311,7 @@ TktSlideElement::BlurTexture(TktVectorRectF R, const std::shared_ptr<IktTexture>
     if (r == 0 || !a)
         return a;
     auto b = context->GetRenderTargetFromBuffer(w, h, FRenderTargetList);
-    if (!host->FFilterGaussianBlur)
-        host->FFilterGaussianBlur = TktFilterGaussianBlur::Create(context);
-    const std::shared_ptr<IktContextFilter> filter = host->FFilterGaussianBlur;
+    const std::shared_ptr<IktContextFilter> filter = host->GaussianBlurFilter(context);
     if (!b || !filter)
         return a; // used unblurred
     const TktContextBufferingInfo buffering = context->Dims()->StartBuffering(
@@ -397,7 +403,7 @@ std::shared_ptr<IktTexture> TktSlideElement::CreateReflectionTexture(TktSlideEle
     context->SetRenderState(RS::rsSrcBlend, RSV::rsvBlendZero);
     context->SetRenderState(RS::rsDstBlend, RSV::rsvBlendSrcColor);
     // One pixel beyond the extent on each side (world units here are not pixels).
-    TktVectorRectF extent = GetPaintExtent(true, false, false, false);
+    TktVectorRectF extent = GetPaintExtent(false, true, false, false);
     extent.Inflate(1, 1);
     context->RenderTexture(FReflectionMask, context->Dims()->ScreenToWorldPaintNPA(extent),
                            TktSamplerStateValue::tsampv_Linear);
@@ -419,7 +425,7 @@ void TktSlideElement::PaintReflection(TktSlideElementBuffer* Buffer,
     if (b != 0)
         q.Inflate(static_cast<float>(b), static_cast<float>(b));
     // Mirrored about the element's bottom edge, then moved down by the reflection distance.
-    const TktVectorRectF extent = GetPaintExtent(true, false, false, false);
+    const TktVectorRectF extent = GetPaintExtent(false, true, false, false);
     const float distance = static_cast<float>(ReflectionDistance()) * WindowScale() * Zoom();
     const float mirror = extent.Top + extent.Height;
     const TktVectorRectF mirrored = TktVectorRectF::Create(q.Left, 2 * mirror - (q.Top + q.Height) + distance,

@@ -1032,14 +1032,39 @@ TktVectorRectF TktSlideElement::WorldPaintDims() const {
     return context ? context->Dims()->ScreenToWorldPaint(ScreenDims()) : ScreenDims();
 }
 
-TktVectorRectF TktSlideElement::GetPaintExtent(bool Rotated, bool /*Shadow*/, bool /*Reflection*/,
-                                               bool Border) const {
-    TktVectorRectF dims = Border ? ScreenOuterDims() : ScreenDims();
-    return Rotated ? dims.GetAngleRect(Rotation()) : dims;
+TktVectorRectF TktSlideElement::GetPaintExtent(bool ForHandles, bool Rotated, bool IncludeText,
+                                               bool RealDims) const {
+    IktElementHost* host = Host();
+    if (!host || !host->ShowController() || !host->HasRenderer())
+        return {};
+    const bool shapeData = HasShapeData();
+    TktVectorRectF rect;
+    if (!shapeData || ForHandles)
+        rect = Rotated && Rotation() != 0 ? ScreenOuterAngleDimsLow() : ScreenOuterDims();
+    if (HasPainters()) {
+        const TPointF centre = ScreenDims().CenterPoint();
+        const auto extend = [&](const TktElementPainter& Painter) {
+            TktVectorRectF dims = RealDims ? Painter.MinMaxDimsReal() : Painter.MinMaxDims();
+            if (Rotated && Painter.PaintRotation() != 0)
+                dims = dims.GetAngleRect(Painter.PaintRotation(), centre);
+            rect = UnionVectorRect(rect, dims);
+        };
+        const bool text = HasText();
+        if (!HasShape())
+            extend(BackgroundPainter());
+        if ((IncludeText && text) || (!HasShape() && !text))
+            extend(ForegroundPainter());
+        extend(ShapePainter());
+    }
+    if (!rect.IsEmpty()) {
+        const float pad = ForHandles ? 32 * WindowScale() : 0;
+        rect.Inflate(pad, pad);
+    }
+    return rect;
 }
 
-TPointF TktSlideElement::OffsetToElement(bool Rotated) const {
-    const TktVectorRectF extent = GetPaintExtent(Rotated, true, true, true);
+TPointF TktSlideElement::OffsetToElement(bool RealDims) const {
+    const TktVectorRectF extent = GetPaintExtent(false, false, true, RealDims);
     const TktVectorRectF dims = ScreenDims();
     return {dims.Left - extent.Left, dims.Top - extent.Top};
 }

@@ -281,13 +281,17 @@ public:
     // paint origin.
     void ScreenToResource(TktElementPainterType Layer, TPointF& Pt) const;
     TktVectorRectF RotateIconRect() const;
-    TktVectorRectF GetPaintExtent(bool Rotated, bool Shadow, bool Reflection, bool Border) const;
+    // The screen rectangle the element paints: its outer dims and its painters' extents (the
+    // foreground's only with IncludeText for text), padded for sizing handles with ForHandles, the
+    // painters' real extents with RealDims; empty without a renderer.
+    TktVectorRectF GetPaintExtent(bool ForHandles, bool Rotated, bool IncludeText, bool RealDims) const;
     // The part of the element whose layers, shadow or reflection land on the output (empty when
     // none does); the whole paint extent without a context to clip to.
     TktVectorRectF ClipRect() const;
     // The shadow's offset (angle and distance) in screen pixels.
     TPointF ShadowScreenOffset() const;
-    TPointF OffsetToElement(bool Rotated) const;
+    // The origin of the unrotated paint extent with the text, from the element's top left.
+    TPointF OffsetToElement(bool RealDims) const;
     int32_t PaintRotation() const { return Rotation(); }
     bool IsSimpleRotation() const { return Rotation() % 90 == 0; }
     bool WantTextClipping() const { return !IsSimpleRotation(); }

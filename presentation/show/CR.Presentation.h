@@ -11,6 +11,7 @@
 #include "data/models/CR.PresentationDefs.h"
 #include "graphics/bitmap/KT.Bitmap.h"
 #include "graphics/helpers/KT.DPIHelper.h"
+#include "presentation/elements/CR.PresentationsTextDefaults.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/show/CR.ClipboardPort.h"
@@ -76,6 +77,13 @@ public:
     // The global theme's values; nullptr without a global theme.
     TktPropertySet* Globals();
     TktTokenData& TokenData() noexcept { return *FTokenData; }
+    // A message alert shows its own token values: they replace the presentation's, in edit mode,
+    // and the theme values are no longer merged in.
+    void SetMessageTokenData(const TktTokenData& Source);
+    // The resolved text defaults shared by hash by its elements while no show controller has them.
+    const std::shared_ptr<TktTextDefaultHashTable>& TextDefaultHashTable() const noexcept {
+        return FTextDefaultHashTable;
+    }
 
     // ---- identity and kind ----
     const std::u16string& UID() const noexcept { return Fuid; }
@@ -480,6 +488,8 @@ private:
     double FOutputAspect = 1.3333;
     std::shared_ptr<TktLazyEventObj> FPaintEvent;
     std::unique_ptr<TktTokenData> FTokenData;
+    const std::shared_ptr<TktTextDefaultHashTable> FTextDefaultHashTable =
+        std::make_shared<TktTextDefaultHashTable>();
     bool FForceStyles = false;
     bool FReady = true;
     int32_t FpptState = 0;

@@ -351,6 +351,12 @@ void TktPresentation::FixTokens() {
         FTokenData->RollUp(*source->FTokenData);
 }
 
+void TktPresentation::SetMessageTokenData(const TktTokenData& Source) {
+    FWantFixTokens = false;
+    FTokenData->Assign(Source);
+    FTokenData->SetEditMode(TktTokenEditMode::temEdit);
+}
+
 void TcrThemeBase::ThemeContextChanged(TktPresentation& Presentation) {
     if (!Presentation.IsThemeType())
         return;

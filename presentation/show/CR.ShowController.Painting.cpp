@@ -6,6 +6,7 @@
 #include "base/core/KT.Utf8.h"
 #include "base/synchronization/KT.ScopedLocks.h"
 #include "graphics/canvas/KT.Agg2DBase.h"
+#include "graphics/context/KT.FilterGaussianBlur.h"
 #include "graphics/helpers/KT.AspectRatioText.h"
 #include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.PresentationList.h"
@@ -137,6 +138,20 @@ TktVectorRectF RoundedOutputRect(TktSlide& Slide) {
 } // namespace
 
 // ---- repaint requests ---------------------------------------------------------------------------
+
+std::shared_ptr<IktContextFilter>
+TktShowController::GaussianBlurFilter(const std::shared_ptr<IktContext>& Context) {
+    // A try without a context would mark the blur unavailable for the whole process.
+    if (!Context)
+        return nullptr;
+    std::lock_guard guard(FFilterLock);
+    // A filter holds shaders of the context it was made on.
+    if (!FFilterGaussianBlur || FFilterContext.lock() != Context) {
+        FFilterGaussianBlur = TktFilterGaussianBlur::Create(Context);
+        FFilterContext = Context;
+    }
+    return FFilterGaussianBlur;
+}
 
 void TktShowController::Invalidate() {
     ++FInvalidateCount;

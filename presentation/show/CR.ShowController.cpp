@@ -203,17 +203,6 @@ std::unique_ptr<TktBitmap> RenderIconImage(TktIconImage Image, int32_t Width, in
     return bitmap;
 }
 
-std::shared_ptr<IktTextScrollingData> TktTextScrollingData::Clone() const {
-    auto copy = std::make_shared<TktTextScrollingData>();
-    copy->Assign(*this);
-    return copy;
-}
-
-void TktTextScrollingData::Assign(const IktTextScrollingData& Src) {
-    FTextScrolling = Src.GetTextScrolling();
-    FTextChanged = Src.GetTextChanged();
-}
-
 namespace {
 
 // The slot of a kind's family: song, scripture, else presentation.

@@ -14,6 +14,7 @@
 #include "data/models/CR.PresentationDefs.h"
 #include "graphics/context/KT.Context.h"
 #include "graphics/helpers/KT.DPIHelper.h"
+#include "presentation/elements/CR.PresentationsTextDefaults.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/elements/CR.SlideElements.h"
 #include "presentation/show/CR.OutputDims.h"
@@ -77,6 +78,9 @@ enum class TktIconImage : uint8_t;
 class IktPresWinResponder {
 public:
     virtual ~IktPresWinResponder() = default;
+    // Pt in the window's client pixels becomes desktop coordinates; false where the window cannot
+    // tell (Pt is then left as it was).
+    virtual bool ClientToScreen(TPointF& /*Pt*/) { return false; }
 };
 
 // Answers whether Element may be edited on this surface.
@@ -332,6 +336,13 @@ public:
     TktPresentationList& PresentationList() noexcept { return *FPresentationList; }
     // The render data its elements share, one per resource type.
     TktShowResourceDataList& ResourceDataList() noexcept { return *FResourceDataList; }
+    // The Gaussian blur its elements' shadows and reflections use on Context, made on first use
+    // and again for a new context; null where none can be made.
+    std::shared_ptr<IktContextFilter> GaussianBlurFilter(const std::shared_ptr<IktContext>& Context);
+    // The resolved text defaults its elements share by hash.
+    const std::shared_ptr<TktTextDefaultHashTable>& TextDefaultHashTable() const noexcept {
+        return FTextDefaultHashTable;
+    }
     // The mixed volume of a shared data: the sum over the presentations.
     int32_t ResourceDataVolume(TktShowResourceData& Data) override;
     void ResourceDataChanged(TktShowResourceData& Data, uint32_t Flags) override;
@@ -764,6 +775,11 @@ private:
     int32_t FVolume = 100;
     std::unique_ptr<TktPresentationList> FPresentationList;
     std::unique_ptr<TktShowResourceDataList> FResourceDataList;
+    const std::shared_ptr<TktTextDefaultHashTable> FTextDefaultHashTable =
+        std::make_shared<TktTextDefaultHashTable>();
+    std::mutex FFilterLock; // guards FFilterGaussianBlur and FFilterContext
+    std::shared_ptr<IktContextFilter> FFilterGaussianBlur;
+    std::weak_ptr<IktContext> FFilterContext;
     std::atomic<TktShowController*> FMasterShowController{nullptr};
     TktShowControllerChildren FChildren; // guarded by the tree's model lock
     std::weak_ptr<IktPresWinResponder> FParentWinResponder;

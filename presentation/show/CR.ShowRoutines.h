@@ -1,9 +1,8 @@
 #pragma once
 // Routines of the presentation model shared by its units: temporary row ids and revision
-// counters, easing curves, the icon images the main window sets, and the scrolling state a text
-// resource carries.
+// counters, easing curves and the icon images the main window sets.
 #include "presentation/elements/CR.StyleSections.h"
-#include "richtext/layout/KT.AdvEditFormatTypes.h"
+#include "presentation/elements/CR.TextScrollingData.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,29 +29,3 @@ enum class TktIconImage : uint8_t { Audio, Rotate, LockedSizer, CloseLive };
 bool IconImageSize(TktIconImage Image, int32_t& Width, int32_t& Height);
 // The icon drawn into a new thread-safe bitmap of Width x Height; null without the image.
 std::unique_ptr<TktBitmap> RenderIconImage(TktIconImage Image, int32_t Width, int32_t Height);
-
-// The scrolling state of a text element, carried by its text resource.
-class IktTextScrollingData {
-public:
-    virtual ~IktTextScrollingData() = default;
-    virtual TaeTextScrollType GetTextScrolling() const = 0;
-    virtual void SetTextScrolling(TaeTextScrollType Value) = 0;
-    virtual bool GetTextChanged() const = 0;
-    virtual void SetTextChanged(bool Value) = 0;
-    virtual std::shared_ptr<IktTextScrollingData> Clone() const = 0;
-    virtual void Assign(const IktTextScrollingData& Src) = 0;
-};
-
-class TktTextScrollingData : public IktTextScrollingData {
-public:
-    TaeTextScrollType GetTextScrolling() const override { return FTextScrolling; }
-    void SetTextScrolling(TaeTextScrollType Value) override { FTextScrolling = Value; }
-    bool GetTextChanged() const override { return FTextChanged; }
-    void SetTextChanged(bool Value) override { FTextChanged = Value; }
-    std::shared_ptr<IktTextScrollingData> Clone() const override;
-    void Assign(const IktTextScrollingData& Src) override;
-
-private:
-    TaeTextScrollType FTextScrolling = TaeTextScrollType::tstNone;
-    bool FTextChanged = false;
-};

@@ -4,7 +4,11 @@
 #include "presentation/elements/CR.OutlineBitmap.h"
 #include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.ShowController.h"
+#include "presentation/show/CR.ShowRoutines.h"
 #include "presentation/show/CR.Slide.h"
+#include "presentation/show/CR.SlideTextMeasure.h"
+#include "richtext/builder/KT.AdvEditTextBuilder.h"
+#include "richtext/model/KT.AdvEditUtils.h"
 
 namespace {
 
@@ -14,6 +18,11 @@ TktShowController* LiveController(const TktSlide& Slide) {
 }
 
 } // namespace
+
+TktSlideElementHost::TktSlideElementHost(TktSlide& ASlide)
+    : FSlide(ASlide), FTextMeasure(std::make_unique<TktSlideTextMeasure>()) {}
+
+TktSlideElementHost::~TktSlideElementHost() = default;
 
 IktShowResourceDataHost* TktSlideElementHost::ShowController() {
     return LiveController(FSlide);
@@ -372,6 +381,12 @@ std::shared_ptr<IktTexture> TktSlideElementHost::CreateHandleTexture(int32_t S, 
     return ::CreateOutlineTexture(*context, params, cut);
 }
 
+std::shared_ptr<IktContextFilter>
+TktSlideElementHost::GaussianBlurFilter(const std::shared_ptr<IktContext>& Context) {
+    TktShowController* controller = LiveController(FSlide);
+    return controller ? controller->GaussianBlurFilter(Context) : IktElementHost::GaussianBlurFilter(Context);
+}
+
 // ---- scrolling, alerts and system texts ----
 
 TPointF TktSlideElementHost::OutputSize() {
@@ -399,6 +414,71 @@ bool TktSlideElementHost::MessageAlertOptionEnabled() {
     return !presentation || presentation->MessageAlertOptionEnabled();
 }
 
+namespace {
+
+TktTextResource* TextResourceOf(TktSlideElement& Element) {
+    return Element.HasPainters() ? dynamic_cast<TktTextResource*>(Element.ForegroundResource()) : nullptr;
+}
+
+// The builder's document becomes the resource's text, which applies the defaults of Style again.
+void SetElementText(TktSlideElement& Element, TktTextResource& Resource, TaeTextBuilder& Builder,
+                    int32_t Style) {
+    {
+        Resource.Lock();
+        TScopeExit unlock([&] { Resource.UnLock(); });
+        Resource.SetTextFromBuilder(Builder);
+        Resource.InvalidateTextStyles();
+    }
+    Element.UpdateTextStyleDefaults(Style, false);
+    Element.UnPrepared();
+}
+
+} // namespace
+
+bool TktSlideElementHost::SetMessageText(TktSlideElement& Target, const std::u16string& RTF,
+                                         uint8_t ScrollType, int32_t Alignment, IktMessageAlertItem* Item) {
+    TktTextResource* resource = TextResourceOf(Target);
+    if (!resource)
+        return false;
+    // The token values go where the text shows: on a message theme, the target's own slide.
+    auto* targetHost = dynamic_cast<TktSlideElementHost*>(Target.Host());
+    TktPresentation* presentation = (targetHost ? targetHost->FSlide : FSlide).Presentation();
+    if (Item && presentation)
+        presentation->SetMessageTokenData(Item->TokenData());
+    // Values from a stored alert outside their range take the defaults.
+    const auto scrollType = ScrollType <= static_cast<uint8_t>(TaeTextScrollType::tstScrollIfNeeded)
+                                ? static_cast<TaeTextScrollType>(ScrollType)
+                                : TaeTextScrollType::tstScrolling;
+    const auto alignment =
+        Alignment >= 0 && Alignment <= static_cast<int32_t>(TaeParagraphAlignment::aepaRight)
+            ? static_cast<TaeParagraphAlignment>(Alignment)
+            : TaeParagraphAlignment::aepaLeft;
+    TaeTextBuilder builder;
+    builder.SetRTF(RTF);
+    TaeTextData& text = builder.TextData();
+    // A message shows on one line.
+    text.MergeAllParagraphsToSingleLine();
+    for (int32_t i = 0; i < text.ParagraphCount(); ++i) {
+        text.Paragraph(i).SetTemplateStyleNo(600);
+        text.Paragraph(i).ParagraphAttributes().SetAlignment(alignment);
+    }
+    auto scroll = std::make_shared<TktTextScrollingData>();
+    scroll->SetTextScrolling(scrollType);
+    scroll->SetTextChanged(true); // the new text scrolls from its start
+    {
+        resource->Lock();
+        TScopeExit unlock([&] { resource->UnLock(); });
+        resource->SetTextScrollData(std::move(scroll));
+    }
+    SetElementText(Target, *resource, builder, 600);
+    return true;
+}
+
+void TktSlideElementHost::CopyTokenData(IktMessageAlertItem& Item) {
+    if (TktPresentation* presentation = FSlide.Presentation())
+        Item.TokenData().Assign(presentation->TokenData());
+}
+
 void TktSlideElementHost::StartAnimation() {
     if (TktShowController* controller = LiveController(FSlide))
         controller->StartAnimation();
@@ -423,6 +503,50 @@ void TktSlideElementHost::ForcePrepare() {
     FSlide.SetForcePrepare(true);
 }
 
+TPointF TktSlideElementHost::MeasureText(const std::u16string& Text, const std::u16string& FontName,
+                                         float SizePt, bool Bold, bool Italic, bool Underline) {
+    return FTextMeasure->Measure(Text, FontName, SizePt, Bold, Italic, Underline, DPIHelper());
+}
+
+namespace {
+
+// A field of the copyright line stays on its line.
+std::u16string OneLine(const std::u16string& Value) {
+    std::u16string line;
+    for (char16_t c : Value)
+        if (c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029)
+            line += u' ';
+        else if (c != 0)
+            line += c;
+    return line;
+}
+
+} // namespace
+
+bool TktSlideElementHost::SetCopyrightText(TktSlideElement& Element, const std::u16string& Licence) {
+    TktTextResource* resource = TextResourceOf(Element);
+    TktPresentation* presentation = FSlide.Presentation();
+    if (!resource)
+        return false;
+    const std::u16string title = presentation ? OneLine(presentation->Title()) : std::u16string();
+    const std::u16string author = presentation ? OneLine(presentation->Author()) : std::u16string();
+    const std::u16string copyright = presentation ? OneLine(presentation->Copyright()) : std::u16string();
+    const std::u16string licence = OneLine(Licence);
+    TaeTextBuilder builder;
+    const bool complete = !title.empty() && !copyright.empty();
+    if (complete) {
+        std::u16string line = title;
+        if (!author.empty())
+            line += u" - " + author;
+        if (!licence.empty())
+            line += u"; " + licence;
+        builder.TemplateStyleNo(103);
+        builder.AddText(line + LineSeparator + copyright);
+    }
+    SetElementText(Element, *resource, builder, 103);
+    return complete;
+}
+
 // ---- dims and text styles ----
 
 TPointF TktSlideElementHost::TargetSize() {
@@ -435,6 +559,19 @@ TPointF TktSlideElementHost::TargetSize() {
 
 void TktSlideElementHost::ClearMaintainSpacing() {
     FSlide.ClearMaintainSpacing();
+}
+
+bool TktSlideElementHost::ClientToScreen(TPointF& Pt) {
+    TktShowController* controller = LiveController(FSlide);
+    std::shared_ptr<IktPresWinResponder> window = controller ? controller->ParentWinResponder() : nullptr;
+    return window && window->ClientToScreen(Pt);
+}
+
+std::shared_ptr<TktTextDefaultHashTable> TktSlideElementHost::TextDefaultHashTable() {
+    if (TktShowController* controller = LiveController(FSlide))
+        return controller->TextDefaultHashTable();
+    TktPresentation* presentation = FSlide.Presentation();
+    return presentation ? presentation->TextDefaultHashTable() : nullptr;
 }
 
 std::vector<TktSlideElementList*> TktSlideElementHost::SiblingSlideElements() {

@@ -4,15 +4,18 @@
 // own accessors (ShowController, Context, Zoom) answer in the show model's types.
 #include "presentation/elements/CR.ElementHost.h"
 
+#include <memory>
 #include <vector>
 
+class TktSlideTextMeasure;
 class TktSlide;
 class TktShowController;
 class TktPresentation;
 
 class TktSlideElementHost final : public IktElementHost {
 public:
-    explicit TktSlideElementHost(TktSlide& ASlide) : FSlide(ASlide) {}
+    explicit TktSlideElementHost(TktSlide& ASlide);
+    ~TktSlideElementHost() override;
 
     TktSlide& Slide() const noexcept { return FSlide; }
 
@@ -79,21 +82,32 @@ public:
     std::shared_ptr<IktTexture> CreateOutlineTexture(float W, uint8_t Join, float& CutSize) override;
     TPointF MeasureOutline(float W, uint8_t Join, int32_t Rotation) override;
     std::shared_ptr<IktTexture> CreateHandleTexture(int32_t S, int32_t Angle) override;
+    std::shared_ptr<IktContextFilter> GaussianBlurFilter(const std::shared_ptr<IktContext>& Context) override;
 
     // ---- scrolling, alerts and system texts ----
     TPointF OutputSize() override;
     int32_t MessageScrollSpeed() override;
     void SetMessageScrollSpeed(int32_t Value) override;
     bool MessageAlertOptionEnabled() override;
+    bool SetMessageText(TktSlideElement& Target, const std::u16string& RTF, uint8_t ScrollType,
+                        int32_t Alignment, IktMessageAlertItem* Item) override;
+    void CopyTokenData(IktMessageAlertItem& Item) override;
     void StartAnimation() override;
     void StopAnimation() override;
     int64_t GlobalStyleInt(const std::u16string& Section, const std::u16string& Key,
                            int64_t Default) override;
     void ForcePrepare() override;
+    // Text laid out on one line by the project's formatter at the presentation's DPI.
+    TPointF MeasureText(const std::u16string& Text, const std::u16string& FontName, float SizePt, bool Bold,
+                        bool Italic, bool Underline) override;
+    bool HasTextMeasure() override { return true; }
+    bool SetCopyrightText(TktSlideElement& Element, const std::u16string& Licence) override;
 
     // ---- dims and text styles ----
     TPointF TargetSize() override;
     void ClearMaintainSpacing() override;
+    bool ClientToScreen(TPointF& Pt) override;
+    std::shared_ptr<TktTextDefaultHashTable> TextDefaultHashTable() override;
     std::vector<TktSlideElementList*> SiblingSlideElements() override;
     std::shared_ptr<IktDPIHelper> DPIHelper() override;
 
@@ -107,4 +121,5 @@ private:
     };
     std::vector<TStyleBracket> FStyleBrackets;
     std::vector<TktShowController*> FControllerBrackets;
+    std::unique_ptr<TktSlideTextMeasure> FTextMeasure;
 };

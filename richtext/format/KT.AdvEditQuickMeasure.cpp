@@ -1,10 +1,16 @@
 // The quick measurer.
 #include "richtext/format/KT.AdvEditQuickMeasure.h"
 
+#include "richtext/model/KT.AdvEditDPI.h"
+
 TaeQuickMeasure::TaeQuickMeasure() {
     FTextFormatter.SetFormatMode(TaeFormatMode::fmWYSIWYG);
     FTextFormatter.SetWordWrap(false);
     FTextFormatter.SetIgnoreAlignment(true);
+}
+
+void TaeQuickMeasure::SetDPIHelper(PktDPIHelper Value) {
+    FTextFormatter.SetDPIHelper(Value ? std::move(Value) : std::make_shared<TktPointDPIHelper>(96));
 }
 
 TSizeF TaeQuickMeasure::Measurements(const std::u16string& Text) {

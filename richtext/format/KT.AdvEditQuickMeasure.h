@@ -13,6 +13,8 @@ public:
 
     bool WordWrap() const { return FTextFormatter.WordWrap(); }
     void SetWordWrap(bool Value) { FTextFormatter.SetWordWrap(Value); }
+    // Lays out at this helper's DPI (96 without one).
+    void SetDPIHelper(PktDPIHelper Value);
     float MaxWidth() const { return FMaxWidth; }
     void SetMaxWidth(float Value) { FMaxWidth = Value; }
     const std::u16string& FontName() { return FTextBuilder.CurrentTextAttributes().GetFont(); }

@@ -1,5 +1,7 @@
 #include "base/synchronization/KT.ScopedLocks.h"
 #include "base/undo/KT.UndoStack.h"
+#include "graphics/context/KT.FilterGaussianBlur.h"
+#include "graphics/context/tests/KT.FakeContext.h"
 #include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.PresentationList.h"
 #include "presentation/show/CR.ShowController.h"
@@ -206,4 +208,33 @@ TEST(CRSlideElementHost, TheSlideAnswersNoticesCaretAndPlaybackOfItsController) 
     EXPECT_EQ(host->CreateOutlineTexture(2, 1, cut), nullptr);
     EXPECT_EQ(host->CreateHandleTexture(9, 0), nullptr);
     EXPECT_EQ(cut, 0);
+}
+
+TEST(CRSlideElementHost, TheSlidesOfAControllerShareOneBlurPerContext) {
+    TktShowController controller;
+    TktPresentation* p = controller.PresentationList().CreatePresentation(TPresentationKind::Presentation);
+    IktElementHost& first = p->CreateSlide()->ElementHost();
+    IktElementHost& second = p->CreateSlide()->ElementHost();
+    auto context = TFakeContext::Create();
+    ASSERT_TRUE(context->InitContext(nullptr));
+    // No context makes no blur, and leaves the blur available for later.
+    EXPECT_EQ(first.GaussianBlurFilter(nullptr), nullptr);
+    EXPECT_FALSE(TktFilterGaussianBlur::Unavailable());
+    const std::shared_ptr<IktContextFilter> blur = first.GaussianBlurFilter(context);
+    ASSERT_NE(blur, nullptr);
+    EXPECT_EQ(second.GaussianBlurFilter(context), blur);
+    // A new context (the renderer changed) gets a blur of its own.
+    auto other = TFakeContext::Create();
+    ASSERT_TRUE(other->InitContext(nullptr));
+    const std::shared_ptr<IktContextFilter> otherBlur = second.GaussianBlurFilter(other);
+    ASSERT_NE(otherBlur, nullptr);
+    EXPECT_NE(otherBlur, blur);
+    EXPECT_EQ(first.GaussianBlurFilter(other), otherBlur);
+    // A slide out of any controller keeps its own.
+    TktPresentation alone(nullptr, TPresentationKind::Presentation);
+    IktElementHost& loose = alone.CreateSlide()->ElementHost();
+    const std::shared_ptr<IktContextFilter> own = loose.GaussianBlurFilter(context);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, blur);
+    EXPECT_EQ(loose.GaussianBlurFilter(context), own);
 }

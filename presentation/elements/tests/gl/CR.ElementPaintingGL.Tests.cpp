@@ -71,17 +71,19 @@ struct TResource : TktShowResource {
     }
 };
 
-// Text that keeps its own data, never shared.
-struct TTextResource : TktTextResource {
-    explicit TTextResource(std::u16string UID) : TktTextResource(std::move(UID)) {}
+// Text that keeps its own data (of kind D), never shared.
+template <class D>
+struct TTextResourceOf : TktTextResource {
+    explicit TTextResourceOf(std::u16string UID) : TktTextResource(std::move(UID)) {}
     std::shared_ptr<TktShowResourceData> CreateResourceData(uint32_t Hash,
                                                             IktShowResourceDataHost* Host) override {
         if (!Data)
-            Data = std::make_shared<TData>(ResourceType(), Host, Hash);
+            Data = std::make_shared<D>(ResourceType(), Host, Hash);
         return Data;
     }
     std::shared_ptr<TktShowResourceData> Data;
 };
+using TTextResource = TTextResourceOf<TData>;
 
 struct TFixture {
     TServiceScope<TktGarbageCollector> NoCollector{nullptr};
@@ -244,6 +246,64 @@ TEST(CRElementPaintingGL, TheClipRectIsThePartOfTheElementWhoseLayersOrShadowLan
         EXPECT_NEAR(clip.Top, 16, 1e-3);
         EXPECT_NEAR(clip.Height, 16, 1e-3);
     }
+}
+
+namespace {
+
+// Text laid out beyond its element: 8 pixels lower, 12 in its real extent.
+struct TOverflowData : TData {
+    using TData::TData;
+    TktVectorRectF GetMinMaxDims(const TktVectorRectF& Screen) override {
+        return TktVectorRectF::Create(Screen.Location(), Screen.Width, Screen.Height + 8);
+    }
+    TktVectorRectF GetMinMaxDimsReal(const TktVectorRectF& Screen) override {
+        return TktVectorRectF::Create(Screen.Location(), Screen.Width, Screen.Height + 12);
+    }
+};
+
+using TOverflowText = TTextResourceOf<TOverflowData>;
+
+} // namespace
+
+TEST(CRElementPaintingGL, ThePaintExtentTakesTheTextWhenAskedTheRealExtentsTheTurnAndTheHandlesPad) {
+    TFixture f;
+    REQUIRE_GL(f);
+    // A 16 x 8 element at (16, 16) whose text overflows it.
+    f.Element->SetPositionLow({0.25f, 0.25f, 0.25f, 0.125f});
+    f.Element->ForegroundPainter().SetResource(std::make_unique<TOverflowText>(u"X"));
+    f.Prepare();
+    ASSERT_TRUE(f.Element->HasText());
+    ASSERT_NE(f.Element->ForegroundPainter().ResourceData(), nullptr);
+    struct {
+        bool ForHandles, Rotated, IncludeText, RealDims;
+        int32_t Rotation;
+        float Left, Top, Width, Height;
+    } const cases[] = {
+        {false, false, false, false, 0, 16, 16, 16, 8},   // the element
+        {false, false, true, false, 0, 16, 16, 16, 16},   // with its text
+        {false, false, true, true, 0, 16, 16, 16, 20},    // with its text's real extent
+        {true, false, false, false, 0, -16, -16, 80, 72}, // padded for the sizing handles
+        {false, true, false, false, 90, 20, 12, 8, 16},   // turned
+        {false, false, false, false, 90, 16, 16, 16, 8},  // turned, but asked unrotated
+    };
+    for (const auto& c : cases) {
+        f.Element->SetRotation(c.Rotation);
+        const TktVectorRectF r =
+            f.Element->GetPaintExtent(c.ForHandles, c.Rotated, c.IncludeText, c.RealDims);
+        const std::string name = std::to_string(c.ForHandles) + std::to_string(c.Rotated) +
+                                 std::to_string(c.IncludeText) + std::to_string(c.RealDims);
+        EXPECT_NEAR(r.Left, c.Left, 1e-3) << name;
+        EXPECT_NEAR(r.Top, c.Top, 1e-3) << name;
+        EXPECT_NEAR(r.Width, c.Width, 1e-3) << name;
+        EXPECT_NEAR(r.Height, c.Height, 1e-3) << name;
+    }
+    f.Element->SetRotation(0);
+    // The buffer's origin is the top left of the unrotated extent with the text.
+    EXPECT_EQ(f.Element->OffsetToElement(true).Y, 0);
+    // Nothing paints without a renderer.
+    f.Host.FContext = nullptr;
+    EXPECT_TRUE(f.Element->GetPaintExtent(false, false, true, true).IsEmpty());
+    f.Host.FContext = f.Target.Context;
 }
 
 TEST(CRElementPaintingGL, AVideoWithAlphaBuildsItsShadowInEveryPaint) {
