@@ -187,6 +187,34 @@ TktVectorRectF TktTextResourceData::GetMinMaxDimsReal(const TktVectorRectF& Scre
                : ScreenDims;
 }
 
+uint8_t TktTextResourceData::TextScrollingOrd() {
+    std::lock_guard lock(*this);
+    return FTextureScrollData ? static_cast<uint8_t>(FTextureScrollData->GetTextScrolling()) : 0;
+}
+
+bool TktTextResourceData::TextChanged() {
+    std::lock_guard lock(*this);
+    return FTextureScrollData && FTextureScrollData->GetTextChanged();
+}
+
+void TktTextResourceData::SetTextChanged(bool Value) {
+    std::lock_guard lock(*this);
+    if (FTextureScrollData)
+        FTextureScrollData->SetTextChanged(Value);
+}
+
+// The resource's scroll state reaches the texture's: its type, and a changed text once.
+void TktTextResourceData::TakeScrollState(IktTextScrollingData& Source) {
+    std::lock_guard lock(*this);
+    if (!FTextureScrollData)
+        FTextureScrollData = Source.Clone();
+    FTextureScrollData->SetTextScrolling(Source.GetTextScrolling());
+    if (Source.GetTextChanged()) {
+        FTextureScrollData->SetTextChanged(true);
+        Source.SetTextChanged(false);
+    }
+}
+
 TktVectorRectF TktTextResourceData::ElementDims() {
     std::lock_guard lock(*this);
     return FResult.ElementDims;
@@ -260,15 +288,22 @@ bool TktTextResource::PrepareText(TktSlideElement& Element, TktTextResourceData&
     std::shared_ptr<IktDPIHelper> dpi = host ? host->DPIHelper() : nullptr;
     if (!dpi)
         dpi = std::make_shared<TktDPIHelper>();
-    const TTextLayoutInputs in = LayoutInputs(Element);
+    TTextLayoutInputs in = LayoutInputs(Element);
     const TktVectorRectF elementDims = Element.TargetDims();
     const TktVectorRectF screenDims = Element.ScreenDims();
 
     std::lock_guard lock(ResourceLock());
+    const std::shared_ptr<IktTextScrollingData> scroll = FTextScrollData;
+    const TaeTextScrollType scrolling = scroll ? scroll->GetTextScrolling() : TaeTextScrollType::tstNone;
+    if (scrolling != TaeTextScrollType::tstNone)
+        in = TTextLayoutInputs{in.Scale, in.FormatWidth, in.Origin, in.Fraction}; // as a scrolling element's
+    if (scroll)
+        Data.TakeScrollState(*scroll);
     uint32_t hash = 2166136261u;
     FText.UpdateFNVHash(hash);
     dpi->UpdateFNVHash(hash);
     in.Fold(hash);
+    FoldValue(hash, scrolling);
     // A cut-off text shows another part of itself once it moves; a whole one only moves.
     const bool cutMoved =
         Data.FResult.WasClipped && (std::floor(Data.FResult.ScreenDims.Left) != in.Origin.X ||

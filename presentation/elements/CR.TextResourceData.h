@@ -5,6 +5,7 @@
 // origin applied while rasterising, so the texture lands on whole pixels; nothing is drawn again
 // while the text, the layout width, the scale and that fraction stay the same.
 #include "presentation/elements/CR.ShowResources.h"
+#include "presentation/elements/CR.TextScrollingData.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,6 +37,11 @@ public:
     TktVectorRectF GetPaintDims(TktSlideElement& Element) override;
     TktVectorRectF GetMinMaxDims(const TktVectorRectF& ScreenDims) override;
     TktVectorRectF GetMinMaxDimsReal(const TktVectorRectF& ScreenDims) override;
+    // The scrolling state that belongs to the texture: the scroll type the text was drawn with
+    // and whether its text changed since the scroller last started over.
+    uint8_t TextScrollingOrd() override;
+    bool TextChanged() override;
+    void SetTextChanged(bool Value) override;
 
     bool DynamicContent() const noexcept { return FDynamicContent; }
     void SetDynamicContent(bool Value) noexcept { FDynamicContent = Value; }
@@ -64,6 +70,7 @@ private:
         TktVectorRectF ElementDims, ScreenDims;
     };
     void Install(TRenderResult Result, uint32_t InputHash);
+    void TakeScrollState(IktTextScrollingData& Source);
     TktVectorRectF RasterToScreen(const TktVectorRectF& ScreenDims, const TRectF& Raster);
 
     TktTextResource* FTextResource; // not owned; cleared when the resource goes
@@ -73,6 +80,7 @@ private:
     bool FDynamicContent = false;
     std::atomic<bool> FWantUpdate{false};
     std::atomic<int64_t> FRevision{0};
-    uint32_t FInputHash = 0; // of the inputs the texture shows
-    TRenderResult FResult;   // guarded by the data lock
+    uint32_t FInputHash = 0;                                  // of the inputs the texture shows
+    TRenderResult FResult;                                    // guarded by the data lock
+    std::shared_ptr<IktTextScrollingData> FTextureScrollData; // guarded by the data lock
 };

@@ -216,3 +216,26 @@ TEST(CRTextResourceDataGL, DataAPainterStillHoldsOutliveTheirResourceSafely) {
     f.Prepare();
     EXPECT_NE(f.Data(), held.get()) << "the new resource has data of its own";
 }
+
+TEST(CRTextResourceDataGL, AScrollingTextIsDrawnWholeAndHandsItsScrollStateToTheTexture) {
+    TFixture f;
+    REQUIRE_GL(f);
+    f.SetText(u"Grace and peace to you all");
+    f.Element->SetPositionLow({0.125f, 0.875f, 0.5f, 0.5f}); // from y 70 of 80: its lines run off
+    f.Prepare();
+    TktTextResourceData* data = f.Data();
+    ASSERT_NE(data, nullptr);
+    const float cut = data->GetPaintDims(*f.Element).Height;
+    EXPECT_EQ(data->TextScrollingOrd(), 0);
+
+    auto scroll = std::make_shared<TktTextScrollingData>();
+    scroll->SetTextScrolling(TaeTextScrollType::tstScrolling);
+    scroll->SetTextChanged(true);
+    f.Text().SetTextScrollData(scroll);
+    f.Element->SetPreparedFlag(false);
+    f.Prepare();
+    EXPECT_GT(data->GetPaintDims(*f.Element).Height, cut + 10) << "a scrolling text is drawn whole";
+    EXPECT_EQ(data->TextScrollingOrd(), static_cast<uint8_t>(TaeTextScrollType::tstScrolling));
+    EXPECT_TRUE(data->TextChanged());
+    EXPECT_FALSE(scroll->GetTextChanged()) << "the change is handed to the texture once";
+}
