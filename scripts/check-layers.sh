@@ -76,7 +76,7 @@ data/support/tests       data/support data/sqlite
 data/test                data/core base/test
 ui/test                  base/test
 ui/richedit              richtext/input
-ui/kit                   base/ui base/threading graphics/svg shapes/fmx shapes/core
+ui/kit                   base/ui base/threading graphics/svg shapes/fmx shapes/core graphics/bitmap
 graphics/context         graphics/geometry graphics/bitmap graphics/media base/threading
 graphics/gl              graphics/context graphics/helpers
 graphics/context/tests   graphics/context
