@@ -2,10 +2,12 @@
 // nursery number and the song's copyright line. Text is measured and drawn at the same point size
 // (a template style's "Font_Size" share of the output height, in points at 72 / 96), so a line
 // that was measured to fit is drawn where it fits.
+#include "base/synchronization/KT.ScopedLocks.h"
 #include "presentation/elements/CR.ElementHost.h"
 #include "presentation/elements/CR.ElementPainter.h"
 #include "presentation/elements/CR.ShowResources.h"
 #include "presentation/elements/CR.SlideElements.h"
+#include "richtext/builder/KT.AdvEditTextBuilder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -124,7 +126,7 @@ void TktSlideElement::UpdateFoldBackNextItem(const std::u16string& NextItem, int
     if (!text.empty() && DurationLeft != 0)
         text += u" in " + FormatTimeLeft(DurationLeft);
     if (text != FLastSlideNextItem) {
-        resource->SetPlainText(text);
+        SetNextItemText(*resource, text);
         AddMasterOverride(TktMasterOverrideFlag::mofText);
         UnPrepared();
         Changed();
@@ -198,10 +200,42 @@ void TktSlideElement::UpdateNurseryAlert(const std::u16string& AlertText) {
     for (TktSlideElement* target : targets)
         if (auto* text = dynamic_cast<TktTextResource*>(target->ForegroundResource());
             text && target->UID() == u"NURSERY_ALERT") {
-            text->SetPlainText(AlertText);
+            target->SetNurseryText(*text, AlertText);
             target->AddMasterOverride(TktMasterOverrideFlag::mofText);
         }
     EndUpdate();
+}
+
+void TktSlideElement::SetTemplateStyleText(TktTextResource& Resource, TaeTextBuilder& Builder,
+                                           int32_t Style) {
+    {
+        Resource.Lock();
+        TScopeExit unlock([&] { Resource.UnLock(); });
+        Resource.SetTextFromBuilder(Builder);
+        Resource.InvalidateTextStyles();
+    }
+    UpdateTextStyleDefaults(Style, false);
+}
+
+namespace {
+
+void SetTextInStyle(TktSlideElement& Element, TktTextResource& Resource, const std::u16string& Text,
+                    int32_t Style) {
+    TaeTextBuilder builder;
+    builder.TemplateStyleNo(Style);
+    builder.AddText(Text);
+    Element.SetTemplateStyleText(Resource, builder, Style);
+    Resource.SetPlainText(Text);
+}
+
+} // namespace
+
+void TktSlideElement::SetNextItemText(TktTextResource& Resource, const std::u16string& Text) {
+    SetTextInStyle(*this, Resource, Text, 400);
+}
+
+void TktSlideElement::SetNurseryText(TktTextResource& Resource, const std::u16string& Text) {
+    SetTextInStyle(*this, Resource, Text, 500);
 }
 
 void TktSlideElement::UpdateCopyrightInfo() {

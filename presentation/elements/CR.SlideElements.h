@@ -106,6 +106,8 @@ class TktResourceDataPainting;
 class TaeTextAttributes;
 class IktPolygonWrap;
 class TaeParagraphAttributes;
+class TktTextResource;
+class TaeTextBuilder;
 
 enum class TktElementPainterType : uint8_t { eptBackground, eptForeground, eptShape };
 enum class TktTriState : uint8_t { tsAutomatic, tsTrue, tsFalse };
@@ -620,6 +622,12 @@ public:
     void UpdateNurseryAlert(const std::u16string& AlertText);
     void UpdateCopyrightInfo();
     std::u16string FLastSlideNextItem;
+    // Resource's text becomes the builder's (or Text as one run) in the template style, whose
+    // defaults are pushed: the next item (400) and the nursery alert (500) this way. The plain
+    // text stays beside the document.
+    void SetTemplateStyleText(TktTextResource& Resource, TaeTextBuilder& Builder, int32_t Style);
+    void SetNextItemText(TktTextResource& Resource, const std::u16string& Text);
+    void SetNurseryText(TktTextResource& Resource, const std::u16string& Text);
 
     // ---- input and playback routing to the painters (points converted for each painter) ----
     // The foreground shows text data.

@@ -423,13 +423,7 @@ TktTextResource* TextResourceOf(TktSlideElement& Element) {
 // The builder's document becomes the resource's text, which applies the defaults of Style again.
 void SetElementText(TktSlideElement& Element, TktTextResource& Resource, TaeTextBuilder& Builder,
                     int32_t Style) {
-    {
-        Resource.Lock();
-        TScopeExit unlock([&] { Resource.UnLock(); });
-        Resource.SetTextFromBuilder(Builder);
-        Resource.InvalidateTextStyles();
-    }
-    Element.UpdateTextStyleDefaults(Style, false);
+    Element.SetTemplateStyleText(Resource, Builder, Style);
     Element.UnPrepared();
 }
 

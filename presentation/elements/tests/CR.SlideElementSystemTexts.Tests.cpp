@@ -61,8 +61,21 @@ struct TFixture {
         element->SetForegroundResource(std::make_unique<TktTextResource>(u"T"));
         return element;
     }
-    static std::u16string TextOf(TktSlideElement* E) {
-        return static_cast<TktTextResource*>(E->ForegroundResource())->GetPlainText();
+    // The text as drawn: the document's paragraphs (lines joined by CR LF), each of them required
+    // to be in the template style.
+    static std::u16string TextOf(TktSlideElement* E, int32_t Style = -1) {
+        const TaeTextData& document = static_cast<TktTextResource*>(E->ForegroundResource())->Text();
+        std::u16string text;
+        for (int32_t i = 0; i < document.ParagraphCount(); ++i) {
+            const TaeRawParagraph& paragraph = document.Paragraph(i);
+            std::u16string line = paragraph.Text();
+            while (!line.empty() && (line.back() == 0x2029 || line.back() == 0x2028))
+                line.pop_back();
+            if (!line.empty() && Style >= 0)
+                EXPECT_EQ(paragraph.ParagraphAttributes().GetTemplateStyle(), Style) << "in " << i;
+            text += (i ? u"\r\n" : u"") + line;
+        }
+        return text;
     }
 };
 
@@ -104,7 +117,7 @@ TEST(CRSlideElementSystemTexts, TheNextItemTakesItsLineCountAndItsTimeLeft) {
     // Two short lines stay two lines with a count of 2.
     f.Host.Globals[u"NextLine_Attributes/Line_Count"] = 2;
     next->UpdateFoldBackNextItem(u"Song\r\nVerse 2", 0);
-    EXPECT_EQ(TFixture::TextOf(next), u"Song\r\nVerse 2");
+    EXPECT_EQ(TFixture::TextOf(next, 400), u"Song\r\nVerse 2");
     // A first line too wide flows into the second.
     next->UpdateFoldBackNextItem(u"Amazing grace how\r\nsweet", 0);
     EXPECT_EQ(TFixture::TextOf(next), u"Amazing grace\r\nhow sweet");
@@ -157,7 +170,7 @@ TEST(CRSlideElementSystemTexts, TheNurseryAlertGoesToTheThemesChildren) {
     child->SetMasterElement(theme);
     f.Host.Theme = true;
     theme->UpdateNurseryAlert(u"17");
-    EXPECT_EQ(TFixture::TextOf(child), u"17");
+    EXPECT_EQ(TFixture::TextOf(child, 500), u"17");
     EXPECT_EQ(TFixture::TextOf(theme), u"");
     f.Host.Theme = false;
     theme->UpdateNurseryAlert(u"18");
@@ -168,7 +181,7 @@ TEST(CRSlideElementSystemTexts, TheNurseryAlertGoesToTheThemesChildren) {
 TEST(CRSlideElementSystemTexts, ASongWithoutCopyrightShowsTheMastersText) {
     TFixture f;
     TktSlideElement* master = f.Text(u"COPYRIGHT");
-    static_cast<TktTextResource*>(master->ForegroundResource())->SetPlainText(u"Theme copyright");
+    static_cast<TktTextResource*>(master->ForegroundResource())->Text().SetText(u"Theme copyright");
     TktSlideElementList slide(nullptr);
     slide.SetHost(&f.Host);
     f.Host.MasterSlide = &f.List; // the master's slide is the master slide of the song's
