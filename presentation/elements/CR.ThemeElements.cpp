@@ -7,29 +7,30 @@
 namespace {
 
 using enum TktThemePushType;
+using enum TktSlideElementStyleType;
 
 const std::array<TThemeElementInfo, 21> Rows{{
     {u"BACKGROUND", u"", tptNone},
     {u"AUDIO", u"", tptNone},
-    {u"TITLE", u"title", tptNone},
-    {u"SUBTITLE", u"subtitle", tptNone},
+    {u"TITLE", u"title", tptNone, estTitle},
+    {u"SUBTITLE", u"subtitle", tptNone, estSubTitle},
     {u"CONTENT", u"content", tptTarget},
-    {u"CONTENT_SONG", u"song", tptTarget},
-    {u"CONTENT_SCRIPTURE", u"scripture", tptTarget},
-    {u"CONTENT_PRESENTATION", u"content", tptTarget},
+    {u"CONTENT_SONG", u"song", tptTarget, estSong},
+    {u"CONTENT_SCRIPTURE", u"scripture", tptTarget, estScripture},
+    {u"CONTENT_PRESENTATION", u"content", tptTarget, estPresentation},
     {u"PHOTO", u"photo", tptNone},
     {u"PHOTO:2", u"photo2", tptNone},
     {u"PHOTO:3", u"photo3", tptNone},
-    {u"COPYRIGHT", u"copyright", tptSource},
+    {u"COPYRIGHT", u"copyright", tptSource, estCopyright},
     {u"FOOTER", u"footer", tptNone},
     {u"SLIDENO", u"slideno", tptNone},
-    {u"NEXT_SLIDE", u"", tptSource},
-    {u"FOLDBACK_TARGET", u"", tptTarget},
-    {u"FOLDBACK_CLOCK", u"", tptSource},
-    {u"FOLDBACK_SI", u"", tptSource},
-    {u"NURSERY_ALERT", u"", tptNone},
-    {u"MESSAGE_ALERT", u"", tptNone},
-    {u"ALT_TARGET", u"", tptNone},
+    {u"NEXT_SLIDE", u"", tptSource, estFoldBackNextItem},
+    {u"FOLDBACK_TARGET", u"", tptTarget, estFoldBack},
+    {u"FOLDBACK_CLOCK", u"", tptSource, estFoldBackClock},
+    {u"FOLDBACK_SI", u"", tptSource, estFoldBackSI},
+    {u"NURSERY_ALERT", u"", tptNone, estNurseryAlert},
+    {u"MESSAGE_ALERT", u"", tptNone, estMessageAlert},
+    {u"ALT_TARGET", u"", tptNone, estFoldBack},
 }};
 
 // The uid without its mirror suffix; "PHOTO:2" keeps its instance, which names a row of its own.

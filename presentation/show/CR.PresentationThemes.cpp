@@ -366,7 +366,7 @@ void TcrThemeBase::ThemeContextChanged(TktPresentation& Presentation) {
         for (int32_t i = 0; i < slide->ElementCount(); ++i) {
             TktSlideElement* element = slide->Elements(i);
             const std::u16string hint = GetThemeElementInfo(element->UID()).HintText;
-            if (hint.empty() || element->ElementStyleType() != TktSlideElementStyleType::estText)
+            if (hint.empty() || element->ElementType() != TktSlideElementType::etText)
                 continue;
             auto* text = dynamic_cast<TktTextResource*>(element->ForegroundResource());
             if (!text)

@@ -165,7 +165,8 @@ TEST(CRSlideElementOverrides, ThemeElementsResolveTheirTemplateTextStyle) {
         {S::estMessageAlert, 0, 0, 7, 600},     {S::estMedia, 0, 0, 7, 7},
     };
     TList l;
-    TktSlideElement* theme = l.Add(u"TITLE");
+    // A theme element whose row names no style type takes the one it is given.
+    TktSlideElement* theme = l.Add(u"FOOTER");
     TktSlideElement* plain = l.Add(u"MY_TEXT");
     ASSERT_TRUE(theme->IsThemeType());
     for (const auto& c : cases) {
@@ -175,6 +176,13 @@ TEST(CRSlideElementOverrides, ThemeElementsResolveTheirTemplateTextStyle) {
             << static_cast<int>(c.StyleType) << " level " << c.ListLevel;
         EXPECT_EQ(plain->ResolveTemplateStyle(c.ListLevel, c.ParaStyle, c.TemplateStyle), c.TemplateStyle);
     }
+    // A row's own style type wins over a stored one.
+    TktSlideElement* title = l.Add(u"TITLE");
+    title->SetElementStyleType(S::estCopyright);
+    EXPECT_EQ(title->ElementStyleType(), S::estTitle);
+    EXPECT_EQ(title->ResolveTemplateStyle(0, 0, 7), 300);
+    EXPECT_EQ(l.Add(u"COPYRIGHT")->ElementStyleType(), S::estCopyright);
+    EXPECT_EQ(l.Add(u"CONTENT_SONG")->ElementStyleType(), S::estSong);
 }
 
 TEST(CRSlideElementOverrides, CopiesFromTheMasterKeepOwnDimsAndFlatCopiesNeedNoMaster) {

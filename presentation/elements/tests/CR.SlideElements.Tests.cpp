@@ -13,7 +13,7 @@ TEST(CRSlideElementList, OwnsCreatesMovesExtractsAndFindsElements) {
     TktSlideElementList list(nullptr);
     list.CreateBackgroundAndAudio();
     TktSlideElement* title = list.CreateElement(TktSlideElementType::etText, -1, u"TITLE");
-    EXPECT_EQ(title->ElementStyleType(), TktSlideElementStyleType::estText);
+    EXPECT_EQ(title->ElementStyleType(), TktSlideElementStyleType::estTitle) << "its row says so";
     EXPECT_EQ(list.IndexOfUID(u"TITLE"), 2);
     EXPECT_EQ(list.FindByUID(u"title"), nullptr);
     list.MoveElement(2, 0);
@@ -343,8 +343,8 @@ TEST(CRSlideElementList, MovesAreUndoneAndANewBackgroundOrAudioTakesItsPlace) {
     EXPECT_EQ(list.Get(1), audio);
     EXPECT_EQ(list.Count(), 3);
     EXPECT_EQ(list.IndexOfType(TktSlideElementType::etAudio), 1);
-    EXPECT_EQ(list.IndexOfStyleType(TktSlideElementStyleType::estText), 2);
-    EXPECT_EQ(list.FindByStyleType(TktSlideElementStyleType::estText), list.Get(2));
+    EXPECT_EQ(list.IndexOfStyleType(TktSlideElementStyleType::estTitle), 2);
+    EXPECT_EQ(list.FindByStyleType(TktSlideElementStyleType::estTitle), list.Get(2));
 }
 
 TEST(CRSlideElementList, SelectionAndLayoutQueriesCountWhatIsSelectedShownAndPrepared) {
