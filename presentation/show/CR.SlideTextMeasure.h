@@ -1,7 +1,6 @@
 #pragma once
 // One-line text measuring for the texts a slide writes (fold-back next item, nursery alert,
-// message lines), through the project's formatter. Its own unit: the formatter's headers cannot
-// meet the graphics context's in one file.
+// message lines), through the project's formatter, which stays out of the slide host's headers.
 #include "base/core/KT.Geometry.h"
 #include "graphics/helpers/KT.DPIHelper.h"
 
