@@ -288,8 +288,9 @@ TEST_F(SongGoesLiveGL, EachSlideShowsItsTextInItsBoxOnTheThemeBackground) {
         EXPECT_LE(ink.Bottom, boxBottom);
         EXPECT_NEAR((ink.Left + ink.Right) / 2, (boxLeft + boxRight) / 2, 8);
         EXPECT_GT(ink.Bottom - ink.Top, 80) << "the label and two lines";
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(InkDifference(frame, previous), 500) << "each slide shows its own text";
+        }
         previous = frame;
     }
     // Back to the first verse as a change of content: prepared inline, on this thread.
