@@ -406,10 +406,13 @@ void TktShowController::GoLivePrepare(TktGoLiveState GoLiveState, bool BasicChan
         if (needsPreparing) {
             if (prepareEvent)
                 prepareEvent->ResetEvent();
-            if (FInThreadPrepareSlide)
-                SetPrepareAborting(true); // the running loop drops its slide and takes this one
-            else if (BasicChange || FDisplayMode == TktPresentationDisplayMode::dmThumbs ||
-                     GoLiveState == TktGoLiveState::lsReset)
+            if (FInThreadPrepareSlide) {
+                // The running loop drops its slide and takes this one, unless it took this one
+                // already (between the request's placing and this step): an empty slot.
+                if (slide || prepare.State != TktGoLiveState::lsNone)
+                    SetPrepareAborting(true);
+            } else if (BasicChange || FDisplayMode == TktPresentationDisplayMode::dmThumbs ||
+                       GoLiveState == TktGoLiveState::lsReset)
                 runInline = true;
             else
                 FThreadPrepareSlide->UnPauseThread();

@@ -98,7 +98,7 @@ struct THookFitter : IktTextSizeFitter {
 
 TktSlide* AddSlide(TktPresentation* P, const char16_t* Text) {
     TktSlide* slide = P->CreateSlide();
-    // A text element keeps the slide unprepared without a context: every go-live prepares it.
+    // Its text is fitted while the slide is prepared: a test hooks in there.
     TktSlideElement* text = TktPresentationsLoader::CreateTextElement(slide->ElementList(), u"TITLE");
     text->SetForegroundResource(TktPresentationsLoader::CreateResource(TktShowResourceType::rtText, u"T"));
     static_cast<TktTextResource*>(text->ForegroundResource())->Text().SetText(Text);
@@ -354,6 +354,31 @@ TEST(CRShowControllerGoLive, AGoLiveReplacesOneStillPreparing) {
     EXPECT_EQ(f.C.CurrentSlide(), f.P2);
     EXPECT_TRUE(f.P1->WaitForPrepareEvent(0)) << "the dropped slide's waiters were let go";
     EXPECT_EQ(f.Renderer.FrameCount(), 1) << "only the newest request reaches the screen";
+}
+
+// A go-live places its request, lets go of the lock, then runs its prepare step: a worker
+// between passes may take the request in that gap. The step then finds an empty slot and must
+// leave the running preparation, which is its own, alone. The hook plays the main thread's part
+// from inside the preparations, where the worker holds the lock.
+TEST(CRShowControllerGoLive, ARequestTheWorkerTookBeforeTheGoLivesPrepareStepIsNotDropped) {
+    TLiveFixture f;
+    bool placed = false, stepped = false;
+    f.fitter().OnFit = [&](const std::u16string& Text) {
+        if (Text.starts_with(u"p1") && !std::exchange(placed, true)) {
+            // P2's request is placed (P1 is dropped for it), its prepare step not run yet.
+            f.C.GoLiveLow(lsNextPresentation, f.P2, false, false, false);
+        } else if (Text.starts_with(u"p2") && !std::exchange(stepped, true)) {
+            // The worker took P2 on its next pass; now the go-live's prepare step runs.
+            f.C.GoLivePrepare(lsNextPresentation, false);
+            EXPECT_FALSE(f.C.PrepareAborting()) << "the slot was empty: the request is the running one";
+        }
+    };
+    f.C.GoLive(lsNextPresentation, f.P1);
+    ASSERT_TRUE(f.Renderer.WaitFrames(1));
+    ASSERT_TRUE(f.C.Reset());
+    EXPECT_TRUE(stepped);
+    EXPECT_EQ(f.slot(TktRenderStateSlot::rsPaint), f.P2);
+    EXPECT_EQ(f.Renderer.FrameCount(), 1);
 }
 
 // A preparation that raises drops that request only: the main thread hears of each failure in
