@@ -1,6 +1,7 @@
 // A song goes live slide after slide on an off-screen output drawn by Mesa's software rasteriser:
 // three verses and a chorus on a theme whose background is a picture, each slide's text in a
 // "CONTENT_SONG" element. Frames are read back and sampled; the last one is kept as a golden.
+#include "base/synchronization/KT.ScopedLocks.h"
 #include "base/test/KT.ServiceScope.h"
 #include "graphics/bitmap/KT.BitmapCodecs.h"
 #include "graphics/gl/tests/KT.GLTestSupport.h"
@@ -224,9 +225,11 @@ protected:
             text->SetPositionLow(TextBox);
         return slide;
     }
-    // One frame through the controller's own frame steps, read back.
+    // One frame through the controller's own frame steps, under its lock as the renderer paints
+    // them, read back.
     TBitmapSurface Frame() {
         Target.Context->Clear(0xFF000000);
+        TScopedLock<TktShowController> lock(Controller);
         Controller.BeginPaint();
         Controller.Prepare();
         Controller.Render();
