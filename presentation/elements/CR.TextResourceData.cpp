@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -142,16 +143,15 @@ void TktTextResourceData::DeviceLost() {
 }
 
 void TktTextResourceData::Install(TRenderResult Result, uint32_t InputHash) {
-    std::shared_ptr<IktTexture> texture = Result.Texture;
     {
+        // One step for a painter: the texture never shows with the place of another.
         std::lock_guard lock(*this);
         SetSize(static_cast<int32_t>(std::lround(Result.Width)),
                 static_cast<int32_t>(std::lround(Result.Height)));
-        Result.Texture.reset(); // the texture slot holds it
+        SetTexture(std::exchange(Result.Texture, nullptr)); // the texture slot holds it
         FResult = std::move(Result);
         FInputHash = InputHash;
     }
-    SetTexture(std::move(texture));
     FTextureValid = true;
     ++FRevision;
 }
