@@ -20,6 +20,7 @@
 #include "media/player/KT.FFmpeg.Decoder.FileStream.h"
 #include "media/player/KT.FFmpeg.Player.h"
 #include "media/player/KT.FFmpeg.Renderer.Audio.h"
+#include "media/player/tests/StillAudio.h"
 
 #include "base/core/KT.Utf8.h"
 
@@ -165,20 +166,6 @@ void BM_RawDecode(benchmark::State& State) {
 }
 BENCHMARK(BM_RawDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// An output that never pulls: the clip has no sound, and no device is needed.
-class TSilentOutput : public IktAudioOutput {
-public:
-    bool Open() override { return true; }
-    bool InitFormat(TktAudioContextFormat& Format) override {
-        Format.Format = av_get_packed_sample_fmt(static_cast<AVSampleFormat>(Format.Format));
-        return true;
-    }
-    void SetVolume(int32_t) override {}
-    TktAudioContextFormat GetFormat() override { return {}; }
-    bool CanRefill() override { return false; }
-    void SetRunning(bool) override {}
-};
-
 void ReportPerPicture(benchmark::State& State, int64_t Pictures, double Seconds) {
     State.counters["pictures"] = static_cast<double>(Pictures) / static_cast<double>(State.iterations());
     State.counters["us_per_picture"] = Pictures ? Seconds * 1e6 / static_cast<double>(Pictures) : 0;
@@ -197,8 +184,7 @@ void BM_PlayerIntoTextures(benchmark::State& State) {
     double Seconds = 0;
     for (auto _ : State) {
         const auto Start = std::chrono::steady_clock::now();
-        TktFFmpegPlayer Player(
-            [] { return std::make_unique<TktAudioContext>(std::make_unique<TSilentOutput>()); });
+        TktFFmpegPlayer Player(StillContexts()); // the clip has no sound: no device is needed
         Player.SetContext(Context);
         auto Shown = Player.CreateOnFrameEvent();
         if (!Player.OpenFile(KTStr::FromUTF8(Clip()))) {

@@ -19,6 +19,7 @@
 #include "presentation/show/CR.ShowController.h"
 #include "presentation/show/CR.Slide.h"
 #include "presentation/show/CR.TransitionHandle.h"
+#include "presentation/show/tests/CR.FakeRenderer.h"
 #include "render/core/CR.PresentationsTransition.h"
 #include "render/core/CR.ShippedTransitions.h"
 
@@ -26,67 +27,19 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 
 constexpr int W = 1920, H = 1080;
 constexpr double IntervalMS = 1000.0 / 60;
 constexpr int SlideCount = 10;
-
-// The renderer port of the output: its context draws into the frame texture; the benchmark waits
-// for the frame a go-live asks for.
-class TOffscreenRenderer : public IktPresentationsRenderer {
-public:
-    explicit TOffscreenRenderer(std::shared_ptr<IktContext> AContext) : FContext(std::move(AContext)) {}
-    std::shared_ptr<IktContext> Context() const override { return FContext; }
-    // One thread draws here: the bench's, between go-lives.
-    void Lock() override {}
-    void UnLock() override {}
-    bool TryLock() override { return true; }
-    void StartAnimation() override {}
-    void StopAnimation() override {}
-    int32_t AnimationCount() const noexcept override { return 0; }
-    void PauseAnimation() override {}
-    void ResumeAnimation() override {}
-    bool AnimationPaused() const noexcept override { return false; }
-    void UpdateFoldBackDurationLeft(int64_t) noexcept override {}
-    int64_t FoldBackDurationLeft() const noexcept override { return 0; }
-    TRect OutputSize() const override { return {0, 0, W, H}; }
-    TRect TargetSize() const override { return {0, 0, W, H}; }
-    void Paint() override { Frame(); }
-    void PaintThread() override { Frame(); }
-    void SafePaint() override { Frame(); }
-    int Frames() {
-        std::lock_guard lock(FLock);
-        return FFrames;
-    }
-    // True when more than Seen frames were asked for within five seconds.
-    bool WaitFrameAfter(int Seen) {
-        std::unique_lock lock(FLock);
-        return FChanged.wait_for(lock, 5s, [&] { return FFrames > Seen; });
-    }
-
-private:
-    void Frame() {
-        std::lock_guard lock(FLock);
-        ++FFrames;
-        FChanged.notify_all();
-    }
-    std::shared_ptr<IktContext> FContext;
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    int FFrames = 0;
-};
 
 // The theme's 1080p picture: uploaded when it is prepared, on the thread that prepares it.
 struct TThemePictureData : TktShowResourceData {
@@ -122,7 +75,7 @@ struct TSongOutput {
     std::shared_ptr<TktContextGL> Context;
     std::shared_ptr<IktTexture> Frame;
     std::unique_ptr<TCatalogue> Transitions;
-    std::unique_ptr<TOffscreenRenderer> Renderer;
+    std::unique_ptr<TFrameCountingRenderer> Renderer;
     std::unique_ptr<TktShowController> Controller;
     std::vector<TktSlide*> Slides;
     std::string Error;
@@ -142,7 +95,8 @@ struct TSongOutput {
         Context->BeginScene();
         KTServices::Install<TktShowResourceKinds>(NewShowResourceKinds());
         InstallCatalogue();
-        Renderer = std::make_unique<TOffscreenRenderer>(Context);
+        Renderer = std::make_unique<TFrameCountingRenderer>(Context);
+        Renderer->Output = Renderer->Target = {0, 0, W, H};
         Controller = std::make_unique<TktShowController>();
         Controller->SetOutputSize({0, 0, W, H});
         Controller->SetTargetSize({0, 0, W, H});

@@ -19,54 +19,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 
 namespace {
 
-using namespace std::chrono_literals;
 using enum TktGoLiveState;
 
 constexpr int32_t Width = 640, Height = 360;
 // The theme's background picture (BGRA), a dark blue.
 constexpr uint8_t BackB = 0x90, BackG = 0x40, BackR = 0x20;
 constexpr TAlphaColor Background = 0xFF000000u | (BackR << 16) | (BackG << 8) | BackB;
-
-// The renderer port of an output whose context draws into the test's target; a test waits for
-// the frame a go-live asks for.
-class TLiveRenderer : public TFakeShowRenderer {
-public:
-    explicit TLiveRenderer(std::shared_ptr<IktContext> AContext) : FContext(std::move(AContext)) {}
-    std::shared_ptr<IktContext> Context() const override { return FContext; }
-    void Paint() override { Frame(); }
-    void PaintThread() override { Frame(); }
-    void SafePaint() override { Frame(); }
-    // True when more than Seen frames were asked for within five seconds.
-    bool WaitFrameAfter(int Seen) {
-        std::unique_lock lock(FLock);
-        return FChanged.wait_for(lock, 5s, [&] { return FFrames > Seen; });
-    }
-    int Frames() {
-        std::lock_guard lock(FLock);
-        return FFrames;
-    }
-
-private:
-    void Frame() {
-        std::lock_guard lock(FLock);
-        ++FFrames;
-        FChanged.notify_all();
-    }
-    std::shared_ptr<IktContext> FContext;
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    int FFrames = 0;
-};
 
 // A picture of one colour. Its texture is made when it is prepared, on whichever thread prepares
 // it (the GL back end gives every thread a context of one share group), and dropped when it is
@@ -196,7 +161,7 @@ protected:
         if (!Target.Ok)
             GTEST_SKIP() << "no GL 3.3 core context";
         UsePinnedFonts();
-        Renderer = std::make_unique<TLiveRenderer>(Target.Context);
+        Renderer = std::make_unique<TFrameCountingRenderer>(Target.Context);
         Controller.SetOutputSize({0, 0, Width, Height});
         Controller.SetTargetSize({0, 0, Width, Height});
         Controller.SetRenderer(Renderer.get());
@@ -241,7 +206,7 @@ protected:
     TServiceScope<TktGarbageCollector> NoCollector{nullptr};
     TServiceScope<TktShowResourceKinds> Kinds{NewShowResourceKinds()};
     TGLTarget Target{Width, Height};
-    std::unique_ptr<TLiveRenderer> Renderer;
+    std::unique_ptr<TFrameCountingRenderer> Renderer;
     TktShowController Controller;
     TktPresentation* Song = nullptr;
     TktPresentation* Theme = nullptr;
