@@ -107,24 +107,19 @@ float VerticalOffset(const TTextLayoutInputs& In, float TextHeight) {
 
 // ---- TktTextResourceData ----------------------------------------------------------------------
 
-TktTextResourceData::TktTextResourceData(IktShowResourceDataHost* AHost, TktTextResource* ATextResource)
-    : TktShowResourceData(TktShowResourceType::rtText, AHost), FTextResource(ATextResource) {
+TktTextResourceData::TktTextResourceData(IktShowResourceDataHost* AHost)
+    : TktShowResourceData(TktShowResourceType::rtText, AHost) {
     SetAutoDestroy(false);
 }
 
 TktTextResourceData::~TktTextResourceData() = default;
 
-void TktTextResourceData::ForgetTextResource() noexcept {
-    FTextResource = nullptr;
-}
-
 bool TktTextResourceData::GetPrepared() {
-    return TktShowResourceData::GetPrepared() && FTextureValid.load() && !FWantUpdate.load();
+    return TktShowResourceData::GetPrepared() && FTextureValid.load();
 }
 
 bool TktTextResourceData::Prepare(bool Force, TktSlideElement* Element, TktShowResource* Resource) {
     auto* text = dynamic_cast<TktTextResource*>(Resource);
-    FWantUpdate = false;
     bool rendered = false;
     if (text && Element)
         rendered = text->PrepareText(*Element, *this, Force);
@@ -249,10 +244,8 @@ TktTextResource::TktTextResource(std::u16string AUID)
     : TktShowResource(TktShowResourceType::rtText, std::move(AUID)) {}
 
 TktTextResource::~TktTextResource() {
-    if (FResourceData) {
-        FResourceData->ForgetTextResource();
-        FResourceData->Detach();
-    }
+    if (FResourceData)
+        FResourceData->Detach(); // a painter may still hold the data: they leave the list now
 }
 
 std::shared_ptr<TktShowResourceData> TktTextResource::CreateResourceData(uint32_t DataHash,
@@ -261,11 +254,9 @@ std::shared_ptr<TktShowResourceData> TktTextResource::CreateResourceData(uint32_
         return nullptr;
     if (FResourceData && FResourceData->Host() == Host)
         return FResourceData;
-    if (FResourceData) { // the element went to another controller
-        FResourceData->ForgetTextResource();
+    if (FResourceData) // the element went to another controller
         FResourceData->Detach();
-    }
-    FResourceData = std::make_shared<TktTextResourceData>(Host, this);
+    FResourceData = std::make_shared<TktTextResourceData>(Host);
     FResourceData->SetDataHash(DataHash);
     FResourceData->SetTextRenderCache(Host->ResourceDataTextRenderCache());
     IktElementHost* elementHost = Element() ? Element()->Host() : nullptr;

@@ -17,13 +17,10 @@ class IktDPIHelper;
 
 class TktTextResourceData : public TktShowResourceData {
 public:
-    TktTextResourceData(IktShowResourceDataHost* AHost, TktTextResource* ATextResource);
+    explicit TktTextResourceData(IktShowResourceDataHost* AHost);
     ~TktTextResourceData() override;
 
-    // The resource is going: its data may outlive it in a painter's hands until the next frame.
-    void ForgetTextResource() noexcept;
-
-    // Prepared and showing the current text (nothing waits to be picked up).
+    // Prepared and showing the current text.
     bool GetPrepared() override;
     // Lays out and rasterises the text when anything that shows changed, or when forced; True
     // when the texture is current.
@@ -43,8 +40,6 @@ public:
     bool TextChanged() override;
     void SetTextChanged(bool Value) override;
 
-    bool DynamicContent() const noexcept { return FDynamicContent; }
-    void SetDynamicContent(bool Value) noexcept { FDynamicContent = Value; }
     // Raised each time a texture of the current text is installed.
     int64_t Revision() const noexcept { return FRevision.load(); }
     bool TextureValid() const noexcept { return FTextureValid.load(); }
@@ -73,12 +68,9 @@ private:
     void TakeScrollState(IktTextScrollingData& Source);
     TktVectorRectF RasterToScreen(const TktVectorRectF& ScreenDims, const TRectF& Raster);
 
-    TktTextResource* FTextResource; // not owned; cleared when the resource goes
     std::atomic<bool> FTextureValid{false};
     std::unique_ptr<TaeRenderAgg> FTextRenderAgg;
     TaeRenderBitmapCache* FTextRenderCache = nullptr;
-    bool FDynamicContent = false;
-    std::atomic<bool> FWantUpdate{false};
     std::atomic<int64_t> FRevision{0};
     uint32_t FInputHash = 0;                                  // of the inputs the texture shows
     TRenderResult FResult;                                    // guarded by the data lock
