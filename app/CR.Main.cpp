@@ -2,7 +2,9 @@
 #include "app/startup/CR.Startup.h"
 #include "base/core/KT.Log.h"
 #include "base/core/KT.Services.h"
+#include "base/synchronization/KT.Sync.h"
 #include "base/system/CantorelliaVersion.h"
+#include "base/threading/KT.MainThread.h"
 #include "base/types/KT.Base.h"
 #include "graphics/gl/KT.GLPlatform.h"
 #include "presentation/show/CR.PresentationsClipbrd.h"
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
     // The first GL use fixes Qt's platform: output windows need xcb, also in a Wayland session.
     KTGL::ForceXcbPlatform();
     KT::TLibraryScope library;
+    // Named once here, so that each main-thread check compares ids instead of asking the system.
+    TThread::SetMainThreadID(GetCurrentThreadId());
     TUserInterfaceScope userInterface(argc, argv);
     TServicesScope services;
     userInterface.InstallPresentationClipboard();

@@ -23,6 +23,8 @@
 // raw is printed per case.
 #include "base/core/KT.Utf8.h"
 #include "base/i18n/KT.Collator.h"
+#include "base/synchronization/KT.Sync.h"
+#include "base/threading/KT.MainThread.h"
 #include "base/types/KT.Base.h"
 #include "bench/BenchRatio.h"
 #include "data/models/Songs_Model.h"
@@ -119,7 +121,11 @@ void Check(sqlite3* DB, int Result, int Expected = SQLITE_OK) {
 class TRawDatabase {
 public:
     explicit TRawDatabase(const std::string& Path) {
-        Check(FDB, sqlite3_open_v2(Path.c_str(), &FDB, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr));
+        // The layer opens its connections without SQLite's per-call mutex (each connection is
+        // serialised by the layer's own session lock): so does its peer.
+        Check(FDB,
+              sqlite3_open_v2(Path.c_str(), &FDB,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr));
         Exec("PRAGMA synchronous=FULL");
         Exec("PRAGMA foreign_keys=ON");
     }
@@ -152,16 +158,19 @@ std::vector<TSongRecord> RawFetch(sqlite3* DB) {
     return rows;
 }
 
+// The titles are converted from UTF-16 to UTF-8 inside the timing, as the layer converts its text
+// parameters.
 void RawInsert(TRawDatabase& DB) {
     const TInput& input = Input();
+    std::string title;
     DB.Exec("BEGIN IMMEDIATE");
     sqlite3_stmt* stmt = nullptr;
     Check(DB.Handle(),
           sqlite3_prepare_v2(DB.Handle(), "insert into songs (title, size, score) values (?, ?, ?)", -1,
                              &stmt, nullptr));
     for (int i = 0; i < RowCount; ++i) {
-        sqlite3_bind_text(stmt, 1, input.Titles8[i].data(), static_cast<int>(input.Titles8[i].size()),
-                          SQLITE_STATIC);
+        title = KTStr::ToUTF8(input.Titles[i]);
+        sqlite3_bind_text(stmt, 1, title.data(), static_cast<int>(title.size()), SQLITE_STATIC);
         sqlite3_bind_int64(stmt, 2, input.Sizes[i]);
         sqlite3_bind_double(stmt, 3, input.Scores[i]);
         Check(DB.Handle(), sqlite3_step(stmt), SQLITE_DONE);
@@ -271,14 +280,15 @@ private:
 
 void RawSaveOne(TRawSongs& DB) {
     const TInput& input = Input();
+    std::string title;
     DB.Exec("BEGIN IMMEDIATE");
     sqlite3_stmt* stmt = nullptr;
     Check(DB.Handle(), sqlite3_prepare_v2(
                            DB.Handle(), "insert into song (title, author, layout_revision) values (?, ?, ?)",
                            -1, &stmt, nullptr));
     for (int i = 0; i < SongCount; ++i) {
-        sqlite3_bind_text(stmt, 1, input.Titles8[i].data(), static_cast<int>(input.Titles8[i].size()),
-                          SQLITE_STATIC);
+        title = KTStr::ToUTF8(input.Titles[i]);
+        sqlite3_bind_text(stmt, 1, title.data(), static_cast<int>(title.size()), SQLITE_STATIC);
         sqlite3_bind_text(stmt, 2, "Anon", 4, SQLITE_STATIC);
         sqlite3_bind_int64(stmt, 3, input.Sizes[i]);
         Check(DB.Handle(), sqlite3_step(stmt), SQLITE_DONE);
@@ -421,7 +431,13 @@ void BM_SaveOneModels(benchmark::State& State) {
     revisions->Enroll(source, TRevisionMdl::Songs);
     for (auto _ : State) {
         State.PauseTiming();
-        source->Exec(RawWrite(u"delete from song"));
+        {
+            // Inside a transaction, as every write the revision writer watches must be.
+            TTransactionScope transaction;
+            source->BeginTransaction(transaction);
+            source->Exec(RawWrite(u"delete from song"));
+            transaction.Commit();
+        }
         State.ResumeTiming();
         ModelsSaveOne(source);
     }
@@ -456,6 +472,7 @@ void Register(const std::string& Name, void (*Fn)(benchmark::State&)) {
 
 int main(int argc, char** argv) {
     KT::TLibraryScope library;
+    TThread::SetMainThreadID(GetCurrentThreadId()); // as the program does at start-up
     Register("fetch/raw", BM_FetchRaw);
     Register("fetch/layer", BM_FetchLayer);
     Register("insert/raw", BM_InsertRaw);

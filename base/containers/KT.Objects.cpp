@@ -111,7 +111,7 @@ void TktBeginEndObject::BeginUpdate() {
 uint32_t TktBeginEndObject::TakeFlagsIfIdle() {
     if (FLockCount != 0)
         return 0;
-    return std::exchange(FUpdateFlags, 0u);
+    return FUpdateFlags.exchange(0u, std::memory_order_relaxed);
 }
 
 void TktBeginEndObject::Deliver(uint32_t Flags) {
@@ -150,6 +150,8 @@ void TktBeginEndObject::AddUpdateFlag(uint32_t Flag) {
 }
 
 void TktBeginEndObject::RemoveUpdateFlag(uint32_t Flag) {
+    if ((FUpdateFlags.load(std::memory_order_acquire) & Flag) == 0)
+        return;
     std::lock_guard guard(FLock);
     FUpdateFlags &= ~Flag;
 }
@@ -161,7 +163,7 @@ bool TktBeginEndObject::IsUpdateFlagSet(uint32_t Flag) const {
 
 void TktBeginEndObject::ClearUpdateFlags() {
     std::lock_guard guard(FLock);
-    FUpdateFlags = 0;
+    FUpdateFlags.store(0, std::memory_order_relaxed);
 }
 
 void TktBeginEndObject::CheckForUpdates() {

@@ -5,6 +5,7 @@
 #include "base/core/KT.SysUtils.h"
 #include "base/synchronization/KT.CriticalSection.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -128,7 +129,9 @@ private:
 
     int64_t FLockCount = 0;
     mutable TktCriticalSection FLock;
-    uint32_t FUpdateFlags = 0;
+    // Written under FLock; atomic so that removing a flag that is not set needs no lock (a
+    // reconnection pass over every slide removes one from each).
+    std::atomic<uint32_t> FUpdateFlags{0};
 };
 
 // An update bracket for a scope. End() closes it where a handler's exception may surface; a

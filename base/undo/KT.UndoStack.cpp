@@ -87,11 +87,16 @@ bool TktUndoStack::IsMarker(const std::shared_ptr<IktUndoAction>& Action) const 
     return MarkerOf(Action, FBookmarkID) != nullptr;
 }
 
+int32_t TktUndoStack::MarkerCountAtOrBefore(int32_t Index) const {
+    if (Index < 0)
+        return 0;
+    return static_cast<int32_t>(std::upper_bound(FMarkers.begin(), FMarkers.end(), FBase + Index) -
+                                FMarkers.begin());
+}
+
 int32_t TktUndoStack::MarkerAtOrBefore(int32_t Index) const {
-    for (int32_t i = std::min(Index, GetActionCount() - 1); i >= 0; --i)
-        if (IsMarker(FActionList[static_cast<size_t>(i)]))
-            return i;
-    return -1;
+    const int32_t count = MarkerCountAtOrBefore(std::min(Index, GetActionCount() - 1));
+    return count == 0 ? -1 : static_cast<int32_t>(FMarkers[static_cast<size_t>(count - 1)] - FBase);
 }
 
 int64_t TktUndoStack::RevIDAt(int32_t MarkerIndex) const {
@@ -114,11 +119,13 @@ void TktUndoStack::Fire(const TktUndoStackNotifyEvent& Event) {
         Event(*this);
 }
 
-void TktUndoStack::Append(const std::shared_ptr<IktUndoAction>& Action) {
+void TktUndoStack::Append(const std::shared_ptr<IktUndoAction>& Action, bool Marker) {
     if (FListPos == MaxListPos)
         RaiseUndo(u"Too many undo actions");
     FActionList.push_back(Action);
     ++FListPos;
+    if (Marker)
+        FMarkers.push_back(FBase + GetActionCount() - 1);
     FLastPushTime = std::max<uint64_t>(Now(), 1); // 0 would mean "forced new"
 }
 
@@ -133,6 +140,7 @@ void TktUndoStack::DeleteRange(int32_t First, int32_t Last) {
         ~TRestoreDoing() { Doing = Old; }
     } restore{FDoing, FDoing};
     FDoing = true;
+    ForgetMarkers(First, Last);
     const auto first = FActionList.begin() + First;
     const auto last = FActionList.begin() + Last + 1;
     std::vector<std::shared_ptr<IktUndoAction>> removed(std::make_move_iterator(first),
@@ -145,15 +153,37 @@ void TktUndoStack::DeleteRange(int32_t First, int32_t Last) {
         removed.pop_back();
 }
 
+void TktUndoStack::ForgetMarkers(int32_t First, int32_t Last) {
+    const int64_t count = int64_t{Last} - First + 1;
+    const auto from = std::lower_bound(FMarkers.begin(), FMarkers.end(), FBase + First);
+    const auto to = std::upper_bound(from, FMarkers.end(), FBase + Last);
+    if (First == 0) {
+        FMarkers.erase(FMarkers.begin(), to);
+        FBase += count; // the entries after the range keep their counted positions
+        return;
+    }
+    const auto rest = FMarkers.erase(from, to);
+    for (auto it = rest; it != FMarkers.end(); ++it)
+        *it -= count;
+}
+
 void TktUndoStack::DeleteAll() {
     DeleteRange(0, GetActionCount() - 1);
 }
 
-// Walks back from the position until 100 sequences or 100000 actions are counted, then removes
-// every sequence older than the one the walk stopped in.
+// Keeps the newest 100 sequences up to the position, or those holding about the last 100000
+// actions, and removes every older sequence whole. While fewer actions than that are held, the
+// marker positions answer at once; otherwise the walk back counts the actions.
 void TktUndoStack::Trim() {
     if (GetActionCount() < MaxSequences)
         return;
+    const int32_t sequences = MarkerCountAtOrBefore(FListPos);
+    if (FListPos + 1 - sequences < MaxActions) {
+        if (sequences > MaxSequences)
+            DeleteRange(
+                0, static_cast<int32_t>(FMarkers[static_cast<size_t>(sequences - MaxSequences)] - FBase) - 1);
+        return;
+    }
     int32_t markers = 1;
     int32_t actions = 0;
     int32_t i = FListPos;
@@ -255,7 +285,7 @@ void TktUndoStack::BeginEventSequence(const TGUID& ObjectID, std::u16string_view
         return;
     try {
         ClearRedo();
-        Append(std::make_shared<TktDummyAction>(FBookmarkID, ObjectID, SequenceCaption, Tag));
+        Append(std::make_shared<TktDummyAction>(FBookmarkID, ObjectID, SequenceCaption, Tag), true);
     } catch (...) {
         --FPushingEvents;
         throw;
@@ -316,6 +346,7 @@ void TktUndoStack::ForceRemoveUndoActionFromSeq(const std::shared_ptr<IktUndoAct
     if (found < 0)
         RaiseUndo(u"Undo action not found in current sequence");
     --FListPos;
+    ForgetMarkers(found, found);
     FActionList.erase(FActionList.begin() + found);
 }
 

@@ -14,6 +14,7 @@
 #include "base/undo/KT.Undo.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -202,8 +203,12 @@ private:
     bool SequenceOpen() const noexcept { return FPushingEvents > 0; }
     void CheckNotProcessing() const;
     void CheckNoSequenceOpen() const;
-    void Append(const std::shared_ptr<IktUndoAction>& Action);
+    void Append(const std::shared_ptr<IktUndoAction>& Action, bool Marker = false);
     void DeleteRange(int32_t First, int32_t Last);
+    // Drops the markers of entries First..Last from FMarkers before those entries leave the list.
+    void ForgetMarkers(int32_t First, int32_t Last);
+    // How many markers sit at or before Index.
+    int32_t MarkerCountAtOrBefore(int32_t Index) const;
     void DeleteAll();
     void Trim();
     TktUndoSequenceInfo MakeSeqInfo(int32_t MarkerIndex, int32_t LastIndex) const;
@@ -219,6 +224,10 @@ private:
     int32_t FPushingEvents = 0;
     TGUID FBookmarkID;
     std::vector<std::shared_ptr<IktUndoAction>> FActionList;
+    // The positions of the sequence markers in FActionList, ascending, counted from FBase (the
+    // entries trimmed from the front so far), so that a trim from the front moves none of them.
+    std::deque<int64_t> FMarkers;
+    int64_t FBase = 0;
     TktUndoStackNotifyEvent FOnChange;
     TktUndoStackNotifyEvent FOnBeforeProcessSequence;
     TktUndoStackNotifyEvent FOnAfterProcessSequence;

@@ -229,6 +229,33 @@ TEST_F(TktUndoStackTest, HistoryKeepsTheNewestHundredSequences) {
     EXPECT_EQ(infos.back().Tag, u"t1");  // sequence 1; sequence 0 went
 }
 
+// The sequence positions stay right while the history is trimmed at its front and cut at its end:
+// of 130 sequences the newest 100 stay; with 20 undone, a new one drops those 20, and the 81 left
+// undo in order.
+TEST_F(TktUndoStackTest, TrimmedAndCutHistoryUndoesItsSequencesInOrder) {
+    const auto name = [](int I) {
+        std::u16string text = u"s";
+        for (char c : std::to_string(I))
+            text += static_cast<char16_t>(c);
+        return text;
+    };
+    for (int i = 0; i < 130; ++i)
+        Sequence(name(i), u"t");
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(Stack->Undo());
+    EXPECT_EQ(Stack->GetUndoCaption(), name(109));
+    Sequence(u"new", u"t");
+    EXPECT_EQ(Stack->ActionCount(), 162);
+    EXPECT_EQ(Stack->GetUndoCaption(), u"new");
+    ASSERT_TRUE(Stack->Undo());
+    for (int i = 109; i >= 30; --i) {
+        ASSERT_EQ(Stack->GetUndoCaption(), name(i)) << i;
+        ASSERT_TRUE(Stack->Undo());
+    }
+    EXPECT_FALSE(Stack->GetCanUndo());
+    EXPECT_EQ(Stack->GetRedoCaption(), name(30));
+}
+
 TEST_F(TktUndoStackTest, HistoryKeepsAboutAHundredThousandActionsInWholeSequences) {
     Sequence(u"first", u"t", 60000);
     Sequence(u"second", u"t", 30000);
