@@ -19,8 +19,8 @@
 //                    song model (FetchOne)
 //
 // Both roads open their connection once, outside the timing, with the engine's modes (journal
-// delete, synchronous full). After the table, the least real time of each row divided by that of
-// raw is printed per case.
+// delete, synchronous full); fetch-one-wal repeats the keyed fetches on a copy in WAL mode. After the table,
+// the least real time of each row divided by that of raw is printed per case.
 #include "base/core/KT.Utf8.h"
 #include "base/i18n/KT.Collator.h"
 #include "base/synchronization/KT.Sync.h"
@@ -194,10 +194,12 @@ const std::string& FetchDatabase() {
 
 // ---- Data layer ---------------------------------------------------------------------------------
 
-std::shared_ptr<IDataSource> LayerSource(const std::string& Path) {
+std::shared_ptr<IDataSource> LayerSource(const std::string& Path, bool WAL = false) {
     static const std::shared_ptr<IDataEngine> engine = NewSQLiteEngine();
     const auto config =
         engine->NewConfig(TFilePath(KTStr::FromUTF8(Path)), {TDataOpen::AllowCreate}, TICULocaleID::Root());
+    if (WAL)
+        std::dynamic_pointer_cast<ISQLiteConfig>(config)->SetJournalMode(TJournalMode::WAL);
     auto source = NewDataSource(engine->NewContext(config));
     source->Open();
     return source;
@@ -455,6 +457,32 @@ void BM_FetchOneModels(benchmark::State& State) {
         benchmark::DoNotOptimize(ModelsFetchOne(source));
 }
 
+// The same fetches on a copy of the library in WAL mode, for the choice of journal mode: a read
+// then takes no file lock of its own.
+const std::string& FetchSongsWAL() {
+    static const std::string path = [] {
+        std::filesystem::create_directories(Folder().At("fetch-songs-wal"));
+        const std::string file = Folder().At("fetch-songs-wal") + "/Songs.db";
+        std::filesystem::copy_file(FetchSongs(), file);
+        TRawSongs db(file);
+        db.Exec("PRAGMA journal_mode=WAL");
+        return file;
+    }();
+    return path;
+}
+
+void BM_FetchOneRawWAL(benchmark::State& State) {
+    TRawSongs db(FetchSongsWAL());
+    for (auto _ : State)
+        benchmark::DoNotOptimize(RawFetchOne(db.Handle()));
+}
+
+void BM_FetchOneModelsWAL(benchmark::State& State) {
+    auto source = LayerSource(FetchSongsWAL(), true);
+    for (auto _ : State)
+        benchmark::DoNotOptimize(ModelsFetchOne(source));
+}
+
 double Least(const std::vector<double>& V) {
     return *std::min_element(V.begin(), V.end());
 }
@@ -482,6 +510,8 @@ int main(int argc, char** argv) {
     Register("save-one/models", BM_SaveOneModels);
     Register("fetch-one/raw", BM_FetchOneRaw);
     Register("fetch-one/models", BM_FetchOneModels);
+    Register("fetch-one-wal/raw", BM_FetchOneRawWAL);
+    Register("fetch-one-wal/models", BM_FetchOneModelsWAL);
     TRatioReporter reporter(
         "raw",
         "least real time relative to raw SQLite (goal for layer: at most 1.50; for models: at "
