@@ -181,7 +181,19 @@ public:
     virtual TQueryKind GetKind() const = 0;
     // A new query of the same content that shares nothing mutable with this one.
     virtual std::shared_ptr<IDataQuery> CloneQuery() const = 0;
+    // This query as the interface its kind stands for (ISelectQuery for Select, ...), or nullptr
+    // when the query does not say; see KindQueryAs.
+    virtual const void* GetKindQuery() const noexcept { return nullptr; }
 };
+
+// Query as I, the interface of its kind, or nullptr: for translators that look at every query run,
+// where a cast across the virtual bases costs more than reading a small query.
+template <class I>
+const I* KindQueryAs(const IDataQuery& Query) {
+    if (const void* query = Query.GetKindQuery())
+        return static_cast<const I*>(query);
+    return dynamic_cast<const I*>(&Query);
+}
 
 // A query that carries finished SQL text, used unchanged. Only for constant text of the system's
 // own (pragmas, schema statements): anything built from input goes through the builder with bound

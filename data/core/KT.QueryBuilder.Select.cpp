@@ -59,6 +59,7 @@ public:
     TSelectQuery() : TReadQuery(TQueryKind::Select) {}
 
     std::shared_ptr<IDataQuery> CloneQuery() const override;
+    const void* GetKindQuery() const noexcept override { return static_cast<const ISelectQuery*>(this); }
     std::shared_ptr<ISelectQuery> Clone() const override {
         return std::dynamic_pointer_cast<ISelectQuery>(CloneQuery());
     }

@@ -140,7 +140,7 @@ bool BuildTranslationKey(const IDataQuery& Query, const TGenPolicy& Policy, TTra
     Key = {};
     if (Query.GetKind() != TQueryKind::Select)
         return false;
-    const auto* select = dynamic_cast<const ISelectQuery*>(&Query);
+    const auto* select = KindQueryAs<ISelectQuery>(Query);
     if (!select)
         return false;
     const TSelectData data = select->GetData();
