@@ -3,6 +3,7 @@
 #include "base/settings/KT.PropertySet.h"
 #include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.Anim.h"
 #include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.Draw.h"
+#include "powerpoint/zip/KT.OOXPartName.h"
 
 namespace {
 
@@ -92,7 +93,10 @@ void TktOfficeParserPresentation::ParseNotesSlides() {
     IktOOXParsePresentationCallback& c = *FPresCallback;
     Pair([&](bool& Continue) { c.NotesSlidesBegin(Continue); },
          [&] {
-             for (const std::u16string& part : parts) {
+             for (const std::u16string& name : parts) {
+                 // Content types name parts from the root ("/ppt/..."), relationships resolve to
+                 // "ppt/...": the slides' notes paths take the second form, so the notes take it too.
+                 const std::u16string part = KTOOXPartName::WithoutLeadingSlash(name);
                  TktOOXDoc doc(FPackage, part);
                  const std::u16string master =
                      doc.Relationships().FindTargetByRelationshipType(u"notesMaster");

@@ -6,6 +6,7 @@
 using KTStr::FromUTF8;
 using KTStr::ToUTF8;
 #include "base/settings/KT.PropertySet.h"
+#include "powerpoint/zip/KT.OOXPartName.h"
 
 #include <algorithm>
 #include <string_view>
@@ -34,12 +35,6 @@ bool SameIgnoringCase(std::u16string_view A, std::u16string_view B) {
             return false;
     }
     return true;
-}
-
-std::u16string DropLeadingSlash(std::u16string_view Name) {
-    if (!Name.empty() && Name.front() == u'/')
-        Name.remove_prefix(1);
-    return std::u16string(Name);
 }
 
 } // namespace
@@ -148,7 +143,7 @@ std::vector<uint8_t> KeepLoneBlankText(std::vector<uint8_t> Bytes) {
 // ---- TktOOXDoc
 
 TktOOXDoc::TktOOXDoc(TktOOXPackage& Package, std::u16string_view AFileName)
-    : FPackage(Package), FFileName(DropLeadingSlash(AFileName)) {
+    : FPackage(Package), FFileName(KTOOXPartName::WithoutLeadingSlash(AFileName)) {
     FSourceDocument.LoadFromBytes(KeepLoneBlankText(Package.ReadPart(FFileName)));
 }
 
@@ -201,15 +196,8 @@ TktOOXRelationshipList::TktOOXRelationshipList(TktOOXPackage& Package, std::u16s
 
 std::unique_ptr<TktOOXRelationshipList>
 TktOOXRelationshipList::CreateRel(TktOOXPackage& Package, std::u16string_view RelativeToFile) {
-    std::u16string_view file = RelativeToFile;
-    if (!file.empty() && file.front() == u'/')
-        file.remove_prefix(1);
-    const size_t slash = file.rfind(u'/');
-    const std::u16string folder(slash == std::u16string_view::npos ? std::u16string_view()
-                                                                   : file.substr(0, slash));
-    const std::u16string name(slash == std::u16string_view::npos ? file : file.substr(slash + 1));
-    std::u16string part = folder + u"/_rels/" + name + u".rels";
-    return std::make_unique<TktOOXRelationshipList>(Package, DropLeadingSlash(part), folder);
+    return std::make_unique<TktOOXRelationshipList>(Package, KTOOXPartName::RelationshipsOf(RelativeToFile),
+                                                    KTOOXPartName::FolderOf(RelativeToFile));
 }
 
 TXMLNodeRef TktOOXRelationshipList::GetRootNode() const {
@@ -217,32 +205,10 @@ TXMLNodeRef TktOOXRelationshipList::GetRootNode() const {
 }
 
 std::u16string TktOOXRelationshipList::ResolveTarget(std::u16string_view Folder, std::u16string_view Target) {
-    if (!Target.empty() && Target.front() == u'/')
-        return std::u16string(Target.substr(1));
-    std::u16string result(Folder);
-    if (!result.empty())
-        result += u'/';
-    while (!Target.empty()) {
-        const size_t slash = Target.find(u'/');
-        if (slash == 0)
-            RaiseOOX(u"Invalide relationship target");
-        const size_t length = slash == std::u16string_view::npos ? Target.size() : slash + 1;
-        const std::u16string_view segment = Target.substr(0, length);
-        Target.remove_prefix(length);
-        if (segment == u"./" || segment == u".")
-            continue;
-        if (segment == u"../" || segment == u"..") {
-            // A target that leaves the package names no part of it.
-            if (result.empty())
-                RaiseOOX(u"Invalide relationship target");
-            result.pop_back();
-            const size_t previous = result.rfind(u'/');
-            result.erase(previous == std::u16string::npos ? 0 : previous + 1);
-            continue;
-        }
-        result += segment;
-    }
-    return result;
+    std::optional<std::u16string> resolved = KTOOXPartName::ResolveTarget(Folder, Target);
+    if (!resolved)
+        RaiseOOX(u"Invalide relationship target");
+    return std::move(*resolved);
 }
 
 void TktOOXRelationshipList::Load() {

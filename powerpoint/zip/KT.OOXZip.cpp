@@ -89,12 +89,28 @@ std::vector<std::u16string> TktOOXZip::Names() const {
 }
 
 std::vector<uint8_t> TktOOXZip::Read(int64_t Index) const {
+    std::optional<std::vector<uint8_t>> bytes = ReadWithin(Index, FMaxEntrySize);
+    if (!bytes)
+        throw TraceRaise(EktOOXZipError(u"Package entry too large"));
+    return std::move(*bytes);
+}
+
+std::optional<std::vector<uint8_t>> TktOOXZip::ReadWithin(int64_t Index, size_t Limit) const {
     if (FZip == nullptr || Index < 0)
         throw TraceRaise(EktOOXZipError(u"No such entry"));
+    // A declared size beyond the limit needs no inflating to be left out; a smaller one may lie,
+    // so the limit holds while inflating too.
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(FZip, static_cast<zip_uint64_t>(Index), 0, &stat) == 0 &&
+        (stat.valid & ZIP_STAT_SIZE) && stat.size > Limit)
+        return std::nullopt;
     zip_file_t* file = zip_fopen_index(FZip, static_cast<zip_uint64_t>(Index), 0);
     if (file == nullptr)
         RaiseZip(u"Cannot read the entry", zip_get_error(FZip));
     std::vector<uint8_t> bytes;
+    if (stat.valid & ZIP_STAT_SIZE)
+        bytes.reserve(static_cast<size_t>(stat.size));
     uint8_t buffer[65536];
     for (;;) {
         const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
@@ -104,15 +120,28 @@ std::vector<uint8_t> TktOOXZip::Read(int64_t Index) const {
         }
         if (got == 0)
             break;
-        // The cap holds while inflating, whatever size the entry declares.
-        if (bytes.size() + static_cast<size_t>(got) > FMaxEntrySize) {
+        if (static_cast<size_t>(got) > Limit - bytes.size()) {
             zip_fclose(file);
-            throw TraceRaise(EktOOXZipError(u"Package entry too large"));
+            return std::nullopt;
         }
         bytes.insert(bytes.end(), buffer, buffer + got);
     }
     zip_fclose(file);
     return bytes;
+}
+
+bool TktOOXZip::CopyEntryTo(int64_t Index, zip* Target, const std::string& Name) const {
+    if (FZip == nullptr || Index < 0)
+        return false;
+    zip_source_t* source =
+        zip_source_zip(Target, FZip, static_cast<zip_uint64_t>(Index), ZIP_FL_COMPRESSED, 0, -1);
+    if (source == nullptr)
+        return false;
+    if (zip_file_add(Target, Name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(source);
+        return false;
+    }
+    return true;
 }
 
 bool TktOOXZip::IsLink(int64_t Index) const {
