@@ -1,5 +1,8 @@
 #include "powerpoint/readers/KT.XMLUtils.h"
 
+#include <cstdint>
+#include <utility>
+
 namespace KTXMLUtils {
 
 namespace {
@@ -117,6 +120,81 @@ std::u16string RemoveElements(std::u16string_view Text, std::u16string_view Tag,
         if (!RemoveOnly)
             out += empty;
         i = close + 1;
+    }
+    return out;
+}
+
+namespace {
+
+bool AllowedCharacter(uint32_t Code) {
+    return Code == 0x9 || Code == 0xA || Code == 0xD || (Code >= 0x20 && Code <= 0xD7FF) ||
+           (Code >= 0xE000 && Code <= 0xFFFD) || (Code >= 0x10000 && Code <= 0x10FFFF);
+}
+
+int DigitValue(char16_t C, bool Hex) {
+    if (C >= u'0' && C <= u'9')
+        return C - u'0';
+    if (Hex && C >= u'a' && C <= u'f')
+        return C - u'a' + 10;
+    if (Hex && C >= u'A' && C <= u'F')
+        return C - u'A' + 10;
+    return -1;
+}
+
+// The character reference "&#...;" starting at Pos: its length, or 0 when it is none; Code is
+// past U+10FFFF (and stays there) for a number too large for any character.
+size_t NumericReference(std::u16string_view Text, size_t Pos, uint32_t& Code) {
+    size_t i = Pos + 2;
+    const bool hex = i < Text.size() && (Text[i] == u'x' || Text[i] == u'X');
+    i += hex ? 1 : 0;
+    const size_t digits = i;
+    Code = 0;
+    for (int digit = 0; i < Text.size() && (digit = DigitValue(Text[i], hex)) >= 0; ++i)
+        Code = Code > 0x10FFFF ? Code : Code * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+    if (i == digits || i >= Text.size() || Text[i] != u';')
+        return 0;
+    return i + 1 - Pos;
+}
+
+} // namespace
+
+std::u16string DecodeEntities(std::u16string_view Text) {
+    static constexpr std::pair<std::u16string_view, char16_t> Predefined[] = {
+        {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}};
+    std::u16string out;
+    out.reserve(Text.size());
+    size_t i = 0;
+    while (i < Text.size()) {
+        const size_t amp = Text.find(u'&', i);
+        out.append(Text.substr(i, amp == std::u16string_view::npos ? Text.npos : amp - i));
+        if (amp == std::u16string_view::npos)
+            break;
+        i = amp;
+        size_t length = 0;
+        if (i + 1 < Text.size() && Text[i + 1] == u'#') {
+            uint32_t code = 0;
+            length = NumericReference(Text, i, code);
+            if (length != 0 && !AllowedCharacter(code)) {
+                out += u'\uFFFD';
+            } else if (length != 0 && code >= 0x10000) {
+                out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+                out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+            } else if (length != 0) {
+                out += static_cast<char16_t>(code);
+            }
+        } else {
+            for (const auto& [name, character] : Predefined)
+                if (Text.substr(i, name.size()) == name) {
+                    out += character;
+                    length = name.size();
+                    break;
+                }
+        }
+        if (length == 0) {
+            out += u'&';
+            length = 1;
+        }
+        i += length;
     }
     return out;
 }
