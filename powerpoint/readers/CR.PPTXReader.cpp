@@ -54,25 +54,47 @@ int32_t IntegerOr(std::u16string_view Text, int32_t Default, bool Raise) {
     return value;
 }
 
-bool IsWordChar(char16_t C) {
-    return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || (C >= u'0' && C <= u'9') || C == u'_';
+template <typename TChar>
+constexpr TChar QuoteChars[] = {'"', '\'', 0};
+
+template <typename TChar>
+bool IsWordChar(TChar C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_';
 }
 
-bool IsSpace(char16_t C) {
-    return C == u' ' || C == u'\t' || C == u'\r' || C == u'\n';
+template <typename TChar>
+bool IsSpace(TChar C) {
+    return C == ' ' || C == '\t' || C == '\r' || C == '\n';
+}
+
+template <typename TChar>
+bool Continues(std::basic_string_view<TChar> Text, size_t Pos, std::u16string_view What) {
+    if (Pos > Text.size() || Text.size() - Pos < What.size())
+        return false;
+    for (size_t i = 0; i < What.size(); ++i)
+        if (static_cast<char16_t>(Text[Pos + i]) != What[i])
+            return false;
+    return true;
+}
+
+template <typename TChar>
+bool Equals(std::basic_string_view<TChar> Text, std::u16string_view What) {
+    return Text.size() == What.size() && Continues(Text, 0, What);
 }
 
 // The value of ` Name="..."` or ` Name='...'` inside one tag's text; false when absent.
-bool QuotedAttribute(std::u16string_view Tag, std::u16string_view Name, std::u16string& Value) {
+template <typename TChar>
+bool QuotedAttribute(std::basic_string_view<TChar> Tag, std::u16string_view Name,
+                     std::basic_string<TChar>& Value) {
     for (size_t i = 1; i + Name.size() + 2 < Tag.size(); ++i) {
-        if (!IsSpace(Tag[i - 1]) || Tag.substr(i, Name.size()) != Name || Tag[i + Name.size()] != u'=')
+        if (!IsSpace(Tag[i - 1]) || !Continues(Tag, i, Name) || Tag[i + Name.size()] != '=')
             continue;
-        const char16_t quote = Tag[i + Name.size() + 1];
-        if (quote != u'"' && quote != u'\'')
+        const TChar quote = Tag[i + Name.size() + 1];
+        if (quote != '"' && quote != '\'')
             continue;
         const size_t start = i + Name.size() + 2;
-        const size_t end = Tag.find_first_of(u"\"'", start);
-        if (end == std::u16string_view::npos)
+        const size_t end = Tag.find_first_of(std::basic_string_view<TChar>(QuoteChars<TChar>), start);
+        if (end == Tag.npos)
             return false;
         Value = Tag.substr(start, end - start);
         return true;
@@ -80,23 +102,23 @@ bool QuotedAttribute(std::u16string_view Tag, std::u16string_view Name, std::u16
     return false;
 }
 
-// Whether the slide's root element (any prefix) says show="0" or show="false".
-bool SlideHidden(std::u16string_view Text) {
-    for (size_t i = Text.find(u'<'); i != std::u16string_view::npos; i = Text.find(u'<', i + 1)) {
+// Whether the slide's root element (any prefix) says show="0" or show="false": the first element
+// named sld decides, so the scan ends there.
+template <typename TChar>
+bool SlideHidden(std::basic_string_view<TChar> Text) {
+    for (size_t i = Text.find('<'); i != Text.npos; i = Text.find('<', i + 1)) {
         size_t name = i + 1;
         size_t j = name;
         while (j < Text.size() && IsWordChar(Text[j]))
             ++j;
-        if (j < Text.size() && Text[j] == u':')
+        if (j < Text.size() && Text[j] == ':')
             name = j + 1;
-        if (Text.substr(name, 3) != u"sld" || (name + 3 < Text.size() && IsWordChar(Text[name + 3])))
+        if (!Continues(Text, name, u"sld") || (name + 3 < Text.size() && IsWordChar(Text[name + 3])))
             continue;
-        const size_t end = Text.find(u'>', name);
-        std::u16string show;
-        if (QuotedAttribute(Text.substr(i, end == std::u16string_view::npos ? Text.npos : end - i), u"show",
-                            show) &&
-            (show == u"0" || show == u"false"))
-            return true;
+        const size_t end = Text.find('>', name);
+        std::basic_string<TChar> show;
+        return QuotedAttribute(Text.substr(i, end == Text.npos ? Text.npos : end - i), u"show", show) &&
+               (Equals<TChar>(show, u"0") || Equals<TChar>(show, u"false"));
     }
     return false;
 }
@@ -162,14 +184,14 @@ void TktPPTXReader::CloseFile() {
 
 void TktPPTXReader::Hold(const std::u16string& Name, int64_t Index) {
     const size_t budget = FMaxTotalSize - std::min(FTotalSize, FMaxTotalSize);
-    std::optional<std::vector<uint8_t>> bytes = FZip.ReadWithin(Index, std::min(FMaxEntrySize, budget));
-    if (!bytes) {
+    std::string bytes;
+    if (!FZip.ReadWithin(Index, std::min(FMaxEntrySize, budget), bytes)) {
         if (FLeftOutIndex.emplace(Name, Index).second)
             FLeftOut.push_back(Name);
         return;
     }
-    FTotalSize += bytes->size();
-    FParts[Name].assign(bytes->begin(), bytes->end());
+    FTotalSize += bytes.size();
+    FParts[Name] = std::move(bytes);
 }
 
 void TktPPTXReader::ReadEntries() {
@@ -306,8 +328,10 @@ void TktPPTXReader::LoadSlides() {
     for (const auto& slide : FSlides) {
         const auto found = rels.find(slide->RID);
         FSlideParts.push_back(found == rels.end() ? std::u16string() : found->second.Target);
-        if (!FSlideParts.back().empty())
-            slide->Hidden = SlideHidden(PartText(FSlideParts.back(), slidesWanted));
+        const std::string* part =
+            FSlideParts.back().empty() ? nullptr : Part(FSlideParts.back(), slidesWanted);
+        if (part != nullptr)
+            slide->Hidden = SlideHidden(std::string_view(*part));
     }
     FSlidesLoaded = true;
 }
@@ -319,12 +343,14 @@ void TktPPTXReader::LoadSlideText() {
     for (size_t i = 0; i < FSlides.size(); ++i) {
         if (FSlideParts[i].empty())
             continue;
-        const std::u16string text = PartText(FSlideParts[i], Wants(TktPPTXReaderFileType::pptFTSlides));
-        if (text.empty())
+        const std::string* text = Part(FSlideParts[i], Wants(TktPPTXReaderFileType::pptFTSlides));
+        if (text == nullptr || text->empty())
             continue;
-        std::u16string lines, value;
-        for (size_t pos = 1; KTXMLUtils::GetElementText(u"a:t", text, value, pos);)
-            lines += KTXMLUtils::DecodeEntities(value) + u"\r\n";
+        // Only the texts found are converted from UTF-8, not the whole part.
+        std::u16string lines;
+        std::string value;
+        for (size_t pos = 1; KTXMLUtils::GetElementText(u"a:t", *text, value, pos);)
+            lines += KTXMLUtils::DecodeEntities(FromUTF8(value)) + u"\r\n";
         FSlides[i]->Text = Trimmed(lines);
     }
     FSlideTextLoaded = true;

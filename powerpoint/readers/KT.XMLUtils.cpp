@@ -1,17 +1,21 @@
 #include "powerpoint/readers/KT.XMLUtils.h"
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 namespace KTXMLUtils {
 
 namespace {
 
-char16_t Lower(char16_t C) {
-    return C >= u'A' && C <= u'Z' ? static_cast<char16_t>(C + 32) : C;
+template <typename TChar>
+char16_t Lower(TChar C) {
+    const char16_t c = static_cast<char16_t>(static_cast<std::make_unsigned_t<TChar>>(C));
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
 }
 
-bool At(std::u16string_view Text, size_t Pos, std::u16string_view What) {
+template <typename TChar>
+bool At(std::basic_string_view<TChar> Text, size_t Pos, std::u16string_view What) {
     if (Pos > Text.size() || Text.size() - Pos < What.size())
         return false;
     for (size_t i = 0; i < What.size(); ++i)
@@ -20,11 +24,41 @@ bool At(std::u16string_view Text, size_t Pos, std::u16string_view What) {
     return true;
 }
 
-size_t Find(std::u16string_view Text, std::u16string_view What, size_t From) {
-    for (size_t i = From; i + What.size() <= Text.size(); ++i)
+// What's first character is found with the library's search when it has no letter case ("<").
+template <typename TChar>
+size_t Find(std::basic_string_view<TChar> Text, std::u16string_view What, size_t From) {
+    const bool caseless =
+        !What.empty() && Lower(What[0]) == What[0] && (What[0] < u'a' || What[0] > u'z') && What[0] < 0x80;
+    for (size_t i = From; i + What.size() <= Text.size(); ++i) {
+        if (caseless) {
+            i = Text.find(static_cast<TChar>(What[0]), i);
+            if (i == Text.npos || i + What.size() > Text.size())
+                break;
+        }
         if (At(Text, i, What))
             return i;
+    }
     return std::u16string_view::npos;
+}
+
+template <typename TChar>
+bool ElementText(std::u16string_view Tag, std::basic_string_view<TChar> Text, std::basic_string<TChar>& Value,
+                 size_t& Pos) {
+    const std::u16string open = u"<" + std::u16string(Tag) + u">";
+    const std::u16string close = u"</" + std::u16string(Tag) + u">";
+    const size_t from = Pos == 0 ? 0 : Pos - 1;
+    const size_t start = Find(Text, open, from);
+    if (start != std::u16string_view::npos) {
+        const size_t valueStart = start + open.size();
+        const size_t end = Find(Text, close, valueStart);
+        if (end != std::u16string_view::npos) {
+            Value = Text.substr(valueStart, end - valueStart);
+            Pos = end + 1;
+            return true;
+        }
+    }
+    Pos = Text.size() + 1;
+    return false;
 }
 
 } // namespace
@@ -61,21 +95,11 @@ bool GetTagAttribute(std::u16string_view Tag, std::u16string_view Attr, std::u16
 }
 
 bool GetElementText(std::u16string_view Tag, std::u16string_view Text, std::u16string& Value, size_t& Pos) {
-    const std::u16string open = u"<" + std::u16string(Tag) + u">";
-    const std::u16string close = u"</" + std::u16string(Tag) + u">";
-    const size_t from = Pos == 0 ? 0 : Pos - 1;
-    const size_t start = Find(Text, open, from);
-    if (start != std::u16string_view::npos) {
-        const size_t valueStart = start + open.size();
-        const size_t end = Find(Text, close, valueStart);
-        if (end != std::u16string_view::npos) {
-            Value = Text.substr(valueStart, end - valueStart);
-            Pos = end + 1;
-            return true;
-        }
-    }
-    Pos = Text.size() + 1;
-    return false;
+    return ElementText(Tag, Text, Value, Pos);
+}
+
+bool GetElementText(std::u16string_view Tag, std::string_view Text, std::string& Value, size_t& Pos) {
+    return ElementText(Tag, Text, Value, Pos);
 }
 
 bool GetElementText(std::u16string_view Tag, std::u16string_view Text, std::u16string& Value) {

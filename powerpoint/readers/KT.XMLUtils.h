@@ -16,6 +16,8 @@ bool GetTagAttribute(std::u16string_view Tag, std::u16string_view Attr, std::u16
 // the closing text. False, with Pos past the end, when none is found.
 bool GetElementText(std::u16string_view Tag, std::u16string_view Text, std::u16string& Value, size_t& Pos);
 bool GetElementText(std::u16string_view Tag, std::u16string_view Text, std::u16string& Value);
+// The same over UTF-8 text: Value is the bytes between the tags (ASCII letters in Tag).
+bool GetElementText(std::u16string_view Tag, std::string_view Text, std::string& Value, size_t& Pos);
 // The text with every Tag element removed (nested ones counted), each replaced by an empty
 // element unless RemoveOnly.
 std::u16string RemoveElements(std::u16string_view Text, std::u16string_view Tag, bool RemoveOnly);

@@ -47,6 +47,8 @@ public:
     // The inflated bytes of the entry, or nothing when it declares or inflates to more than Limit
     // bytes (its reading stops there); raises EktOOXZipError when the archive cannot inflate it.
     std::optional<std::vector<uint8_t>> ReadWithin(int64_t Index, size_t Limit) const;
+    // The same into Bytes; false (Bytes undefined) when the entry is beyond Limit.
+    bool ReadWithin(int64_t Index, size_t Limit, std::string& Bytes) const;
     // Adds the entry to Target under Name as its compressed bytes stand, streamed from this archive
     // when Target is written (this archive must stay open until then); false when libzip refuses.
     bool CopyEntryTo(int64_t Index, zip* Target, const std::string& Name) const;
