@@ -105,12 +105,19 @@ void TktOfficeParserPresentation::ParseNotesSlides() {
                           const TXMLNodeRef root = doc.FindRoot(u"notes");
                           if (!root)
                               RaiseParse(u"Invalid notes xml");
-                          TktOfficeParserSlide::CreateSlide(FPackage, FCallback, &doc, root)->Build();
+                          BuildSlide(doc, root);
                       },
                       [&] { c.NotesSlideEnd(); });
              }
          },
          [&] { c.NotesSlidesEnd(); });
+}
+
+void TktOfficeParserPresentation::BuildSlide(TktOOXDoc& Doc, TXMLNodeRef Root) {
+    const std::unique_ptr<TktOfficeParserSlide> slide =
+        TktOfficeParserSlide::CreateSlide(FPackage, FCallback, &Doc, std::move(Root));
+    slide->ShareDrawParser(FSlideDrawParser);
+    slide->Build();
 }
 
 void TktOfficeParserPresentation::Build() {
@@ -200,7 +207,7 @@ void TktOfficeParserPresentation::RegisterNodeHandlers() {
              [&] {
                  if (!root)
                      RaiseParse(u"Invalid slide xml");
-                 TktOfficeParserSlide::CreateSlide(FPackage, FCallback, &slide, root)->Build();
+                 BuildSlide(slide, root);
              },
              [&] { c.SldIdEnd(); });
     });
@@ -247,7 +254,7 @@ void TktOfficeParserSlide::ParsePart(TktOOXPackage& Package,
 }
 
 void TktOfficeParserSlide::ParseNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
-    if (Node->NamespaceURI() == KTOOXNamespace::DrawingML) {
+    if (Doc.InNamespace(*Node, KTOOXNamespace::DrawingML)) {
         DrawParser(Doc).ParseParentAsDrawingML(Node, Doc);
         return;
     }
@@ -255,6 +262,13 @@ void TktOfficeParserSlide::ParseNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
 }
 
 TktOfficeParserDrawing& TktOfficeParserSlide::DrawParser(TktOOXDoc& Doc) {
+    if (FSharedDrawParser != nullptr) {
+        // The shared parser is only ever handed the document and node to parse: it has no part of
+        // its own (its Build is never called).
+        if (!*FSharedDrawParser)
+            *FSharedDrawParser = TktOfficeParserDrawing::CreateDraw(FPackage, FCallback, Doc, nullptr);
+        return **FSharedDrawParser;
+    }
     if (!FDrawParser)
         FDrawParser = TktOfficeParserDrawing::CreateDraw(FPackage, FCallback, Doc, FRootNode);
     return *FDrawParser;
@@ -341,7 +355,10 @@ void TktOfficeParserSlide::RegisterNodeHandlers() {
                  const TXMLNodeRef root = layout.FindRoot(u"sldLayout");
                  if (!root)
                      RaiseParse(u"Invalid sldLayout xml");
-                 CreateSlide(FPackage, FCallback, &layout, root)->Build();
+                 const auto parser = CreateSlide(FPackage, FCallback, &layout, root);
+                 if (FSharedDrawParser != nullptr)
+                     parser->ShareDrawParser(*FSharedDrawParser);
+                 parser->Build();
              },
              [&] { c.SldLayoutIdEnd(); });
     });

@@ -56,6 +56,9 @@ TktOfficeParserBase::TktOfficeParserBase(TktOOXPackage& Package,
                                          std::shared_ptr<IktOOXParseBaseCallback> Callback,
                                          std::u16string Namespace)
     : FCallback(std::move(Callback)), FPackage(Package), FNamespace(std::move(Namespace)) {
+    // The parsers register up to some 150 handlers: one allocation of the table, not a rehash at
+    // every doubling.
+    FNodeHandlers.reserve(192);
     AddNodeHandler(u"AlternateContent",
                    [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) { HandleAlternateContent(Node, Doc); });
 }

@@ -9,6 +9,8 @@ using KTStr::ToUTF8;
 #include "powerpoint/zip/KT.OOXPartName.h"
 
 #include <algorithm>
+#include <cstring>
+#include <set>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -46,10 +48,9 @@ std::u16string RequiredAttributeText(const IXMLNode& Node, std::u16string_view N
 }
 
 IXMLNodes ChildElements(const IXMLNode& Node) {
-    IXMLNodes elements;
-    for (TXMLNodeRef& child : Node.ChildNodes())
-        if (child->NodeType() == TNodeType::ntElement)
-            elements.push_back(std::move(child));
+    IXMLNodes elements = Node.ChildNodes();
+    std::erase_if(elements,
+                  [](const TXMLNodeRef& Child) { return Child->NodeType() != TNodeType::ntElement; });
     return elements;
 }
 
@@ -78,7 +79,9 @@ std::vector<uint8_t> KeepLoneBlankText(std::vector<uint8_t> Bytes) {
     size_t pos = 0;
     while (pos < size) {
         if (Bytes[pos] != '<') {
-            ++pos;
+            const void* next = std::memchr(Bytes.data() + pos, '<', size - pos);
+            pos = next == nullptr ? size
+                                  : static_cast<size_t>(static_cast<const uint8_t*>(next) - Bytes.data());
             continue;
         }
         if (at(pos, "<!--")) {
@@ -144,7 +147,90 @@ std::vector<uint8_t> KeepLoneBlankText(std::vector<uint8_t> Bytes) {
 
 TktOOXDoc::TktOOXDoc(TktOOXPackage& Package, std::u16string_view AFileName)
     : FPackage(Package), FFileName(KTOOXPartName::WithoutLeadingSlash(AFileName)) {
-    FSourceDocument.LoadFromBytes(KeepLoneBlankText(Package.ReadPart(FFileName)));
+    const std::vector<uint8_t> bytes = KeepLoneBlankText(Package.ReadPart(FFileName));
+    FSourceDocument.LoadFromBytes(bytes);
+    FindGlobalNamespaces(bytes);
+}
+
+namespace {
+
+bool IsNameEnd(uint8_t C) {
+    return C == '=' || C == ' ' || C == '\t' || C == '\r' || C == '\n' || C == '/' || C == '>' || C == '"' ||
+           C == '\'' || C == '<';
+}
+
+// Every text in Bytes that could name a namespace declaration ("xmlns" or "xmlns:" and a prefix,
+// wherever it stands: in comments and values too), counted by prefix.
+std::map<std::u16string, int> DeclarationsByPrefix(const std::vector<uint8_t>& Bytes) {
+    static constexpr std::string_view Xmlns = "xmlns";
+    const std::string_view text(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
+    std::map<std::u16string, int> counts;
+    for (size_t at = text.find(Xmlns); at != text.npos; at = text.find(Xmlns, at + 1)) {
+        size_t name = at + Xmlns.size();
+        std::string prefix;
+        if (name < text.size() && text[name] == ':')
+            for (++name; name < text.size() && !IsNameEnd(static_cast<uint8_t>(text[name])); ++name)
+                prefix += text[name];
+        else if (name < text.size() && !IsNameEnd(static_cast<uint8_t>(text[name])))
+            continue; // a longer name ("xmlnsX")
+        ++counts[FromUTF8(prefix)];
+    }
+    return counts;
+}
+
+} // namespace
+
+void TktOOXDoc::FindGlobalNamespaces(const std::vector<uint8_t>& Bytes) {
+    // Only a UTF-8 (or single-byte) text shows its declarations as they are searched for here,
+    // and only a part with a single root element has every element below the root.
+    if (std::find(Bytes.begin(), Bytes.end(), uint8_t{0}) != Bytes.end())
+        return;
+    const TXMLNodeRef document = FSourceDocument.Node();
+    if (!document)
+        return;
+    const IXMLNodes roots = ChildElements(*document);
+    if (roots.size() != 1)
+        return;
+    const std::map<std::u16string, int> counts = DeclarationsByPrefix(Bytes);
+    for (const TXMLNodeRef& attribute : roots.front()->AttributeNodes()) {
+        const std::u16string name = attribute->NodeName();
+        std::u16string prefix;
+        if (name.starts_with(u"xmlns:"))
+            prefix = name.substr(6);
+        else if (name != u"xmlns")
+            continue;
+        const auto count = counts.find(prefix);
+        if (count != counts.end() && count->second == 1)
+            FGlobalNamespaces[prefix] = attribute->Text();
+    }
+    for (const auto& [prefix, count] : counts)
+        FDeclared.insert(prefix);
+    FNamespacesKnown = true;
+}
+
+const std::u16string* TktOOXDoc::GlobalNamespace(const IXMLNode& Element, std::u16string& Prefix) const {
+    static const std::u16string None;
+    if (!FNamespacesKnown || Element.NodeType() != TNodeType::ntElement)
+        return nullptr;
+    Prefix = Element.Prefix();
+    if (const auto found = FGlobalNamespaces.find(Prefix); found != FGlobalNamespaces.end())
+        return &found->second;
+    // "xml" is bound without a declaration (and "xmlns" names no element's prefix).
+    if (!FDeclared.contains(Prefix) && Prefix != u"xml" && Prefix != u"xmlns")
+        return &None;
+    return nullptr;
+}
+
+std::u16string TktOOXDoc::NamespaceOf(const IXMLNode& Element) const {
+    std::u16string prefix;
+    const std::u16string* global = GlobalNamespace(Element, prefix);
+    return global != nullptr ? *global : Element.NamespaceURI();
+}
+
+bool TktOOXDoc::InNamespace(const IXMLNode& Element, std::u16string_view NamespaceURI) const {
+    std::u16string prefix;
+    const std::u16string* global = GlobalNamespace(Element, prefix);
+    return global != nullptr ? *global == NamespaceURI : Element.NamespaceURI() == NamespaceURI;
 }
 
 TktOOXDoc::~TktOOXDoc() = default;
