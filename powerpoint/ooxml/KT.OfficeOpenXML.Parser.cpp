@@ -81,10 +81,15 @@ void TktOfficeParserBase::SetIgnoreNode(const TXMLNodeRef& Node, bool Value) {
 }
 
 bool TktOfficeParserBase::ShouldSkip(const TXMLNodeRef& Node) const {
+    return Skipped(*Node, nullptr);
+}
+
+bool TktOfficeParserBase::Skipped(const IXMLNode& Node, const std::u16string* LocalName) const {
     for (const TXMLNodeRef& held : FIgnoreNodes)
-        if (held->IsSameNode(*Node))
+        if (held->IsSameNode(Node))
             return true;
-    return FSkipNodeNames.contains(Node->LocalName()) && Node->NamespaceURI() == FNamespace;
+    return FSkipNodeNames.contains(LocalName != nullptr ? *LocalName : Node.LocalName()) &&
+           Node.NamespaceURI() == FNamespace;
 }
 
 void TktOfficeParserBase::ParseChildren(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
@@ -93,7 +98,15 @@ void TktOfficeParserBase::ParseChildren(const TXMLNodeRef& Node, TktOOXDoc& Doc)
 }
 
 void TktOfficeParserBase::ParseChild(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
-    if (!ShouldSkip(Node))
+    // The name read for the skip test serves the handler lookup of ParseNode too, while Node is
+    // alive; it is forgotten after, so that no later node at the same address can take it.
+    struct TForget {
+        const IXMLNode*& Named;
+        ~TForget() { Named = nullptr; }
+    } forget{FNamed};
+    FName = Node->LocalName();
+    FNamed = Node.get();
+    if (!Skipped(*Node, &FName))
         ParseNode(Node, Doc);
 }
 
@@ -108,7 +121,9 @@ void TktOfficeParserBase::ParseNamedChild(const TXMLNodeRef& Parent, TktOOXDoc& 
 
 void TktOfficeParserBase::ParseNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
     const TElementDepthGuard depth;
-    const auto found = FNodeHandlers.find(Node->LocalName());
+    std::u16string own;
+    const std::u16string& name = FNamed == Node.get() ? FName : (own = Node->LocalName());
+    const auto found = FNodeHandlers.find(name);
     if (found == FNodeHandlers.end()) {
         Pair([&](bool& Continue) { FCallback->UnknownNodeBegin(Node, this, Continue); },
              [&] { ParseChildren(Node, Doc); }, [&] { FCallback->UnknownNodeEnd(Node); });

@@ -105,6 +105,11 @@ private:
     std::set<std::u16string> FSkipNodeNames;
     std::unordered_map<std::u16string, TktOfficeParserNodeHandlerProc> FNodeHandlers;
     std::u16string FNamespace;
+    bool Skipped(const IXMLNode& Node, const std::u16string* LocalName) const;
+    // The node being parsed by ParseChild and its local name, read once for the skip test and the
+    // handler lookup.
+    const IXMLNode* FNamed = nullptr;
+    std::u16string FName;
 };
 
 // The text of the attribute LocalName in the officeDocument relationships namespace (r:id,

@@ -75,13 +75,35 @@ std::vector<uint8_t> KeepLoneBlankText(std::vector<uint8_t> Bytes) {
             std::search(Bytes.begin() + static_cast<ptrdiff_t>(Pos), Bytes.end(), Text.begin(), Text.end());
         return found == Bytes.end() ? size : static_cast<size_t>(found - Bytes.begin()) + Text.size();
     };
+    // The ">" that ends the tag whose text goes on at From (quoted values may hold ">"); size when
+    // there is none.
+    const uint8_t* const data = Bytes.data();
+    const auto find = [&](size_t From, size_t To, uint8_t C) {
+        const void* found = From < To ? std::memchr(data + From, C, To - From) : nullptr;
+        return found == nullptr ? To : static_cast<size_t>(static_cast<const uint8_t*>(found) - data);
+    };
+    // Each next ">" and quote found stays known until the scan passes it, so the text is searched
+    // once for each, however many tags and quoted values it holds.
+    size_t gt = find(0, size, '>'), dq = find(0, size, '"'), sq = find(0, size, '\'');
+    const auto tagEnd = [&](size_t From) {
+        for (;;) {
+            gt = gt < From ? find(From, size, '>') : gt;
+            dq = dq < From ? find(From, size, '"') : dq;
+            sq = sq < From ? find(From, size, '\'') : sq;
+            const size_t quote = std::min(dq, sq);
+            if (gt < quote || gt == size)
+                return gt;
+            const size_t close = find(quote + 1, size, data[quote]);
+            if (close == size)
+                return size;
+            From = close + 1;
+        }
+    };
     std::vector<std::pair<size_t, size_t>> blanks; // [first, last) of each lone blank content
     size_t pos = 0;
     while (pos < size) {
         if (Bytes[pos] != '<') {
-            const void* next = std::memchr(Bytes.data() + pos, '<', size - pos);
-            pos = next == nullptr ? size
-                                  : static_cast<size_t>(static_cast<const uint8_t*>(next) - Bytes.data());
+            pos = find(pos, size, '<');
             continue;
         }
         if (at(pos, "<!--")) {
@@ -98,18 +120,7 @@ std::vector<uint8_t> KeepLoneBlankText(std::vector<uint8_t> Bytes) {
             pos = end < size && Bytes[end] == '[' ? skipPast(end, "]>") : std::min(size, end + 1);
         } else {
             const bool endTag = at(pos, "</");
-            char quote = 0;
-            size_t end = pos + 1;
-            for (; end < size; ++end) {
-                const char c = static_cast<char>(Bytes[end]);
-                if (quote != 0) {
-                    quote = c == quote ? 0 : quote;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
+            size_t end = tagEnd(pos + 1);
             if (end >= size)
                 break;
             pos = end + 1;

@@ -157,6 +157,7 @@ TEST(OOXPackage, LoneBlankTextIsKeptAndNothingElseChanges) {
          "<!-- <a> </a> --><![CDATA[<a> </a>]]><?p <a> </a> ?>"},
         {"<!DOCTYPE a [<!ENTITY e \"<a> </a>\">]><a/>", "<!DOCTYPE a [<!ENTITY e \"<a> </a>\">]><a/>"},
         {"<a/> </b></a> </b><a>x </a><a> <b/> </a>", "<a/> </b></a> </b><a>x </a><a> <b/> </a>"},
+        {"<a b='\"' c=\"'>\" d='>'> </a>", "<a b='\"' c=\"'>\" d='>'><![CDATA[ ]]></a>"},
         {"<a b=\"", "<a b=\""},
         {"<a> ", "<a> "},
         {"<!--", "<!--"},
