@@ -22,6 +22,7 @@ namespace {
 const std::u16string CorePart = u"docProps/core.xml";
 const std::u16string PresentationPart = u"ppt/presentation.xml";
 const std::u16string PackageRels = u"_rels/.rels";
+const std::u16string ContentTypesPart = u"[Content_Types].xml";
 
 // A name that stays inside the package when written out: relative, "/" separated, no "." or ".."
 // segment, no empty segment, no NUL or backslash.
@@ -231,10 +232,36 @@ bool TktPPTXReader::Wants(TktPPTXReaderFileType Type) const {
     return FFileTypes.Empty() || FFileTypes.Contains(Type);
 }
 
-std::u16string TktPPTXReader::PackageTarget(std::u16string_view TypeEnd, const std::u16string& Default) {
+std::u16string TktPPTXReader::PackagePart(std::initializer_list<std::u16string_view> ContentTypes,
+                                          std::u16string_view RelationshipTypeEnd,
+                                          const std::u16string& Default, bool Wanted) {
+    // As the package's own reader finds them: by the content types (the last override of one of
+    // those types); then by the package's relationship of that type; then at the usual name. The
+    // first of them the package holds is the part.
+    std::vector<std::u16string> candidates;
+    const std::u16string types = PartText(ContentTypesPart, true);
+    constexpr std::u16string_view open = u"<Override";
+    std::u16string last;
+    for (size_t i = types.find(open); i != std::u16string::npos; i = types.find(open, i + 1)) {
+        const size_t end = types.find(u'>', i);
+        const std::u16string_view tag = std::u16string_view(types).substr(
+            i, end == std::u16string::npos ? std::u16string::npos : end - i + 1);
+        std::u16string name, type;
+        if (QuotedAttribute(tag, u"PartName", name) && QuotedAttribute(tag, u"ContentType", type) &&
+            std::find(ContentTypes.begin(), ContentTypes.end(), KTXMLUtils::DecodeEntities(type)) !=
+                ContentTypes.end())
+            last = KTOOXPartName::WithoutLeadingSlash(KTXMLUtils::DecodeEntities(name));
+    }
+    if (!last.empty())
+        candidates.push_back(last);
     for (const auto& [id, relationship] : IndexRelationships(PartText(PackageRels, true), u""))
-        if (relationship.Type.ends_with(TypeEnd))
-            return relationship.Target;
+        if (relationship.Type.ends_with(RelationshipTypeEnd)) {
+            candidates.push_back(relationship.Target);
+            break;
+        }
+    for (const std::u16string& candidate : candidates)
+        if (Part(candidate, Wanted) != nullptr)
+            return candidate;
     return Default;
 }
 
@@ -269,8 +296,12 @@ void TktPPTXReader::Open(const std::u16string& Name, TktPPTXReaderFileTypes File
 void TktPPTXReader::ReadCoreProperties() {
     FAuthor.clear();
     std::u16string author;
-    if (KTXMLUtils::GetElementText(u"dc:creator",
-                                   PartText(PackageTarget(u"/core-properties", CorePart), true), author))
+    if (KTXMLUtils::GetElementText(
+            u"dc:creator",
+            PartText(PackagePart({u"application/vnd.openxmlformats-package.core-properties+xml"},
+                                 u"/core-properties", CorePart, true),
+                     true),
+            author))
         FAuthor = KTXMLUtils::DecodeEntities(author);
 }
 
@@ -288,8 +319,13 @@ bool TktPPTXReader::OpenBytes(std::vector<uint8_t> Bytes, const std::u16string& 
 void TktPPTXReader::LoadSlides() {
     if (FSlidesLoaded || !Active())
         return;
-    const std::u16string main = PackageTarget(u"/officeDocument", PresentationPart);
-    const std::u16string presentation = PartText(main, Wants(TktPPTXReaderFileType::pptFTPres));
+    const bool presentationWanted = Wants(TktPPTXReaderFileType::pptFTPres);
+    const std::u16string main =
+        PackagePart({u"application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml",
+                     u"application/vnd.openxmlformats-officedocument.presentationml.slideshow.main+xml",
+                     u"application/vnd.openxmlformats-officedocument.presentationml.template.main+xml"},
+                    u"/officeDocument", PresentationPart, presentationWanted);
+    const std::u16string presentation = PartText(main, presentationWanted);
     if (!presentation.empty()) {
         FWidth = FHeight = 0;
         std::u16string value;

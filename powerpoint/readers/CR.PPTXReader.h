@@ -4,7 +4,8 @@
 // left out, so a copy written by SaveFileTo holds only safe names. An entry beyond the entry cap,
 // or one that would take the package beyond the total cap, is left out of memory alone (LeftOut
 // names it) and streamed from the file into the copy. Parts are found through the package's
-// relationships: the main part through the package's own, the slides through the main part's.
+// content types and relationships: the main part as the package names it, the slides through the
+// main part's relationships.
 // No temporary folder is made, so none is ever deleted.
 #include "powerpoint/readers/CR.PPReader.h"
 #include "powerpoint/zip/KT.OOXZip.h"
@@ -71,8 +72,10 @@ private:
     const std::string* Part(const std::u16string& Name, bool Wanted);
     std::u16string PartText(const std::u16string& Name, bool Wanted);
     bool Wants(TktPPTXReaderFileType Type) const;
-    // The target of the package relationship whose type ends with TypeEnd; Default when none.
-    std::u16string PackageTarget(std::u16string_view TypeEnd, const std::u16string& Default);
+    // A part named by the package: the main part, the core properties.
+    std::u16string PackagePart(std::initializer_list<std::u16string_view> ContentTypes,
+                               std::u16string_view RelationshipTypeEnd, const std::u16string& Default,
+                               bool Wanted);
     void ReadCoreProperties();
 
     std::u16string FFileName;

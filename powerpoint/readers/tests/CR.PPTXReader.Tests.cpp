@@ -210,12 +210,13 @@ TEST(XMLUtils, DecodeEntitiesTakesHostileReferences) {
     EXPECT_EQ(KTXMLUtils::DecodeEntities(withNul), std::u16string(u"a\0&\0", 4));
 }
 
-// Slides are found through the package's relationships: the main part through the package's own,
-// whatever its name, and each slide through the main part's, with absolute, climbing and escaped
-// targets.
+// Slides are found as the package names them: the main part by its content type or the package's
+// relationship, whatever its name, and each slide through the main part's relationships, with
+// absolute, climbing and escaped targets.
 TEST_F(PPTXReader, SlidesAreFoundThroughThePackagesRelationships) {
     const auto moved = [](const std::string& MainFolder, const std::string& SlideFolder,
-                          const std::string& Target1, const std::string& Target2, const std::string& Slide2) {
+                          const std::string& Target1, const std::string& Target2, const std::string& Slide2,
+                          bool NamedByRelationship = true) {
         TParts parts = Deck({Slide(TextShape("first")), Slide(TextShape("second"), "show=\"0\"")});
         TParts out;
         for (const auto& [name, text] : parts)
@@ -227,8 +228,12 @@ TEST_F(PPTXReader, SlidesAreFoundThroughThePackagesRelationships) {
             {{"slideMaster", "/ppt/slideMasters/slideMaster1.xml"}, {"slide", Target1}, {"slide", Target2}});
         out[SlideFolder + "/slide1.xml"] = parts["ppt/slides/slide1.xml"];
         out[SlideFolder + "/" + Slide2] = parts["ppt/slides/slide2.xml"];
-        out["_rels/.rels"] = Rels({{"officeDocument", "/" + MainFolder + "/deck.xml"},
+        const std::string main = "/" + MainFolder + "/deck.xml";
+        out["_rels/.rels"] = Rels({{"officeDocument", NamedByRelationship ? main : "/gone.xml"},
                                    {"metadata/core-properties", "docProps/core.xml"}});
+        std::string& types = out["[Content_Types].xml"];
+        const std::string usual = "/ppt/presentation.xml";
+        types.replace(types.find(usual), usual.size(), NamedByRelationship ? "/gone.xml" : main);
         return out;
     };
     struct TCase {
@@ -241,6 +246,8 @@ TEST_F(PPTXReader, SlidesAreFoundThroughThePackagesRelationships) {
          moved("deck/main", "deck/main/pages", "pages/slide1.xml", "./pages/slide2.xml", "slide2.xml")},
         {"climbing and escaped",
          moved("ppt", "content", "../content/slide1.xml", "../content/a&amp;b.xml", "a&b.xml")},
+        {"main part by its content type",
+         moved("deck", "deck/slides", "slides/slide1.xml", "slides/slide2.xml", "slide2.xml", false)},
     };
     for (const TCase& c : cases)
         for (const TktPPTXReaderFileTypes types :
