@@ -126,10 +126,14 @@ std::map<std::string, std::string> DeckParts(int Slides) {
     return parts;
 }
 
+std::map<int, std::string>& DeckPaths() {
+    static std::map<int, std::string> paths;
+    return paths;
+}
+
 // The deck of that many slides, written once to a file of the temporary folder.
 const std::string& DeckFile(int Slides = SlideCount) {
-    static std::map<int, std::string> paths;
-    std::string& path = paths[Slides];
+    std::string& path = DeckPaths()[Slides];
     if (path.empty()) {
         path = "/tmp/pptx_bench_" + std::to_string(::getpid()) + "_" + std::to_string(Slides) + ".pptx";
         int code = 0;
@@ -237,7 +241,7 @@ BENCHMARK(Reader<LongSlideCount>)
 int main(int argc, char** argv) {
     TRatioReporter reporter("floor", "Time relative to inflating and parsing every part (floor = 1):", true);
     const int result = RunInterleaved(argc, argv, reporter);
-    ::unlink(DeckFile().c_str());
-    ::unlink(DeckFile(LongSlideCount).c_str());
+    for (const auto& [slides, path] : DeckPaths())
+        ::unlink(path.c_str());
     return result;
 }
