@@ -254,7 +254,7 @@ void TktOfficeParserSlide::ParsePart(TktOOXPackage& Package,
 }
 
 void TktOfficeParserSlide::ParseNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
-    if (Doc.InNamespace(*Node, KTOOXNamespace::DrawingML)) {
+    if (Doc.InNamespace(*Node, KTOOXNamespace::DrawingML, PrefixOf(*Node))) {
         DrawParser(Doc).ParseParentAsDrawingML(Node, Doc);
         return;
     }

@@ -104,7 +104,16 @@ void TktOfficeParserBase::ParseChild(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
         const IXMLNode*& Named;
         ~TForget() { Named = nullptr; }
     } forget{FNamed};
-    FName = Node->LocalName();
+    if (Node->NodeType() != TNodeType::ntElement) {
+        if (!Skipped(*Node, nullptr))
+            ParseNode(Node, Doc);
+        return;
+    }
+    // One conversion of the qualified name gives both parts; the buffers are reused.
+    const std::u16string name = Node->NodeName();
+    const size_t colon = name.find(u':');
+    FPrefix.assign(name, 0, colon == std::u16string::npos ? 0 : colon);
+    FName.assign(name, colon == std::u16string::npos ? 0 : colon + 1);
     FNamed = Node.get();
     if (!Skipped(*Node, &FName))
         ParseNode(Node, Doc);

@@ -219,28 +219,29 @@ void TktOOXDoc::FindGlobalNamespaces(const std::vector<uint8_t>& Bytes) {
     FNamespacesKnown = true;
 }
 
-const std::u16string* TktOOXDoc::GlobalNamespace(const IXMLNode& Element, std::u16string& Prefix) const {
+const std::u16string* TktOOXDoc::GlobalNamespace(const IXMLNode& Element,
+                                                 const std::u16string* Prefix) const {
     static const std::u16string None;
     if (!FNamespacesKnown || Element.NodeType() != TNodeType::ntElement)
         return nullptr;
-    Prefix = Element.Prefix();
-    if (const auto found = FGlobalNamespaces.find(Prefix); found != FGlobalNamespaces.end())
+    std::u16string own;
+    const std::u16string& prefix = Prefix != nullptr ? *Prefix : (own = Element.Prefix());
+    if (const auto found = FGlobalNamespaces.find(prefix); found != FGlobalNamespaces.end())
         return &found->second;
     // "xml" is bound without a declaration (and "xmlns" names no element's prefix).
-    if (!FDeclared.contains(Prefix) && Prefix != u"xml" && Prefix != u"xmlns")
+    if (!FDeclared.contains(prefix) && prefix != u"xml" && prefix != u"xmlns")
         return &None;
     return nullptr;
 }
 
-std::u16string TktOOXDoc::NamespaceOf(const IXMLNode& Element) const {
-    std::u16string prefix;
-    const std::u16string* global = GlobalNamespace(Element, prefix);
+std::u16string TktOOXDoc::NamespaceOf(const IXMLNode& Element, const std::u16string* Prefix) const {
+    const std::u16string* global = GlobalNamespace(Element, Prefix);
     return global != nullptr ? *global : Element.NamespaceURI();
 }
 
-bool TktOOXDoc::InNamespace(const IXMLNode& Element, std::u16string_view NamespaceURI) const {
-    std::u16string prefix;
-    const std::u16string* global = GlobalNamespace(Element, prefix);
+bool TktOOXDoc::InNamespace(const IXMLNode& Element, std::u16string_view NamespaceURI,
+                            const std::u16string* Prefix) const {
+    const std::u16string* global = GlobalNamespace(Element, Prefix);
     return global != nullptr ? *global == NamespaceURI : Element.NamespaceURI() == NamespaceURI;
 }
 

@@ -90,8 +90,10 @@ public:
     // The namespace of an element of this part, as IXMLNode::NamespaceURI answers it. A prefix that
     // the part's text declares once, on its root element, is bound there for every element, so its
     // namespace is looked up when the part loads instead of up the element's ancestors each time.
-    std::u16string NamespaceOf(const IXMLNode& Element) const;
-    bool InNamespace(const IXMLNode& Element, std::u16string_view NamespaceURI) const;
+    // Prefix, when given, is the element's prefix as read already.
+    std::u16string NamespaceOf(const IXMLNode& Element, const std::u16string* Prefix = nullptr) const;
+    bool InNamespace(const IXMLNode& Element, std::u16string_view NamespaceURI,
+                     const std::u16string* Prefix = nullptr) const;
 
 protected:
     virtual TXMLNodeRef GetRootNode() const { return nullptr; }
@@ -103,7 +105,7 @@ protected:
 
 private:
     void FindGlobalNamespaces(const std::vector<uint8_t>& Bytes);
-    const std::u16string* GlobalNamespace(const IXMLNode& Element, std::u16string& Prefix) const;
+    const std::u16string* GlobalNamespace(const IXMLNode& Element, const std::u16string* Prefix) const;
 
     // Prefix ("" for the default namespace) to the namespace it is bound to in the whole part.
     std::map<std::u16string, std::u16string> FGlobalNamespaces;

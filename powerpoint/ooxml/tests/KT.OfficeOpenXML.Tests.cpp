@@ -177,6 +177,8 @@ void ExpectSameNamespaces(const TktOOXDoc& Doc, const IXMLNode& Node) {
         SCOPED_TRACE(ToUTF8(child->NodeName()));
         EXPECT_EQ(Doc.NamespaceOf(*child), child->NamespaceURI());
         EXPECT_TRUE(Doc.InNamespace(*child, child->NamespaceURI()));
+        const std::u16string prefix = child->Prefix();
+        EXPECT_EQ(Doc.NamespaceOf(*child, &prefix), child->NamespaceURI());
         ExpectSameNamespaces(Doc, *child);
     }
 }
