@@ -1,7 +1,8 @@
 // Reading a generated 200-slide .pptx (text, a table, a picture and a timing tree on every slide):
 // the slide reader (slide list and texts) and the package parsed into the slide timing calculator
 // (slide list, texts and video timings), against the floor of any reader: every part inflated into
-// memory and parsed by pugixml.
+// memory and parsed by pugixml. A 5000-slide deck shows the slide reader against the floor as the
+// deck grows.
 #include "base/core/KT.Utf8.h"
 #include "bench/BenchRatio.h"
 #include "powerpoint/ooxml/KT.OfficeOpenXML.PresTiming.h"
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr int SlideCount = 200;
+// A long deck for the slide reader alone: its work grows with the slide count, not its square.
+constexpr int LongSlideCount = 5000;
 
 const std::string Ns = "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
                        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
@@ -79,11 +82,11 @@ std::string SlideXml(int N) {
            "</p:spTree></p:cSld><p:transition spd=\"slow\"><p:fade/></p:transition>" + timing + "</p:sld>";
 }
 
-std::map<std::string, std::string> DeckParts() {
+std::map<std::string, std::string> DeckParts(int Slides) {
     std::map<std::string, std::string> parts;
     std::string ids;
     std::vector<std::pair<std::string, std::string>> rels{{"slideMaster", "slideMasters/slideMaster1.xml"}};
-    for (int i = 1; i <= SlideCount; ++i) {
+    for (int i = 1; i <= Slides; ++i) {
         const std::string n = std::to_string(i);
         parts["ppt/slides/slide" + n + ".xml"] = SlideXml(i);
         parts["ppt/slides/_rels/slide" + n + ".xml.rels"] =
@@ -123,26 +126,33 @@ std::map<std::string, std::string> DeckParts() {
     return parts;
 }
 
-// The deck written once to a file of the temporary folder.
-const std::string& DeckFile() {
-    static const std::string path = [] {
-        const std::string file = "/tmp/pptx_bench_" + std::to_string(::getpid()) + ".pptx";
+std::map<int, std::string>& DeckPaths() {
+    static std::map<int, std::string> paths;
+    return paths;
+}
+
+// The deck of that many slides, written once to a file of the temporary folder.
+const std::string& DeckFile(int Slides = SlideCount) {
+    std::string& path = DeckPaths()[Slides];
+    if (path.empty()) {
+        path = "/tmp/pptx_bench_" + std::to_string(::getpid()) + "_" + std::to_string(Slides) + ".pptx";
         int code = 0;
-        zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-        static const std::map<std::string, std::string> parts = DeckParts();
+        zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        const std::map<std::string, std::string> parts = DeckParts(Slides);
         for (const auto& [name, text] : parts)
             zip_file_add(archive, name.c_str(), zip_source_buffer(archive, text.data(), text.size(), 0), 0);
         zip_close(archive);
-        return file;
-    }();
+    }
     return path;
 }
 
 // The floor: every XML part inflated into memory and parsed.
+template <int Slides>
 void Floor(benchmark::State& State) {
+    const std::string& deck = DeckFile(Slides);
     for (auto _ : State) {
         int code = 0;
-        zip_t* archive = zip_open(DeckFile().c_str(), ZIP_RDONLY, &code);
+        zip_t* archive = zip_open(deck.c_str(), ZIP_RDONLY, &code);
         const zip_int64_t count = zip_get_num_entries(archive, 0);
         size_t nodes = 0;
         for (zip_int64_t i = 0; i < count; ++i) {
@@ -164,21 +174,23 @@ void Floor(benchmark::State& State) {
     }
 }
 
+template <int Slides>
 void Reader(benchmark::State& State) {
+    const std::u16string deck = KTStr::FromUTF8(DeckFile(Slides));
     for (auto _ : State) {
         TktPPTXReader reader;
-        reader.OpenFile(KTStr::FromUTF8(DeckFile()),
-                        {TktPPTXReaderFileType::pptFTPres, TktPPTXReaderFileType::pptFTSlides});
+        reader.OpenFile(deck, {TktPPTXReaderFileType::pptFTPres, TktPPTXReaderFileType::pptFTSlides});
         reader.LoadSlideText();
-        if (reader.SlideCount() != SlideCount)
+        if (reader.SlideCount() != Slides)
             State.SkipWithError("wrong slide count");
     }
 }
 
 // The package parsed into the slide timing calculator: slide list, texts and video timings.
 void Package(benchmark::State& State) {
+    const std::u16string deck = KTStr::FromUTF8(DeckFile());
     for (auto _ : State) {
-        TktOOXPackage package(KTStr::FromUTF8(DeckFile()));
+        TktOOXPackage package(deck);
         auto calc = std::make_shared<TktCalcOOXSlideTiming>(5000);
         package.BuildPresentation(calc);
         const auto timings = calc->GetPresVideoTimings();
@@ -194,13 +206,13 @@ double Least(const std::vector<double>& Times) {
     return *std::min_element(Times.begin(), Times.end());
 }
 
-BENCHMARK(Floor)
+BENCHMARK(Floor<SlideCount>)
     ->Name("deck200/floor")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
     ->ComputeStatistics("min", Least);
-BENCHMARK(Reader)
+BENCHMARK(Reader<SlideCount>)
     ->Name("deck200/reader")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -213,9 +225,23 @@ BENCHMARK(Package)
     ->Repetitions(5)
     ->ComputeStatistics("min", Least);
 
+BENCHMARK(Floor<LongSlideCount>)
+    ->Name("deck5000/floor")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3)
+    ->ComputeStatistics("min", Least);
+BENCHMARK(Reader<LongSlideCount>)
+    ->Name("deck5000/reader")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3)
+    ->ComputeStatistics("min", Least);
+
 int main(int argc, char** argv) {
     TRatioReporter reporter("floor", "Time relative to inflating and parsing every part (floor = 1):", true);
     const int result = RunInterleaved(argc, argv, reporter);
-    ::unlink(DeckFile().c_str());
+    for (const auto& [slides, path] : DeckPaths())
+        ::unlink(path.c_str());
     return result;
 }

@@ -273,7 +273,7 @@ void TktOfficeParserAnim::RegisterNodeHandlers() {
         const IXMLNodes children = ChildElements(*Node);
         if (children.empty())
             return;
-        if (children.front()->NamespaceURI() == KTOOXNamespace::DrawingML)
+        if (Doc.InNamespace(*children.front(), KTOOXNamespace::DrawingML))
             Pair([&](bool& Continue) { c.ParseCallback_AnimSetColorToBegin(Continue); },
                  [&] { TktOfficeParserDrawing::ParseChildrenAsDrawingML(FPackage, FCallback, Node, Doc); },
                  [&] { c.ParseCallback_AnimSetColorToEnd(); });

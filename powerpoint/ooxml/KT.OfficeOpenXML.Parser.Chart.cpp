@@ -53,7 +53,7 @@ void TktOfficeParserChart::ParseParentAsChart(TktOOXPackage& Package,
 }
 
 void TktOfficeParserChart::ParseNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
-    if (Node->NamespaceURI() == KTOOXNamespace::DrawingML) {
+    if (Doc.InNamespace(*Node, KTOOXNamespace::DrawingML, PrefixOf(*Node))) {
         TktOfficeParserDrawing::ParseParentAsDrawingML(FPackage, FCallback, Node, Doc);
         return;
     }

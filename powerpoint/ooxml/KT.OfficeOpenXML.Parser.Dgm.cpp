@@ -54,7 +54,7 @@ void TktOfficeParserDiagram::ParseParentAsDiagram(TktOOXPackage& Package,
 }
 
 void TktOfficeParserDiagram::ParseNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
-    if (Node->NamespaceURI() == KTOOXNamespace::DrawingML) {
+    if (Doc.InNamespace(*Node, KTOOXNamespace::DrawingML, PrefixOf(*Node))) {
         DrawParser(Doc).ParseParentAsDrawingML(Node, Doc);
         return;
     }

@@ -28,7 +28,7 @@ void TktOfficeParserDrawing::UnknownNode(const TXMLNodeRef& Node, TktOOXDoc& Doc
 }
 
 void TktOfficeParserDrawing::ParseNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
-    const std::u16string ns = Node->NamespaceURI();
+    const std::u16string ns = Doc.NamespaceOf(*Node, PrefixOf(*Node));
     if (ns == KTOOXNamespace::Diagram) {
         TktOfficeParserDiagram::ParseParentAsDiagram(FPackage, FCallback, Node, Doc);
         return;

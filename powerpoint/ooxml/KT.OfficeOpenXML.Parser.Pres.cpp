@@ -3,6 +3,7 @@
 #include "base/settings/KT.PropertySet.h"
 #include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.Anim.h"
 #include "powerpoint/ooxml/KT.OfficeOpenXML.Parser.Draw.h"
+#include "powerpoint/zip/KT.OOXPartName.h"
 
 namespace {
 
@@ -92,7 +93,10 @@ void TktOfficeParserPresentation::ParseNotesSlides() {
     IktOOXParsePresentationCallback& c = *FPresCallback;
     Pair([&](bool& Continue) { c.NotesSlidesBegin(Continue); },
          [&] {
-             for (const std::u16string& part : parts) {
+             for (const std::u16string& name : parts) {
+                 // Content types name parts from the root ("/ppt/..."), relationships resolve to
+                 // "ppt/...": the slides' notes paths take the second form, so the notes take it too.
+                 const std::u16string part = KTOOXPartName::WithoutLeadingSlash(name);
                  TktOOXDoc doc(FPackage, part);
                  const std::u16string master =
                      doc.Relationships().FindTargetByRelationshipType(u"notesMaster");
@@ -101,12 +105,19 @@ void TktOfficeParserPresentation::ParseNotesSlides() {
                           const TXMLNodeRef root = doc.FindRoot(u"notes");
                           if (!root)
                               RaiseParse(u"Invalid notes xml");
-                          TktOfficeParserSlide::CreateSlide(FPackage, FCallback, &doc, root)->Build();
+                          BuildSlide(doc, root);
                       },
                       [&] { c.NotesSlideEnd(); });
              }
          },
          [&] { c.NotesSlidesEnd(); });
+}
+
+void TktOfficeParserPresentation::BuildSlide(TktOOXDoc& Doc, TXMLNodeRef Root) {
+    const std::unique_ptr<TktOfficeParserSlide> slide =
+        TktOfficeParserSlide::CreateSlide(FPackage, FCallback, &Doc, std::move(Root));
+    slide->ShareDrawParser(FSlideDrawParser);
+    slide->Build();
 }
 
 void TktOfficeParserPresentation::Build() {
@@ -196,7 +207,7 @@ void TktOfficeParserPresentation::RegisterNodeHandlers() {
              [&] {
                  if (!root)
                      RaiseParse(u"Invalid slide xml");
-                 TktOfficeParserSlide::CreateSlide(FPackage, FCallback, &slide, root)->Build();
+                 BuildSlide(slide, root);
              },
              [&] { c.SldIdEnd(); });
     });
@@ -243,7 +254,7 @@ void TktOfficeParserSlide::ParsePart(TktOOXPackage& Package,
 }
 
 void TktOfficeParserSlide::ParseNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
-    if (Node->NamespaceURI() == KTOOXNamespace::DrawingML) {
+    if (Doc.InNamespace(*Node, KTOOXNamespace::DrawingML, PrefixOf(*Node))) {
         DrawParser(Doc).ParseParentAsDrawingML(Node, Doc);
         return;
     }
@@ -251,6 +262,13 @@ void TktOfficeParserSlide::ParseNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
 }
 
 TktOfficeParserDrawing& TktOfficeParserSlide::DrawParser(TktOOXDoc& Doc) {
+    if (FSharedDrawParser != nullptr) {
+        // The shared parser is only ever handed the document and node to parse: it has no part of
+        // its own (its Build is never called).
+        if (!*FSharedDrawParser)
+            *FSharedDrawParser = TktOfficeParserDrawing::CreateDraw(FPackage, FCallback, Doc, nullptr);
+        return **FSharedDrawParser;
+    }
     if (!FDrawParser)
         FDrawParser = TktOfficeParserDrawing::CreateDraw(FPackage, FCallback, Doc, FRootNode);
     return *FDrawParser;
@@ -337,7 +355,10 @@ void TktOfficeParserSlide::RegisterNodeHandlers() {
                  const TXMLNodeRef root = layout.FindRoot(u"sldLayout");
                  if (!root)
                      RaiseParse(u"Invalid sldLayout xml");
-                 CreateSlide(FPackage, FCallback, &layout, root)->Build();
+                 const auto parser = CreateSlide(FPackage, FCallback, &layout, root);
+                 if (FSharedDrawParser != nullptr)
+                     parser->ShareDrawParser(*FSharedDrawParser);
+                 parser->Build();
              },
              [&] { c.SldLayoutIdEnd(); });
     });

@@ -15,8 +15,13 @@ private:
     void ParseRelatedRoot(std::u16string_view TypeEnd, std::u16string_view Root, std::u16string_view Error);
     void ParseShowProperties();
     void ParseNotesSlides();
+    // Parses a slide, layout or notes part with a slide parser that shares this parser's drawing
+    // parser: building a drawing parser's handler table for every part cost as much as parsing
+    // the part's XML.
+    void BuildSlide(TktOOXDoc& Doc, TXMLNodeRef Root);
 
     std::shared_ptr<IktOOXParsePresentationCallback> FPresCallback;
+    std::unique_ptr<TktOfficeParserDrawing> FSlideDrawParser;
     TktOOXDoc* FPresDocument;
     TktOOXSize FSlideSize{};
 };
@@ -27,6 +32,11 @@ public:
     CreateSlide(TktOOXPackage& Package, const std::shared_ptr<IktOOXParseBaseCallback>& Callback,
                 TktOOXDoc* SlideDoc, TXMLNodeRef RootNode);
     void Build() override;
+    // DrawingML is parsed by the drawing parser Shared holds (made on first use), instead of one of
+    // this parser's own; Shared must outlive this parser and serve the same callback.
+    void ShareDrawParser(std::unique_ptr<TktOfficeParserDrawing>& Shared) noexcept {
+        FSharedDrawParser = &Shared;
+    }
 
     // Loads Part, finds its root element by local name and parses it with a slide parser; raises
     // EktOOXParseError when the root is missing.
@@ -53,4 +63,5 @@ private:
     TktOOXDoc* FSlideDocument;
     TXMLNodeRef FRootNode;
     std::unique_ptr<TktOfficeParserDrawing> FDrawParser;
+    std::unique_ptr<TktOfficeParserDrawing>* FSharedDrawParser = nullptr;
 };

@@ -56,6 +56,9 @@ TktOfficeParserBase::TktOfficeParserBase(TktOOXPackage& Package,
                                          std::shared_ptr<IktOOXParseBaseCallback> Callback,
                                          std::u16string Namespace)
     : FCallback(std::move(Callback)), FPackage(Package), FNamespace(std::move(Namespace)) {
+    // The parsers register up to some 150 handlers: one allocation of the table, not a rehash at
+    // every doubling.
+    FNodeHandlers.reserve(192);
     AddNodeHandler(u"AlternateContent",
                    [this](const TXMLNodeRef& Node, TktOOXDoc& Doc) { HandleAlternateContent(Node, Doc); });
 }
@@ -78,10 +81,15 @@ void TktOfficeParserBase::SetIgnoreNode(const TXMLNodeRef& Node, bool Value) {
 }
 
 bool TktOfficeParserBase::ShouldSkip(const TXMLNodeRef& Node) const {
+    return Skipped(*Node, nullptr);
+}
+
+bool TktOfficeParserBase::Skipped(const IXMLNode& Node, const std::u16string* LocalName) const {
     for (const TXMLNodeRef& held : FIgnoreNodes)
-        if (held->IsSameNode(*Node))
+        if (held->IsSameNode(Node))
             return true;
-    return FSkipNodeNames.contains(Node->LocalName()) && Node->NamespaceURI() == FNamespace;
+    return FSkipNodeNames.contains(LocalName != nullptr ? *LocalName : Node.LocalName()) &&
+           Node.NamespaceURI() == FNamespace;
 }
 
 void TktOfficeParserBase::ParseChildren(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
@@ -90,7 +98,24 @@ void TktOfficeParserBase::ParseChildren(const TXMLNodeRef& Node, TktOOXDoc& Doc)
 }
 
 void TktOfficeParserBase::ParseChild(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
-    if (!ShouldSkip(Node))
+    // The name read for the skip test serves the handler lookup of ParseNode too, while Node is
+    // alive; it is forgotten after, so that no later node at the same address can take it.
+    struct TForget {
+        const IXMLNode*& Named;
+        ~TForget() { Named = nullptr; }
+    } forget{FNamed};
+    if (Node->NodeType() != TNodeType::ntElement) {
+        if (!Skipped(*Node, nullptr))
+            ParseNode(Node, Doc);
+        return;
+    }
+    // One conversion of the qualified name gives both parts; the buffers are reused.
+    const std::u16string name = Node->NodeName();
+    const size_t colon = name.find(u':');
+    FPrefix.assign(name, 0, colon == std::u16string::npos ? 0 : colon);
+    FName.assign(name, colon == std::u16string::npos ? 0 : colon + 1);
+    FNamed = Node.get();
+    if (!Skipped(*Node, &FName))
         ParseNode(Node, Doc);
 }
 
@@ -105,7 +130,9 @@ void TktOfficeParserBase::ParseNamedChild(const TXMLNodeRef& Parent, TktOOXDoc& 
 
 void TktOfficeParserBase::ParseNode(const TXMLNodeRef& Node, TktOOXDoc& Doc) {
     const TElementDepthGuard depth;
-    const auto found = FNodeHandlers.find(Node->LocalName());
+    std::u16string own;
+    const std::u16string& name = FNamed == Node.get() ? FName : (own = Node->LocalName());
+    const auto found = FNodeHandlers.find(name);
     if (found == FNodeHandlers.end()) {
         Pair([&](bool& Continue) { FCallback->UnknownNodeBegin(Node, this, Continue); },
              [&] { ParseChildren(Node, Doc); }, [&] { FCallback->UnknownNodeEnd(Node); });

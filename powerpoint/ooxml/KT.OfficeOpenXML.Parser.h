@@ -57,6 +57,10 @@ protected:
     virtual void ParseChoice(const TXMLNodeRef& Node, TktOOXDoc& Doc, const std::u16string& Requires,
                              bool& Handled);
     void AddSkipNodeNames(std::initializer_list<const char16_t*> Names);
+    // The prefix of the element ParseChild is parsing; nullptr for any other node.
+    const std::u16string* PrefixOf(const IXMLNode& Node) const {
+        return FNamed == &Node ? &FPrefix : nullptr;
+    }
 
     // Begin, the children when Continue stays true, then End, which is sent also when the
     // children raise.
@@ -105,6 +109,11 @@ private:
     std::set<std::u16string> FSkipNodeNames;
     std::unordered_map<std::u16string, TktOfficeParserNodeHandlerProc> FNodeHandlers;
     std::u16string FNamespace;
+    bool Skipped(const IXMLNode& Node, const std::u16string* LocalName) const;
+    // The node being parsed by ParseChild and its local name, read once for the skip test and the
+    // handler lookup.
+    const IXMLNode* FNamed = nullptr;
+    std::u16string FName, FPrefix;
 };
 
 // The text of the attribute LocalName in the officeDocument relationships namespace (r:id,

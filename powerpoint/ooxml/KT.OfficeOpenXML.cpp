@@ -6,8 +6,11 @@
 using KTStr::FromUTF8;
 using KTStr::ToUTF8;
 #include "base/settings/KT.PropertySet.h"
+#include "powerpoint/zip/KT.OOXPartName.h"
 
 #include <algorithm>
+#include <cstring>
+#include <set>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -36,12 +39,6 @@ bool SameIgnoringCase(std::u16string_view A, std::u16string_view B) {
     return true;
 }
 
-std::u16string DropLeadingSlash(std::u16string_view Name) {
-    if (!Name.empty() && Name.front() == u'/')
-        Name.remove_prefix(1);
-    return std::u16string(Name);
-}
-
 } // namespace
 
 std::u16string RequiredAttributeText(const IXMLNode& Node, std::u16string_view Name) {
@@ -51,10 +48,9 @@ std::u16string RequiredAttributeText(const IXMLNode& Node, std::u16string_view N
 }
 
 IXMLNodes ChildElements(const IXMLNode& Node) {
-    IXMLNodes elements;
-    for (TXMLNodeRef& child : Node.ChildNodes())
-        if (child->NodeType() == TNodeType::ntElement)
-            elements.push_back(std::move(child));
+    IXMLNodes elements = Node.ChildNodes();
+    std::erase_if(elements,
+                  [](const TXMLNodeRef& Child) { return Child->NodeType() != TNodeType::ntElement; });
     return elements;
 }
 
@@ -79,11 +75,35 @@ std::vector<uint8_t> KeepLoneBlankText(std::vector<uint8_t> Bytes) {
             std::search(Bytes.begin() + static_cast<ptrdiff_t>(Pos), Bytes.end(), Text.begin(), Text.end());
         return found == Bytes.end() ? size : static_cast<size_t>(found - Bytes.begin()) + Text.size();
     };
+    // The ">" that ends the tag whose text goes on at From (quoted values may hold ">"); size when
+    // there is none.
+    const uint8_t* const data = Bytes.data();
+    const auto find = [&](size_t From, size_t To, uint8_t C) {
+        const void* found = From < To ? std::memchr(data + From, C, To - From) : nullptr;
+        return found == nullptr ? To : static_cast<size_t>(static_cast<const uint8_t*>(found) - data);
+    };
+    // Each next ">" and quote found stays known until the scan passes it, so the text is searched
+    // once for each, however many tags and quoted values it holds.
+    size_t gt = find(0, size, '>'), dq = find(0, size, '"'), sq = find(0, size, '\'');
+    const auto tagEnd = [&](size_t From) {
+        for (;;) {
+            gt = gt < From ? find(From, size, '>') : gt;
+            dq = dq < From ? find(From, size, '"') : dq;
+            sq = sq < From ? find(From, size, '\'') : sq;
+            const size_t quote = std::min(dq, sq);
+            if (gt < quote || gt == size)
+                return gt;
+            const size_t close = find(quote + 1, size, data[quote]);
+            if (close == size)
+                return size;
+            From = close + 1;
+        }
+    };
     std::vector<std::pair<size_t, size_t>> blanks; // [first, last) of each lone blank content
     size_t pos = 0;
     while (pos < size) {
         if (Bytes[pos] != '<') {
-            ++pos;
+            pos = find(pos, size, '<');
             continue;
         }
         if (at(pos, "<!--")) {
@@ -100,18 +120,7 @@ std::vector<uint8_t> KeepLoneBlankText(std::vector<uint8_t> Bytes) {
             pos = end < size && Bytes[end] == '[' ? skipPast(end, "]>") : std::min(size, end + 1);
         } else {
             const bool endTag = at(pos, "</");
-            char quote = 0;
-            size_t end = pos + 1;
-            for (; end < size; ++end) {
-                const char c = static_cast<char>(Bytes[end]);
-                if (quote != 0) {
-                    quote = c == quote ? 0 : quote;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
+            size_t end = tagEnd(pos + 1);
             if (end >= size)
                 break;
             pos = end + 1;
@@ -148,8 +157,92 @@ std::vector<uint8_t> KeepLoneBlankText(std::vector<uint8_t> Bytes) {
 // ---- TktOOXDoc
 
 TktOOXDoc::TktOOXDoc(TktOOXPackage& Package, std::u16string_view AFileName)
-    : FPackage(Package), FFileName(DropLeadingSlash(AFileName)) {
-    FSourceDocument.LoadFromBytes(KeepLoneBlankText(Package.ReadPart(FFileName)));
+    : FPackage(Package), FFileName(KTOOXPartName::WithoutLeadingSlash(AFileName)) {
+    const std::vector<uint8_t> bytes = KeepLoneBlankText(Package.ReadPart(FFileName));
+    FSourceDocument.LoadFromBytes(bytes);
+    FindGlobalNamespaces(bytes);
+}
+
+namespace {
+
+bool IsNameEnd(uint8_t C) {
+    return C == '=' || C == ' ' || C == '\t' || C == '\r' || C == '\n' || C == '/' || C == '>' || C == '"' ||
+           C == '\'' || C == '<';
+}
+
+// Every text in Bytes that could name a namespace declaration ("xmlns" or "xmlns:" and a prefix,
+// wherever it stands: in comments and values too), counted by prefix.
+std::map<std::u16string, int> DeclarationsByPrefix(const std::vector<uint8_t>& Bytes) {
+    static constexpr std::string_view Xmlns = "xmlns";
+    const std::string_view text(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
+    std::map<std::u16string, int> counts;
+    for (size_t at = text.find(Xmlns); at != text.npos; at = text.find(Xmlns, at + 1)) {
+        size_t name = at + Xmlns.size();
+        std::string prefix;
+        if (name < text.size() && text[name] == ':')
+            for (++name; name < text.size() && !IsNameEnd(static_cast<uint8_t>(text[name])); ++name)
+                prefix += text[name];
+        else if (name < text.size() && !IsNameEnd(static_cast<uint8_t>(text[name])))
+            continue; // a longer name ("xmlnsX")
+        ++counts[FromUTF8(prefix)];
+    }
+    return counts;
+}
+
+} // namespace
+
+void TktOOXDoc::FindGlobalNamespaces(const std::vector<uint8_t>& Bytes) {
+    // Only a UTF-8 (or single-byte) text shows its declarations as they are searched for here,
+    // and only a part with a single root element has every element below the root.
+    if (std::find(Bytes.begin(), Bytes.end(), uint8_t{0}) != Bytes.end())
+        return;
+    const TXMLNodeRef document = FSourceDocument.Node();
+    if (!document)
+        return;
+    const IXMLNodes roots = ChildElements(*document);
+    if (roots.size() != 1)
+        return;
+    const std::map<std::u16string, int> counts = DeclarationsByPrefix(Bytes);
+    for (const TXMLNodeRef& attribute : roots.front()->AttributeNodes()) {
+        const std::u16string name = attribute->NodeName();
+        std::u16string prefix;
+        if (name.starts_with(u"xmlns:"))
+            prefix = name.substr(6);
+        else if (name != u"xmlns")
+            continue;
+        const auto count = counts.find(prefix);
+        if (count != counts.end() && count->second == 1)
+            FGlobalNamespaces[prefix] = attribute->Text();
+    }
+    for (const auto& [prefix, count] : counts)
+        FDeclared.insert(prefix);
+    FNamespacesKnown = true;
+}
+
+const std::u16string* TktOOXDoc::GlobalNamespace(const IXMLNode& Element,
+                                                 const std::u16string* Prefix) const {
+    static const std::u16string None;
+    if (!FNamespacesKnown || Element.NodeType() != TNodeType::ntElement)
+        return nullptr;
+    std::u16string own;
+    const std::u16string& prefix = Prefix != nullptr ? *Prefix : (own = Element.Prefix());
+    if (const auto found = FGlobalNamespaces.find(prefix); found != FGlobalNamespaces.end())
+        return &found->second;
+    // "xml" is bound without a declaration (and "xmlns" names no element's prefix).
+    if (!FDeclared.contains(prefix) && prefix != u"xml" && prefix != u"xmlns")
+        return &None;
+    return nullptr;
+}
+
+std::u16string TktOOXDoc::NamespaceOf(const IXMLNode& Element, const std::u16string* Prefix) const {
+    const std::u16string* global = GlobalNamespace(Element, Prefix);
+    return global != nullptr ? *global : Element.NamespaceURI();
+}
+
+bool TktOOXDoc::InNamespace(const IXMLNode& Element, std::u16string_view NamespaceURI,
+                            const std::u16string* Prefix) const {
+    const std::u16string* global = GlobalNamespace(Element, Prefix);
+    return global != nullptr ? *global == NamespaceURI : Element.NamespaceURI() == NamespaceURI;
 }
 
 TktOOXDoc::~TktOOXDoc() = default;
@@ -201,15 +294,8 @@ TktOOXRelationshipList::TktOOXRelationshipList(TktOOXPackage& Package, std::u16s
 
 std::unique_ptr<TktOOXRelationshipList>
 TktOOXRelationshipList::CreateRel(TktOOXPackage& Package, std::u16string_view RelativeToFile) {
-    std::u16string_view file = RelativeToFile;
-    if (!file.empty() && file.front() == u'/')
-        file.remove_prefix(1);
-    const size_t slash = file.rfind(u'/');
-    const std::u16string folder(slash == std::u16string_view::npos ? std::u16string_view()
-                                                                   : file.substr(0, slash));
-    const std::u16string name(slash == std::u16string_view::npos ? file : file.substr(slash + 1));
-    std::u16string part = folder + u"/_rels/" + name + u".rels";
-    return std::make_unique<TktOOXRelationshipList>(Package, DropLeadingSlash(part), folder);
+    return std::make_unique<TktOOXRelationshipList>(Package, KTOOXPartName::RelationshipsOf(RelativeToFile),
+                                                    KTOOXPartName::FolderOf(RelativeToFile));
 }
 
 TXMLNodeRef TktOOXRelationshipList::GetRootNode() const {
@@ -217,32 +303,10 @@ TXMLNodeRef TktOOXRelationshipList::GetRootNode() const {
 }
 
 std::u16string TktOOXRelationshipList::ResolveTarget(std::u16string_view Folder, std::u16string_view Target) {
-    if (!Target.empty() && Target.front() == u'/')
-        return std::u16string(Target.substr(1));
-    std::u16string result(Folder);
-    if (!result.empty())
-        result += u'/';
-    while (!Target.empty()) {
-        const size_t slash = Target.find(u'/');
-        if (slash == 0)
-            RaiseOOX(u"Invalide relationship target");
-        const size_t length = slash == std::u16string_view::npos ? Target.size() : slash + 1;
-        const std::u16string_view segment = Target.substr(0, length);
-        Target.remove_prefix(length);
-        if (segment == u"./" || segment == u".")
-            continue;
-        if (segment == u"../" || segment == u"..") {
-            // A target that leaves the package names no part of it.
-            if (result.empty())
-                RaiseOOX(u"Invalide relationship target");
-            result.pop_back();
-            const size_t previous = result.rfind(u'/');
-            result.erase(previous == std::u16string::npos ? 0 : previous + 1);
-            continue;
-        }
-        result += segment;
-    }
-    return result;
+    std::optional<std::u16string> resolved = KTOOXPartName::ResolveTarget(Folder, Target);
+    if (!resolved)
+        RaiseOOX(u"Invalide relationship target");
+    return std::move(*resolved);
 }
 
 void TktOOXRelationshipList::Load() {

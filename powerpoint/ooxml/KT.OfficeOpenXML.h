@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,13 @@ public:
     TktOOXPackage& Package() const noexcept { return FPackage; }
     // The first top-level element with that local name (any namespace when NamespaceURI is empty).
     TXMLNodeRef FindRoot(std::u16string_view LocalName, std::u16string_view NamespaceURI = {}) const;
+    // The namespace of an element of this part, as IXMLNode::NamespaceURI answers it. A prefix that
+    // the part's text declares once, on its root element, is bound there for every element, so its
+    // namespace is looked up when the part loads instead of up the element's ancestors each time.
+    // Prefix, when given, is the element's prefix as read already.
+    std::u16string NamespaceOf(const IXMLNode& Element, const std::u16string* Prefix = nullptr) const;
+    bool InNamespace(const IXMLNode& Element, std::u16string_view NamespaceURI,
+                     const std::u16string* Prefix = nullptr) const;
 
 protected:
     virtual TXMLNodeRef GetRootNode() const { return nullptr; }
@@ -94,6 +102,16 @@ protected:
     std::u16string FFileName;
     TXMLDocument FSourceDocument;
     std::unique_ptr<TktOOXRelationshipList> FRelationships;
+
+private:
+    void FindGlobalNamespaces(const std::vector<uint8_t>& Bytes);
+    const std::u16string* GlobalNamespace(const IXMLNode& Element, const std::u16string* Prefix) const;
+
+    // Prefix ("" for the default namespace) to the namespace it is bound to in the whole part.
+    std::map<std::u16string, std::u16string> FGlobalNamespaces;
+    // Every prefix the part's text may declare somewhere; the others are unbound everywhere.
+    std::set<std::u16string> FDeclared;
+    bool FNamespacesKnown = false;
 };
 
 class TktOOXContentTypes : public TktOOXDoc {

@@ -2,11 +2,19 @@
 // What the program reads of a PowerPoint file without PowerPoint: the slide list with ids and
 // hidden flags, the slide size in the file's own units, title, author and slide texts.
 #include "base/containers/KT.Int32List.h"
+#include "base/core/KT.Exceptions.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+// A file the readers refuse (beyond their caps).
+class EktPPReaderError : public EKTException {
+public:
+    using EKTException::EKTException;
+    KT_EXCEPTION_CLASS_NAME(EktPPReaderError)
+};
 
 class TktPPSlide {
 public:

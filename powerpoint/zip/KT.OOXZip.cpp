@@ -6,6 +6,8 @@ using KTStr::FromUTF8;
 using KTStr::ToUTF8;
 
 #include <sys/stat.h>
+
+#include <algorithm>
 #include <zip.h>
 
 namespace {
@@ -89,30 +91,79 @@ std::vector<std::u16string> TktOOXZip::Names() const {
 }
 
 std::vector<uint8_t> TktOOXZip::Read(int64_t Index) const {
-    if (FZip == nullptr || Index < 0)
-        throw TraceRaise(EktOOXZipError(u"No such entry"));
-    zip_file_t* file = zip_fopen_index(FZip, static_cast<zip_uint64_t>(Index), 0);
+    std::optional<std::vector<uint8_t>> bytes = ReadWithin(Index, FMaxEntrySize);
+    if (!bytes)
+        throw TraceRaise(EktOOXZipError(u"Package entry too large"));
+    return std::move(*bytes);
+}
+
+namespace {
+
+// Inflates the entry into Bytes, up to Limit; false when the entry declares or
+// inflates to more. A declared size beyond the limit needs no inflating to be refused; a smaller
+// one may lie, so the limit holds while inflating too.
+template <typename TBytes>
+bool ReadEntry(zip* Zip, int64_t Index, size_t Limit, TBytes& Bytes) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const bool declared = zip_stat_index(Zip, static_cast<zip_uint64_t>(Index), 0, &stat) == 0 &&
+                          (stat.valid & ZIP_STAT_SIZE) != 0;
+    if (declared && stat.size > Limit)
+        return false;
+    zip_file_t* file = zip_fopen_index(Zip, static_cast<zip_uint64_t>(Index), 0);
     if (file == nullptr)
-        RaiseZip(u"Cannot read the entry", zip_get_error(FZip));
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
+        RaiseZip(u"Cannot read the entry", zip_get_error(Zip));
+    Bytes.clear();
+    // The declared size may lie larger too: the reservation trusts it only so far.
+    Bytes.reserve(declared ? std::min(static_cast<size_t>(stat.size), size_t{4} << 20) : 0);
+    char buffer[65536];
     for (;;) {
         const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
         if (got < 0) {
             zip_fclose(file);
-            RaiseZip(u"Cannot read the entry", zip_get_error(FZip));
+            RaiseZip(u"Cannot read the entry", zip_get_error(Zip));
         }
         if (got == 0)
             break;
-        // The cap holds while inflating, whatever size the entry declares.
-        if (bytes.size() + static_cast<size_t>(got) > FMaxEntrySize) {
+        if (static_cast<size_t>(got) > Limit - Bytes.size()) {
             zip_fclose(file);
-            throw TraceRaise(EktOOXZipError(u"Package entry too large"));
+            return false;
         }
-        bytes.insert(bytes.end(), buffer, buffer + got);
+        Bytes.insert(Bytes.end(), buffer, buffer + got);
     }
     zip_fclose(file);
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<uint8_t>> TktOOXZip::ReadWithin(int64_t Index, size_t Limit) const {
+    if (FZip == nullptr || Index < 0)
+        throw TraceRaise(EktOOXZipError(u"No such entry"));
+    std::vector<uint8_t> bytes;
+    if (!ReadEntry(FZip, Index, Limit, bytes))
+        return std::nullopt;
     return bytes;
+}
+
+bool TktOOXZip::ReadWithin(int64_t Index, size_t Limit, std::string& Bytes) const {
+    if (FZip == nullptr || Index < 0)
+        throw TraceRaise(EktOOXZipError(u"No such entry"));
+    return ReadEntry(FZip, Index, Limit, Bytes);
+}
+
+bool TktOOXZip::CopyEntryTo(int64_t Index, zip* Target, const std::string& Name) const {
+    if (FZip == nullptr || Index < 0)
+        return false;
+    zip_source_t* source =
+        zip_source_zip(Target, FZip, static_cast<zip_uint64_t>(Index), ZIP_FL_COMPRESSED, 0, -1);
+    if (source == nullptr)
+        return false;
+    if (zip_file_add(Target, Name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(source);
+        return false;
+    }
+    return true;
 }
 
 bool TktOOXZip::IsLink(int64_t Index) const {

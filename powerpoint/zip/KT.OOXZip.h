@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,14 @@ public:
     // The inflated bytes of the entry; raises EktOOXZipError when it exceeds MaxEntrySize or the
     // archive cannot inflate it.
     std::vector<uint8_t> Read(int64_t Index) const;
+    // The inflated bytes of the entry, or nothing when it declares or inflates to more than Limit
+    // bytes (its reading stops there); raises EktOOXZipError when the archive cannot inflate it.
+    std::optional<std::vector<uint8_t>> ReadWithin(int64_t Index, size_t Limit) const;
+    // The same into Bytes; false (Bytes undefined) when the entry is beyond Limit.
+    bool ReadWithin(int64_t Index, size_t Limit, std::string& Bytes) const;
+    // Adds the entry to Target under Name as its compressed bytes stand, streamed from this archive
+    // when Target is written (this archive must stay open until then); false when libzip refuses.
+    bool CopyEntryTo(int64_t Index, zip* Target, const std::string& Name) const;
     // Whether the entry is a symbolic link by its Unix attributes (a copy skips those).
     bool IsLink(int64_t Index) const;
 

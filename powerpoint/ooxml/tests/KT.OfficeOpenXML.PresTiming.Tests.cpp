@@ -248,3 +248,23 @@ TEST(OOXSlideTiming, TheTreeAndTheBuildListDumpWhatTheyHold) {
     EXPECT_EQ(builds[10], u"    PARAGRAPH BUILD COUNT: 2");
     EXPECT_EQ(builds[21], u"    **Buildable Item Count not found for Shape ID**");
 }
+
+// The players join a slide to its notes by path: both take the form relationships resolve to.
+TEST(OOXSlideTiming, ASlidesNotesPathNamesItsNotesEntry) {
+    TParts parts = Deck({Slide(TextShape("slide"))});
+    parts["[Content_Types].xml"].insert(
+        parts["[Content_Types].xml"].find("</Types>"),
+        "<Override PartName=\"/ppt/notesSlides/notesSlide1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.notesSlide+xml\"/>");
+    parts["ppt/slides/_rels/slide1.xml.rels"] = Rels({{"slideLayout", "../slideLayouts/slideLayout1.xml"},
+                                                      {"notesSlide", "../notesSlides/notesSlide1.xml"}});
+    parts["ppt/notesSlides/notesSlide1.xml"] =
+        "<p:notes " + Ns + "><p:cSld><p:spTree>" + TextShape("note") + "</p:spTree></p:cSld></p:notes>";
+    parts["ppt/notesSlides/_rels/notesSlide1.xml.rels"] = Rels({});
+    const auto calc = Calculate(parts);
+    const TktCalcOOXContext& context = calc->CalcContext();
+    ASSERT_EQ(context.Slides.size(), 1u);
+    ASSERT_EQ(context.NotesSlides.size(), 1u);
+    EXPECT_EQ(context.Slides[0].NotesPath, u"ppt/notesSlides/notesSlide1.xml");
+    EXPECT_EQ(context.NotesSlides[0].Path, context.Slides[0].NotesPath);
+}

@@ -157,6 +157,7 @@ TEST(OOXPackage, LoneBlankTextIsKeptAndNothingElseChanges) {
          "<!-- <a> </a> --><![CDATA[<a> </a>]]><?p <a> </a> ?>"},
         {"<!DOCTYPE a [<!ENTITY e \"<a> </a>\">]><a/>", "<!DOCTYPE a [<!ENTITY e \"<a> </a>\">]><a/>"},
         {"<a/> </b></a> </b><a>x </a><a> <b/> </a>", "<a/> </b></a> </b><a>x </a><a> <b/> </a>"},
+        {"<a b='\"' c=\"'>\" d='>'> </a>", "<a b='\"' c=\"'>\" d='>'><![CDATA[ ]]></a>"},
         {"<a b=\"", "<a b=\""},
         {"<a> ", "<a> "},
         {"<!--", "<!--"},
@@ -166,5 +167,42 @@ TEST(OOXPackage, LoneBlankTextIsKeptAndNothingElseChanges) {
     for (const auto& [input, expected] : cases) {
         const std::vector<uint8_t> out = KeepLoneBlankText(std::vector<uint8_t>(input.begin(), input.end()));
         EXPECT_EQ(std::string(out.begin(), out.end()), expected) << input;
+    }
+}
+
+namespace {
+
+void ExpectSameNamespaces(const TktOOXDoc& Doc, const IXMLNode& Node) {
+    for (const TXMLNodeRef& child : ChildElements(Node)) {
+        SCOPED_TRACE(ToUTF8(child->NodeName()));
+        EXPECT_EQ(Doc.NamespaceOf(*child), child->NamespaceURI());
+        EXPECT_TRUE(Doc.InNamespace(*child, child->NamespaceURI()));
+        const std::u16string prefix = child->Prefix();
+        EXPECT_EQ(Doc.NamespaceOf(*child, &prefix), child->NamespaceURI());
+        ExpectSameNamespaces(Doc, *child);
+    }
+}
+
+} // namespace
+
+// The namespaces a part looks up once when it loads are those the document model answers, element
+// by element, whatever the part declares where.
+TEST(OOXDoc, NamespacesLookedUpOnceAreThoseOfTheDocumentModel) {
+    const char* const cases[] = {
+        "<r xmlns:a=\"urn:a\" xmlns=\"urn:d\"><a:x><y/><b:z/></a:x></r>",
+        "<r xmlns:a=\"urn:a\"><a:x xmlns:a=\"urn:other\"><a:y/></a:x><a:z/></r>",
+        "<r><a:x xmlns:a=\"urn:inner\"><a:y/></a:x><a:z/></r>",
+        "<r xmlns=\"urn:d\"><x xmlns=\"\"><y/></x><z/></r>",
+        "<!-- xmlns:a=\"urn:c\" --><r xmlns:a=\"urn:a\"><a:x/></r>",
+        "<r xmlns:a = 'urn:a' xmlns:ab=\"urn:ab\"><a:x/><ab:y xmlns:a=\"urn:2\"><a:z/></ab:y><xml:w/></r>",
+        "<r xmlns:a=\"urn:a\"><x xmlnsa=\"1\" t=\"xmlns:a\"><a:y/></x></r>",
+    };
+    for (const char* xml : cases) {
+        SCOPED_TRACE(xml);
+        TParts parts = Deck({});
+        parts["ppt/custom.xml"] = xml;
+        TktOOXPackage package(Zip(parts), u"x");
+        TktOOXDoc doc(package, u"ppt/custom.xml");
+        ExpectSameNamespaces(doc, *doc.Doc().Node());
     }
 }
