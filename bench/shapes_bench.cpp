@@ -47,7 +47,7 @@ public:
     void Path_Close(const IXMLNodePtr&) override { ++Calls; }
     void Path_MoveTo(const IXMLNodePtr&, float, float) override { ++Calls; }
     void Path_LineTo(const IXMLNodePtr&, float, float) override { ++Calls; }
-    void Path_ArcTo(const IXMLNodePtr&, float, float, float, float) override { ++Calls; }
+    void Path_ArcTo(const IXMLNodePtr&, float, float, double, double) override { ++Calls; }
     void Path_CubicCurveTo(const IXMLNodePtr&, float, float, float, float, float, float) override { ++Calls; }
     void Path_QuadCurveTo(const IXMLNodePtr&, float, float, float, float) override { ++Calls; }
 };

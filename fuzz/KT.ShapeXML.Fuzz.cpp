@@ -27,8 +27,8 @@ public:
     void Path_Close(const IXMLNodePtr&) override {}
     void Path_MoveTo(const IXMLNodePtr&, float x, float y) override { Check({x, y}); }
     void Path_LineTo(const IXMLNodePtr&, float x, float y) override { Check({x, y}); }
-    void Path_ArcTo(const IXMLNodePtr&, float wr, float hr, float st, float sw) override {
-        Check({wr, hr, st, sw});
+    void Path_ArcTo(const IXMLNodePtr&, float wr, float hr, double st, double sw) override {
+        Check({wr, hr, static_cast<float>(st), static_cast<float>(sw)});
         KT_FUZZ_CHECK(wr >= 0.1f && hr >= 0.1f);
     }
     void Path_CubicCurveTo(const IXMLNodePtr&, float x1, float y1, float x2, float y2, float x3,

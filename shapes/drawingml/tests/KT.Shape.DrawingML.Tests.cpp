@@ -309,3 +309,73 @@ TEST(TktShapeDrawingML, ASecondDefinitionBuiltOnTheFirstEvaluates) {
 }
 
 } // namespace
+
+namespace {
+
+// A swing of one unit next to a full turn: 21599999 is no single float.
+TEST(TktShapeDrawingML, GuidesComputeInDouble) {
+    auto geom =
+        Geometry(Gd("st", "pin 0 21599999 21599999") + Gd("sw", "+- 0 0 st") + Gd("sw2", "+- sw 21600000 0"));
+    EXPECT_EQ(geom->CalcValue(u"st", nullptr), 21599999);
+    EXPECT_EQ(geom->CalcValue(u"sw2", nullptr), 1);
+}
+
+// Built-ins are checked like formula results: a divisor of 0 or a tiny extent gives no infinity.
+TEST(TktShapeDrawingML, EveryValueIsCheckedForRange) {
+    for (const char16_t* name : {u"wd0", u"hd0", u"ssd0", u"wd0.0", u"hd1e-310"}) {
+        SCOPED_TRACE(KTStr::ToUTF8(name));
+        auto geom = Geometry(Gd("g", "+- " + KTStr::ToUTF8(name) + " 0 0"));
+        ExpectRaises<EktDrawingMLValException>([&] { geom->CalcValue(name, nullptr); },
+                                               u"Value out of range: " + std::u16string(name));
+        ExpectRaises<EktDrawingMLValException>([&] { geom->CalcValue(u"g", nullptr); },
+                                               u"Value out of range: " + std::u16string(name));
+        float value = 0;
+        EXPECT_THROW(geom->GuideValueExists(name, &value), EktDrawingMLValException);
+    }
+    ExpectRaises<EktDrawingMLValException>(
+        [] { Geometry("", "", "cx=\"3e38\" cy=\"1e-30\"")->CalcValue(u"wd1e-10", nullptr); },
+        u"Value out of range: wd1e-10");
+    EXPECT_FLOAT_EQ(Geometry("")->CalcValue(u"wd4", nullptr), 500);
+}
+
+TEST(TktShapeDrawingML, AShapeLoadsAtMostMaxGuideCountGuides) {
+    const auto guides = [](int Count) {
+        std::string text;
+        for (int i = 0; i < Count; ++i)
+            text += Gd("g" + std::to_string(i), "+- w " + std::to_string(i) + " 0");
+        return text;
+    };
+    auto full = Geometry(guides(MaxGuideCount - 2), Gd("a", "val 1") + Gd("b", "val 2"));
+    EXPECT_EQ(full->CalcValue(U16("g" + std::to_string(MaxGuideCount - 3)), nullptr),
+              2000 + MaxGuideCount - 3);
+    ExpectRaises<EktDrawingMLException>(
+        [&] { Geometry(guides(MaxGuideCount - 2), Gd("a", "val 1") + Gd("b", "val 2") + Gd("c", "val 3")); },
+        u"Too many guides: a shape may define at most 10000 guides and adjust values");
+}
+
+// Each definition of a name defined twice is evaluated once and then read from the cache: a
+// formula changed behind the cache's back does not show.
+TEST(TktShapeDrawingML, EachDefinitionOfANameDefinedTwiceIsEvaluatedOnce) {
+    auto geom = Geometry(Gd("q", "val 1") + Gd("r1", "+- q 0 0") + Gd("q", "val 2") + Gd("r2", "+- q q 0"));
+    EXPECT_EQ(geom->CalcValue(u"r1", nullptr), 1);
+    EXPECT_EQ(geom->CalcValue(u"q", nullptr), 2);
+    EXPECT_EQ(geom->CalcValue(u"r2", nullptr), 4);
+    IXMLNodes definitions;
+    for (const auto& gd : geom->GetShapeNode()->FindNode(u"gdLst")->ChildNodes())
+        if (gd->GetAttribute(u"name") == u"q")
+            definitions.push_back(gd);
+    ASSERT_EQ(definitions.size(), 2u);
+    definitions[0]->SetAttribute(u"fmla", u"val 10");
+    definitions[1]->SetAttribute(u"fmla", u"val 20");
+    EXPECT_EQ(geom->CalcValue(u"q", nullptr), 2);
+    EXPECT_EQ(geom->CalcValue(u"q", geom->GetShapeNode()->FindNode(u"gdLst")->ChildNodes()[1]), 1);
+    // A change of what a definition depends on still reaches every definition and its users.
+    auto sized =
+        Geometry(Gd("q", "*/ w 1 2") + Gd("r1", "+- q 0 0") + Gd("q", "*/ w 1 4") + Gd("r2", "+- q r1 0"));
+    EXPECT_EQ(sized->CalcValue(u"r2", nullptr), 1500);
+    sized->SetEmuExtent(4000, 0);
+    EXPECT_EQ(sized->CalcValue(u"r2", nullptr), 3000);
+    EXPECT_EQ(sized->CalcValue(u"r1", nullptr), 2000);
+}
+
+} // namespace
