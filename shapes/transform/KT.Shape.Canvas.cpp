@@ -11,23 +11,89 @@
 #include <agg_scanline_p.h>
 #include <agg_trans_affine.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace {
 
-void AddToAgg(agg::path_storage& S, const TPathData& Path) {
+// The device box a path is drawn into, grown by a margin that covers a stroke's width and joins.
+struct TBox {
+    double Left, Top, Right, Bottom;
+    TBox Grown(double By) const { return {Left - By, Top - By, Right + By, Bottom + By}; }
+};
+
+TBox TargetBox(const TktBitmapData& D, double Margin) {
+    return TBox{0, 0, static_cast<double>(D.Width), static_cast<double>(D.Height)}.Grown(Margin);
+}
+
+struct TPoint2 {
+    double X, Y;
+};
+
+// A curve within this distance of the box is left to AGG's subdivision, which ends soon at that
+// size; one reaching further is split here first, down to MaxSplitDepth halvings.
+constexpr double NearDistance = 1 << 20;
+constexpr int MaxSplitDepth = 128;
+
+// Appends a curve from the current point P[0]. A part of it that keeps away from the box becomes
+// its chord: the region between the two lies in the part's hull, outside the box, so no pixel's
+// winding changes.
+void AddCurve(agg::path_storage& S, const TPoint2 (&P)[4], const TBox& Box, int Depth) {
+    double L = P[0].X, T = P[0].Y, R = L, B = T;
+    for (const TPoint2& Q : P) {
+        L = std::min(L, Q.X);
+        R = std::max(R, Q.X);
+        T = std::min(T, Q.Y);
+        B = std::max(B, Q.Y);
+    }
+    if (R < Box.Left || L > Box.Right || B < Box.Top || T > Box.Bottom || Depth >= MaxSplitDepth) {
+        S.line_to(P[3].X, P[3].Y);
+        return;
+    }
+    const TBox Near = Box.Grown(NearDistance);
+    if (L >= Near.Left && R <= Near.Right && T >= Near.Top && B <= Near.Bottom) {
+        S.curve4(P[1].X, P[1].Y, P[2].X, P[2].Y, P[3].X, P[3].Y);
+        return;
+    }
+    const auto Mid = [](const TPoint2& A, const TPoint2& C) {
+        return TPoint2{(A.X + C.X) / 2, (A.Y + C.Y) / 2};
+    };
+    const TPoint2 P01 = Mid(P[0], P[1]), P12 = Mid(P[1], P[2]), P23 = Mid(P[2], P[3]);
+    const TPoint2 P012 = Mid(P01, P12), P123 = Mid(P12, P23), Half = Mid(P012, P123);
+    AddCurve(S, {P[0], P01, P012, Half}, Box, Depth + 1);
+    AddCurve(S, {Half, P123, P23, P[3]}, Box, Depth + 1);
+}
+
+// The path in device pixels through M; false, and nothing added, when a point is not finite.
+bool AddToAgg(agg::path_storage& S, const TPathData& Path, const agg::trans_affine& M, const TBox& Box) {
     const auto& Pts = Path.Points();
+    std::vector<TPoint2> Device(Pts.size());
     for (size_t i = 0; i < Pts.size(); ++i) {
-        const TPointF& P = Pts[i].Point;
+        double X = Pts[i].Point.X, Y = Pts[i].Point.Y;
+        M.transform(&X, &Y);
+        if (!std::isfinite(X) || !std::isfinite(Y))
+            return false;
+        Device[i] = {X, Y};
+    }
+    TPoint2 Current{0, 0};
+    for (size_t i = 0; i < Pts.size(); ++i) {
+        const TPoint2& P = Device[i];
         switch (Pts[i].Kind) {
         case TPathPointKind::MoveTo:
             S.move_to(P.X, P.Y);
+            Current = P;
             break;
         case TPathPointKind::LineTo:
             S.line_to(P.X, P.Y);
+            Current = P;
             break;
         case TPathPointKind::CurveTo:
             if (i + 2 < Pts.size()) {
-                S.curve4(P.X, P.Y, Pts[i + 1].Point.X, Pts[i + 1].Point.Y, Pts[i + 2].Point.X,
-                         Pts[i + 2].Point.Y);
+                if (S.total_vertices() == 0)
+                    S.move_to(Current.X, Current.Y);
+                AddCurve(S, {Current, P, Device[i + 1], Device[i + 2]}, Box, 0);
+                Current = Device[i + 2];
                 i += 2;
             }
             break;
@@ -36,6 +102,7 @@ void AddToAgg(agg::path_storage& S, const TPathData& Path) {
             break;
         }
     }
+    return true;
 }
 
 agg::rgba8 AggColor(TAlphaColor C) {
@@ -51,7 +118,10 @@ void Rasterise(const TktBitmapData& D, TSource& Source, TAlphaColor Color) {
     agg::rendering_buffer Buffer(D.Data, D.Width, D.Height, D.Pitch);
     agg::pixfmt_bgra32_pre Pixels(Buffer);
     agg::renderer_base<agg::pixfmt_bgra32_pre> Base(Pixels);
-    agg::rasterizer_scanline_aa<> Raster;
+    // Clipped to the target in double before the rasteriser's fixed point, which far coordinates
+    // would overflow.
+    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> Raster;
+    Raster.clip_box(0, 0, D.Width, D.Height);
     agg::scanline_p8 Scanline; // packed: runs of full cover are filled as spans
     Raster.filling_rule(agg::fill_non_zero);
     Raster.add_path(Source);
@@ -80,23 +150,22 @@ void TktShapeCanvas::FillPath(const TPathData& Path, TAlphaColor Color) {
     if (!FInScene || Path.IsEmpty())
         return;
     agg::path_storage Storage;
-    AddToAgg(Storage, Path);
-    agg::trans_affine M = AggMatrix(FMatrix);
-    agg::conv_transform<agg::path_storage> Placed(Storage, M);
-    agg::conv_curve<agg::conv_transform<agg::path_storage>> Curves(Placed);
+    if (!AddToAgg(Storage, Path, AggMatrix(FMatrix), TargetBox(FData, 1)))
+        return;
+    agg::conv_curve<agg::path_storage> Curves(Storage);
     Rasterise(FData, Curves, Color);
 }
 
 void TktShapeCanvas::DrawPath(const TPathData& Path, TAlphaColor Color, float Thickness,
                               TktShapePaintLineCap Cap, TktShapePaintLineJoin Join) {
-    if (!FInScene || Path.IsEmpty())
+    if (!FInScene || Path.IsEmpty() || !std::isfinite(Thickness))
         return;
     agg::path_storage Storage;
-    AddToAgg(Storage, Path);
-    agg::trans_affine M = AggMatrix(FMatrix);
-    agg::conv_transform<agg::path_storage> Placed(Storage, M);
-    agg::conv_curve<agg::conv_transform<agg::path_storage>> Curves(Placed);
-    agg::conv_stroke<agg::conv_curve<agg::conv_transform<agg::path_storage>>> Stroke(Curves);
+    // Miter joins reach out to twice the width at AGG's default limit.
+    if (!AddToAgg(Storage, Path, AggMatrix(FMatrix), TargetBox(FData, 1 + 2 * std::fabs(Thickness))))
+        return;
+    agg::conv_curve<agg::path_storage> Curves(Storage);
+    agg::conv_stroke<agg::conv_curve<agg::path_storage>> Stroke(Curves);
     Stroke.width(Thickness);
     Stroke.line_cap(Cap == TktShapePaintLineCap::slcRound ? agg::round_cap : agg::butt_cap);
     Stroke.line_join(Join == TktShapePaintLineJoin::sljRound   ? agg::round_join

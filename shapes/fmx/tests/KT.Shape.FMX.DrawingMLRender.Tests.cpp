@@ -340,3 +340,28 @@ TEST(DrawingMLRender, FunnelAndArcPresetsDrawTheirOpeningAndTheirArcAtTheLimits)
     EXPECT_EQ(At(*Almost, 100, 150), Red);
     EXPECT_EQ(At(*Almost, 150, 90), Red);
 }
+
+// Coordinates far past the bitmap (radii of 1e30, a path box of 1e-30 EMU) draw what shows of
+// them, and soon: the curves are cut and their subdivision bounded before the rasteriser.
+TEST(DrawingMLRender, HugeAndTinyCoordinatesDrawWhatShowsOfThem) {
+    // A quarter of a circle of radius 1e30 rising from (50, 50), closed by its chord: a wedge
+    // between the upright tangent and the chord at 45 degrees.
+    auto Huge = Geometry(
+        Path(u"norm", u"<moveTo><pt x=\"50\" y=\"50\"/></moveTo>"
+                      u"<arcTo wR=\"1e30\" hR=\"1e30\" stAng=\"10800000\" swAng=\"5400000\"/><close/>"),
+        100, 100);
+    auto Wedge = Filled(Huge, 100, 100);
+    EXPECT_EQ(At(*Wedge, 60, 20), Red);
+    EXPECT_EQ(At(*Wedge, 40, 20), 0u);
+    EXPECT_EQ(At(*Wedge, 60, 45), 0u);
+    // A path box of 1e-30 EMU scales its points by 1e32 and more.
+    auto Tiny = ShapeFromXML(
+        u"<xml><DMLShape><custGeom xmlns=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+        u"<pathLst><path w=\"1e-30\" h=\"1e-30\"><moveTo><pt x=\"0\" y=\"0\"/></moveTo>"
+        u"<cubicBezTo><pt x=\"1\" y=\"0\"/><pt x=\"1\" y=\"1\"/><pt x=\"0\" "
+        u"y=\"1\"/></cubicBezTo><close/></path>"
+        u"</pathLst></custGeom></DMLShape></xml>");
+    Tiny->SetExtents({100, 100});
+    auto Far = Filled(Tiny, 100, 100);
+    EXPECT_EQ(At(*Far, 50, 50), Red);
+}
