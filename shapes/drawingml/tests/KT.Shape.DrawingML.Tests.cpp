@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <locale>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 
 namespace {
@@ -211,23 +218,82 @@ TEST(TktShapeDrawingML, ACachedValueIsUsedOnlyWhereItsNameIsVisible) {
         u"Node references self");
 }
 
-// A comma as the decimal separator of the process's number format.
+// A comma as the decimal separator of the C++ streams' global locale.
 struct TCommaDecimal : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
 };
 
-TEST(TktShapeDrawingML, NumbersReadTheSameUnderADecimalCommaLocale) {
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new TCommaDecimal));
-    struct TRestore {
-        std::locale Locale;
-        ~TRestore() { std::locale::global(Locale); }
-    } restore{previous};
+class TCommaStreamLocale {
+public:
+    TCommaStreamLocale()
+        : FPrevious(std::locale::global(std::locale(std::locale::classic(), new TCommaDecimal))) {}
+    ~TCommaStreamLocale() { std::locale::global(FPrevious); }
+
+private:
+    std::locale FPrevious;
+};
+
+// A comma as the decimal separator of the C library's numbers (strtod, printf), as a Qt program
+// in a German desktop has it: a locale of LC_NUMERIC alone, made by localedef in a folder of
+// its own that LOCPATH names.
+class TCommaCLocale {
+public:
+    TCommaCLocale()
+        : FFolder(std::filesystem::temp_directory_path() / ("kt-comma-locale-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(FFolder);
+        std::ofstream(FFolder / "comma") << "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"\"\n"
+                                            "grouping -1\nEND LC_NUMERIC\n";
+        // It warns of the categories left out and says so in its exit code.
+        const std::string command = "localedef -c -i '" + (FFolder / "comma").string() + "' '" +
+                                    (FFolder / "xx_COMMA").string() + "' >/dev/null 2>&1";
+        (void)std::system(command.c_str());
+        if (const char* path = std::getenv("LOCPATH"))
+            FLocPath = path;
+        setenv("LOCPATH", FFolder.c_str(), 1);
+        FPrevious = setlocale(LC_NUMERIC, nullptr);
+        FActive = setlocale(LC_NUMERIC, "xx_COMMA") != nullptr;
+    }
+    ~TCommaCLocale() {
+        setlocale(LC_NUMERIC, FPrevious.c_str());
+        if (FLocPath)
+            setenv("LOCPATH", FLocPath->c_str(), 1);
+        else
+            unsetenv("LOCPATH");
+        std::error_code ignored;
+        std::filesystem::remove_all(FFolder, ignored);
+    }
+    bool Active() const { return FActive; }
+
+private:
+    std::filesystem::path FFolder;
+    std::optional<std::string> FLocPath;
+    std::string FPrevious;
+    bool FActive = false;
+};
+
+void ExpectNumbersReadTheSame() {
     auto geom = Geometry(Gd("g", "*/ 2.5 1 1"), "", "cx=\"1000.5\" cy=\"2e3\"");
     EXPECT_FLOAT_EQ(geom->CalcValue(u"g", nullptr), 2.5f);
     EXPECT_FLOAT_EQ(geom->GetEmuExtent().Width, 1000.5f);
     EXPECT_FLOAT_EQ(geom->GetEmuExtent().Height, 2000);
     ExpectRaises<EktDrawingMLValException>([&] { geom->CalcValue(u"2,5", nullptr); },
                                            u"Guide \"2,5\" not found");
+    geom->SetEmuExtent(1234.5f, 0);
+    EXPECT_EQ(geom->GetShapeNode()->ParentNode()->FindNode(u"xfrm")->FindNode(u"ext")->GetAttribute(u"cx"),
+              u"1234.5");
+}
+
+TEST(TktShapeDrawingML, NumbersReadTheSameUnderADecimalCommaLocale) {
+    {
+        SCOPED_TRACE("C++ streams");
+        TCommaStreamLocale streams;
+        ExpectNumbersReadTheSame();
+    }
+    SCOPED_TRACE("C library");
+    TCommaCLocale library;
+    ASSERT_TRUE(library.Active()) << "localedef made no decimal-comma locale";
+    ASSERT_EQ(std::strtod("2.5", nullptr), 2); // the C library reads the comma now
+    ExpectNumbersReadTheSame();
 }
 
 TEST(TMLValueCache, RemoveDropsDependantsTransitivelyAndNothingElse) {
