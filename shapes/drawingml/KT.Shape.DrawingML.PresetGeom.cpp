@@ -106,6 +106,27 @@ IXMLNodePtr TktShapeDrawingMLPresetGeoms::FindShapeNode(std::u16string_view Shap
     return index < 0 ? nullptr : FShapes[static_cast<size_t>(index)];
 }
 
+std::shared_ptr<const TXMLDocument>
+TktShapeDrawingMLPresetGeoms::SharedShapeDocument(std::u16string_view ShapeName) const {
+    const int32_t index = IndexOfShapeName(ShapeName);
+    if (index < 0)
+        return nullptr;
+    std::lock_guard guard(FDocumentsLock);
+    if (FDocuments.empty())
+        FDocuments.resize(FShapes.size());
+    auto& document = FDocuments[static_cast<size_t>(index)];
+    if (!document) {
+        // Parsed from text: much cheaper than copying the element node by node.
+        const std::string xml = "<kt:PresetLocalNode xmlns:kt=\"" + KTStr::ToUTF8(PresetLocalNamespace) +
+                                "\">" + KTStr::ToUTF8(FShapes[static_cast<size_t>(index)]->XML()) +
+                                "</kt:PresetLocalNode>";
+        auto made = std::make_shared<TXMLDocument>();
+        made->LoadFromBytes(xml.data(), xml.size());
+        document = std::move(made);
+    }
+    return document;
+}
+
 void InitPresetGeom(const std::u16string& XMLFileName) {
     std::shared_ptr<IktShapeDrawingMLPresetGeoms> catalogue =
         TktShapeDrawingMLPresetGeoms::Create(XMLFileName);

@@ -7,9 +7,13 @@
 #include "shapes/core/KT.Shape.Intf.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The namespace of the root element a geometry holds its preset's definition under.
+inline constexpr std::u16string_view PresetLocalNamespace = u"urn:cantorellia:shapes:preset";
 
 class TktShapeDrawingMLPresetGeoms : public IktShapeDrawingMLPresetGeoms {
 public:
@@ -26,6 +30,10 @@ public:
 
     // The preset's definition element; nullptr when the catalogue has none of that name.
     IXMLNodePtr FindShapeNode(std::u16string_view ShapeName) const;
+    // The definition element alone under a root element "kt:PresetLocalNode", parsed on first
+    // use (from any thread) and shared by every geometry of the preset, which only read it;
+    // nullptr when the catalogue has none of that name.
+    std::shared_ptr<const TXMLDocument> SharedShapeDocument(std::u16string_view ShapeName) const;
 
 private:
     TktShapeDrawingMLPresetGeoms() = default;
@@ -37,6 +45,9 @@ private:
     // The preset elements in catalogue order, with their names.
     IXMLNodes FShapes;
     std::vector<std::u16string> FNames;
+    mutable std::mutex FDocumentsLock;
+    // By index, null until made; guarded by FDocumentsLock.
+    mutable std::vector<std::shared_ptr<const TXMLDocument>> FDocuments;
 };
 
 // Loads the file and makes it the process-wide catalogue; a failure keeps the previous one.

@@ -2,6 +2,7 @@
 
 #include "base/core/KT.Format.h"
 #include "base/core/KT.Numbers.h"
+#include "base/core/KT.Utf8.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.GeomEdit.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PresetGeom.h"
 
@@ -19,7 +20,6 @@ public:
 namespace {
 
 constexpr float DefaultExtent = 1905000; // 200 pixels
-constexpr std::u16string_view ExtensionNamespace = u"urn:cantorellia:shapes:preset";
 
 [[noreturn]] void RaiseML(std::u16string Text) {
     throw TraceRaise(EktDrawingMLException(std::move(Text)));
@@ -115,6 +115,23 @@ std::vector<std::u16string> SplitAtSpaces(const std::u16string& Text) {
         else
             pieces.back() += c;
     return pieces;
+}
+
+// The preset's definition under a root element "kt:PresetLocalNode": our catalogue's shared
+// document, or a copy in a document of its own.
+std::shared_ptr<const TXMLDocument> PresetDocument(std::u16string_view PresetName) {
+    const auto catalogue = PresetShapeDefinitions();
+    if (const auto* ours = dynamic_cast<const TktShapeDrawingMLPresetGeoms*>(catalogue.get())) {
+        if (auto shared = ours->SharedShapeDocument(PresetName))
+            return shared;
+        RaiseML(
+            Format(u"Preset geometry for shape named \"%s\" does not exist.", {std::u16string(PresetName)}));
+    }
+    auto doc = std::make_shared<TXMLDocument>();
+    const IXMLNodePtr root = doc->AddChild(u"kt:PresetLocalNode");
+    root->SetAttribute(u"xmlns:kt", PresetLocalNamespace);
+    CopyPresetGeometry(root, PresetName);
+    return doc;
 }
 
 } // namespace
@@ -221,11 +238,7 @@ void TktShapeDrawingML::ValidateNode(const IXMLNodePtr& Node, bool InSource, int
                 RaiseML(u"prstGeom must define the prst attribute");
             FShapeGeomNode = Node;
             if (!FPresetGeomDoc) {
-                auto doc = std::make_shared<TShapeXMLDocument>();
-                const IXMLNodePtr root = doc->AddChild(u"kt:PresetLocalNode");
-                root->SetAttribute(u"xmlns:kt", ExtensionNamespace);
-                CopyPresetGeometry(root, prst);
-                FPresetGeomDoc = std::move(doc);
+                FPresetGeomDoc = PresetDocument(prst);
                 FPresetName = prst;
             }
             ValidateNode(FPresetGeomDoc->DocumentElement(), false, 0, u"");
@@ -831,6 +844,11 @@ void TktShapeDrawingML::SolveAdjustValue(const TGuideRef& Guide, float Low, floa
 }
 
 void TktShapeDrawingML::WriteGuideValue(const TGuideRef& Guide, int32_t Value) {
+    // The preset's document is shared and read only: its adjust value is copied out first.
+    if (!FSourceDocument->Owns(*Guide.Node))
+        CopyGuideIntoAdjustList(Guide);
+    if (!FSourceDocument->Owns(*Guide.Node))
+        RaiseML(u"Only an adjust value can take a handle's value.");
     Guide.Node->SetAttribute(u"fmla", Format(u"val %d", {Value}));
 }
 

@@ -120,7 +120,8 @@ private:
     void WriteGuideValue(const TGuideRef& Guide, int32_t Value);
     float LimitValue(const IXMLNodePtr& HandleNode, std::u16string_view Attr);
 
-    std::shared_ptr<TShapeXMLDocument> FPresetGeomDoc;
+    // Shared with the other geometries of the preset: never written.
+    std::shared_ptr<const TXMLDocument> FPresetGeomDoc;
     std::shared_ptr<TShapeXMLDocument> FSourceDocument;
     IXMLNodePtr FEmuExtNode;
     IXMLNodePtr FAdjustValuesParentNode;

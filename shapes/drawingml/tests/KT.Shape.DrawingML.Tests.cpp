@@ -445,3 +445,24 @@ TEST(TktShapeDrawingML, EachDefinitionOfANameDefinedTwiceIsEvaluatedOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// Geometries of one preset share its definition: a handle drag writes only the dragged one's
+// own adjust list.
+TEST(TktShapeDrawingML, AHandleDragOnAPresetLeavesItsOtherGeometriesAlone) {
+    TTestCatalogueScope catalogue;
+    const auto tri = [] {
+        return std::make_shared<TktShapeDrawingML>(
+            u"<spPr><xfrm><ext cx=\"1000\" cy=\"1000\"/></xfrm><prstGeom prst=\"tri\"/></spPr>");
+    };
+    auto dragged = tri(), other = tri();
+    EXPECT_TRUE(dragged->GetPresetGeomNode()->IsSameNode(*other->GetPresetGeomNode()));
+    dragged->AdjustHandle(dragged->GetAdjustHandleNodes().front(), 250, 0, 1);
+    EXPECT_NEAR(dragged->CalcValue(u"x1", nullptr), 250, 1);
+    EXPECT_EQ(other->CalcValue(u"x1", nullptr), 500);
+    EXPECT_EQ(tri()->CalcValue(u"x1", nullptr), 500);
+    EXPECT_EQ(dragged->AdjustValuesParentNode()->ChildNodes().size(), 1u);
+}
+
+} // namespace
