@@ -125,7 +125,34 @@ void Rasterise(const TktBitmapData& D, TSource& Source, TAlphaColor Color) {
     agg::scanline_p8 Scanline; // packed: runs of full cover are filled as spans
     Raster.filling_rule(agg::fill_non_zero);
     Raster.add_path(Source);
-    agg::render_scanlines_aa_solid(Raster, Scanline, Base, AggColor(Color));
+    const agg::rgba8 Colour = AggColor(Color);
+    if (Colour.a != 255) {
+        agg::render_scanlines_aa_solid(Raster, Scanline, Base, Colour);
+        return;
+    }
+    // An opaque colour's runs of full cover are stores of one word, which the compiler widens;
+    // AGG's blender writes them a byte at a time. Only the edges' partial cover is blended.
+    if (!Raster.rewind_scanlines())
+        return;
+    Scanline.reset(Raster.min_x(), Raster.max_x());
+    while (Raster.sweep_scanline(Scanline)) {
+        const int Y = Scanline.y();
+        if (Y < 0 || Y >= D.Height)
+            continue;
+        auto* Row = reinterpret_cast<uint32_t*>(D.Data + static_cast<ptrdiff_t>(Y) * D.Pitch);
+        auto Span = Scanline.begin();
+        for (unsigned n = Scanline.num_spans(); n > 0; --n, ++Span) {
+            if (Span->len > 0) {
+                Base.blend_solid_hspan(Span->x, Y, Span->len, Colour, Span->covers);
+                continue;
+            }
+            const int X1 = std::max<int>(Span->x, 0), X2 = std::min<int>(Span->x - Span->len, D.Width);
+            if (*Span->covers == agg::cover_full && X1 < X2)
+                std::fill(Row + X1, Row + X2, Color);
+            else
+                Base.blend_hline(Span->x, Y, Span->x - Span->len - 1, Colour, *Span->covers);
+        }
+    }
 }
 
 } // namespace
