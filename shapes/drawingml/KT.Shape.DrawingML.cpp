@@ -117,12 +117,12 @@ std::vector<std::u16string> SplitAtSpaces(const std::u16string& Text) {
     return pieces;
 }
 
-// The preset's definition under a root element "kt:PresetLocalNode": our catalogue's shared
-// document, or a copy in a document of its own.
-std::shared_ptr<const TXMLDocument> PresetDocument(std::u16string_view PresetName) {
+// The preset's definition: our catalogue's shared one, or a copy in a document of its own with no
+// node list (its nodes are listed by walking it).
+std::shared_ptr<const TktPresetDefinition> PresetDefinition(std::u16string_view PresetName) {
     const auto catalogue = PresetShapeDefinitions();
     if (const auto* ours = dynamic_cast<const TktShapeDrawingMLPresetGeoms*>(catalogue.get())) {
-        if (auto shared = ours->SharedShapeDocument(PresetName))
+        if (auto shared = ours->SharedShapeDefinition(PresetName))
             return shared;
         RaiseML(
             Format(u"Preset geometry for shape named \"%s\" does not exist.", {std::u16string(PresetName)}));
@@ -131,7 +131,9 @@ std::shared_ptr<const TXMLDocument> PresetDocument(std::u16string_view PresetNam
     const IXMLNodePtr root = doc->AddChild(u"kt:PresetLocalNode");
     root->SetAttribute(u"xmlns:kt", PresetLocalNamespace);
     CopyPresetGeometry(root, PresetName);
-    return doc;
+    auto definition = std::make_shared<TktPresetDefinition>();
+    definition->Document = std::move(doc);
+    return definition;
 }
 
 } // namespace
@@ -237,11 +239,14 @@ void TktShapeDrawingML::ValidateNode(const IXMLNodePtr& Node, bool InSource, int
             if (prst.empty())
                 RaiseML(u"prstGeom must define the prst attribute");
             FShapeGeomNode = Node;
-            if (!FPresetGeomDoc) {
-                FPresetGeomDoc = PresetDocument(prst);
+            if (!FPresetDefinition) {
+                FPresetDefinition = PresetDefinition(prst);
                 FPresetName = prst;
             }
-            ValidateNode(FPresetGeomDoc->DocumentElement(), false, 0, u"");
+            if (FPresetDefinition->Items.empty())
+                ValidateNode(FPresetDefinition->Document->DocumentElement(), false, 0, u"");
+            else
+                AddPresetNodes(*FPresetDefinition);
         } else if (name == u"custGeom") {
             if (!FGeomParent)
                 FGeomParent = Node->ParentNode();
@@ -269,11 +274,35 @@ void TktShapeDrawingML::ValidateNode(const IXMLNodePtr& Node, bool InSource, int
             ValidateNode(child, InSource, Depth + 1, name);
 }
 
+void TktShapeDrawingML::AddPresetNodes(const TktPresetDefinition& Definition) {
+    using TKind = TktPresetDefinition::TKind;
+    for (const auto& item : Definition.Items)
+        switch (item.Kind) {
+        case TKind::AdjustValue:
+            AddGuideNode(FAdjustValues, item.Node, item.Name);
+            break;
+        case TKind::Guide:
+            AddGuideNode(FGuides, item.Node, item.Name);
+            break;
+        case TKind::Handle:
+            FAdjustHandleNodes.push_back(item.Node);
+            break;
+        case TKind::TextRect:
+            if (!FTextRectNode)
+                FTextRectNode = item.Node;
+            break;
+        }
+}
+
 void TktShapeDrawingML::AddGuideNode(TGuideList& List, const IXMLNodePtr& Node) {
+    AddGuideNode(List, Node, Node->GetAttribute(u"name"));
+}
+
+void TktShapeDrawingML::AddGuideNode(TGuideList& List, const IXMLNodePtr& Node, const std::u16string& Name) {
     if (FAdjustValues.size() + FGuides.size() >= MaxGuideCount)
         RaiseML(Format(u"Too many guides: a shape may define at most %d guides and adjust values",
                        {MaxGuideCount}));
-    TGuideRef ref{Node, Node->GetAttribute(u"name")};
+    TGuideRef ref{Node, Name};
     if (&List == &FGuides) {
         std::vector<size_t>& positions = FGuideIndex[ref.Name];
         // Both stay: the guides between the two definitions still see the first. A name an
@@ -306,7 +335,7 @@ void TktShapeDrawingML::WriteEmuExtent() {
 }
 
 IXMLNodePtr TktShapeDrawingML::GetPresetGeomNode() const {
-    return FPresetGeomDoc ? FPresetGeomDoc->DocumentElement() : nullptr;
+    return FPresetDefinition ? FPresetDefinition->Document->DocumentElement() : nullptr;
 }
 
 namespace {
@@ -983,7 +1012,7 @@ void TktShapeDrawingML::LoadFromSnippet(std::u16string_view XMLSnippet) {
     doc->LoadFromXML(u"<xml>" + std::u16string(XMLSnippet) + u"</xml>");
     FSourceDocument = std::move(doc);
     FRootNode = FSourceDocument->DocumentElement();
-    FPresetGeomDoc.reset();
+    FPresetDefinition.reset();
     FPresetName.clear();
     Initialise();
 }

@@ -30,6 +30,7 @@ inline constexpr int32_t MaxGuideDepth = 200;
 inline constexpr int32_t MaxGuideCount = 10000;
 
 class TShapeXMLDocument;
+struct TktPresetDefinition;
 
 class TktShapeDrawingML : public IktShapeDrawingML {
 public:
@@ -95,6 +96,8 @@ private:
     void Initialise();
     void ValidateNode(const IXMLNodePtr& Node, bool InSource, int32_t Depth, std::u16string_view ParentName);
     void AddGuideNode(TGuideList& List, const IXMLNodePtr& Node);
+    void AddGuideNode(TGuideList& List, const IXMLNodePtr& Node, const std::u16string& Name);
+    void AddPresetNodes(const TktPresetDefinition& Definition);
     void AddAdjustValueNode(const IXMLNodePtr& Node) { AddGuideNode(FAdjustValues, Node); }
     // TryGetGuideValue that raises "Guide \"%s\" not found".
     TEvalResult GetGuideValue(std::u16string_view Name, const TGuideRef* Current);
@@ -121,7 +124,7 @@ private:
     float LimitValue(const IXMLNodePtr& HandleNode, std::u16string_view Attr);
 
     // Shared with the other geometries of the preset: never written.
-    std::shared_ptr<const TXMLDocument> FPresetGeomDoc;
+    std::shared_ptr<const TktPresetDefinition> FPresetDefinition;
     std::shared_ptr<TShapeXMLDocument> FSourceDocument;
     IXMLNodePtr FEmuExtNode;
     IXMLNodePtr FAdjustValuesParentNode;
