@@ -113,13 +113,18 @@ void ListDefinitionNodes(const IXMLNodePtr& Node, int32_t Depth, std::u16string_
     CheckDrawingMLDepth(Depth);
     using TKind = TktPresetDefinition::TKind;
     const std::u16string name = Node->LocalName();
-    if (name == u"rect" && !Node->HasChildNodes())
-        Items.push_back({TKind::TextRect, Node, {}});
-    else if (name == u"gd" && (ParentName == u"avLst" || ParentName == u"gdLst"))
-        Items.push_back(
-            {ParentName == u"avLst" ? TKind::AdjustValue : TKind::Guide, Node, Node->GetAttribute(u"name")});
-    else if ((name == u"ahXY" || name == u"ahPolar") && ParentName == u"ahLst")
-        Items.push_back({TKind::Handle, Node, {}});
+    if (name == u"rect" && !Node->HasChildNodes()) {
+        Items.push_back({TKind::TextRect, Node, {}, {}});
+    } else if (name == u"gd" && (ParentName == u"avLst" || ParentName == u"gdLst")) {
+        Items.push_back({ParentName == u"avLst" ? TKind::AdjustValue : TKind::Guide,
+                         Node,
+                         Node->GetAttribute(u"name"),
+                         {}});
+        if (Node->HasAttribute(u"fmla"))
+            Items.back().Formula = SplitDrawingMLFormula(Node->GetAttribute(u"fmla"));
+    } else if ((name == u"ahXY" || name == u"ahPolar") && ParentName == u"ahLst") {
+        Items.push_back({TKind::Handle, Node, {}, {}});
+    }
     for (const auto& child : Node->ChildNodes())
         if (child->NodeType() == TNodeType::ntElement)
             ListDefinitionNodes(child, Depth + 1, name, Items);

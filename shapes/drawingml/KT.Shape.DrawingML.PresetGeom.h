@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ struct TktPresetDefinition {
         TKind Kind;
         IXMLNodePtr Node;
         std::u16string Name; // of an adjust value or guide
+        // Its formula split into operator and arguments (SplitDrawingMLFormula), where it has one.
+        std::optional<std::vector<std::u16string>> Formula;
     };
     std::shared_ptr<const TXMLDocument> Document;
     std::vector<TItem> Items;

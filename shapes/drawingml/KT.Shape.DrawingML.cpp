@@ -107,16 +107,6 @@ double Apply(size_t Op, double x, double y, double z) {
     }
 }
 
-std::vector<std::u16string> SplitAtSpaces(const std::u16string& Text) {
-    std::vector<std::u16string> pieces(1);
-    for (const char16_t c : Text)
-        if (c == u' ')
-            pieces.emplace_back();
-        else
-            pieces.back() += c;
-    return pieces;
-}
-
 // The preset's definition: our catalogue's shared one, or a copy in a document of its own with no
 // node list (its nodes are listed by walking it).
 std::shared_ptr<const TktPresetDefinition> PresetDefinition(std::u16string_view PresetName) {
@@ -279,11 +269,12 @@ void TktShapeDrawingML::AddPresetNodes(const TktPresetDefinition& Definition) {
     for (const auto& item : Definition.Items)
         switch (item.Kind) {
         case TKind::AdjustValue:
-            AddGuideNode(FAdjustValues, item.Node, item.Name);
+        case TKind::Guide: {
+            TGuideList& list = item.Kind == TKind::Guide ? FGuides : FAdjustValues;
+            AddGuideNode(list, item.Node, item.Name);
+            list.back().Formula = item.Formula ? &*item.Formula : nullptr;
             break;
-        case TKind::Guide:
-            AddGuideNode(FGuides, item.Node, item.Name);
-            break;
+        }
         case TKind::Handle:
             FAdjustHandleNodes.push_back(item.Node);
             break;
@@ -657,10 +648,21 @@ bool TktShapeDrawingML::TryGetGuideValue(std::u16string_view Name, const TGuideR
 TktShapeDrawingML::TEvalResult TktShapeDrawingML::EvalGuideFormula(const TGuideRef& Guide) {
     if (&Guide == FOverrideAdjustHandle)
         return {FOverrideAdjustHandleValue, {}};
-    if (!Guide.Node->HasAttribute(u"fmla"))
-        RaiseFmla(u"Node does not have fmla attribute");
-    const std::u16string formula = CollapseSpaces(Guide.Node->GetAttribute(u"fmla"));
-    std::vector<std::u16string> pieces = SplitAtSpaces(formula);
+    std::vector<std::u16string> parsed;
+    const std::vector<std::u16string>* formulaPieces = Guide.Formula;
+    if (!formulaPieces) {
+        if (!Guide.Node->HasAttribute(u"fmla"))
+            RaiseFmla(u"Node does not have fmla attribute");
+        parsed = SplitDrawingMLFormula(Guide.Node->GetAttribute(u"fmla"));
+        formulaPieces = &parsed;
+    }
+    const std::vector<std::u16string>& pieces = *formulaPieces;
+    const auto formula = [&] {
+        std::u16string text = pieces.front();
+        for (size_t i = 1; i < pieces.size(); ++i)
+            text += u' ' + pieces[i];
+        return text;
+    };
     if (pieces.size() < 2)
         RaiseFmla(u"Invalid formula");
     const auto op = std::find_if(std::begin(Operators), std::end(Operators),
@@ -668,7 +670,7 @@ TktShapeDrawingML::TEvalResult TktShapeDrawingML::EvalGuideFormula(const TGuideR
     if (op == std::end(Operators))
         RaiseFmla(Format(u"Unknown formula %s", {pieces.front()}));
     if (pieces.size() - 1 != op->Args)
-        RaiseFmla(u"Invalid argument count in formula " + formula);
+        RaiseFmla(u"Invalid argument count in formula " + formula());
     if (FEvalDepth >= MaxGuideDepth)
         RaiseVal(Format(u"Guide \"%s\" nested too deeply", {Guide.Name}));
     ++FEvalDepth;
@@ -683,7 +685,7 @@ TktShapeDrawingML::TEvalResult TktShapeDrawingML::EvalGuideFormula(const TGuideR
         args[i] = CalcValueIn(pieces[i + 1], &Guide, &keys[i]);
     const double value = Apply(static_cast<size_t>(op - std::begin(Operators)), args[0], args[1], args[2]);
     if (!FitsSingle(value))
-        RaiseFmla(u"Formula result out of range: " + formula);
+        RaiseFmla(u"Formula result out of range: " + formula());
     return {value, std::move(keys)};
 }
 
@@ -873,6 +875,7 @@ void TktShapeDrawingML::SolveAdjustValue(const TGuideRef& Guide, float Low, floa
 }
 
 void TktShapeDrawingML::WriteGuideValue(const TGuideRef& Guide, int32_t Value) {
+    Guide.Formula = nullptr;
     // The preset's document is shared and read only: its adjust value is copied out first.
     if (!FSourceDocument->Owns(*Guide.Node))
         CopyGuideIntoAdjustList(Guide);

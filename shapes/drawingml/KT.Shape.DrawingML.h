@@ -86,6 +86,8 @@ private:
     struct TGuideRef {
         IXMLNodePtr Node;
         std::u16string Name;
+        // The preset definition's split of the node's formula, until a handle writes another.
+        mutable const std::vector<std::u16string>* Formula = nullptr;
     };
     using TGuideList = std::vector<TGuideRef>;
     struct TEvalResult {
