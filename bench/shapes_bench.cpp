@@ -8,7 +8,8 @@
 // stroking the same shapes into an image surface of that size ("Cairo"), aiming at most 1.0x: the
 // peer does the same geometry work each time (guides evaluated, paths built in device pixels
 // through the renderer's DevicePaths) and leaves only the rasterising to cairo; (e)
-// PathDataBounds of one cubic without control points and SplitCubicAtNearestPoint, per call.
+// PathDataBounds of one cubic without control points and SplitCubicAtNearestPoint, per call; (f) a
+// geometry of the most guides a shape may have, loaded and evaluated.
 #include "base/core/KT.Services.h"
 #include "base/core/KT.Utf8.h"
 #include "bench/BenchRatio.h"
@@ -319,6 +320,22 @@ BENCHMARK_CAPTURE(BM_PresetBitmaps_Cairo, s1920x1080, 1)
     ->Repetitions(5)
     ->ComputeStatistics("min", Least)
     ->ReportAggregatesOnly(true);
+
+// A custom geometry of MaxGuideCount guides, each a sum with the width, loaded and its last
+// guide evaluated: the guides are indexed by name as they load.
+void BM_LoadMaxGuides(benchmark::State& state) {
+    std::u16string guides = u"<gd name=\"g0\" fmla=\"val 1\"/>";
+    for (int32_t i = 1; i < MaxGuideCount; ++i)
+        guides += KTStr::FromUTF8("<gd name=\"g" + std::to_string(i) + "\" fmla=\"+- w " + std::to_string(i) +
+                                  " 0\"/>");
+    const std::u16string xml = u"<spPr><custGeom><gdLst>" + guides + u"</gdLst></custGeom></spPr>";
+    const std::u16string last = KTStr::FromUTF8("g" + std::to_string(MaxGuideCount - 1));
+    for (auto _ : state) {
+        TktShapeDrawingML geom(xml);
+        benchmark::DoNotOptimize(geom.CalcValue(last, nullptr));
+    }
+}
+BENCHMARK(BM_LoadMaxGuides)->Unit(benchmark::kMillisecond);
 
 void BM_PathDataBounds(benchmark::State& state) {
     TPathData path;
