@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <vector>
 
 namespace {
@@ -113,6 +114,13 @@ agg::trans_affine AggMatrix(const TMatrix& M) {
     return agg::trans_affine(M.m11, M.m12, M.m21, M.m22, M.m31, M.m32);
 }
 
+// Stores Count copies of Word: the C library's wide-character fill, its units being 32 bits here,
+// is vectorised where a plain loop is not at this optimisation level.
+void FillWords(uint32_t* Words, size_t Count, uint32_t Word) {
+    static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+    std::wmemset(reinterpret_cast<wchar_t*>(Words), static_cast<wchar_t>(Word), Count);
+}
+
 template <class TSource>
 void Rasterise(const TktBitmapData& D, TSource& Source, TAlphaColor Color) {
     agg::rendering_buffer Buffer(D.Data, D.Width, D.Height, D.Pitch);
@@ -148,7 +156,7 @@ void Rasterise(const TktBitmapData& D, TSource& Source, TAlphaColor Color) {
             }
             const int X1 = std::max<int>(Span->x, 0), X2 = std::min<int>(Span->x - Span->len, D.Width);
             if (*Span->covers == agg::cover_full && X1 < X2)
-                std::fill(Row + X1, Row + X2, Color);
+                FillWords(Row + X1, static_cast<size_t>(X2 - X1), Color);
             else
                 Base.blend_hline(Span->x, Y, Span->x - Span->len - 1, Colour, *Span->covers);
         }
