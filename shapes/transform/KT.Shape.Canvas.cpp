@@ -195,6 +195,10 @@ void TktShapeCanvas::DrawPath(const TPathData& Path, TAlphaColor Color, float Th
                               TktShapePaintLineCap Cap, TktShapePaintLineJoin Join) {
     if (!FInScene || Path.IsEmpty() || !std::isfinite(Thickness))
         return;
+    // A wider stroke covers any target it touches; AGG's round joins and caps take a point per
+    // step of an angle that shrinks with the width, and at widths like 1e30 lose all precision.
+    constexpr float MaxWidth = 1 << 16;
+    Thickness = std::min(Thickness, MaxWidth);
     agg::path_storage Storage;
     // Miter joins reach out to twice the width at AGG's default limit.
     if (!AddToAgg(Storage, Path, AggMatrix(FMatrix), TargetBox(FData, 1 + 2 * std::fabs(Thickness))))

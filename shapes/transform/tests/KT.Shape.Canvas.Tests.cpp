@@ -73,3 +73,20 @@ TEST(ShapeCanvas, FarPathsAreCutAndPathsWithoutNumbersDrawNothing) {
     Canvas.EndScene();
     EXPECT_EQ(At(Bitmap, 20, 15), 0xFF00FF00u);
 }
+
+// A stroke of any width ends soon: AGG's round joins take a point per step of an angle that
+// shrinks with the width.
+TEST(ShapeCanvas, AStrokeOfHugeWidthCoversTheTargetAndEnds) {
+    TktBitmapAgg Bitmap(40, 30);
+    TktShapeCanvas Canvas(Bitmap);
+    ASSERT_TRUE(Canvas.BeginScene());
+    TPathData Line;
+    Line.MoveTo({10, 15});
+    Line.LineTo({30, 15});
+    Line.LineTo({30, 20});
+    Canvas.DrawPath(Line, 0xFF0000FFu, 1e30f, TktShapePaintLineCap::slcRound,
+                    TktShapePaintLineJoin::sljRound);
+    Canvas.EndScene();
+    EXPECT_EQ(At(Bitmap, 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(At(Bitmap, 20, 15), 0xFF0000FFu);
+}
