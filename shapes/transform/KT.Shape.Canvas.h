@@ -24,6 +24,7 @@ public:
     // Non-zero winding. Paths reaching far past the target are cut to it; a path with a point
     // that is not finite draws nothing.
     void FillPath(const TPathData& Path, TAlphaColor Color);
+    // The same for the outline; a Thickness past 65536 px draws 65536 px wide.
     void DrawPath(const TPathData& Path, TAlphaColor Color, float Thickness, TktShapePaintLineCap Cap,
                   TktShapePaintLineJoin Join);
 
