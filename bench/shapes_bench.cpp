@@ -3,10 +3,13 @@
 // frame for all presets; (b) one adjust-handle drag step (the bisection solver) on "roundRect",
 // "rightArrow" and "star24", within a tenth of a frame; (c) re-evaluating every guide after a
 // resize with the dependency cache ("Cached") against evaluating them all afresh ("Fresh", the
-// base row); (d) every preset drawn into a 256 x 256 32-bit bitmap with a solid fill and a 3 px
-// stroke through the shape bitmap factory ("Factory"), against cairo filling and stroking the same
-// flattened device paths into an image surface of that size ("Cairo"), aiming at most 1.0x; (e)
-// PathDataBounds of one cubic without control points and SplitCubicAtNearestPoint, per call.
+// base row); (d) every preset drawn into a 256 x 256 and a 1920 x 1080 32-bit bitmap with a solid
+// fill and a 3 px stroke through the shape bitmap factory ("Factory"), against cairo filling and
+// stroking the same shapes into an image surface of that size ("Cairo"), aiming at most 1.0x: the
+// peer does the same geometry work each time (guides evaluated, paths built in device pixels
+// through the renderer's DevicePaths) and leaves only the rasterising to cairo; (e)
+// PathDataBounds of one cubic without control points and SplitCubicAtNearestPoint, per call; (f) a
+// geometry of the most guides a shape may have, loaded and evaluated.
 #include "base/core/KT.Services.h"
 #include "base/core/KT.Utf8.h"
 #include "bench/BenchRatio.h"
@@ -47,7 +50,7 @@ public:
     void Path_Close(const IXMLNodePtr&) override { ++Calls; }
     void Path_MoveTo(const IXMLNodePtr&, float, float) override { ++Calls; }
     void Path_LineTo(const IXMLNodePtr&, float, float) override { ++Calls; }
-    void Path_ArcTo(const IXMLNodePtr&, float, float, float, float) override { ++Calls; }
+    void Path_ArcTo(const IXMLNodePtr&, float, float, double, double) override { ++Calls; }
     void Path_CubicCurveTo(const IXMLNodePtr&, float, float, float, float, float, float) override { ++Calls; }
     void Path_QuadCurveTo(const IXMLNodePtr&, float, float, float, float) override { ++Calls; }
 };
@@ -175,13 +178,18 @@ BENCHMARK(BM_ResizeGuides_Fresh)
     ->ComputeStatistics("min", Least)
     ->ReportAggregatesOnly(true);
 
-// Every preset as a 256 x 256 shape with a solid fill and a 3 px stroke.
-std::vector<std::shared_ptr<IktShape>> PresetShapes256() {
+struct TBitmapSize {
+    int Width, Height;
+};
+constexpr TBitmapSize BitmapSizes[] = {{256, 256}, {1920, 1080}};
+
+// Every preset as a shape 6 px smaller than the bitmap, with a solid fill and a 3 px stroke.
+std::vector<std::shared_ptr<IktShape>> PresetShapes(TBitmapSize Size) {
     std::vector<std::shared_ptr<IktShape>> shapes;
     const auto catalogue = PresetShapeDefinitions();
     for (int32_t i = 0; i < catalogue->ShapeCount(); ++i) {
         auto shape = ShapeFromPreset(catalogue->GetShapeName(i), false);
-        shape->SetExtents({250, 250});
+        shape->SetExtents({static_cast<float>(Size.Width - 6), static_cast<float>(Size.Height - 6)});
         auto style = DefaultShapePaintStyle();
         style->SetFillColor(ShapeColorFromAlphaColor(0xFF4174C6));
         style->SetStrokeColor(ShapeColorFromAlphaColor(0xFF202020));
@@ -192,13 +200,14 @@ std::vector<std::shared_ptr<IktShape>> PresetShapes256() {
     return shapes;
 }
 
-void BM_PresetBitmaps_Factory(benchmark::State& state) {
+void BM_PresetBitmaps_Factory(benchmark::State& state, size_t SizeIndex) {
     if (!LoadCatalogue()) {
         state.SkipWithError("no preset catalogue");
         return;
     }
-    const auto shapes = PresetShapes256();
-    TktBitmapAgg bitmap(256, 256);
+    const TBitmapSize size = BitmapSizes[SizeIndex];
+    const auto shapes = PresetShapes(size);
+    TktBitmapAgg bitmap(size.Width, size.Height);
     for (auto _ : state)
         for (const auto& shape : shapes) {
             bitmap.Clear(0);
@@ -207,48 +216,69 @@ void BM_PresetBitmaps_Factory(benchmark::State& state) {
     state.counters["presets"] = static_cast<double>(shapes.size());
 }
 
-void BM_PresetBitmaps_Cairo(benchmark::State& state) {
+void BM_PresetBitmaps_Cairo(benchmark::State& state, size_t SizeIndex) {
     if (!LoadCatalogue()) {
         state.SkipWithError("no preset catalogue");
         return;
     }
-    // The same device paths, gathered once outside the timing.
-    std::vector<std::vector<TktShapeDevicePath>> paths;
-    for (const auto& shape : PresetShapes256())
-        paths.push_back(TktDrawingMLShapeFMXRender::CreateMem(1, 1)->DevicePaths(shape, {3, 3}, 1));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 256, 256);
+    const TBitmapSize size = BitmapSizes[SizeIndex];
+    const auto shapes = PresetShapes(size);
+    const auto geometry = TktDrawingMLShapeFMXRender::CreateMem(1, 1);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.Width, size.Height);
     cairo_t* cr = cairo_create(surface);
     cairo_set_line_width(cr, 3);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    // One path of the shape into cairo's current path.
+    const auto addPath = [cr](const TPathData& Path) {
+        const auto& pts = Path.Points();
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const TPointF& p = pts[i].Point;
+            switch (pts[i].Kind) {
+            case TPathPointKind::MoveTo:
+                cairo_move_to(cr, p.X, p.Y);
+                break;
+            case TPathPointKind::LineTo:
+                cairo_line_to(cr, p.X, p.Y);
+                break;
+            case TPathPointKind::CurveTo:
+                if (i + 2 < pts.size())
+                    cairo_curve_to(cr, p.X, p.Y, pts[i + 1].Point.X, pts[i + 1].Point.Y, pts[i + 2].Point.X,
+                                   pts[i + 2].Point.Y);
+                i += 2;
+                break;
+            case TPathPointKind::Close:
+                cairo_close_path(cr);
+                break;
+            }
+        }
+    };
     for (auto _ : state)
-        for (const auto& shape : paths) {
+        for (const auto& preset : shapes) {
+            // The geometry work the factory does: the device paths afresh, from a cold cache.
+            if (const auto drawingML = std::dynamic_pointer_cast<IktShapeDrawingMLSupport>(preset))
+                drawingML->GetDrawingML()->SetEmuExtent(0, 0);
+            const std::vector<TktShapeDevicePath> shape = geometry->DevicePaths(preset, {0, 0}, 1);
+            // Fitted and centred as the factory does it: measured with the stroke, then scaled.
+            cairo_identity_matrix(cr);
+            cairo_new_path(cr);
+            for (const auto& path : shape)
+                addPath(path.Path);
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
+            cairo_new_path(cr);
+            if (x2 <= x1 || y2 <= y1)
+                continue;
+            const double zoom = std::min(size.Width / (x2 - x1), size.Height / (y2 - y1));
             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
             cairo_paint(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_translate(cr, (size.Width - (x2 - x1) * zoom) / 2, (size.Height - (y2 - y1) * zoom) / 2);
+            cairo_scale(cr, zoom, zoom);
+            cairo_translate(cr, -x1, -y1);
             for (const auto& path : shape) {
                 cairo_new_path(cr);
-                const auto& pts = path.Path.Points();
-                for (size_t i = 0; i < pts.size(); ++i) {
-                    const TPointF& p = pts[i].Point;
-                    switch (pts[i].Kind) {
-                    case TPathPointKind::MoveTo:
-                        cairo_move_to(cr, p.X, p.Y);
-                        break;
-                    case TPathPointKind::LineTo:
-                        cairo_line_to(cr, p.X, p.Y);
-                        break;
-                    case TPathPointKind::CurveTo:
-                        if (i + 2 < pts.size())
-                            cairo_curve_to(cr, p.X, p.Y, pts[i + 1].Point.X, pts[i + 1].Point.Y,
-                                           pts[i + 2].Point.X, pts[i + 2].Point.Y);
-                        i += 2;
-                        break;
-                    case TPathPointKind::Close:
-                        cairo_close_path(cr);
-                        break;
-                    }
-                }
+                addPath(path.Path);
                 if (path.Fill != TktShapePaintFillStyle::spfsClear) {
                     cairo_set_source_rgba(cr, 0x41 / 255.0, 0x74 / 255.0, 0xC6 / 255.0, 1);
                     cairo_fill_preserve(cr);
@@ -262,20 +292,50 @@ void BM_PresetBitmaps_Cairo(benchmark::State& state) {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
-BENCHMARK(BM_PresetBitmaps_Factory)
-    ->Name("PresetBitmaps/Factory")
+BENCHMARK_CAPTURE(BM_PresetBitmaps_Factory, s256x256, 0)
+    ->Name("PresetBitmaps/Factory/256x256")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
     ->ComputeStatistics("min", Least)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_PresetBitmaps_Cairo)
-    ->Name("PresetBitmaps/Cairo")
+BENCHMARK_CAPTURE(BM_PresetBitmaps_Cairo, s256x256, 0)
+    ->Name("PresetBitmaps/Cairo/256x256")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
     ->ComputeStatistics("min", Least)
     ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_PresetBitmaps_Factory, s1920x1080, 1)
+    ->Name("PresetBitmaps/Factory/1920x1080")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Least)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_PresetBitmaps_Cairo, s1920x1080, 1)
+    ->Name("PresetBitmaps/Cairo/1920x1080")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Least)
+    ->ReportAggregatesOnly(true);
+
+// A custom geometry of MaxGuideCount guides, each a sum with the width, loaded and its last
+// guide evaluated: the guides are indexed by name as they load.
+void BM_LoadMaxGuides(benchmark::State& state) {
+    std::u16string guides = u"<gd name=\"g0\" fmla=\"val 1\"/>";
+    for (int32_t i = 1; i < MaxGuideCount; ++i)
+        guides += KTStr::FromUTF8("<gd name=\"g" + std::to_string(i) + "\" fmla=\"+- w " + std::to_string(i) +
+                                  " 0\"/>");
+    const std::u16string xml = u"<spPr><custGeom><gdLst>" + guides + u"</gdLst></custGeom></spPr>";
+    const std::u16string last = KTStr::FromUTF8("g" + std::to_string(MaxGuideCount - 1));
+    for (auto _ : state) {
+        TktShapeDrawingML geom(xml);
+        benchmark::DoNotOptimize(geom.CalcValue(last, nullptr));
+    }
+}
+BENCHMARK(BM_LoadMaxGuides)->Unit(benchmark::kMillisecond);
 
 void BM_PathDataBounds(benchmark::State& state) {
     TPathData path;

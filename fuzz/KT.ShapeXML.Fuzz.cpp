@@ -1,17 +1,27 @@
 // Shape XML from documents and archives: a geometry that loads is validated, its guides are
-// evaluated, its handles dragged, its paths streamed before and after a resize and made editable. Bad XML,
+// evaluated, its handles dragged, its paths streamed before and after a resize, drawn into small
+// bitmaps at its own extent and fitted to one, and made editable. Each input has a time limit of its
+// own (CR_FUZZ_SHAPE_SECONDS, 10 by default): a shape that takes longer is a finding. Bad XML,
 // unknown operators or names, forward references, huge values, deep nesting and short path commands are
 // refused with the engine's exceptions; nothing may hang, recurse without bound or read past a list.
 #include "fuzz/KT.Fuzz.h"
 
 #include "base/core/KT.Services.h"
 #include "base/core/KT.Utf8.h"
+#include "graphics/canvas/KT.Bitmap.Agg.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.GeomEdit.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PresetGeom.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.RenderParser.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.Shape.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.h"
+#include "shapes/fmx/KT.Shape.BitmapFactory.h"
+#include "shapes/fmx/KT.Shape.FMX.DrawingMLRender.h"
+
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -27,8 +37,8 @@ public:
     void Path_Close(const IXMLNodePtr&) override {}
     void Path_MoveTo(const IXMLNodePtr&, float x, float y) override { Check({x, y}); }
     void Path_LineTo(const IXMLNodePtr&, float x, float y) override { Check({x, y}); }
-    void Path_ArcTo(const IXMLNodePtr&, float wr, float hr, float st, float sw) override {
-        Check({wr, hr, st, sw});
+    void Path_ArcTo(const IXMLNodePtr&, float wr, float hr, double st, double sw) override {
+        Check({wr, hr, static_cast<float>(st), static_cast<float>(sw)});
         KT_FUZZ_CHECK(wr >= 0.1f && hr >= 0.1f);
     }
     void Path_CubicCurveTo(const IXMLNodePtr&, float x1, float y1, float x2, float y2, float x3,
@@ -57,12 +67,43 @@ void InstallCatalogue() {
     KTServices::Exchange<IktShapeDrawingMLPresetGeoms>(TktShapeDrawingMLPresetGeoms::CreateFromString(xml));
 }
 
+// Arms a timer for one input; past it the process ends with a message, as a hang would be reported.
+class TTimeLimit {
+public:
+    TTimeLimit() {
+        const char* text = std::getenv("CR_FUZZ_SHAPE_SECONDS");
+        const int seconds = text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : 10;
+        std::signal(SIGALRM, &TTimeLimit::Expired);
+        alarm(static_cast<unsigned>(seconds));
+    }
+    ~TTimeLimit() { alarm(0); }
+    TTimeLimit(const TTimeLimit&) = delete;
+    TTimeLimit& operator=(const TTimeLimit&) = delete;
+
+private:
+    static void Expired(int) {
+        static constexpr char message[] = "shape input ran past its time limit\n";
+        (void)!write(2, message, sizeof message - 1);
+        std::abort();
+    }
+};
+
+// Drawn through the renderer at the geometry's own extent and its stroke, then fitted to the bitmap
+// through the factory.
+void Rasterise(const std::shared_ptr<IktShapeDrawingML>& Geom) {
+    const auto shape = std::make_shared<TktDrawingMLShape>(Geom);
+    TktBitmapAgg bitmap(48, 32);
+    KTFuzz::Refusable([&] { NewDrawingMLBitmapRenderer(bitmap)->Render(shape, {0, 0}, 7, 1, 1); });
+    KTFuzz::Refusable([&] { TktShapeBitmapFactory::RenderShapeFit(shape, bitmap, true); });
+}
+
 void Exercise(const std::shared_ptr<IktShapeDrawingML>& Geom) {
     float l, t, r, b;
     Geom->GetEmuTextRect(l, t, r, b);
     TCheckingCallback callback;
     TktShapeDrawingMLParser parser(callback);
     KTFuzz::Refusable([&] { parser.ParseDrawingML(Geom); });
+    Rasterise(Geom);
     TktDrawingMLPoints points;
     for (const auto& handle : Geom->GetAdjustHandleNodes()) {
         Geom->GetHandleAdjustStyle(handle);
@@ -97,6 +138,7 @@ void Exercise(const std::shared_ptr<IktShapeDrawingML>& Geom) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     KTFuzz::StartLibrary();
     InstallCatalogue();
+    const TTimeLimit limit;
     TXMLDocument document;
     if (!KTFuzz::Refusable([&] { document.LoadFromBytes(Data, Size); }))
         return 0;

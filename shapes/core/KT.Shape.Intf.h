@@ -193,7 +193,7 @@ public:
     virtual IXMLNodePtr GetCustGeomPathLstNode(bool CreateIfNotExists) = 0;
     virtual const IXMLNodes& GetAdjustHandleNodes() const = 0;
     virtual int32_t GetChildPosValues(const IXMLNodePtr& Node, TktDrawingMLPoints& PointValueList) = 0;
-    virtual float CalcValue(std::u16string_view Val, const IXMLNodePtr& CurrentNode) = 0;
+    virtual double CalcValue(std::u16string_view Val, const IXMLNodePtr& CurrentNode) = 0;
     virtual void AdjustHandle(const IXMLNodePtr& HandleNode, float TargetXEmus, float TargetYEmus,
                               float ToleranceEmus) = 0;
     virtual bool GetCanDeletePoint(const IXMLNodePtr& HandleNode) = 0;
@@ -263,8 +263,10 @@ public:
     virtual void Path_Close(const IXMLNodePtr& Node) = 0;
     virtual void Path_MoveTo(const IXMLNodePtr& Node, float x, float y) = 0;
     virtual void Path_LineTo(const IXMLNodePtr& Node, float x, float y) = 0;
+    // The angles in double: a swing of one unit (a 60000th of a degree) must stay apart from a
+    // full turn.
     virtual void Path_ArcTo(const IXMLNodePtr& Node, float WidthRadius, float HeightRadius,
-                            float StartRadians, float SwingRadians) = 0;
+                            double StartRadians, double SwingRadians) = 0;
     virtual void Path_CubicCurveTo(const IXMLNodePtr& Node, float x1, float y1, float x2, float y2, float x3,
                                    float y3) = 0;
     virtual void Path_QuadCurveTo(const IXMLNodePtr& Node, float x1, float y1, float x2, float y2) = 0;

@@ -33,7 +33,8 @@ TPointF TktDrawingMLAdjustHandle::LineTo() const {
     std::u16string xName, yName;
     if (!GetHandleLineToNames(FNode, xName, yName))
         return GetXY();
-    TPointF p{FDrawingML->CalcValue(xName, nullptr), FDrawingML->CalcValue(yName, nullptr)};
+    TPointF p{static_cast<float>(FDrawingML->CalcValue(xName, nullptr)),
+              static_cast<float>(FDrawingML->CalcValue(yName, nullptr))};
     FTransform->TransformPointToDevice(p);
     return p;
 }

@@ -106,6 +106,56 @@ IXMLNodePtr TktShapeDrawingMLPresetGeoms::FindShapeNode(std::u16string_view Shap
     return index < 0 ? nullptr : FShapes[static_cast<size_t>(index)];
 }
 
+namespace {
+
+void ListDefinitionNodes(const IXMLNodePtr& Node, int32_t Depth, std::u16string_view ParentName,
+                         std::vector<TktPresetDefinition::TItem>& Items) {
+    CheckDrawingMLDepth(Depth);
+    using TKind = TktPresetDefinition::TKind;
+    const std::u16string name = Node->LocalName();
+    if (name == u"rect" && !Node->HasChildNodes()) {
+        Items.push_back({TKind::TextRect, Node, {}, {}});
+    } else if (name == u"gd" && (ParentName == u"avLst" || ParentName == u"gdLst")) {
+        Items.push_back({ParentName == u"avLst" ? TKind::AdjustValue : TKind::Guide,
+                         Node,
+                         Node->GetAttribute(u"name"),
+                         {}});
+        if (Node->HasAttribute(u"fmla"))
+            Items.back().Formula = SplitDrawingMLFormula(Node->GetAttribute(u"fmla"));
+    } else if ((name == u"ahXY" || name == u"ahPolar") && ParentName == u"ahLst") {
+        Items.push_back({TKind::Handle, Node, {}, {}});
+    }
+    for (const auto& child : Node->ChildNodes())
+        if (child->NodeType() == TNodeType::ntElement)
+            ListDefinitionNodes(child, Depth + 1, name, Items);
+}
+
+} // namespace
+
+std::shared_ptr<const TktPresetDefinition>
+TktShapeDrawingMLPresetGeoms::SharedShapeDefinition(std::u16string_view ShapeName) const {
+    const int32_t index = IndexOfShapeName(ShapeName);
+    if (index < 0)
+        return nullptr;
+    std::lock_guard guard(FDefinitionsLock);
+    if (FDefinitions.empty())
+        FDefinitions.resize(FShapes.size());
+    auto& definition = FDefinitions[static_cast<size_t>(index)];
+    if (!definition) {
+        // Parsed from text: much cheaper than copying the element node by node.
+        const std::string xml = "<kt:PresetLocalNode xmlns:kt=\"" + KTStr::ToUTF8(PresetLocalNamespace) +
+                                "\">" + KTStr::ToUTF8(FShapes[static_cast<size_t>(index)]->XML()) +
+                                "</kt:PresetLocalNode>";
+        auto document = std::make_shared<TXMLDocument>();
+        document->LoadFromBytes(xml.data(), xml.size());
+        auto made = std::make_shared<TktPresetDefinition>();
+        ListDefinitionNodes(document->DocumentElement(), 0, u"", made->Items);
+        made->Document = std::move(document);
+        definition = std::move(made);
+    }
+    return definition;
+}
+
 void InitPresetGeom(const std::u16string& XMLFileName) {
     std::shared_ptr<IktShapeDrawingMLPresetGeoms> catalogue =
         TktShapeDrawingMLPresetGeoms::Create(XMLFileName);

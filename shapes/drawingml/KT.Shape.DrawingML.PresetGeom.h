@@ -7,9 +7,31 @@
 #include "shapes/core/KT.Shape.Intf.h"
 
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The namespace of the root element a geometry holds its preset's definition under.
+inline constexpr std::u16string_view PresetLocalNamespace = u"urn:cantorellia:shapes:preset";
+
+// A preset's definition as every geometry of it reads it: the element alone under a root element
+// "kt:PresetLocalNode", and the nodes a geometry lists, in document order: adjust values ("gd" in
+// "avLst"), guides ("gd" in "gdLst"), handles ("ahXY", "ahPolar" in "ahLst") and text rectangles
+// ("rect" without children).
+struct TktPresetDefinition {
+    enum class TKind : uint8_t { AdjustValue, Guide, Handle, TextRect };
+    struct TItem {
+        TKind Kind;
+        IXMLNodePtr Node;
+        std::u16string Name; // of an adjust value or guide
+        // Its formula split into operator and arguments (SplitDrawingMLFormula), where it has one.
+        std::optional<std::vector<std::u16string>> Formula;
+    };
+    std::shared_ptr<const TXMLDocument> Document;
+    std::vector<TItem> Items;
+};
 
 class TktShapeDrawingMLPresetGeoms : public IktShapeDrawingMLPresetGeoms {
 public:
@@ -26,6 +48,9 @@ public:
 
     // The preset's definition element; nullptr when the catalogue has none of that name.
     IXMLNodePtr FindShapeNode(std::u16string_view ShapeName) const;
+    // The definition, parsed on first use (from any thread) and shared by every geometry of the
+    // preset, which only read it; nullptr when the catalogue has none of that name.
+    std::shared_ptr<const TktPresetDefinition> SharedShapeDefinition(std::u16string_view ShapeName) const;
 
 private:
     TktShapeDrawingMLPresetGeoms() = default;
@@ -37,6 +62,9 @@ private:
     // The preset elements in catalogue order, with their names.
     IXMLNodes FShapes;
     std::vector<std::u16string> FNames;
+    mutable std::mutex FDefinitionsLock;
+    // By index, null until made; guarded by FDefinitionsLock.
+    mutable std::vector<std::shared_ptr<const TktPresetDefinition>> FDefinitions;
 };
 
 // Loads the file and makes it the process-wide catalogue; a failure keeps the previous one.

@@ -120,16 +120,15 @@ void TktShapeDrawingMLParser::ArcTo(const IXMLNodePtr& Node) {
     for (const std::u16string_view attr : {u"hR", u"stAng", u"swAng", u"wR"})
         if (!Node->HasAttribute(attr))
             RaiseML(u"arcTo Missing attributes");
-    float hr = FDrawingML->CalcValue(Node->GetAttribute(u"hR"), nullptr);
-    float wr = FDrawingML->CalcValue(Node->GetAttribute(u"wR"), nullptr);
+    float hr = static_cast<float>(FDrawingML->CalcValue(Node->GetAttribute(u"hR"), nullptr));
+    float wr = static_cast<float>(FDrawingML->CalcValue(Node->GetAttribute(u"wR"), nullptr));
     if (hr == 0 && wr == 0)
         return;
-    const float st = FDrawingML->CalcValue(Node->GetAttribute(u"stAng"), nullptr);
-    const float sw = FDrawingML->CalcValue(Node->GetAttribute(u"swAng"), nullptr);
+    const double st = FDrawingML->CalcValue(Node->GetAttribute(u"stAng"), nullptr);
+    const double sw = FDrawingML->CalcValue(Node->GetAttribute(u"swAng"), nullptr);
     hr = hr < 0.1f ? 0.1f : hr;
     wr = wr < 0.1f ? 0.1f : wr;
-    FCallback->Path_ArcTo(Node, wr, hr, static_cast<float>(DrawingMLAngleToRadians(st)),
-                          static_cast<float>(DrawingMLAngleToRadians(sw)));
+    FCallback->Path_ArcTo(Node, wr, hr, DrawingMLAngleToRadians(st), DrawingMLAngleToRadians(sw));
 }
 
 std::shared_ptr<IktShapeDrawingMLParser> NewShapeDrawingMLParser(IktShapeDrawingMLParserCallback& Callback) {

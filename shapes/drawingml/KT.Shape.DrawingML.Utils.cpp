@@ -52,6 +52,16 @@ std::u16string DrawingMLNumberText(double Value) {
     return ec == std::errc() ? KTStr::FromUTF8(std::string(buf, end)) : u"0";
 }
 
+std::vector<std::u16string> SplitDrawingMLFormula(std::u16string_view Formula) {
+    std::vector<std::u16string> pieces(1);
+    for (const char16_t c : CollapseSpaces(Formula))
+        if (c == u' ')
+            pieces.emplace_back();
+        else
+            pieces.back() += c;
+    return pieces;
+}
+
 std::u16string CollapseSpaces(std::u16string_view Text) {
     std::u16string out;
     out.reserve(Text.size());

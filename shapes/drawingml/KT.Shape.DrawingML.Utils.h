@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // None derives from another, so a handler for one does not catch the others.
 class EktDrawingMLException : public EKTException {
@@ -40,6 +41,8 @@ std::u16string DrawingMLNumberText(double Value);
 
 // Every run of spaces becomes one space; other white space stays.
 std::u16string CollapseSpaces(std::u16string_view Text);
+// A formula's operator and arguments: the pieces between its spaces, a run of spaces taken as one.
+std::vector<std::u16string> SplitDrawingMLFormula(std::u16string_view Formula);
 
 // Copies Source's element tree under Target by local names (prefixes dropped; an element named
 // "xml" merges into Target). Namespace declarations are copied only with CopyNamespaceDecls.

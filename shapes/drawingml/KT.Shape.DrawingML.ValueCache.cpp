@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <deque>
 
-void TMLValueCache::Add(std::u16string_view ValueName, float ValueResult, TCacheDependencyList Dependencies,
-                        std::shared_ptr<IXMLNode> Source) {
+void TMLValueCache::Add(std::u16string_view ValueName, double ValueResult,
+                        TCacheDependencyList Dependencies) {
     const auto [it, added] = FValues.try_emplace(std::u16string(ValueName), nullptr);
     if (!added)
         throw TraceRaise(EListError(u"Duplicates not allowed"));
     for (const auto& dependency : Dependencies)
         FDependants[dependency].push_back(it->first);
-    it->second = std::make_shared<TCachedValue>(ValueResult, std::move(Dependencies), std::move(Source));
+    it->second = std::make_shared<TCachedValue>(ValueResult, std::move(Dependencies));
 }
 
 bool TMLValueCache::TryGetValue(std::u16string_view Val, std::shared_ptr<ICachedMLValue>& CachedValue) const {

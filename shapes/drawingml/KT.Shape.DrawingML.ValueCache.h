@@ -8,8 +8,6 @@
 #include <unordered_map>
 #include <vector>
 
-class IXMLNode;
-
 // Hashes texts and text views alike, so that lookups by view need no copy.
 struct TMLNameHash {
     using is_transparent = void;
@@ -23,32 +21,28 @@ using TCacheDependencyList = std::vector<std::u16string>;
 class ICachedMLValue {
 public:
     virtual ~ICachedMLValue() = default;
-    virtual float GetValue() const = 0;
+    virtual double GetValue() const = 0;
     virtual const TCacheDependencyList& GetDependencies() const = 0;
-    // The guide the value was computed from, where a name has several; nullptr otherwise.
-    virtual const std::shared_ptr<IXMLNode>& GetSource() const = 0;
 };
 
 class TCachedValue : public ICachedMLValue {
 public:
-    TCachedValue(float Value, TCacheDependencyList Dependencies, std::shared_ptr<IXMLNode> Source = nullptr)
-        : FValue(Value), FDependencies(std::move(Dependencies)), FSource(std::move(Source)) {}
-    float GetValue() const override { return FValue; }
+    TCachedValue(double Value, TCacheDependencyList Dependencies)
+        : FValue(Value), FDependencies(std::move(Dependencies)) {}
+    double GetValue() const override { return FValue; }
     const TCacheDependencyList& GetDependencies() const override { return FDependencies; }
-    const std::shared_ptr<IXMLNode>& GetSource() const override { return FSource; }
 
 private:
-    float FValue;
+    double FValue;
     TCacheDependencyList FDependencies;
-    std::shared_ptr<IXMLNode> FSource;
 };
 
 class IMLValueCache {
 public:
     virtual ~IMLValueCache() = default;
     // The name must not be present yet (raises EListError).
-    virtual void Add(std::u16string_view ValueName, float ValueResult, TCacheDependencyList Dependencies,
-                     std::shared_ptr<IXMLNode> Source = nullptr) = 0;
+    virtual void Add(std::u16string_view ValueName, double ValueResult,
+                     TCacheDependencyList Dependencies) = 0;
     virtual bool TryGetValue(std::u16string_view Val, std::shared_ptr<ICachedMLValue>& CachedValue) const = 0;
     // Drops the names and, transitively, every entry computed from them.
     virtual void Remove(const std::vector<std::u16string>& Vals) = 0;
@@ -59,8 +53,7 @@ public:
 
 class TMLValueCache : public IMLValueCache {
 public:
-    void Add(std::u16string_view ValueName, float ValueResult, TCacheDependencyList Dependencies,
-             std::shared_ptr<IXMLNode> Source = nullptr) override;
+    void Add(std::u16string_view ValueName, double ValueResult, TCacheDependencyList Dependencies) override;
     bool TryGetValue(std::u16string_view Val, std::shared_ptr<ICachedMLValue>& CachedValue) const override;
     void Remove(const std::vector<std::u16string>& Vals) override;
     void Clear() override {

@@ -2,11 +2,13 @@
 
 #include "base/core/KT.Format.h"
 #include "base/core/KT.Numbers.h"
+#include "base/core/KT.Utf8.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.GeomEdit.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PresetGeom.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 // The document of a geometry; it tells its own nodes from those of other documents.
@@ -18,7 +20,6 @@ public:
 namespace {
 
 constexpr float DefaultExtent = 1905000; // 200 pixels
-constexpr std::u16string_view ExtensionNamespace = u"urn:cantorellia:shapes:preset";
 
 [[noreturn]] void RaiseML(std::u16string Text) {
     throw TraceRaise(EktDrawingMLException(std::move(Text)));
@@ -106,14 +107,23 @@ double Apply(size_t Op, double x, double y, double z) {
     }
 }
 
-std::vector<std::u16string> SplitAtSpaces(const std::u16string& Text) {
-    std::vector<std::u16string> pieces(1);
-    for (const char16_t c : Text)
-        if (c == u' ')
-            pieces.emplace_back();
-        else
-            pieces.back() += c;
-    return pieces;
+// The preset's definition: our catalogue's shared one, or a copy in a document of its own with no
+// node list (its nodes are listed by walking it).
+std::shared_ptr<const TktPresetDefinition> PresetDefinition(std::u16string_view PresetName) {
+    const auto catalogue = PresetShapeDefinitions();
+    if (const auto* ours = dynamic_cast<const TktShapeDrawingMLPresetGeoms*>(catalogue.get())) {
+        if (auto shared = ours->SharedShapeDefinition(PresetName))
+            return shared;
+        RaiseML(
+            Format(u"Preset geometry for shape named \"%s\" does not exist.", {std::u16string(PresetName)}));
+    }
+    auto doc = std::make_shared<TXMLDocument>();
+    const IXMLNodePtr root = doc->AddChild(u"kt:PresetLocalNode");
+    root->SetAttribute(u"xmlns:kt", PresetLocalNamespace);
+    CopyPresetGeometry(root, PresetName);
+    auto definition = std::make_shared<TktPresetDefinition>();
+    definition->Document = std::move(doc);
+    return definition;
 }
 
 } // namespace
@@ -160,7 +170,8 @@ void TktShapeDrawingML::Validate() {
     FGuides.clear();
     FAdjustHandleNodes.clear();
     FShadowedNames.clear();
-    FIndexed = false;
+    FAdjustValueIndex.clear();
+    FGuideIndex.clear();
     FOverrideAdjustHandle = nullptr;
     FFirstXfrm = FGeomParent = nullptr;
     if (!FRootNode)
@@ -179,17 +190,6 @@ void TktShapeDrawingML::Validate() {
     }
     if (!FAdjustValuesParentNode)
         FAdjustValuesParentNode = FShapeGeomNode->InsertChild(u"avLst", 0);
-    IndexGuides();
-}
-
-void TktShapeDrawingML::IndexGuides() {
-    FAdjustValueIndex.clear();
-    FGuideIndex.clear();
-    for (size_t i = 0; i < FAdjustValues.size(); ++i)
-        FAdjustValueIndex.try_emplace(FAdjustValues[i].Name, i);
-    for (size_t i = 0; i < FGuides.size(); ++i)
-        FGuideIndex[FGuides[i].Name].push_back(i);
-    FIndexed = true;
 }
 
 float TktShapeDrawingML::ReadExtentAttribute(const IXMLNodePtr& Ext, std::u16string_view Name,
@@ -229,15 +229,14 @@ void TktShapeDrawingML::ValidateNode(const IXMLNodePtr& Node, bool InSource, int
             if (prst.empty())
                 RaiseML(u"prstGeom must define the prst attribute");
             FShapeGeomNode = Node;
-            if (!FPresetGeomDoc) {
-                auto doc = std::make_shared<TShapeXMLDocument>();
-                const IXMLNodePtr root = doc->AddChild(u"kt:PresetLocalNode");
-                root->SetAttribute(u"xmlns:kt", ExtensionNamespace);
-                CopyPresetGeometry(root, prst);
-                FPresetGeomDoc = std::move(doc);
+            if (!FPresetDefinition) {
+                FPresetDefinition = PresetDefinition(prst);
                 FPresetName = prst;
             }
-            ValidateNode(FPresetGeomDoc->DocumentElement(), false, 0, u"");
+            if (FPresetDefinition->Items.empty())
+                ValidateNode(FPresetDefinition->Document->DocumentElement(), false, 0, u"");
+            else
+                AddPresetNodes(*FPresetDefinition);
         } else if (name == u"custGeom") {
             if (!FGeomParent)
                 FGeomParent = Node->ParentNode();
@@ -265,16 +264,56 @@ void TktShapeDrawingML::ValidateNode(const IXMLNodePtr& Node, bool InSource, int
             ValidateNode(child, InSource, Depth + 1, name);
 }
 
+void TktShapeDrawingML::AddPresetNodes(const TktPresetDefinition& Definition) {
+    using TKind = TktPresetDefinition::TKind;
+    for (const auto& item : Definition.Items)
+        switch (item.Kind) {
+        case TKind::AdjustValue:
+        case TKind::Guide: {
+            TGuideList& list = item.Kind == TKind::Guide ? FGuides : FAdjustValues;
+            AddGuideNode(list, item.Node, item.Name);
+            list.back().Formula = item.Formula ? &*item.Formula : nullptr;
+            break;
+        }
+        case TKind::Handle:
+            FAdjustHandleNodes.push_back(item.Node);
+            break;
+        case TKind::TextRect:
+            if (!FTextRectNode)
+                FTextRectNode = item.Node;
+            break;
+        }
+}
+
 void TktShapeDrawingML::AddGuideNode(TGuideList& List, const IXMLNodePtr& Node) {
-    TGuideRef ref{Node, Node->GetAttribute(u"name")};
-    const TGuideRef* found = FindGuideNode(ref.Name, nullptr, false);
-    const bool inList = found && !List.empty() && found >= List.data() && found < List.data() + List.size();
-    if (inList && &List == &FGuides) {
-        // Both stay: the guides between the two definitions still see the first.
-        FShadowedNames.insert(ref.Name);
-    } else if (inList) {
+    AddGuideNode(List, Node, Node->GetAttribute(u"name"));
+}
+
+void TktShapeDrawingML::AddGuideNode(TGuideList& List, const IXMLNodePtr& Node, const std::u16string& Name) {
+    if (FAdjustValues.size() + FGuides.size() >= MaxGuideCount)
+        RaiseML(Format(u"Too many guides: a shape may define at most %d guides and adjust values",
+                       {MaxGuideCount}));
+    TGuideRef ref{Node, Name};
+    if (&List == &FGuides) {
+        std::vector<size_t>& positions = FGuideIndex[ref.Name];
+        // Both stay: the guides between the two definitions still see the first. A name an
+        // adjust value, a built-in or a number takes first never reaches either definition.
+        double unused = 0;
+        if (!positions.empty() && !FAdjustValueIndex.contains(ref.Name) &&
+            !BuiltinGuideValue(ref.Name, unused) && !TryParseDrawingMLNumber(ref.Name, unused))
+            FShadowedNames.insert(ref.Name);
+        positions.push_back(FGuides.size());
+    } else {
         // An adjust value of the same name replaces the earlier one and moves to the end.
-        List.erase(List.begin() + (found - List.data()));
+        if (const auto it = FAdjustValueIndex.find(ref.Name); it != FAdjustValueIndex.end()) {
+            const size_t at = it->second;
+            FAdjustValueIndex.erase(it);
+            FAdjustValues.erase(FAdjustValues.begin() + static_cast<std::ptrdiff_t>(at));
+            for (auto& entry : FAdjustValueIndex)
+                if (entry.second > at)
+                    --entry.second;
+        }
+        FAdjustValueIndex.emplace(ref.Name, FAdjustValues.size());
     }
     List.push_back(std::move(ref));
 }
@@ -287,7 +326,7 @@ void TktShapeDrawingML::WriteEmuExtent() {
 }
 
 IXMLNodePtr TktShapeDrawingML::GetPresetGeomNode() const {
-    return FPresetGeomDoc ? FPresetGeomDoc->DocumentElement() : nullptr;
+    return FPresetDefinition ? FPresetDefinition->Document->DocumentElement() : nullptr;
 }
 
 namespace {
@@ -413,7 +452,7 @@ const TktShapeDrawingML::TGuideRef* TktShapeDrawingML::FindRef(const IXMLNodePtr
     return nullptr;
 }
 
-float TktShapeDrawingML::CalcValue(std::u16string_view Val, const IXMLNodePtr& CurrentNode) {
+double TktShapeDrawingML::CalcValue(std::u16string_view Val, const IXMLNodePtr& CurrentNode) {
     if (!CurrentNode)
         return CalcValueIn(Val, nullptr);
     const TGuideRef* current = FindRef(CurrentNode);
@@ -426,63 +465,91 @@ float TktShapeDrawingML::CalcValue(std::u16string_view Val, const IXMLNodePtr& C
     return CalcValueIn(Val, nullptr);
 }
 
-float TktShapeDrawingML::CalcValueIn(std::u16string_view Val, const TGuideRef* Current) {
+namespace {
+
+// Every value is used as a single float downstream, so it must be finite as one.
+bool FitsSingle(double Value) {
+    return std::isfinite(Value) && std::fabs(Value) <= std::numeric_limits<float>::max();
+}
+
+// The cache key of one definition of a name defined more than once: no name starts with U+0001.
+std::u16string DefinitionKey(size_t Position) {
+    std::u16string key(1, u'\u0001');
+    for (const char c : std::to_string(Position))
+        key += static_cast<char16_t>(c);
+    return key;
+}
+
+} // namespace
+
+double TktShapeDrawingML::CalcValueIn(std::u16string_view Val, const TGuideRef* Current,
+                                      std::u16string* Key) {
     if (Val.empty())
         RaiseVal(u"Value expected");
     if (Current && Current->Name == Val)
         RaiseVal(u"Node references self");
-    const bool shadowed = !FShadowedNames.empty() && FShadowedNames.contains(Val);
-    std::shared_ptr<ICachedMLValue> cached;
-    if (FCachedValues->TryGetValue(Val, cached)) {
-        // The cached value counts only where the name is visible from here.
-        float builtin = 0;
-        double number = 0;
-        if (!shadowed) {
-            if (Current && !FindGuideNode(Val, Current, false) && !TryParseDrawingMLNumber(Val, number) &&
-                !TryGetBuiltinGuide(Val, builtin))
-                RaiseVal(Format(u"Guide \"%s\" not found", {std::u16string(Val)}));
-            return cached->GetValue();
-        }
-        const TGuideRef* visible = FindGuideNode(Val, Current, false);
-        if (!visible)
+    // A name defined more than once is cached once per definition, under the key of the
+    // definition visible from here.
+    const TGuideRef* definition = nullptr;
+    std::u16string definitionKey;
+    if (!FShadowedNames.empty() && FShadowedNames.contains(Val)) {
+        definition = FindGuideNode(Val, Current, false);
+        if (!definition)
             RaiseVal(Format(u"Guide \"%s\" not found", {std::u16string(Val)}));
-        if (cached->GetSource() && visible->Node->IsSameNode(*cached->GetSource()))
-            return cached->GetValue();
-        // Another definition of the name is visible here: computed afresh, the cache kept.
-        TEvalResult fresh;
-        TryGetGuideValue(Val, Current, fresh);
-        return fresh.Value;
+        if (IsInList(FGuides, definition))
+            definitionKey = DefinitionKey(static_cast<size_t>(definition - FGuides.data()));
+        else
+            definition = nullptr;
+    }
+    const std::u16string_view key = definition ? std::u16string_view(definitionKey) : Val;
+    if (Key)
+        *Key = key;
+    std::shared_ptr<ICachedMLValue> cached;
+    double number = 0;
+    if (FCachedValues->TryGetValue(key, cached)) {
+        // The cached value counts only where the name is visible from here.
+        double builtin = 0;
+        if (!definition && Current && !FindGuideNode(Val, Current, false) &&
+            !TryParseDrawingMLNumber(Val, number) && !BuiltinGuideValue(Val, builtin))
+            RaiseVal(Format(u"Guide \"%s\" not found", {std::u16string(Val)}));
+        return cached->GetValue();
     }
     TEvalResult result;
-    const TGuideRef* found = nullptr;
-    double number = 0;
     if (TryParseDrawingMLNumber(Val, number)) {
-        result.Value = static_cast<float>(number);
-        if (!std::isfinite(result.Value))
+        if (!FitsSingle(number))
             RaiseVal(Format(u"Value out of range: %s", {std::u16string(Val)}));
+        result.Value = number;
+    } else if (definition) {
+        result = EvalGuideFormula(*definition);
     } else {
-        result = GetGuideValue(Val, Current, &found);
+        result = GetGuideValue(Val, Current);
     }
-    // Evaluating one definition of a name may have cached an earlier one; that entry stays.
-    if (!shadowed || !FCachedValues->TryGetValue(Val, cached))
-        FCachedValues->Add(Val, result.Value, std::move(result.Dependencies),
-                           shadowed && found ? found->Node : nullptr);
+    FCachedValues->Add(key, result.Value, std::move(result.Dependencies));
     return result.Value;
 }
 
-bool TktShapeDrawingML::TryGetBuiltinGuide(std::u16string_view Name, float& Value) const {
+bool TktShapeDrawingML::TryGetBuiltinGuide(std::u16string_view Name, double& Value) const {
+    if (!BuiltinGuideValue(Name, Value))
+        return false;
+    // "wd0", a tiny extent's "ssd1e-300" and their like.
+    if (!FitsSingle(Value))
+        RaiseVal(Format(u"Value out of range: %s", {std::u16string(Name)}));
+    return true;
+}
+
+bool TktShapeDrawingML::BuiltinGuideValue(std::u16string_view Name, double& Value) const {
     const double w = FEmuExtent.Width, h = FEmuExtent.Height;
     double n = 0;
     if (Name.size() > 2 && Name.starts_with(u"hd") && TryParseDrawingMLNumber(Name.substr(2), n)) {
-        Value = static_cast<float>(h / n);
+        Value = h / n;
         return true;
     }
     if (Name.size() > 2 && Name.starts_with(u"wd") && TryParseDrawingMLNumber(Name.substr(2), n)) {
-        Value = static_cast<float>(w / n);
+        Value = w / n;
         return true;
     }
     if (Name.size() > 3 && Name.starts_with(u"ssd") && TryParseDrawingMLNumber(Name.substr(3), n)) {
-        Value = static_cast<float>(std::min(w, h) / n);
+        Value = std::min(w, h) / n;
         return true;
     }
     static constexpr struct {
@@ -511,106 +578,91 @@ bool TktShapeDrawingML::TryGetBuiltinGuide(std::u16string_view Name, float& Valu
             continue;
         switch (entry.Kind) {
         case 0:
-            Value = static_cast<float>(h);
+            Value = h;
             break;
         case 1:
-            Value = static_cast<float>(w / 2);
+            Value = w / 2;
             break;
         case 2:
-            Value = static_cast<float>(std::max(w, h));
+            Value = std::max(w, h);
             break;
         case 3:
-            Value = static_cast<float>(w);
+            Value = w;
             break;
         case 4:
-            Value = static_cast<float>(std::min(w, h));
+            Value = std::min(w, h);
             break;
         case 5:
-            Value = static_cast<float>(h / 2);
+            Value = h / 2;
             break;
         default:
-            Value = static_cast<float>(entry.Constant);
+            Value = entry.Constant;
         }
         return true;
     }
     return false;
 }
 
+bool TktShapeDrawingML::IsInList(const TGuideList& List, const TGuideRef* Ref) {
+    return Ref && !List.empty() && Ref >= List.data() && Ref < List.data() + List.size();
+}
+
 const TktShapeDrawingML::TGuideRef*
 TktShapeDrawingML::FindGuideNode(std::u16string_view Name, const TGuideRef* Stop, bool AdjustOnly) const {
-    if (FIndexed) {
-        const auto within = [](const TGuideList& List, const TGuideRef* Ref) {
-            return Ref && !List.empty() && Ref >= List.data() && Ref < List.data() + List.size();
-        };
-        const std::u16string_view key = Name;
-        const bool stopInAdjust = within(FAdjustValues, Stop);
-        if (const auto it = FAdjustValueIndex.find(key); it != FAdjustValueIndex.end())
-            if (!stopInAdjust || it->second <= static_cast<size_t>(Stop - FAdjustValues.data()))
-                return &FAdjustValues[it->second];
-        if (AdjustOnly || stopInAdjust)
-            return nullptr;
-        const auto it = FGuideIndex.find(key);
-        if (it == FGuideIndex.end())
-            return nullptr;
-        const size_t end =
-            within(FGuides, Stop) ? static_cast<size_t>(Stop - FGuides.data()) : FGuides.size();
-        // The last definition before the stop node.
-        for (auto pos = it->second.rbegin(); pos != it->second.rend(); ++pos)
-            if (*pos < end)
-                return &FGuides[*pos];
+    const bool stopInAdjust = IsInList(FAdjustValues, Stop);
+    if (const auto it = FAdjustValueIndex.find(Name); it != FAdjustValueIndex.end())
+        if (!stopInAdjust || it->second <= static_cast<size_t>(Stop - FAdjustValues.data()))
+            return &FAdjustValues[it->second];
+    if (AdjustOnly || stopInAdjust)
         return nullptr;
-    }
-    for (const auto& g : FAdjustValues) {
-        if (g.Name == Name)
-            return &g;
-        if (&g == Stop)
-            return nullptr;
-    }
-    if (AdjustOnly)
+    const auto it = FGuideIndex.find(Name);
+    if (it == FGuideIndex.end())
         return nullptr;
-    // The last definition before the stop node (a name is normally defined once).
-    const TGuideRef* found = nullptr;
-    for (const auto& g : FGuides) {
-        if (&g == Stop)
-            break;
-        if (g.Name == Name)
-            found = &g;
-    }
-    return found;
+    const size_t end = IsInList(FGuides, Stop) ? static_cast<size_t>(Stop - FGuides.data()) : FGuides.size();
+    // The last definition before the stop node.
+    for (auto pos = it->second.rbegin(); pos != it->second.rend(); ++pos)
+        if (*pos < end)
+            return &FGuides[*pos];
+    return nullptr;
 }
 
 TktShapeDrawingML::TEvalResult TktShapeDrawingML::GetGuideValue(std::u16string_view Name,
-                                                                const TGuideRef* Current,
-                                                                const TGuideRef** Found) {
+                                                                const TGuideRef* Current) {
     TEvalResult result;
-    if (!TryGetGuideValue(Name, Current, result, Found))
+    if (!TryGetGuideValue(Name, Current, result))
         RaiseVal(Format(u"Guide \"%s\" not found", {std::u16string(Name)}));
     return result;
 }
 
-bool TktShapeDrawingML::TryGetGuideValue(std::u16string_view Name, const TGuideRef* Stop, TEvalResult& Result,
-                                         const TGuideRef** Found) {
+bool TktShapeDrawingML::TryGetGuideValue(std::u16string_view Name, const TGuideRef* Stop,
+                                         TEvalResult& Result) {
     if (TryGetBuiltinGuide(Name, Result.Value))
         return true;
     const TGuideRef* guide = FindGuideNode(Name, Stop, false);
     if (!guide)
         return false;
-    if (Found)
-        *Found = guide;
-    if (guide == FOverrideAdjustHandle)
-        Result.Value = FOverrideAdjustHandleValue;
-    else
-        Result = EvalGuideFormula(*guide);
+    Result = EvalGuideFormula(*guide);
     return true;
 }
 
 TktShapeDrawingML::TEvalResult TktShapeDrawingML::EvalGuideFormula(const TGuideRef& Guide) {
     if (&Guide == FOverrideAdjustHandle)
         return {FOverrideAdjustHandleValue, {}};
-    if (!Guide.Node->HasAttribute(u"fmla"))
-        RaiseFmla(u"Node does not have fmla attribute");
-    const std::u16string formula = CollapseSpaces(Guide.Node->GetAttribute(u"fmla"));
-    std::vector<std::u16string> pieces = SplitAtSpaces(formula);
+    std::vector<std::u16string> parsed;
+    const std::vector<std::u16string>* formulaPieces = Guide.Formula;
+    if (!formulaPieces) {
+        if (!Guide.Node->HasAttribute(u"fmla"))
+            RaiseFmla(u"Node does not have fmla attribute");
+        parsed = SplitDrawingMLFormula(Guide.Node->GetAttribute(u"fmla"));
+        formulaPieces = &parsed;
+    }
+    const std::vector<std::u16string>& pieces = *formulaPieces;
+    const auto formula = [&] {
+        std::u16string text = pieces.front();
+        for (size_t i = 1; i < pieces.size(); ++i)
+            text += u' ' + pieces[i];
+        return text;
+    };
     if (pieces.size() < 2)
         RaiseFmla(u"Invalid formula");
     const auto op = std::find_if(std::begin(Operators), std::end(Operators),
@@ -618,7 +670,7 @@ TktShapeDrawingML::TEvalResult TktShapeDrawingML::EvalGuideFormula(const TGuideR
     if (op == std::end(Operators))
         RaiseFmla(Format(u"Unknown formula %s", {pieces.front()}));
     if (pieces.size() - 1 != op->Args)
-        RaiseFmla(u"Invalid argument count in formula " + formula);
+        RaiseFmla(u"Invalid argument count in formula " + formula());
     if (FEvalDepth >= MaxGuideDepth)
         RaiseVal(Format(u"Guide \"%s\" nested too deeply", {Guide.Name}));
     ++FEvalDepth;
@@ -627,14 +679,14 @@ TktShapeDrawingML::TEvalResult TktShapeDrawingML::EvalGuideFormula(const TGuideR
         ~TDepthGuard() { --Depth; }
     } guard{FEvalDepth};
     double args[3] = {0, 0, 0};
+    // Each argument depends on the cache entry it was read from.
+    TCacheDependencyList keys(op->Args);
     for (size_t i = 0; i < op->Args; ++i)
-        args[i] = CalcValueIn(pieces[i + 1], &Guide);
-    const float value =
-        static_cast<float>(Apply(static_cast<size_t>(op - std::begin(Operators)), args[0], args[1], args[2]));
-    if (!std::isfinite(value))
-        RaiseFmla(u"Formula result out of range: " + formula);
-    pieces.erase(pieces.begin());
-    return {value, std::move(pieces)};
+        args[i] = CalcValueIn(pieces[i + 1], &Guide, &keys[i]);
+    const double value = Apply(static_cast<size_t>(op - std::begin(Operators)), args[0], args[1], args[2]);
+    if (!FitsSingle(value))
+        RaiseFmla(u"Formula result out of range: " + formula());
+    return {value, std::move(keys)};
 }
 
 bool TktShapeDrawingML::GuideValueExists(std::u16string_view GuideName, float* Val) {
@@ -642,7 +694,7 @@ bool TktShapeDrawingML::GuideValueExists(std::u16string_view GuideName, float* V
     if (GuideName.empty() || !TryGetGuideValue(GuideName, nullptr, result))
         return false;
     if (Val)
-        *Val = result.Value;
+        *Val = static_cast<float>(result.Value);
     return true;
 }
 
@@ -704,7 +756,7 @@ void TktShapeDrawingML::AdjustXYHandle(const IXMLNodePtr& HandleNode, float Targ
     const TAxis axes[] = {{u"gdRefX", u"minX", u"maxX", posX, TargetX},
                           {u"gdRefY", u"minY", u"maxY", posY, TargetY}};
     for (const auto& axis : axes) {
-        float builtin = 0;
+        double builtin = 0;
         if (!HandleNode->HasAttribute(axis.Ref) ||
             (!HandleNode->HasAttribute(axis.Min) && !HandleNode->HasAttribute(axis.Max)) ||
             TryGetBuiltinGuide(axis.Pos, builtin))
@@ -823,6 +875,12 @@ void TktShapeDrawingML::SolveAdjustValue(const TGuideRef& Guide, float Low, floa
 }
 
 void TktShapeDrawingML::WriteGuideValue(const TGuideRef& Guide, int32_t Value) {
+    Guide.Formula = nullptr;
+    // The preset's document is shared and read only: its adjust value is copied out first.
+    if (!FSourceDocument->Owns(*Guide.Node))
+        CopyGuideIntoAdjustList(Guide);
+    if (!FSourceDocument->Owns(*Guide.Node))
+        RaiseML(u"Only an adjust value can take a handle's value.");
     Guide.Node->SetAttribute(u"fmla", Format(u"val %d", {Value}));
 }
 
@@ -957,7 +1015,7 @@ void TktShapeDrawingML::LoadFromSnippet(std::u16string_view XMLSnippet) {
     doc->LoadFromXML(u"<xml>" + std::u16string(XMLSnippet) + u"</xml>");
     FSourceDocument = std::move(doc);
     FRootNode = FSourceDocument->DocumentElement();
-    FPresetGeomDoc.reset();
+    FPresetDefinition.reset();
     FPresetName.clear();
     Initialise();
 }

@@ -25,8 +25,12 @@ inline constexpr std::u16string_view DrawingMLNamespace =
 inline constexpr std::u16string_view PresentationMLNamespace =
     u"http://schemas.openxmlformats.org/presentationml/2006/main";
 inline constexpr int32_t MaxGuideDepth = 200;
+// The guides and adjust values one shape may define, its preset's included: the published presets
+// define fewer than 200.
+inline constexpr int32_t MaxGuideCount = 10000;
 
 class TShapeXMLDocument;
+struct TktPresetDefinition;
 
 class TktShapeDrawingML : public IktShapeDrawingML {
 public:
@@ -44,7 +48,7 @@ public:
     IXMLNodePtr GetCustGeomPathLstNode(bool CreateIfNotExists) override;
     const IXMLNodes& GetAdjustHandleNodes() const override { return FAdjustHandleNodes; }
     int32_t GetChildPosValues(const IXMLNodePtr& Node, TktDrawingMLPoints& PointValueList) override;
-    float CalcValue(std::u16string_view Val, const IXMLNodePtr& CurrentNode) override;
+    double CalcValue(std::u16string_view Val, const IXMLNodePtr& CurrentNode) override;
     void AdjustHandle(const IXMLNodePtr& HandleNode, float TargetXEmus, float TargetYEmus,
                       float ToleranceEmus) override;
     bool GetCanDeletePoint(const IXMLNodePtr& HandleNode) override;
@@ -82,29 +86,36 @@ private:
     struct TGuideRef {
         IXMLNodePtr Node;
         std::u16string Name;
+        // The preset definition's split of the node's formula, until a handle writes another.
+        mutable const std::vector<std::u16string>* Formula = nullptr;
     };
     using TGuideList = std::vector<TGuideRef>;
     struct TEvalResult {
-        float Value = 0;
+        double Value = 0;
         TCacheDependencyList Dependencies;
     };
 
     void Initialise();
     void ValidateNode(const IXMLNodePtr& Node, bool InSource, int32_t Depth, std::u16string_view ParentName);
     void AddGuideNode(TGuideList& List, const IXMLNodePtr& Node);
+    void AddGuideNode(TGuideList& List, const IXMLNodePtr& Node, const std::u16string& Name);
+    void AddPresetNodes(const TktPresetDefinition& Definition);
     void AddAdjustValueNode(const IXMLNodePtr& Node) { AddGuideNode(FAdjustValues, Node); }
     // TryGetGuideValue that raises "Guide \"%s\" not found".
-    TEvalResult GetGuideValue(std::u16string_view Name, const TGuideRef* Current, const TGuideRef** Found);
+    TEvalResult GetGuideValue(std::u16string_view Name, const TGuideRef* Current);
     void WriteEmuExtent();
     float ReadExtentAttribute(const IXMLNodePtr& Ext, std::u16string_view Name, float Default);
 
-    float CalcValueIn(std::u16string_view Val, const TGuideRef* Current);
-    bool TryGetGuideValue(std::u16string_view Name, const TGuideRef* Stop, TEvalResult& Result,
-                          const TGuideRef** Found = nullptr);
+    // Key: where given, the cache key the value was read from or stored under.
+    double CalcValueIn(std::u16string_view Val, const TGuideRef* Current, std::u16string* Key = nullptr);
+    bool TryGetGuideValue(std::u16string_view Name, const TGuideRef* Stop, TEvalResult& Result);
     const TGuideRef* FindGuideNode(std::u16string_view Name, const TGuideRef* Stop, bool AdjustOnly) const;
     const TGuideRef* FindRef(const IXMLNodePtr& Node) const;
     TEvalResult EvalGuideFormula(const TGuideRef& Guide);
-    bool TryGetBuiltinGuide(std::u16string_view Name, float& Value) const;
+    // Raises when the built-in's value is not finite ("wd0").
+    bool TryGetBuiltinGuide(std::u16string_view Name, double& Value) const;
+    bool BuiltinGuideValue(std::u16string_view Name, double& Value) const;
+    static bool IsInList(const TGuideList& List, const TGuideRef* Ref);
 
     void AdjustXYHandle(const IXMLNodePtr& HandleNode, float TargetX, float TargetY, float Tolerance);
     void AdjustPolarHandle(const IXMLNodePtr& HandleNode, float TargetX, float TargetY, float Tolerance);
@@ -114,7 +125,8 @@ private:
     void WriteGuideValue(const TGuideRef& Guide, int32_t Value);
     float LimitValue(const IXMLNodePtr& HandleNode, std::u16string_view Attr);
 
-    std::shared_ptr<TShapeXMLDocument> FPresetGeomDoc;
+    // Shared with the other geometries of the preset: never written.
+    std::shared_ptr<const TktPresetDefinition> FPresetDefinition;
     std::shared_ptr<TShapeXMLDocument> FSourceDocument;
     IXMLNodePtr FEmuExtNode;
     IXMLNodePtr FAdjustValuesParentNode;
@@ -122,7 +134,7 @@ private:
     IXMLNodePtr FTextRectNode;
     IXMLNodePtr FShapeGeomNode;
     const TGuideRef* FOverrideAdjustHandle = nullptr;
-    float FOverrideAdjustHandleValue = 0;
+    double FOverrideAdjustHandleValue = 0;
     std::shared_ptr<IMLValueCache> FCachedValues;
     std::u16string FPresetName;
     IXMLNodePtr FRootNode;
@@ -130,11 +142,10 @@ private:
     TGuideList FAdjustValues;
     IXMLNodes FAdjustHandleNodes;
     TGuideList FGuides;
-    // Guide names defined more than once; each definition is seen from the guides after it.
+    // Guide names defined more than once; each definition is seen from the guides after it and
+    // cached apart.
     std::unordered_set<std::u16string, TMLNameHash, std::equal_to<>> FShadowedNames;
-    // Positions by name in the two lists, made at the end of Validate (lookups scan before).
-    void IndexGuides();
-    bool FIndexed = false;
+    // Positions by name in the two lists, kept as the guides load.
     std::unordered_map<std::u16string, size_t, TMLNameHash, std::equal_to<>> FAdjustValueIndex;
     std::unordered_map<std::u16string, std::vector<size_t>, TMLNameHash, std::equal_to<>> FGuideIndex;
     // Locals of one Validate walk.

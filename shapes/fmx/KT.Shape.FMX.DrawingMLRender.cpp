@@ -380,7 +380,7 @@ void TktDrawingMLShapeFMXRender::Path_QuadCurveTo(const IXMLNodePtr& Node, float
 }
 
 void TktDrawingMLShapeFMXRender::Path_ArcTo(const IXMLNodePtr& Node, float WidthRadius, float HeightRadius,
-                                            float StartRadians, float SwingRadians) {
+                                            double StartRadians, double SwingRadians) {
     if (FCurrentPath.IsEmpty())
         throw TraceRaise(EktDrawingMLException(u"Invalid geometry: ArcTo cannot begin a path."));
     EnsureStart(FCurrentPath);

@@ -94,8 +94,8 @@ public:
     void Path_Close(const IXMLNodePtr& Node) override;
     void Path_MoveTo(const IXMLNodePtr& Node, float x, float y) override;
     void Path_LineTo(const IXMLNodePtr& Node, float x, float y) override;
-    void Path_ArcTo(const IXMLNodePtr& Node, float WidthRadius, float HeightRadius, float StartRadians,
-                    float SwingRadians) override;
+    void Path_ArcTo(const IXMLNodePtr& Node, float WidthRadius, float HeightRadius, double StartRadians,
+                    double SwingRadians) override;
     void Path_CubicCurveTo(const IXMLNodePtr& Node, float x1, float y1, float x2, float y2, float x3,
                            float y3) override;
     void Path_QuadCurveTo(const IXMLNodePtr& Node, float x1, float y1, float x2, float y2) override;

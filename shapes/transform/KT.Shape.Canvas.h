@@ -21,8 +21,10 @@ public:
     const TMatrix& Matrix() const noexcept { return FMatrix; }
     void SetMatrix(const TMatrix& M) noexcept { FMatrix = M; }
 
-    // Non-zero winding.
+    // Non-zero winding. Paths reaching far past the target are cut to it; a path with a point
+    // that is not finite draws nothing.
     void FillPath(const TPathData& Path, TAlphaColor Color);
+    // The same for the outline; a Thickness past 65536 px draws 65536 px wide.
     void DrawPath(const TPathData& Path, TAlphaColor Color, float Thickness, TktShapePaintLineCap Cap,
                   TktShapePaintLineJoin Join);
 

@@ -165,12 +165,36 @@ TktArcBezier ArcSegmentBezier(float Radius, float StartAngle, float EndAngle) {
     return B;
 }
 
+namespace {
+
+// Appends 1 to 4 curves of the unit circle from angle Start over Sweep (negative: anticlockwise on
+// screen), transformed; the angle where they end.
+double AddArcSweep(TPathData& Path, double Start, double Sweep, const TMatrix& Matrix) {
+    // The nearest count of quarter turns, the sweep taken in single: 135 degrees gives 1.4999999
+    // and stays one curve.
+    const double Ratio =
+        static_cast<double>(static_cast<float>(std::fabs(Sweep))) / static_cast<double>(HalfPi);
+    const int n = static_cast<int>(std::clamp(std::nearbyint(Ratio), 1.0, 4.0));
+    const double Step = Sweep / n;
+    double a = Start;
+    for (int i = 0; i < n; ++i) {
+        const double Next = a + Step;
+        const TktArcBezier Seg =
+            ArcSegmentBezier(1, static_cast<float>(a), static_cast<float>(Next)).Transformed(Matrix);
+        Path.CurveTo(Seg.Control1, Seg.Control2, Seg.End);
+        a = Next;
+    }
+    return a;
+}
+
+} // namespace
+
 float AddArcBeziers(TPathData& Path, float Radius, float StartAngle, float EndAngle, bool Clockwise,
                     const TMatrix& Matrix) {
-    float A = StartAngle, B = EndAngle, Sweep = 0;
-    int Direction = 1;
-    if (std::fabs(A - B) <= 0.001f) {
-        Sweep = TwoPi;
+    double A = StartAngle, B = EndAngle, Sweep = 0;
+    if (std::fabs(A - B) <= 0.001) {
+        // Equal ends are a full turn, in the direction asked for.
+        Sweep = Clockwise ? TwoPi : -TwoPi;
     } else if (Clockwise) {
         if (A > B)
             B += TwoPi;
@@ -178,44 +202,32 @@ float AddArcBeziers(TPathData& Path, float Radius, float StartAngle, float EndAn
     } else {
         if (B > A)
             A += TwoPi;
-        Sweep = A - B;
-        Direction = -1;
+        Sweep = B - A;
     }
-    // Single operands divided in double: 135 degrees gives 1.4999999 and stays one curve.
-    const double Ratio = static_cast<double>(Sweep) / static_cast<double>(HalfPi);
-    const int n = static_cast<int>(std::clamp(std::nearbyint(Ratio), 1.0, 4.0));
-    const float Step = Sweep / static_cast<float>(n);
-    float a = A;
-    for (int i = 0; i < n; ++i) {
-        const float Next = a + static_cast<float>(Direction) * Step;
-        const TktArcBezier Seg = ArcSegmentBezier(Radius, a, Next).Transformed(Matrix);
-        Path.CurveTo(Seg.Control1, Seg.Control2, Seg.End);
-        a = Next;
-    }
-    return a;
+    return static_cast<float>(AddArcSweep(Path, A, Sweep, TMatrix::CreateScaling(Radius, Radius) * Matrix));
 }
 
-void AddDrawingMLArc(TPathData& Path, float WidthRadius, float HeightRadius, float StartAngle,
-                     float SwingAngle) {
-    if (Path.IsEmpty())
+void AddDrawingMLArc(TPathData& Path, float WidthRadius, float HeightRadius, double StartAngle,
+                     double SwingAngle) {
+    // No swing draws nothing; more than a turn draws one turn.
+    if (Path.IsEmpty() || SwingAngle == 0 || !std::isfinite(StartAngle) || !std::isfinite(SwingAngle))
         return;
-    const double WR = WidthRadius, HR = HeightRadius, St = StartAngle, Sw = SwingAngle;
-    const TPointF P = Path.LastPoint();
+    const double WR = WidthRadius, HR = HeightRadius, St = StartAngle;
+    const double Sw = std::clamp(SwingAngle, -2 * std::numbers::pi, 2 * std::numbers::pi);
+    // The ellipse's parameter at the start and end angles. The parameter lies in the quadrant of
+    // its angle, so the parameter's swing is within half a turn of the angle's, and has its sign:
+    // the whole turns come from the swing.
     const double t1 = std::atan2(WR * std::sin(St), HR * std::cos(St));
     const double t2 = std::atan2(WR * std::sin(St + Sw), HR * std::cos(St + Sw));
+    double Sweep = t2 - t1;
+    Sweep += 2 * std::numbers::pi * std::nearbyint((Sw - Sweep) / (2 * std::numbers::pi));
+    if (Sweep * Sw <= 0)
+        return; // a swing too small to tell from none
+    const TPointF P = Path.LastPoint();
     const double Cx = P.X - WR * std::cos(t1), Cy = P.Y - HR * std::sin(t1);
-    const double Ex = P.X - WR * (std::cos(t1) - std::cos(t2)), Ey = P.Y - HR * (std::sin(t1) - std::sin(t2));
-    // Into unit-circle space; a zero radius has no inverse and collapses the arc onto a line.
-    const double IX = WR == 0 ? 1 : 1 / WR, IY = HR == 0 ? 1 : 1 / HR;
-    auto Angle = [&](double X, double Y) {
-        double A = std::atan2((Y - Cy) * IY, (X - Cx) * IX);
-        if (A < 0)
-            A += 2 * std::numbers::pi;
-        return static_cast<float>(A);
-    };
-    const float a1 = Angle(P.X, P.Y), a2 = Angle(Ex, Ey);
-    const TMatrix M = TMatrix::CreateScaling(WR, HR) * TMatrix::CreateTranslation(Cx, Cy);
-    AddArcBeziers(Path, 1.0f, a1, a2, SwingAngle >= 0, M);
+    const TMatrix M = TMatrix::CreateScaling(static_cast<float>(WR), static_cast<float>(HR)) *
+                      TMatrix::CreateTranslation(static_cast<float>(Cx), static_cast<float>(Cy));
+    AddArcSweep(Path, t1, Sweep, M);
 }
 
 void PathDataToDrawingML(const TPathData& Path, const std::shared_ptr<IXMLNode>& PathNode) {

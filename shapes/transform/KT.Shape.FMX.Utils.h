@@ -24,8 +24,10 @@ TktArcBezier ArcSegmentBezier(float Radius, float StartAngle, float EndAngle);
 // Appends 1 to 4 transformed curves from the path's current point; the angle where it ended.
 float AddArcBeziers(TPathData& Path, float Radius, float StartAngle, float EndAngle, bool Clockwise,
                     const TMatrix& Matrix);
-// DrawingML arcTo: the current point lies on the ellipse (WidthRadius, HeightRadius) at StartAngle.
-void AddDrawingMLArc(TPathData& Path, float WidthRadius, float HeightRadius, float StartAngle,
-                     float SwingAngle);
+// DrawingML arcTo: the current point lies on the ellipse (WidthRadius, HeightRadius) at StartAngle;
+// the arc runs over SwingAngle in its direction (negative: anticlockwise on screen), at most one
+// turn. No swing draws nothing.
+void AddDrawingMLArc(TPathData& Path, float WidthRadius, float HeightRadius, double StartAngle,
+                     double SwingAngle);
 // Appends moveTo, lnTo, cubicBezTo and close elements, points rounded half to even.
 void PathDataToDrawingML(const TPathData& Path, const std::shared_ptr<IXMLNode>& PathNode);

@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <locale>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 
 namespace {
@@ -211,23 +218,82 @@ TEST(TktShapeDrawingML, ACachedValueIsUsedOnlyWhereItsNameIsVisible) {
         u"Node references self");
 }
 
-// A comma as the decimal separator of the process's number format.
+// A comma as the decimal separator of the C++ streams' global locale.
 struct TCommaDecimal : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
 };
 
-TEST(TktShapeDrawingML, NumbersReadTheSameUnderADecimalCommaLocale) {
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new TCommaDecimal));
-    struct TRestore {
-        std::locale Locale;
-        ~TRestore() { std::locale::global(Locale); }
-    } restore{previous};
+class TCommaStreamLocale {
+public:
+    TCommaStreamLocale()
+        : FPrevious(std::locale::global(std::locale(std::locale::classic(), new TCommaDecimal))) {}
+    ~TCommaStreamLocale() { std::locale::global(FPrevious); }
+
+private:
+    std::locale FPrevious;
+};
+
+// A comma as the decimal separator of the C library's numbers (strtod, printf), as a Qt program
+// in a German desktop has it: a locale of LC_NUMERIC alone, made by localedef in a folder of
+// its own that LOCPATH names.
+class TCommaCLocale {
+public:
+    TCommaCLocale()
+        : FFolder(std::filesystem::temp_directory_path() / ("kt-comma-locale-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(FFolder);
+        std::ofstream(FFolder / "comma") << "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"\"\n"
+                                            "grouping -1\nEND LC_NUMERIC\n";
+        // It warns of the categories left out and says so in its exit code.
+        const std::string command = "localedef -c -i '" + (FFolder / "comma").string() + "' '" +
+                                    (FFolder / "xx_COMMA").string() + "' >/dev/null 2>&1";
+        (void)std::system(command.c_str());
+        if (const char* path = std::getenv("LOCPATH"))
+            FLocPath = path;
+        setenv("LOCPATH", FFolder.c_str(), 1);
+        FPrevious = setlocale(LC_NUMERIC, nullptr);
+        FActive = setlocale(LC_NUMERIC, "xx_COMMA") != nullptr;
+    }
+    ~TCommaCLocale() {
+        setlocale(LC_NUMERIC, FPrevious.c_str());
+        if (FLocPath)
+            setenv("LOCPATH", FLocPath->c_str(), 1);
+        else
+            unsetenv("LOCPATH");
+        std::error_code ignored;
+        std::filesystem::remove_all(FFolder, ignored);
+    }
+    bool Active() const { return FActive; }
+
+private:
+    std::filesystem::path FFolder;
+    std::optional<std::string> FLocPath;
+    std::string FPrevious;
+    bool FActive = false;
+};
+
+void ExpectNumbersReadTheSame() {
     auto geom = Geometry(Gd("g", "*/ 2.5 1 1"), "", "cx=\"1000.5\" cy=\"2e3\"");
     EXPECT_FLOAT_EQ(geom->CalcValue(u"g", nullptr), 2.5f);
     EXPECT_FLOAT_EQ(geom->GetEmuExtent().Width, 1000.5f);
     EXPECT_FLOAT_EQ(geom->GetEmuExtent().Height, 2000);
     ExpectRaises<EktDrawingMLValException>([&] { geom->CalcValue(u"2,5", nullptr); },
                                            u"Guide \"2,5\" not found");
+    geom->SetEmuExtent(1234.5f, 0);
+    EXPECT_EQ(geom->GetShapeNode()->ParentNode()->FindNode(u"xfrm")->FindNode(u"ext")->GetAttribute(u"cx"),
+              u"1234.5");
+}
+
+TEST(TktShapeDrawingML, NumbersReadTheSameUnderADecimalCommaLocale) {
+    {
+        SCOPED_TRACE("C++ streams");
+        TCommaStreamLocale streams;
+        ExpectNumbersReadTheSame();
+    }
+    SCOPED_TRACE("C library");
+    TCommaCLocale library;
+    ASSERT_TRUE(library.Active()) << "localedef made no decimal-comma locale";
+    ASSERT_EQ(std::strtod("2.5", nullptr), 2); // the C library reads the comma now
+    ExpectNumbersReadTheSame();
 }
 
 TEST(TMLValueCache, RemoveDropsDependantsTransitivelyAndNothingElse) {
@@ -306,6 +372,97 @@ TEST(TktShapeDrawingML, ASecondDefinitionBuiltOnTheFirstEvaluates) {
     EXPECT_EQ(geom->CalcValue(u"e", nullptr), 7);
     EXPECT_EQ(geom->CalcValue(u"d", nullptr), 6);
     EXPECT_EQ(geom->CalcValue(u"q", nullptr), 7);
+}
+
+} // namespace
+
+namespace {
+
+// A swing of one unit next to a full turn: 21599999 is no single float.
+TEST(TktShapeDrawingML, GuidesComputeInDouble) {
+    auto geom =
+        Geometry(Gd("st", "pin 0 21599999 21599999") + Gd("sw", "+- 0 0 st") + Gd("sw2", "+- sw 21600000 0"));
+    EXPECT_EQ(geom->CalcValue(u"st", nullptr), 21599999);
+    EXPECT_EQ(geom->CalcValue(u"sw2", nullptr), 1);
+}
+
+// Built-ins are checked like formula results: a divisor of 0 or a tiny extent gives no infinity.
+TEST(TktShapeDrawingML, EveryValueIsCheckedForRange) {
+    for (const char16_t* name : {u"wd0", u"hd0", u"ssd0", u"wd0.0", u"hd1e-310"}) {
+        SCOPED_TRACE(KTStr::ToUTF8(name));
+        auto geom = Geometry(Gd("g", "+- " + KTStr::ToUTF8(name) + " 0 0"));
+        ExpectRaises<EktDrawingMLValException>([&] { geom->CalcValue(name, nullptr); },
+                                               u"Value out of range: " + std::u16string(name));
+        ExpectRaises<EktDrawingMLValException>([&] { geom->CalcValue(u"g", nullptr); },
+                                               u"Value out of range: " + std::u16string(name));
+        float value = 0;
+        EXPECT_THROW(geom->GuideValueExists(name, &value), EktDrawingMLValException);
+    }
+    ExpectRaises<EktDrawingMLValException>(
+        [] { Geometry("", "", "cx=\"3e38\" cy=\"1e-30\"")->CalcValue(u"wd1e-10", nullptr); },
+        u"Value out of range: wd1e-10");
+    EXPECT_FLOAT_EQ(Geometry("")->CalcValue(u"wd4", nullptr), 500);
+}
+
+TEST(TktShapeDrawingML, AShapeLoadsAtMostMaxGuideCountGuides) {
+    const auto guides = [](int Count) {
+        std::string text;
+        for (int i = 0; i < Count; ++i)
+            text += Gd("g" + std::to_string(i), "+- w " + std::to_string(i) + " 0");
+        return text;
+    };
+    auto full = Geometry(guides(MaxGuideCount - 2), Gd("a", "val 1") + Gd("b", "val 2"));
+    EXPECT_EQ(full->CalcValue(U16("g" + std::to_string(MaxGuideCount - 3)), nullptr),
+              2000 + MaxGuideCount - 3);
+    ExpectRaises<EktDrawingMLException>(
+        [&] { Geometry(guides(MaxGuideCount - 2), Gd("a", "val 1") + Gd("b", "val 2") + Gd("c", "val 3")); },
+        u"Too many guides: a shape may define at most 10000 guides and adjust values");
+}
+
+// Each definition of a name defined twice is evaluated once and then read from the cache: a
+// formula changed behind the cache's back does not show.
+TEST(TktShapeDrawingML, EachDefinitionOfANameDefinedTwiceIsEvaluatedOnce) {
+    auto geom = Geometry(Gd("q", "val 1") + Gd("r1", "+- q 0 0") + Gd("q", "val 2") + Gd("r2", "+- q q 0"));
+    EXPECT_EQ(geom->CalcValue(u"r1", nullptr), 1);
+    EXPECT_EQ(geom->CalcValue(u"q", nullptr), 2);
+    EXPECT_EQ(geom->CalcValue(u"r2", nullptr), 4);
+    IXMLNodes definitions;
+    for (const auto& gd : geom->GetShapeNode()->FindNode(u"gdLst")->ChildNodes())
+        if (gd->GetAttribute(u"name") == u"q")
+            definitions.push_back(gd);
+    ASSERT_EQ(definitions.size(), 2u);
+    definitions[0]->SetAttribute(u"fmla", u"val 10");
+    definitions[1]->SetAttribute(u"fmla", u"val 20");
+    EXPECT_EQ(geom->CalcValue(u"q", nullptr), 2);
+    EXPECT_EQ(geom->CalcValue(u"q", geom->GetShapeNode()->FindNode(u"gdLst")->ChildNodes()[1]), 1);
+    // A change of what a definition depends on still reaches every definition and its users.
+    auto sized =
+        Geometry(Gd("q", "*/ w 1 2") + Gd("r1", "+- q 0 0") + Gd("q", "*/ w 1 4") + Gd("r2", "+- q r1 0"));
+    EXPECT_EQ(sized->CalcValue(u"r2", nullptr), 1500);
+    sized->SetEmuExtent(4000, 0);
+    EXPECT_EQ(sized->CalcValue(u"r2", nullptr), 3000);
+    EXPECT_EQ(sized->CalcValue(u"r1", nullptr), 2000);
+}
+
+} // namespace
+
+namespace {
+
+// Geometries of one preset share its definition: a handle drag writes only the dragged one's
+// own adjust list.
+TEST(TktShapeDrawingML, AHandleDragOnAPresetLeavesItsOtherGeometriesAlone) {
+    TTestCatalogueScope catalogue;
+    const auto tri = [] {
+        return std::make_shared<TktShapeDrawingML>(
+            u"<spPr><xfrm><ext cx=\"1000\" cy=\"1000\"/></xfrm><prstGeom prst=\"tri\"/></spPr>");
+    };
+    auto dragged = tri(), other = tri();
+    EXPECT_TRUE(dragged->GetPresetGeomNode()->IsSameNode(*other->GetPresetGeomNode()));
+    dragged->AdjustHandle(dragged->GetAdjustHandleNodes().front(), 250, 0, 1);
+    EXPECT_NEAR(dragged->CalcValue(u"x1", nullptr), 250, 1);
+    EXPECT_EQ(other->CalcValue(u"x1", nullptr), 500);
+    EXPECT_EQ(tri()->CalcValue(u"x1", nullptr), 500);
+    EXPECT_EQ(dragged->AdjustValuesParentNode()->ChildNodes().size(), 1u);
 }
 
 } // namespace

@@ -71,8 +71,8 @@ public:
     void Path_Close(const IXMLNodePtr&) override { Add("Close", {}); }
     void Path_MoveTo(const IXMLNodePtr&, float x, float y) override { Add("M", {x, y}); }
     void Path_LineTo(const IXMLNodePtr&, float x, float y) override { Add("L", {x, y}); }
-    void Path_ArcTo(const IXMLNodePtr&, float wr, float hr, float st, float sw) override {
-        Add("A", {wr, hr, st, sw});
+    void Path_ArcTo(const IXMLNodePtr&, float wr, float hr, double st, double sw) override {
+        Add("A", {wr, hr, static_cast<float>(st), static_cast<float>(sw)});
     }
     void Path_CubicCurveTo(const IXMLNodePtr&, float x1, float y1, float x2, float y2, float x3,
                            float y3) override {

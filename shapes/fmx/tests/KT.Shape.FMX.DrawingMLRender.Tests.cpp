@@ -1,7 +1,9 @@
 #include "base/core/KT.Utf8.h"
+#include "base/test/KT.ServiceScope.h"
 #include "graphics/canvas/KT.Bitmap.Agg.h"
 #include "shapes/core/KT.Shape.Color.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.PaintStyle.h"
+#include "shapes/drawingml/KT.Shape.DrawingML.PresetGeom.h"
 #include "shapes/drawingml/KT.Shape.DrawingML.Utils.h"
 #include "shapes/fmx/KT.Shape.FMX.DrawingMLRender.h"
 #include "shapes/fmx/KT.Shape.FMX.MLPathExt.h"
@@ -260,4 +262,106 @@ TEST(DrawingMLRender, ALineToTheCurrentPointOrACloseAfterAMoveRecordsNothing) {
     // Each render makes a fresh extension.
     R->Render(Shape, {0, 0}, FillAndStroke, 1, 1);
     EXPECT_NE(std::dynamic_pointer_cast<IktShapeTransformerPathExtSupport>(T)->GetPathExt(false), Ext);
+}
+
+namespace {
+
+constexpr uint32_t Red = 0xFFFF0000u;
+
+// Fill only, in red, at 1:1 from the origin.
+std::unique_ptr<TktBitmapAgg> Filled(const std::shared_ptr<IktShape>& Shape, int W, int H) {
+    auto Style = DefaultShapePaintStyle();
+    Style->SetFillColor(ShapeColorFromAlphaColor(Red));
+    Style->SetAllowStroke(false);
+    Style->SetAllowFill(true);
+    SetShapePaintStyle(Shape, Style);
+    auto Bitmap = std::make_unique<TktBitmapAgg>(W, H);
+    NewDrawingMLBitmapRenderer(*Bitmap)->Render(Shape, {0, 0}, 1, 1, 1);
+    return Bitmap;
+}
+
+std::shared_ptr<IktShape> Preset(std::u16string_view Name, std::u16string_view AdjustValues, float W,
+                                 float H) {
+    auto Shape = ShapeFromXML(
+        u"<xml><DMLShape><prstGeom xmlns=\"http://schemas.openxmlformats.org/drawingml/2006/main\" prst=\"" +
+        std::u16string(Name) + u"\"><avLst>" + std::u16string(AdjustValues) +
+        u"</avLst></prstGeom></DMLShape></xml>");
+    Shape->SetExtents({W, H});
+    return Shape;
+}
+
+} // namespace
+
+// A box with a round hole cut by a full turn against the box's direction, and a pie of no swing.
+TEST(DrawingMLRender, AnArcDrawsItsSwingInItsDirectionAndNoSwingDrawsNothing) {
+    auto Holed = Geometry(
+        Path(u"norm", u"<moveTo><pt x=\"0\" y=\"0\"/></moveTo><lnTo><pt x=\"100\" y=\"0\"/></lnTo>"
+                      u"<lnTo><pt x=\"100\" y=\"100\"/></lnTo><lnTo><pt x=\"0\" y=\"100\"/></lnTo>"
+                      u"<close/><moveTo><pt x=\"25\" y=\"50\"/></moveTo>"
+                      u"<arcTo wR=\"25\" hR=\"25\" stAng=\"10800000\" swAng=\"-21600000\"/><close/>"),
+        100, 100);
+    auto Box = Filled(Holed, 100, 100);
+    EXPECT_EQ(At(*Box, 10, 10), Red);
+    EXPECT_EQ(At(*Box, 50, 50), 0u); // the hole
+    EXPECT_EQ(At(*Box, 50, 30), 0u);
+    auto Pie = Geometry(Path(u"norm", u"<moveTo><pt x=\"0\" y=\"50\"/></moveTo>"
+                                      u"<arcTo wR=\"50\" hR=\"50\" stAng=\"10800000\" swAng=\"0\"/>"
+                                      u"<lnTo><pt x=\"50\" y=\"50\"/></lnTo><close/>"),
+                        100, 100);
+    auto None = Filled(Pie, 100, 100);
+    EXPECT_EQ(At(*None, 50, 30), 0u);
+    EXPECT_EQ(At(*None, 30, 50), 0u);
+}
+
+TEST(DrawingMLRender, FunnelAndArcPresetsDrawTheirOpeningAndTheirArcAtTheLimits) {
+    if (!std::filesystem::exists(CR_PRESET_SHAPES_FILE))
+        GTEST_SKIP() << "no preset catalogue (the libapache-poi-java package in .deps/)";
+    TServiceScope<IktShapeDrawingMLPresetGeoms> Presets(
+        TktShapeDrawingMLPresetGeoms::Create(KTStr::FromUTF8(CR_PRESET_SHAPES_FILE)));
+    // The funnel's opening is the ellipse about (100, 50) of radii 90 and 40 inside its rim.
+    auto Funnel = Filled(Preset(u"funnel", u"", 200, 200), 200, 200);
+    EXPECT_EQ(At(*Funnel, 100, 5), Red);
+    EXPECT_EQ(At(*Funnel, 100, 50), 0u);
+    EXPECT_EQ(At(*Funnel, 40, 50), 0u);
+    // The "arc" preset of a 200 px square from its first adjust value to its second.
+    const auto Arc = [](const char* From, const char* To) {
+        return Filled(Preset(u"arc",
+                             u"<gd name=\"adj1\" fmla=\"val " + KTStr::FromUTF8(From) +
+                                 u"\"/><gd name=\"adj2\" fmla=\"val " + KTStr::FromUTF8(To) + u"\"/>",
+                             200, 200),
+                      200, 200);
+    };
+    // From 359.99998 degrees over one unit: a speck, no ellipse, no pie.
+    auto Speck = Arc("21599999", "0");
+    EXPECT_EQ(At(*Speck, 100, 150), 0u);
+    EXPECT_EQ(At(*Speck, 150, 110), 0u);
+    // From 0 to the last unit before a turn: the whole pie but a hair.
+    auto Almost = Arc("0", "21599999");
+    EXPECT_EQ(At(*Almost, 100, 150), Red);
+    EXPECT_EQ(At(*Almost, 150, 90), Red);
+}
+
+// Coordinates far past the bitmap (radii of 1e30, a path box of 1e-30 EMU) draw what shows of
+// them, and soon: the curves are cut and their subdivision bounded before the rasteriser.
+TEST(DrawingMLRender, HugeAndTinyCoordinatesDrawWhatShowsOfThem) {
+    // A quarter of a circle of radius 1e30 rising from (50, 50), closed by its chord: a wedge
+    // between the upright tangent and the chord at 45 degrees.
+    auto Huge = Geometry(
+        Path(u"norm", u"<moveTo><pt x=\"50\" y=\"50\"/></moveTo>"
+                      u"<arcTo wR=\"1e30\" hR=\"1e30\" stAng=\"10800000\" swAng=\"5400000\"/><close/>"),
+        100, 100);
+    auto Wedge = Filled(Huge, 100, 100);
+    EXPECT_EQ(At(*Wedge, 60, 20), Red);
+    EXPECT_EQ(At(*Wedge, 40, 20), 0u);
+    EXPECT_EQ(At(*Wedge, 60, 45), 0u);
+    // A path box of 1e-30 EMU scales its points by 1e32 and more.
+    auto Tiny = ShapeFromXML(
+        u"<xml><DMLShape><custGeom xmlns=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+        u"<pathLst><path w=\"1e-30\" h=\"1e-30\"><moveTo><pt x=\"0\" y=\"0\"/></moveTo>"
+        u"<cubicBezTo><pt x=\"1\" y=\"0\"/><pt x=\"1\" y=\"1\"/><pt x=\"0\" "
+        u"y=\"1\"/></cubicBezTo><close/></path>"
+        u"</pathLst></custGeom></DMLShape></xml>");
+    Tiny->SetExtents({100, 100});
+    auto Far = Filled(Tiny, 100, 100);
+    EXPECT_EQ(At(*Far, 50, 50), Red);
 }

@@ -98,18 +98,6 @@ TEST(ShapeFMXUtils, DrawingMLArcFollowsTheEllipse) {
     const TRectF B = PathDataBounds(Quarter, false);
     EXPECT_NEAR(B.Right, 100, 1e-3);
 
-    // A zero sweep draws the whole ellipse, back to the start.
-    TPathData Full;
-    Full.MoveTo({100, 50});
-    AddDrawingMLArc(Full, 50, 25, 0, 0);
-    EXPECT_EQ(CurveCount(Full), 4);
-    EXPECT_NEAR(Full.LastPoint().X, 100, 1e-3);
-    EXPECT_NEAR(Full.LastPoint().Y, 50, 1e-3);
-    const TRectF FB = PathDataBounds(Full, false);
-    EXPECT_NEAR(FB.Left, 0, 0.01);
-    EXPECT_NEAR(FB.Top, 25, 0.01);
-    EXPECT_NEAR(FB.Bottom, 75, 0.01);
-
     // A negative sweep runs the other way: from the right end up to the top.
     TPathData Up;
     Up.MoveTo({100, 50});
@@ -120,6 +108,50 @@ TEST(ShapeFMXUtils, DrawingMLArcFollowsTheEllipse) {
     TPathData Empty;
     AddDrawingMLArc(Empty, 50, 50, 0, Pi);
     EXPECT_TRUE(Empty.IsEmpty());
+}
+
+// The swing decides the arc alone: none draws nothing, a unit (a 60000th of a degree) a speck, a
+// full turn the whole ellipse in the swing's own direction, from the start angle.
+TEST(ShapeFMXUtils, DrawingMLArcKeepsItsSwingsSizeAndDirection) {
+    constexpr double Unit = std::numbers::pi / 180 / 60000;
+    struct Case {
+        double Start, Swing;
+        int Curves;
+        float Width;  // of the bounds
+        float FirstY; // the sign of the first curve's step down the screen; 0: too small to tell
+    } const Cases[] = {
+        {0, 0, 0, 0, 0},
+        {Pi / 3, 0, 0, 0, 0},
+        {0, Unit, 1, 1e-3f, 0},
+        {0, -60 * Unit, 1, 1e-3f, 0},
+        {0, 2 * std::numbers::pi, 4, 100, 1},
+        {0, -2 * std::numbers::pi, 4, 100, -1},
+        {std::numbers::pi, -2 * std::numbers::pi, 4, 100, 1},
+        {0, 2 * std::numbers::pi - Unit, 4, 100, 1},
+        {0, -4 * std::numbers::pi, 4, 100, -1}, // more than a turn draws one
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::Message() << "start " << C.Start << " swing " << C.Swing);
+        const TPointF From{static_cast<float>(50 + 50 * std::cos(C.Start)),
+                           static_cast<float>(50 + 25 * std::sin(C.Start))};
+        TPathData Arc;
+        Arc.MoveTo(From);
+        AddDrawingMLArc(Arc, 50, 25, C.Start, C.Swing);
+        EXPECT_EQ(CurveCount(Arc), C.Curves);
+        if (C.Curves == 0 || CurveCount(Arc) == 0)
+            continue;
+        const TRectF B = PathDataBounds(Arc, false);
+        EXPECT_NEAR(B.Right - B.Left, C.Width, C.Width < 1 ? C.Width : 0.01f);
+        if (C.Width == 100) {
+            EXPECT_NEAR(B.Top, 25, 0.01);
+            EXPECT_NEAR(B.Bottom, 75, 0.01);
+            EXPECT_NEAR(Arc.LastPoint().X, From.X, 1e-3);
+            EXPECT_NEAR(Arc.LastPoint().Y, From.Y, 1e-3);
+        }
+        const float Step = Arc.Points()[1].Point.Y - From.Y;
+        if (C.FirstY != 0)
+            EXPECT_GT(Step * C.FirstY, 0);
+    }
 }
 
 TEST(ShapeFMXUtils, PathDataToDrawingMLWritesCommandsWithEvenRounding) {
