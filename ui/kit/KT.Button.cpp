@@ -548,8 +548,22 @@ void TktCustomButton::mouseDoubleClickEvent(QMouseEvent* Event) {
     Event->accept();
 }
 
+// While the button holds the mouse Qt sends no enter or leave: a held press follows the pointer
+// by its position, as Qt's own buttons do, so that auto-repeat stops outside and resumes inside.
 void TktCustomButton::mouseMoveEvent(QMouseEvent* Event) {
     QWidget::mouseMoveEvent(Event);
+    if (FIsPressed) {
+        const bool inside = rect().contains(Event->position().toPoint());
+        if (inside && !FHover) {
+            MouseEnterStep();
+            if (FRepeatTimer && !FStaysSelected)
+                FRepeatTimer->start(500);
+        } else if (!inside && FHover) {
+            MouseLeaveStep();
+            if (FRepeatTimer)
+                FRepeatTimer->stop();
+        }
+    }
     UpdateTriggers();
 }
 
