@@ -1,5 +1,7 @@
 #include "ui/kit/KT.ButtonLook.h"
 
+#include "base/ui/KT.InterfaceColorType.h"
+
 TktButtonLook ButtonLook(const TktButtonColors& Colors, const TktButtonLookInput& In) {
     TktButtonLook look;
     look.Arrow = In.DropDown;
@@ -33,6 +35,7 @@ TktCaptionText CaptionText(std::u16string_view Caption) {
 }
 
 void TktButtonStyle::SetPrefix(const std::u16string& Prefix) {
+    Forget();
     for (size_t i = 0; i < FFills.size(); ++i) {
         FFills[i].SetStyleLookup(Prefix + u".fill.clr");
         FFills[i].SetStyleState(StyleStateNames[i]);
@@ -46,7 +49,13 @@ void TktButtonStyle::SetPrefix(const std::u16string& Prefix) {
 }
 
 TktButtonColors TktButtonStyle::Colors() {
-    TktButtonColors colors;
+    const uint64_t revision = ApplicationStyleBook().Revision();
+    const auto interface = static_cast<uint8_t>(GetInterfaceColor());
+    if (revision == FColorsRevision && interface == FColorsInterface)
+        return FColors;
+    FColorsRevision = revision;
+    FColorsInterface = interface;
+    TktButtonColors& colors = FColors;
     for (size_t i = 0; i < FFills.size(); ++i)
         colors.Fill[i] = FFills[i].Color();
     colors.Border = FBorder.Color();
@@ -56,4 +65,8 @@ TktButtonColors TktButtonStyle::Colors() {
     colors.DisabledText = FDisabledText.Color();
     colors.DefaultBorder = FDefaultBorder.Color();
     return colors;
+}
+
+void TktButtonStyle::Forget() {
+    FColorsRevision = 0;
 }

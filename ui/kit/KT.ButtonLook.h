@@ -54,10 +54,16 @@ class TktButtonStyle {
 public:
     explicit TktButtonStyle(const std::u16string& Prefix = u"kt.button") { SetPrefix(Prefix); }
     void SetPrefix(const std::u16string& Prefix);
-    // Warm after the first read: each resource keeps what it found until the style changes.
+    // Read once per style and interface colour: a paint answers from what the last read found.
     TktButtonColors Colors();
+    // The next read resolves again.
+    void Forget();
 
 private:
+    TktButtonColors FColors;
+    uint64_t FColorsRevision = 0; // of the style book; 0: not read yet
+    uint8_t FColorsInterface = 0; // the interface colour they were read under
+
     std::array<TktStyleResource, 6> FFills;
     TktStyleResource FBorder, FText, FDisabledFill, FDisabledBorder, FDisabledText, FDefaultBorder;
 };
