@@ -1,12 +1,16 @@
 // The styled interface against plain Qt widgets, offscreen: a full repaint of a panel of 200
 // styled buttons with pictures (light, dark, and dark with every button hot) against 200
-// QPushButtons with icons under the Fusion style; and a style lookup by dotted name, warm (one
-// resource that keeps what it found) against cold (resolved on every read).
+// QPushButtons with icons under the Fusion style; a style lookup by dotted name, warm (one
+// resource that keeps what it found) against cold (resolved on every read), on the same name;
+// and the picture path of a theme icon: rendered from its SVG and tinted (cold), and answered
+// from the helper's cache (warm).
 #include "base/core/KT.Services.h"
 #include "base/types/KT.Base.h"
 #include "base/ui/KT.InterfaceColorType.h"
 #include "bench/BenchRatio.h"
 #include "ui/kit/KT.Button.h"
+#include "ui/kit/KT.ImageCollection.h"
+#include "ui/kit/KT.PictureHelper.h"
 #include "ui/kit/KT.StyleResource.h"
 
 #include <QApplication>
@@ -88,9 +92,21 @@ void BM_Lookup_Cold(benchmark::State& State) {
 }
 
 void BM_Lookup_Warm(benchmark::State& State) {
-    TktStyleResource resource(u"kt.window.bk2.clr");
+    TktStyleResource resource(u"kt.button.fill.clr", u"hotselected");
     for (auto _ : State)
         benchmark::DoNotOptimize(resource.Color());
+}
+
+// A symbolic theme icon at 24 device pixels: rendered and tinted each time, or from the cache.
+void BM_Picture(benchmark::State& State, bool Cached) {
+    auto old = KTServices::Exchange(NewBuiltInImageCollections());
+    TktPictureHelper picture(u"ic_msgdlg", u"warning");
+    for (auto _ : State) {
+        if (!Cached)
+            picture.ClearCache();
+        benchmark::DoNotOptimize(picture.Render(24, 24).constBits());
+    }
+    KTServices::Exchange(old);
 }
 
 double Least(const std::vector<double>& Values) {
@@ -118,6 +134,8 @@ int main(int argc, char** argv) {
         [](benchmark::State& S) { BM_Paint_Styled(S, TktInterfaceColorType::icDark, true); });
     add("Lookup/cold", BM_Lookup_Cold);
     add("Lookup/warm", BM_Lookup_Warm);
+    add("Picture/render", [](benchmark::State& S) { BM_Picture(S, false); });
+    add("Picture/cached", [](benchmark::State& S) { BM_Picture(S, true); });
     TRatioReporter reporter("qt",
                             "Time relative to QPushButton under Fusion (least of the repetitions):", false);
     return RunInterleaved(argc, argv, reporter);

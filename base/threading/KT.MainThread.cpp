@@ -26,6 +26,7 @@ struct TSyncEntry {
     TThreadProcedure Procedure;
     std::exception_ptr Exception; // of a synchronous request, raised again in its caller
     uint64_t DueTick = 0;         // 0: none
+    uint64_t Seq = 0;             // place in arrival order
     bool Queued = false;
     bool EventSet = true;
     bool Done = false;
@@ -41,10 +42,19 @@ struct TSyncEntry {
 
 using TEntryPtr = std::shared_ptr<TSyncEntry>;
 
+// A pass stops here: a modal loop inside a request may enter CheckSynchronize again, but a
+// request that keeps entering it cannot grow the stack without limit.
+constexpr int32_t MaxSyncNesting = 16;
+
+// One FIFO, consumed one entry at a time: a pass pops the front entry that is due, runs it and
+// releases it before it takes the next, so a nested pass goes on from the same place in arrival
+// order and what a finished request held (a message's place in its bound) is given back at once.
 struct TSyncQueue {
-    std::mutex Lock; // the thread lock: every list operation holds it, no request runs under it
-    std::deque<TEntryPtr> Pending;
+    std::mutex Lock;               // the thread lock: every list operation holds it, no request runs under it
+    std::deque<TEntryPtr> Pending; // arrival order; only entries whose event is set
     std::vector<TEntryPtr> Running; // nested passes run one each
+    uint64_t NextSeq = 0;
+    int32_t Depth = 0; // passes running on the main thread, the outer one included
     TWakeMainThread WakeMainThread;
     TQueuedExceptionHandler QueuedExceptionHandler;
 };
@@ -80,6 +90,7 @@ void Submit(TThreadRef Thread, TThreadMethod Method, TThreadProcedure Procedure,
 
     TSyncQueue& queue = SyncQueue();
     std::unique_lock lock(queue.Lock);
+    entry->Seq = queue.NextSeq++;
     queue.Pending.push_back(entry);
     TThread::SignalSyncEvent();
     const TWakeMainThread wake = queue.WakeMainThread;
@@ -112,7 +123,8 @@ void HandleQueuedException(TSyncQueue& Queue, TThreadRef Thread) {
     }
 }
 
-// Runs one entry with the lock left; the lock is held again on return.
+// Runs one entry, already taken off the pending list, with the lock left; the lock is held again
+// on return. The procedure (and what it captured) goes before the lock is taken again.
 void RunEntry(TSyncQueue& Queue, std::unique_lock<std::mutex>& Lock, const TEntryPtr& Entry) {
     Entry->EventSet = false;
     Queue.Running.push_back(Entry);
@@ -125,6 +137,7 @@ void RunEntry(TSyncQueue& Queue, std::unique_lock<std::mutex>& Lock, const TEntr
         else
             Entry->Exception = std::current_exception();
     }
+    Entry->Procedure = nullptr;
     Lock.lock();
     Queue.Running.erase(std::find(Queue.Running.begin(), Queue.Running.end(), Entry));
     Entry->Thread = nullptr;
@@ -133,8 +146,24 @@ void RunEntry(TSyncQueue& Queue, std::unique_lock<std::mutex>& Lock, const TEntr
     Entry->Changed.notify_all();
 }
 
-bool IsDue(const TSyncEntry& Entry) {
-    return Entry.DueTick == 0 || Entry.DueTick <= GetTickCount64();
+bool IsDue(const TSyncEntry& Entry, uint64_t Now) {
+    return Entry.DueTick == 0 || Entry.DueTick <= Now;
+}
+
+// The first pending entry that arrived before Mark and is due, taken off the list; entries not
+// yet due keep their place.
+TEntryPtr TakeNextDue(TSyncQueue& Queue, uint64_t Mark) {
+    uint64_t now = 0;
+    for (auto it = Queue.Pending.begin(); it != Queue.Pending.end() && (*it)->Seq < Mark; ++it) {
+        if ((*it)->DueTick != 0 && now == 0)
+            now = GetTickCount64();
+        if (!IsDue(**it, now))
+            continue;
+        TEntryPtr entry = std::move(*it);
+        Queue.Pending.erase(it);
+        return entry;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -170,30 +199,27 @@ void TThread::ForceQueue(TThreadRef Thread, TThreadProcedure Procedure, int32_t 
 void TThread::RemoveQueuedEvents(TThreadRef Thread, TThreadMethod Method) {
     TSyncQueue& queue = SyncQueue();
     const bool onMain = IsMainThread();
+    std::vector<TEntryPtr> removed; // freed after the lock is left
     std::unique_lock lock(queue.Lock);
     for (;;) {
-        TEntryPtr running;
-        for (size_t i = queue.Pending.size(); i-- > 0;) {
-            const TEntryPtr& entry = queue.Pending[i];
-            if (!Matches(*entry, Thread, Method))
-                continue;
-            if (entry->EventSet) {
+        for (size_t i = queue.Pending.size(); i-- > 0;)
+            if (Matches(*queue.Pending[i], Thread, Method)) {
+                removed.push_back(std::move(queue.Pending[i]));
                 queue.Pending.erase(queue.Pending.begin() + static_cast<ptrdiff_t>(i));
-            } else if (!onMain) {
-                running = entry;
-                break;
             }
-        }
         // Requests that the main thread runs now are no longer pending, but their owner must
         // still not go away under them.
-        if (!running && !onMain)
+        TEntryPtr running;
+        if (!onMain)
             for (const TEntryPtr& entry : queue.Running)
                 if (Matches(*entry, Thread, Method) && !entry->EventSet)
                     running = entry;
         if (!running)
-            return;
+            break;
         running->Changed.wait(lock, [&] { return running->EventSet; });
     }
+    lock.unlock();
+    removed.clear();
 }
 
 void TThread::RemoveQueuedEvents(TThreadRef Thread) {
@@ -272,19 +298,17 @@ bool CheckSynchronize(int32_t Timeout) {
 
     TSyncQueue& queue = SyncQueue();
     std::unique_lock lock(queue.Lock);
-    std::deque<TEntryPtr> taken;
-    taken.swap(queue.Pending);
-    std::deque<TEntryPtr> skipped;
+    if (queue.Depth >= MaxSyncNesting)
+        return false;
+    // What arrives while the pass runs waits for the next one, so that a request queueing itself
+    // again does not keep the pass going.
+    const uint64_t mark = queue.NextSeq;
+    ++queue.Depth;
     bool ran = false;
-    for (const TEntryPtr& entry : taken) {
-        if (!IsDue(*entry) || !entry->EventSet) {
-            skipped.push_back(entry);
-            continue;
-        }
+    while (TEntryPtr entry = TakeNextDue(queue, mark)) {
         ran = true;
         RunEntry(queue, lock, entry);
     }
-    // Behind whatever was queued while this pass ran.
-    queue.Pending.insert(queue.Pending.end(), skipped.begin(), skipped.end());
+    --queue.Depth;
     return ran;
 }

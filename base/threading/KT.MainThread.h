@@ -7,6 +7,12 @@
 // Each request carries its own state: pending, running (only while the main thread runs it) and
 // finished; the main thread runs only pending requests, in arrival order, and RemoveQueuedEvents
 // waits for a running request on other threads.
+//
+// The pending requests form one FIFO that CheckSynchronize consumes one entry at a time. A
+// request may enter CheckSynchronize again (a modal loop); that nested pass goes on from the
+// front of the same FIFO, so requests still run in arrival order, and the outer pass resumes
+// with whatever the nested one left. A pass runs only what had arrived when it began, and passes
+// nest at most 16 deep (a deeper one runs nothing).
 #include "base/core/KT.SysUtils.h"
 #include "base/synchronization/KT.EventObj.h"
 
@@ -91,6 +97,7 @@ public:
     static int32_t NextDueDelay();
 };
 
-// Runs on the main thread the pending requests that are due; true when at least one ran. With
+// Runs on the main thread the pending requests that are due and had arrived when the pass
+// began, in arrival order; true when at least one ran. With
 // Timeout > 0 it first waits that long for work. Raises EThread on any other thread.
 bool CheckSynchronize(int32_t Timeout = 0);

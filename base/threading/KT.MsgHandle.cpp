@@ -1,9 +1,11 @@
 #include "base/threading/KT.MsgHandle.h"
 
 #include "base/core/KT.Log.h"
+#include "base/core/KT.Types.h"
 #include "base/threading/KT.MainThread.h"
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -26,11 +28,54 @@ bool TryTakeSlot() {
     return false;
 }
 
-// On the main thread a full queue is drained in place; elsewhere the message is refused.
-std::shared_ptr<TQueueSlot> TakeSlot(int64_t Msg) {
-    if (!TryTakeSlot() && !(TThread::IsMainThread() && (CheckSynchronize(0), TryTakeSlot()))) {
+// Delivery locks this thread holds (a delivery or a Direct call running on it).
+thread_local int32_t DeliveryLocksHeld = 0;
+
+struct TDeliveryScope {
+    TDeliveryScope() { ++DeliveryLocksHeld; }
+    ~TDeliveryScope() { --DeliveryLocksHeld; }
+    TDeliveryScope(const TDeliveryScope&) = delete;
+    TDeliveryScope& operator=(const TDeliveryScope&) = delete;
+};
+
+// Refusals come in floods when the main thread stalls: the first of a second is logged with its
+// message, the others are counted and reported with the first of a later second.
+struct TRefusalLog {
+    std::mutex Lock;
+    uint64_t WindowStart = 0; // tick of the last line, 0: none yet
+    int64_t Unreported = 0;
+};
+
+TRefusalLog RefusalLog;
+
+void LogRefusal(int64_t Msg) {
+    int64_t unreported = 0;
+    {
+        std::lock_guard guard(RefusalLog.Lock);
+        const uint64_t now = GetTickCount64();
+        if (RefusalLog.WindowStart != 0 && now - RefusalLog.WindowStart < 1000) {
+            ++RefusalLog.Unreported;
+            return;
+        }
+        RefusalLog.WindowStart = now;
+        unreported = std::exchange(RefusalLog.Unreported, 0);
+    }
+    if (unreported == 0)
         KTLog::ErrorFmt(u"TktMsgHandler", u"The message queue is full (%d): message %d refused",
                         {MsgQueueCapacity, Msg});
+    else
+        KTLog::ErrorFmt(u"TktMsgHandler",
+                        u"The message queue is full (%d): message %d refused, %d more since the last report",
+                        {MsgQueueCapacity, Msg, unreported});
+}
+
+// On the main thread a full queue is drained in place, unless this thread is inside a delivery:
+// the drain would run other handles' deliveries under that handle's lock, against the order in
+// which other threads take them. Elsewhere the message is refused.
+std::shared_ptr<TQueueSlot> TakeSlot(int64_t Msg) {
+    if (!TryTakeSlot() &&
+        !(TThread::IsMainThread() && DeliveryLocksHeld == 0 && (CheckSynchronize(0), TryTakeSlot()))) {
+        LogRefusal(Msg);
         return nullptr;
     }
     return std::make_shared<TQueueSlot>();
@@ -52,6 +97,7 @@ struct TConnection {
 
     void DeliverToEvent(TktMsgHandleMsg& Msg) {
         std::lock_guard guard(DeliverLock);
+        TDeliveryScope scope;
         if (IsConnected() && OnMsgEvent)
             OnMsgEvent(Msg);
     }
@@ -103,6 +149,7 @@ public:
 
     void Direct(const TktMsgMethod& Method) override {
         std::lock_guard guard(FConnection->DeliverLock);
+        TDeliveryScope scope;
         if (Connected() && Method)
             Method();
     }

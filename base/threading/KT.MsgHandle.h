@@ -11,8 +11,11 @@
 //   SendMessage  enqueued; the caller returns after delivery (on the main thread: at once)
 //   Direct       not enqueued; delivered at once on the calling thread, under the handle's lock
 // Every mode but Direct takes one place of the process-wide bound of MsgQueueCapacity messages
-// waiting for the main thread. A full queue is drained in place on the main thread; another
-// thread's message is refused: the send answers false and the refusal is logged.
+// waiting for the main thread; a place is given back as soon as its message was delivered or
+// dropped. A full queue is drained in place on the main thread, except inside a delivery (a
+// receiver or a Direct method), which holds its handle's lock: there, as on any other thread, the
+// message is refused: the send answers false, and refusals are logged at most once a second,
+// with the count of those not yet reported.
 #include "base/types/KT.Variant.h"
 
 #include <atomic>

@@ -1,6 +1,8 @@
 #include "ui/kit/KT.Button.h"
 
+#include "ui/kit/KT.FocusRing.h"
 #include "ui/kit/KT.Messages.h"
+#include "ui/kit/KT.PanelCache.h"
 #include "ui/kit/KT.WinUtils.h"
 
 #include <QApplication>
@@ -18,6 +20,8 @@ namespace {
 QColor ToQColor(TAlphaColor Color) {
     return QColor::fromRgba(Color);
 }
+
+constexpr int ArrowWidth = 12; // the drop-down arrow's room at the right
 
 QRect ScreenRect(const QWidget* W) {
     return QRect(W->mapToGlobal(QPoint(0, 0)), W->size());
@@ -44,11 +48,8 @@ private:
 };
 
 TktCustomButton::TktCustomButton(QWidget* Parent) : QAbstractButton(Parent) {
-    for (size_t i = 0; i < FFills.size(); ++i) {
-        FFills[i].SetStyleLookup(u"kt.button.fill.clr");
-        FFills[i].SetStyleState(StyleStateNames[i]);
-    }
     setAttribute(Qt::WA_Hover);
+    TktFocusRing::Install(this);
     setProperty("StyleLookup", GetDefaultStyleLookupName());
     FPictureHelper.OnChange = [this](TktPersistent&) { UpdateGlyph(); };
     FSupressMouseDownTimer.setSingleShot(true);
@@ -266,10 +267,8 @@ void TktCustomButton::RepeatTick() {
 }
 
 void TktCustomButton::SetStyleLookupPrefix(const std::u16string& Prefix) {
-    for (auto& fill : FFills)
-        fill.SetStyleLookup(Prefix + u".fill.clr");
-    FBorder.SetStyleLookup(Prefix + u".border.clr");
-    FText.SetStyleLookup(Prefix + u".text.clr");
+    FStyle.SetPrefix(Prefix);
+    update();
 }
 
 QRect TktCustomButton::MouseGroupRect() {
@@ -377,7 +376,7 @@ int TktCustomButton::LayoutWidth() const {
     const int picture = !FPicture.isNull()     ? iconSize().width() + 5
                         : FGlyphSize.isEmpty() ? 0
                                                : FGlyphSize.width() + 5;
-    return fontMetrics().horizontalAdvance(text()) + picture;
+    return fontMetrics().size(Qt::TextShowMnemonic, text()).width() + picture;
 }
 
 void TktCustomButton::SendGroupMessage(TktCustomButtonMouseGroupMessageType Type) {
@@ -548,37 +547,91 @@ void TktCustomButton::mouseDoubleClickEvent(QMouseEvent* Event) {
     Event->accept();
 }
 
+// While the button holds the mouse Qt sends no enter or leave: a held press follows the pointer
+// by its position, as Qt's own buttons do, so that auto-repeat stops outside and resumes inside.
 void TktCustomButton::mouseMoveEvent(QMouseEvent* Event) {
     QWidget::mouseMoveEvent(Event);
+    if (FIsPressed) {
+        const bool inside = rect().contains(Event->position().toPoint());
+        if (inside && !FHover) {
+            MouseEnterStep();
+            if (FRepeatTimer && !FStaysSelected)
+                FRepeatTimer->start(500);
+        } else if (!inside && FHover) {
+            MouseLeaveStep();
+            if (FRepeatTimer)
+                FRepeatTimer->stop();
+        }
+    }
     UpdateTriggers();
 }
 
 // Text and picture with the margins paintEvent leaves, at least a message box button's size.
 QSize TktCustomButton::sizeHint() const {
-    const QSize text = fontMetrics().size(Qt::TextSingleLine, this->text());
+    const QSize text = fontMetrics().size(Qt::TextSingleLine | Qt::TextShowMnemonic, this->text());
     const int picture = !FPicture.isNull()     ? iconSize().width() + 5
                         : FGlyphSize.isEmpty() ? 0
                                                : FGlyphSize.width() + 5;
-    return {std::max(80, text.width() + picture + 20), std::max(25, text.height() + 8)};
+    const int arrow = FDropDownMenu ? ArrowWidth : 0;
+    return {std::max(80, text.width() + picture + arrow + 20), std::max(25, text.height() + 8)};
+}
+
+TktButtonLook TktCustomButton::Look() {
+    return ButtonLook(FStyle.Colors(),
+                      {ButtonStyleState(States()), isEnabled(), IsDefaultButton(), FDropDownMenu != nullptr});
+}
+
+const QStaticText& TktCustomButton::Caption() {
+    const QString& source = text();
+    if (source == FCaptionSource && font() == FCaptionFont)
+        return FCaption;
+    FCaptionSource = source;
+    FCaptionFont = font();
+    const TktCaptionText caption = CaptionText(source.toStdU16String());
+    const QString shown = QString::fromStdU16String(caption.Text);
+    FCaption.setTextFormat(Qt::PlainText);
+    FCaption.setText(shown);
+    FCaptionUnderline = QLineF();
+    if (caption.Accelerator >= 0) { // under the accelerator, as Qt's buttons draw it
+        const QFontMetricsF metrics(font());
+        const qreal left = metrics.horizontalAdvance(shown.left(caption.Accelerator));
+        const qreal y = metrics.ascent() + metrics.underlinePos();
+        FCaptionUnderline =
+            QLineF(left, y, left + metrics.horizontalAdvance(shown.mid(caption.Accelerator, 1)), y);
+    }
+    FCaption.setPerformanceHint(QStaticText::AggressiveCaching);
+    FCaption.prepare(QTransform(), font());
+    return FCaption;
+}
+
+void TktCustomButton::DrawArrow(QPainter& Painter, const QRect& Area, TAlphaColor Color) const {
+    const QPointF centre(Area.right() - ArrowWidth / 2.0 + 1, Area.center().y() + 1);
+    const QPointF arrow[] = {centre + QPointF(-3.5, -2), centre + QPointF(3.5, -2), centre + QPointF(0, 2)};
+    Painter.save();
+    Painter.setRenderHint(QPainter::Antialiasing);
+    Painter.setPen(Qt::NoPen);
+    Painter.setBrush(QColor::fromRgba(Color));
+    Painter.drawPolygon(arrow, 3);
+    Painter.restore();
 }
 
 void TktCustomButton::paintEvent(QPaintEvent*) {
-    const TktStyleState state = ButtonStyleState(States());
-    const TAlphaColor fill = FFills[static_cast<size_t>(state)].Color();
+    const TktButtonLook look = Look();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(ToQColor(FBorder.Color()));
-    painter.setBrush(ToQColor(fill));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    painter.drawPixmap(0, 0, ButtonPanel(look, size(), devicePixelRatioF()));
     const bool centred = (FTextAlign & Qt::AlignHorizontal_Mask) == Qt::AlignHCenter &&
                          (FTextAlign & Qt::AlignVertical_Mask) == Qt::AlignVCenter;
     if (!centred)
         RealignLayoutMain(); // Qt defers resize events of hidden widgets
     QRect area = centred ? rect().adjusted(6, 2, -6, -2) : FLayoutMainRect;
+    if (look.Arrow) {
+        DrawArrow(painter, area, look.Text);
+        area.setRight(area.right() - ArrowWidth);
+    }
     if (!FPicture.isNull()) {
         const int side = std::min(iconSize().height(), area.height());
         const QRect glyph(area.left(), area.top() + (area.height() - side) / 2, side, side);
-        FPicture.paint(&painter, glyph);
+        FPicture.paint(&painter, glyph, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
         area.setLeft(glyph.right() + 5);
     } else if (!FGlyphSize.isEmpty()) {
         const int w = std::min(FGlyphSize.width(), area.width()),
@@ -587,11 +640,23 @@ void TktCustomButton::paintEvent(QPaintEvent*) {
         const qreal scale = devicePixelRatioF();
         QImage picture = FPictureHelper.GetCachedBitmap(qRound(w * scale), qRound(h * scale));
         picture.setDevicePixelRatio(scale);
+        if (!isEnabled())
+            painter.setOpacity(0.45);
         painter.drawImage(glyph.topLeft(), picture);
+        painter.setOpacity(1);
         area.setLeft(glyph.right() + 5);
     }
-    painter.setPen(ToQColor(FText.Color()));
-    painter.drawText(area, centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter, text());
+    const QStaticText& caption = Caption();
+    const QSizeF extent = caption.size();
+    const qreal x = centred ? area.left() + (area.width() - extent.width()) / 2 : area.left();
+    const qreal y = area.top() + (area.height() - extent.height()) / 2;
+    painter.setPen(ToQColor(look.Text));
+    painter.setClipRect(area);
+    const QPointF origin(std::round(x), std::round(y));
+    painter.drawStaticText(origin, caption);
+    if (!FCaptionUnderline.isNull())
+        painter.drawLine(FCaptionUnderline.translated(origin));
+    painter.setClipping(false);
     if (FIsDragHover && EnableDragHighlight)
         KTWinUtils::DrawFocusRect(painter, QRectF(rect()), false);
 }

@@ -1,13 +1,15 @@
 #pragma once
 // The styled button: it draws its fill, border, text and picture from the style resources in
-// the state the mouse and selection put it in, and supports sticky selection with radio groups
-// (siblings with the same group name), hover groups (buttons of one window with the same mouse
-// group light up as one), auto-repeat, a drop-down menu and a select event.
+// the state the mouse and selection put it in (disabled being a state of its own; the default
+// button framed; a drop-down arrow when it opens a menu; keyboard focus by its focus ring), and supports
+// sticky selection with radio groups (siblings with the same group name), hover groups (buttons of one window
+// with the same mouse group light up as one), auto-repeat, a drop-down menu and a select event.
 //
 // Pressing is its own, not Qt's: a press within 250 ms of the last release is swallowed (so a
 // double click presses once), a pressed lock keeps the button drawn pressed while a menu or
 // popup it opened is up, and the visual states are announced as triggers when they change.
 #include "base/core/KT.Exceptions.h"
+#include "ui/kit/KT.ButtonLook.h"
 #include "ui/kit/KT.ButtonStates.h"
 #include "ui/kit/KT.PictureHelper.h"
 #include "ui/kit/KT.StyleResource.h"
@@ -17,6 +19,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
+#include <QStaticText>
 #include <QTimer>
 
 #include <array>
@@ -135,6 +138,10 @@ public:
     virtual bool GetIsSelectedNoCheck() const;
     virtual bool GetIsFramed() const { return States().IsFramed; }
     virtual bool GetIsPressed() const { return States().IsPressed; }
+    // Answers Return in its window: drawn with the default frame.
+    virtual bool IsDefaultButton() const { return false; }
+    // What the button is drawn with now.
+    TktButtonLook Look();
     // An enclosing button is hot (or selected, when sticky).
     bool IsParentHot() const;
     // The screen rectangle of the hover group (own rectangle without one), one pixel wider and
@@ -224,20 +231,29 @@ private:
     std::unique_ptr<QTimer> FRepeatTimer;
     int32_t FGroupId = 0;
     int32_t FMouseGroupId = 0;
-    // One resource per state, each keeping what it found.
-    std::array<TktStyleResource, 6> FFills;
-    TktStyleResource FBorder{u"kt.button.border.clr"};
-    TktStyleResource FText{u"kt.button.text.clr"};
+    // The style's colours, each resource keeping what it found.
+    TktButtonStyle FStyle;
+    // The caption laid out once per text and font ("&" shows as an underlined accelerator).
+    QStaticText FCaption;
+    QString FCaptionSource;
+    QFont FCaptionFont;
+    QLineF FCaptionUnderline; // under the accelerator, from the caption's top left
+    const QStaticText& Caption();
+    void DrawArrow(QPainter& Painter, const QRect& Area, TAlphaColor Color) const;
 };
 
 // A button with default (Return) and cancel (Escape) keys; Return or space presses the focused
-// one.
+// one. The default one is drawn with a frame of its own.
 class TktButton : public TktCustomButton {
 public:
     explicit TktButton(QWidget* Parent = nullptr) : TktCustomButton(Parent) {}
 
     bool Default() const { return FDefault; }
-    void SetDefault(bool Value) { FDefault = Value; }
+    void SetDefault(bool Value) {
+        FDefault = Value;
+        update();
+    }
+    bool IsDefaultButton() const override { return FDefault; }
     bool Cancel() const { return FCancel; }
     void SetCancel(bool Value) { FCancel = Value; }
 

@@ -16,14 +16,25 @@ TktGlyph::TktGlyph(QWidget* Parent) : QWidget(Parent) {
     UpdateVisibility();
 }
 
+// Auto-hide hides the glyph for its own reason; once that reason goes (a picture came, or
+// auto-hide was turned off) it shows again, unless somebody else hid it meanwhile.
 void TktGlyph::UpdateVisibility() {
     FBitmapExists = !FBitmap.isNull() || FPictureHelper.Valid();
-    if (FAutoHide)
-        QWidget::setVisible(FBitmapExists);
+    if (FAutoHide && !FBitmapExists) {
+        if (!isHidden()) {
+            QWidget::setVisible(false);
+            FHiddenByAutoHide = true;
+        }
+    } else if (FHiddenByAutoHide) {
+        FHiddenByAutoHide = false;
+        if (!isWindow()) // a window's showing is its owner's business
+            QWidget::setVisible(true);
+    }
 }
 
 void TktGlyph::setVisible(bool Visible) {
-    QWidget::setVisible(Visible && (!FAutoHide || FBitmapExists));
+    FHiddenByAutoHide = Visible && FAutoHide && !FBitmapExists;
+    QWidget::setVisible(Visible && !FHiddenByAutoHide);
 }
 
 void TktGlyph::SetBitmap(const QImage& Value) {

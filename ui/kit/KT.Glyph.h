@@ -49,6 +49,7 @@ private:
     bool FIsChanging = false;
     bool FIsChanged = false;
     bool FAutoHide = true;
+    bool FHiddenByAutoHide = false;
     bool FBitmapExists = false;
     bool FStretch = false;
     int32_t FUpdateCount = 0;

@@ -1,6 +1,7 @@
 #include "ui/kit/KT.InterfaceColor.h"
 
 #include "base/core/KT.Services.h"
+#include "ui/kit/KT.InterfacePalette.h"
 
 #include <QWidget>
 
@@ -47,12 +48,17 @@ void TktInterfaceColorChangedMessage::Send() {
 
 void TktInterfaceColorSelector::SetActiveColor(TktInterfaceColorType Value) {
     auto state = KTServices::Get<TktInterfaceColorState>();
+    const bool first = !state->InterfaceColorChosen;
     state->InterfaceColorChosen = true;
-    if (Value == state->Color)
+    if (Value == state->Color) {
+        if (first && !FLoading)
+            ApplyInterfacePalette();
         return;
+    }
     SetInterfaceColor(Value);
     if (FLoading)
         return;
+    ApplyInterfacePalette();                 // Qt's own widgets follow the colour too
     TktInterfaceColorChangedMessage::Send(); // listeners still read the old stored name
     state->InterfaceColorName = GetInterfaceColorName();
     if (FForm)
@@ -62,4 +68,5 @@ void TktInterfaceColorSelector::SetActiveColor(TktInterfaceColorType Value) {
 void TktInterfaceColorSelector::Loaded() {
     FLoading = false;
     KTServices::Get<TktInterfaceColorState>()->InterfaceColorName = GetInterfaceColorName();
+    ApplyInterfacePalette();
 }

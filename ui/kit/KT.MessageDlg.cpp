@@ -2,6 +2,9 @@
 
 #include "base/core/KT.Services.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 
 // The registered create method, a service so that tests install their own.
@@ -80,4 +83,28 @@ TModalResult TktMessageDlg::ktMessageDlgEx(const std::u16string& Title, const st
 
 void TktMessageDlg::ktShowMessage(const std::u16string& Msg) {
     ktMessageDlg(Msg, TMsgDlgType::mtInformation, mbOK, 0, mrOk);
+}
+
+TModalResult TktMessageDlg::EscapeResult(const std::vector<TModalResult>& Results) {
+    auto has = [&](TModalResult Result) {
+        return std::find(Results.begin(), Results.end(), Result) != Results.end();
+    };
+    if (has(mrCancel))
+        return mrCancel;
+    if (Results.size() == 1)
+        return Results.front();
+    // The one button of a role, none when two share it.
+    auto onlyOf = [&](std::initializer_list<TModalResult> Role) {
+        TModalResult found = mrNone;
+        for (TModalResult result : Results)
+            if (std::find(Role.begin(), Role.end(), result) != Role.end()) {
+                if (found != mrNone)
+                    return mrNone;
+                found = result;
+            }
+        return found;
+    };
+    if (const TModalResult reject = onlyOf({mrClose, mrAbort}); reject != mrNone)
+        return reject;
+    return onlyOf({mrNo, mrNoToAll});
 }

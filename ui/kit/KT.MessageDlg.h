@@ -57,4 +57,8 @@ public:
                                        const TktMsgDlgButtons& RightButtons, int32_t HelpCtx,
                                        TModalResult DefaultResult);
     static void ktShowMessage(const std::u16string& Msg);
+    // The result Escape answers on a box with these buttons, by Qt's rule for message boxes:
+    // Cancel; else the only button; else the one rejecting button (Close, Abort); else the one
+    // declining button (No, No to all); else none (mrNone), and Escape leaves the box open.
+    static TModalResult EscapeResult(const std::vector<TModalResult>& Results);
 };

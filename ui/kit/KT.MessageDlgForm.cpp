@@ -128,8 +128,7 @@ std::vector<TktButton*> TForm_MessageDlg::MakeGroup(const TktMsgDlgButtons& Butt
     int width = 80;
     for (const auto& entry : Buttons) {
         auto* button = new TktButton(this);
-        QString caption = ToQString(entry.Caption);
-        button->setText(caption.replace(QStringLiteral("&"), QString()));
+        button->setText(ToQString(entry.Caption)); // "&" marks the accelerator
         button->setObjectName(QStringLiteral("Button_%1").arg(entry.Result));
         button->setFixedHeight(25);
         button->setProperty("Tag", entry.Result);
@@ -137,12 +136,9 @@ std::vector<TktButton*> TForm_MessageDlg::MakeGroup(const TktMsgDlgButtons& Butt
         KTWinUtils::SetControlAlign(button, Left ? TktAlignLayout::Left : TktAlignLayout::Right);
         const TModalResult result = entry.Result;
         button->SetDefault(result == FDefaultResult);
-        button->SetCancel(result == mrCancel);
         QObject::connect(button, &QAbstractButton::clicked, [this, result] { SetModalResult(result); });
         if (result == FDefaultResult)
             FDefault = button;
-        if (result == mrCancel)
-            FCancel = button;
         width = std::max(width, int(KTWinUtils::CaptionTextWidth(button)) + 20);
         group.push_back(button);
     }
@@ -168,13 +164,26 @@ void TForm_MessageDlg::SetButtons(const TktMsgDlgButtons& LeftButtons, const Tkt
     FButtonBar->addStretch(1);
     FLeft = MakeGroup(LeftButtons, true);
     FRight = MakeGroup(RightButtons, false);
+    std::vector<TModalResult> results;
+    for (const auto* group : {&LeftButtons, &RightButtons})
+        for (const auto& entry : *group)
+            results.push_back(entry.Result);
+    const TModalResult escape = TktMessageDlg::EscapeResult(results);
+    for (auto* group : {&FLeft, &FRight})
+        for (TktButton* button : *group)
+            if (escape != mrNone && button->property("Tag").toInt() == escape && !FCancel) {
+                FCancel = button;
+                button->SetCancel(true);
+            }
     if (FDefault)
         FDefault->setFocus();
 }
 
 void TForm_MessageDlg::keyPressEvent(QKeyEvent* Event) {
-    if (Event->key() == Qt::Key_Escape && FCancel) {
-        FCancel->click();
+    if (Event->key() == Qt::Key_Escape) {
+        if (FCancel)
+            FCancel->click();
+        Event->accept(); // without an escape button the box stays: no button answers it
         return;
     }
     if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && FDefault) {

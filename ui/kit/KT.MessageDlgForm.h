@@ -1,7 +1,9 @@
 #pragma once
 // The message box window: an icon by message type, the text, and two groups of styled buttons
 // (left and right) of equal width within each group; the button with the default result is the
-// default and focused one, "Cancel" answers Escape. Register it with RegisterMessageDlgForm.
+// default and focused one. Escape clicks the button TktMessageDlg::EscapeResult names (Qt's rule:
+// Cancel, the only button, Close or Abort, No) and does nothing without one. Captions keep their
+// "&" accelerators (Alt+letter). Register it with RegisterMessageDlgForm.
 #include "ui/kit/KT.Forms.h"
 #include "ui/kit/KT.Glyph.h"
 #include "ui/kit/KT.MessageDlg.h"

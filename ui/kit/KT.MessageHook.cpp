@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -51,9 +52,39 @@ TktMouseButton ButtonOf(Qt::MouseButton Button) {
     }
 }
 
+// What makes one input event itself: Qt hands a propagated mouse event to each parent as a
+// fresh copy (often at the same stack address as the next, unrelated event), so identity is the
+// event's content and the chain of widgets it travels up, never its address.
+struct TInputSignature {
+    QEvent::Type Type = QEvent::None;
+    quint64 Timestamp = 0;
+    QPointF GlobalPos;
+    int Key = 0; // key code, or mouse button
+    int Buttons = 0;
+    int Modifiers = 0;
+    bool operator==(const TInputSignature&) const = default;
+
+    static TInputSignature Of(const QEvent& Event) {
+        TInputSignature s;
+        s.Type = Event.type();
+        if (auto* input = dynamic_cast<const QInputEvent*>(&Event)) {
+            s.Timestamp = input->timestamp();
+            s.Modifiers = int(input->modifiers());
+        }
+        if (auto* mouse = dynamic_cast<const QMouseEvent*>(&Event)) {
+            s.GlobalPos = mouse->globalPosition();
+            s.Key = int(mouse->button());
+            s.Buttons = int(mouse->buttons());
+        } else if (auto* key = dynamic_cast<const QKeyEvent*>(&Event)) {
+            s.Key = key->key();
+        }
+        return s;
+    }
+};
+
 // The filter and the subscribers. Qt offers a propagated event to the filter once per widget it
-// passes; the hook sees it once, at the first. Events the filter does not look at leave the
-// memory of the last one alone.
+// passes; the hook sees it once, at the first: a later offer with the same signature, to an
+// ancestor of the widget that had it last, is that event going up.
 class TktMessageHookState final : public QObject {
 public:
     std::vector<TSubscription> Subscriptions;
@@ -63,11 +94,23 @@ public:
 
     void Follow() {
         const bool want = !Subscriptions.empty() && QCoreApplication::instance();
-        if (want && !Installed)
+        if (want && !Installed) {
+            FLast = {};
+            FLastReceiver = nullptr;
             QCoreApplication::instance()->installEventFilter(this);
-        else if (!want && Installed && QCoreApplication::instance())
+        } else if (!want && Installed && QCoreApplication::instance())
             QCoreApplication::instance()->removeEventFilter(this);
         Installed = want;
+    }
+
+    // True when Event is the last one seen, propagated to Widget; remembers it otherwise.
+    bool IsPropagation(QWidget* Widget, const QEvent& Event) {
+        const TInputSignature signature = TInputSignature::Of(Event);
+        const bool propagated = Widget && FLastReceiver && signature == FLast && Widget != FLastReceiver &&
+                                Widget->isAncestorOf(FLastReceiver);
+        FLast = signature;
+        FLastReceiver = Widget;
+        return propagated;
     }
 
     bool eventFilter(QObject* Watched, QEvent* Event) override {
@@ -79,11 +122,8 @@ public:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
-            // Propagation hands the same event to each parent in turn, with nothing in between.
-            if (Event == FLastSeen && Event->type() == FLastType)
+            if (IsPropagation(widget, *Event))
                 return false;
-            FLastSeen = Event;
-            FLastType = Event->type();
             break;
         default:
             break;
@@ -202,8 +242,8 @@ public:
                Kind != TktEventType::etActivateApp; // the application's state change always happens
     }
 
-    const QEvent* FLastSeen = nullptr;
-    QEvent::Type FLastType = QEvent::None;
+    TInputSignature FLast;
+    QPointer<QWidget> FLastReceiver;
 };
 
 TktMessageHookState& State() {

@@ -3,9 +3,11 @@
 #include "base/threading/KT.MainThread.h"
 #include "ui/kit/KT.Forms.h"
 #include "ui/kit/KT.MessageHook.h"
+#include "ui/kit/KT.StyleResource.h"
 
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
 
 namespace {
@@ -189,8 +191,15 @@ void TktPopupForm::keyPressEvent(QKeyEvent* Event) {
     QWidget::keyPressEvent(Event);
 }
 
+// A popup is a frameless window: it draws its own background and frame.
 void TktPopupForm::paintEvent(QPaintEvent* Event) {
     QWidget::paintEvent(Event);
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor::fromRgba(TktStyleResource::GetColor(u"kt.popup.bk.clr", u"")));
+        painter.setPen(QColor::fromRgba(TktStyleResource::GetColor(u"kt.popup.border.clr", u"")));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
     if (FPainted)
         return;
     FPainted = true;

@@ -1,6 +1,7 @@
 #include "ui/kit/KT.StyleResource.h"
 
 #include "base/core/KT.Exceptions.h"
+#include "base/core/KT.Log.h"
 #include "base/core/KT.Services.h"
 #include "base/core/KT.Utf8.h"
 #include "base/ui/KT.InterfaceColorType.h"
@@ -88,6 +89,20 @@ const TktStyleObject* TktStyleBook::FindStyleResource(std::u16string_view Lookup
     return it == FResources.end() ? nullptr : it->second.get();
 }
 
+std::vector<std::u16string> TktStyleBook::MissingRequiredNames(std::u16string_view InterfaceColorName) const {
+    std::vector<std::u16string> missing;
+    for (const char16_t* name : StyleRequiredNames) {
+        const TktStyleObject* layout = FindStyleResource(name);
+        if (!layout || !layout->FindChildByStyleName(InterfaceColorName))
+            missing.emplace_back(name);
+    }
+    return missing;
+}
+
+bool TktStyleBook::FirstReportOfMissing(std::u16string_view Lookup) const {
+    return FReportedMissing.emplace(Lookup).second;
+}
+
 void TktStyleBook::Clear() {
     FResources.clear();
     ++FRevision;
@@ -99,6 +114,9 @@ TktStyleBook& ApplicationStyleBook() {
         auto book = std::make_shared<TktStyleBook>();
         book->LoadFromJson(LightStyleJson, u"light");
         book->LoadFromJson(DarkStyleJson, u"dark");
+        for (const char16_t* color : {u"light", u"dark"})
+            for (const std::u16string& name : book->MissingRequiredNames(color))
+                KTLog::WarningFmt(u"TktStyleBook", u"The %s style lacks \"%s\"", {color, name});
         return book;
     });
 }
@@ -107,7 +125,10 @@ TktStyleResource::TktStyleResource(std::u16string Lookup, std::u16string State)
     : FStyleLookup(std::move(Lookup)), FStyleState(std::move(State)) {}
 
 const TktStyleObject* TktStyleResource::FindInterfaceColorResource(std::u16string_view Lookup) {
-    const TktStyleObject* object = ApplicationStyleBook().FindStyleResource(Lookup);
+    const TktStyleBook& book = ApplicationStyleBook();
+    const TktStyleObject* object = book.FindStyleResource(Lookup);
+    if (!object && !Lookup.empty() && book.FirstReportOfMissing(Lookup))
+        KTLog::WarningFmt(u"TktStyleResource", u"The style holds no \"%s\": it reads as colour 0", {Lookup});
     if (!object || object->Kind != TktStyleObject::TKind::Layout)
         return object;
     const TktStyleObject* child = object->FindChildByStyleName(GetInterfaceColorName());

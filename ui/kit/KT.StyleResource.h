@@ -7,7 +7,8 @@
 // picture name, or a forward to another lookup name), a layout whose children are named "light"
 // and "dark", and a layout whose children are named by style state. A missing state child falls
 // back: hotdown to hot, hotselected to selected to hot, everything to normal, and when normal is
-// missing too, to the layout itself. A lookup the style does not hold reads colour 0.
+// missing too, to the layout itself. A lookup the style does not hold reads colour 0 and is
+// logged, once per name. StyleRequiredNames lists what every document must hold.
 //
 // The style book is a service loaded from one JSON document per interface colour; each loaded
 // document becomes the "light" or "dark" child of every name it holds.
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,18 +44,39 @@ struct TktStyleObject {
     const TktStyleObject* FindChildByStyleName(std::u16string_view Name) const;
 };
 
+// The names the kit reads and every style document must hold.
+inline constexpr const char16_t* StyleRequiredNames[] = {
+    u"kt.window.bk0.clr",           u"kt.window.bk1.clr",
+    u"kt.window.bk2.clr",           u"kt.window.border.clr",
+    u"kt.window.text.clr",          u"kt.window.disabled.text.clr",
+    u"kt.window.placeholder.clr",   u"kt.highlight.clr",
+    u"kt.highlight.text.clr",       u"kt.selection.clr",
+    u"kt.selection.text.clr",       u"kt.focusring.clr",
+    u"kt.button.fill.clr",          u"kt.button.border.clr",
+    u"kt.button.text.clr",          u"kt.button.bk.clr",
+    u"kt.button.disabled.fill.clr", u"kt.button.disabled.border.clr",
+    u"kt.button.disabled.text.clr", u"kt.button.default.border.clr",
+    u"kt.buttonbar.bk.clr",         u"kt.popup.bk.clr",
+    u"kt.popup.border.clr",
+};
+
 class TktStyleBook {
 public:
     // Reads one interface colour's document ("light" or "dark"); raises EKTException naming the
     // fault on a document that is not an object of resources. Bumps Revision.
     void LoadFromJson(std::string_view Json, const std::u16string& InterfaceColorName);
     const TktStyleObject* FindStyleResource(std::u16string_view Lookup) const;
+    // The required names the document of an interface colour lacks.
+    std::vector<std::u16string> MissingRequiredNames(std::u16string_view InterfaceColorName) const;
+    // True the first time a missing Lookup is reported, so that it is logged once.
+    bool FirstReportOfMissing(std::u16string_view Lookup) const;
     // Changes whenever the book changes, so that resources drop what they found.
     uint64_t Revision() const noexcept { return FRevision; }
     void Clear();
 
 private:
     std::map<std::u16string, std::shared_ptr<TktStyleObject>, std::less<>> FResources;
+    mutable std::set<std::u16string, std::less<>> FReportedMissing; // main thread, as the book
     uint64_t FRevision = 1;
 };
 

@@ -219,8 +219,8 @@ double CaptionTextWidth(const QWidget* Control) {
     if (!Control)
         return 0;
     QString caption;
-    if (auto* button = qobject_cast<const QAbstractButton*>(Control))
-        caption = button->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(Control)) // "&" marks an accelerator
+        return QFontMetricsF(Control->font()).size(Qt::TextShowMnemonic, button->text()).width();
     else if (auto* label = qobject_cast<const QLabel*>(Control))
         caption = label->text();
     else

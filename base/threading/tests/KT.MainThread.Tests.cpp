@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -207,7 +208,9 @@ TEST_F(KTMainThread, QueuedExceptionGoesToTheHandlerAndThePassGoesOn) {
     EXPECT_EQ(handledFor, &owner);
 }
 
-TEST_F(KTMainThread, NestedPassTakesOnlyRequestsQueuedSinceTheOuterPass) {
+// A modal loop inside a request goes on from the front of the queue: what was queued before the
+// request it runs in comes first, then what that request queued.
+TEST_F(KTMainThread, NestedPassContinuesFromTheFrontInArrivalOrder) {
     OnWorker([&] {
         TThread::Queue(nullptr, [&] {
             Note("r1 start");
@@ -218,7 +221,42 @@ TEST_F(KTMainThread, NestedPassTakesOnlyRequestsQueuedSinceTheOuterPass) {
         TThread::Queue(nullptr, [&] { Note("r2"); });
     });
     EXPECT_TRUE(CheckSynchronize(0));
-    EXPECT_EQ(Log(), (std::vector<std::string>{"r1 start", "r3", "r1 end", "r2"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"r1 start", "r2", "r3", "r1 end"}));
+}
+
+TEST_F(KTMainThread, PassRunsOnlyWhatHadArrivedWhenItBegan) {
+    int runs = 0;
+    std::function<void()> again = [&] {
+        ++runs;
+        TThread::ForceQueue(nullptr, again);
+    };
+    TThread::ForceQueue(nullptr, again);
+    EXPECT_TRUE(CheckSynchronize(0));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(CheckSynchronize(0));
+    EXPECT_EQ(runs, 2);
+    again = [&] { ++runs; };
+    Drain(); // before the locals go
+}
+
+// Each request enters a nested pass that runs the next: the nesting stops at its bound.
+TEST_F(KTMainThread, NestedPassesStopAtTheirBound) {
+    int level = 0, deepest = 0;
+    bool stop = false;
+    std::function<void()> enter = [&] {
+        deepest = std::max(deepest, ++level);
+        if (!stop) {
+            TThread::ForceQueue(nullptr, enter);
+            if (!CheckSynchronize(0))
+                stop = true;
+        }
+        --level;
+    };
+    TThread::ForceQueue(nullptr, enter);
+    EXPECT_TRUE(CheckSynchronize(0));
+    EXPECT_EQ(deepest, 16);
+    EXPECT_TRUE(stop);
+    Drain();
 }
 
 TEST_F(KTMainThread, CheckSynchronizeOnAnotherThreadRaises) {

@@ -8,8 +8,12 @@
 #include "base/core/KT.Log.h"
 #include "base/synchronization/KT.Sync.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,20 +209,65 @@ TEST_F(MsgHandler, MethodHandleDropsNumberedMessagesAndRunsMethodsDirect) {
     TktMsgHandler::RemoveHandle(handle);
 }
 
-TEST_F(MsgHandler, FullQueueRefusesAWorkersMessageReportsAndLogsIt) {
+// A flood of refusals is one line, not one per message.
+TEST_F(MsgHandler, FullQueueRefusesAWorkersMessagesAndLogsTheFloodOnce) {
     TLogCapture log;
-    bool lastAccepted = true;
+    int refused = 0;
     std::thread worker([&] {
         for (int i = 0; i < MsgQueueCapacity; ++i)
             ASSERT_TRUE(TktMsgHandler::PostMessage(Handle, i, 0, 0));
-        lastAccepted = TktMsgHandler::PostMessage(Handle, MsgQueueCapacity, 0, 0);
+        for (int i = 0; i < 50; ++i)
+            refused += TktMsgHandler::PostMessage(Handle, MsgQueueCapacity + i, 0, 0) ? 0 : 1;
     });
     worker.join();
-    EXPECT_FALSE(lastAccepted);
+    EXPECT_EQ(refused, 50);
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_NE(log.Lines()[0].find(u"message 10000 refused"), std::u16string::npos);
     EXPECT_TRUE(ServeUntil([&] { return Seen.Count() == size_t(MsgQueueCapacity); }));
     EXPECT_EQ(Seen.Msgs.back(), MsgQueueCapacity - 1);
+}
+
+// A request that runs first in a pass posts to the full queue: the drain in place delivers what
+// waits behind it, in order, and each delivered message gives its place back at once.
+TEST_F(MsgHandler, FullQueueDrainedInPlaceInsideARequestMakesRoomInOrder) {
+    bool accepted = false;
+    std::thread worker([&] {
+        TThread::Queue(nullptr, [&] { accepted = TktMsgHandler::PostMessage(Handle, -1, 0, 0); });
+        for (int i = 0; i < MsgQueueCapacity; ++i)
+            ASSERT_TRUE(TktMsgHandler::PostMessage(Handle, i, 0, 0));
+    });
+    worker.join();
+    EXPECT_TRUE(CheckSynchronize(0));
+    EXPECT_TRUE(accepted);
+    EXPECT_TRUE(ServeUntil([&] { return Seen.Count() == size_t(MsgQueueCapacity) + 1; }));
+    for (int i = 0; i < MsgQueueCapacity; ++i)
+        ASSERT_EQ(Seen.Msgs[i], i);
+    EXPECT_EQ(Seen.Msgs.back(), -1);
+}
+
+// A receiver holds its handle's lock: draining in place there would run other handles'
+// deliveries under it, so its post to a full queue is refused instead.
+TEST_F(MsgHandler, FullQueueInsideADeliveryRefusesRatherThanDrainingInPlace) {
+    std::optional<bool> accepted;
+    size_t seenWhilePosting = 0;
+    auto poster = TktMsgHandler::CreateMsgHandle([&](TktMsgHandleMsg&) {
+        accepted = TktMsgHandler::PostMessage(Handle, -1, 0, 0);
+        seenWhilePosting = Seen.Count();
+    });
+    std::thread worker([&] {
+        ASSERT_TRUE(TktMsgHandler::PostMessage(poster, 1, 0, 0));
+        for (int i = 0; i < MsgQueueCapacity - 1; ++i)
+            ASSERT_TRUE(TktMsgHandler::PostMessage(Handle, i, 0, 0));
+    });
+    worker.join();
+    {
+        TLogCapture log; // keeps the refusal off the output
+        EXPECT_TRUE(CheckSynchronize(0));
+    }
+    EXPECT_EQ(accepted, std::optional<bool>(false));
+    EXPECT_EQ(seenWhilePosting, 0u);
+    EXPECT_EQ(Seen.Count(), size_t(MsgQueueCapacity) - 1);
+    TktMsgHandler::RemoveHandle(poster);
 }
 
 TEST_F(MsgHandler, FullQueueOnTheMainThreadIsDrainedInPlaceKeepingOrder) {
@@ -250,3 +299,126 @@ TEST_F(MsgHandler, ReceiverMayRemoveItsOwnHandle) {
 }
 
 } // namespace
+
+namespace {
+
+// Each sender's messages carry its number and a rising sequence; the receivers on the main thread
+// check both the order and that the handle was not removed yet.
+struct TStressReceiver {
+    std::atomic<bool> Removed{false};
+};
+
+struct TStressState {
+    static constexpr int Senders = 8;
+    static constexpr int MessagesPerSender = 12500; // 100,000 in all
+    static constexpr int MessagesPerHandle = 250;
+    static constexpr size_t LiveHandles = 6; // per sender
+    // Main thread only.
+    int64_t LastSeq[Senders];
+    int64_t OutOfOrder = 0;
+    int64_t ToRemoved = 0;
+    int64_t Delivered = 0;
+    int64_t NestedSeq = 0;
+    int64_t NestedRefused = 0;
+    int64_t NestedDelivered = 0;
+    std::shared_ptr<IktMsgHandle> MainHandle; // the receivers' own posts go here
+    std::atomic<int> SendersDone{0};
+
+    TStressState() { std::fill(std::begin(LastSeq), std::end(LastSeq), -1); }
+
+    void Receive(const TStressReceiver* Receiver, const TktMsgHandleMsg& Msg) {
+        ++Delivered;
+        if (Receiver && Receiver->Removed.load())
+            ++ToRemoved;
+        if (Msg.wParam == Senders) { // the main thread's own: a post that drains in place may be
+            ++NestedDelivered;       // overtaken by one that a request it ran made meanwhile
+            return;
+        }
+        int64_t& last = LastSeq[Msg.wParam];
+        if (Msg.lParam <= last)
+            ++OutOfOrder;
+        last = Msg.lParam;
+    }
+
+    void PostNested() {
+        if (!TktMsgHandler::PostMessage(MainHandle, 1, Senders, NestedSeq++))
+            ++NestedRefused;
+    }
+};
+
+// Each sender keeps its last few handles, so that together they can fill the queue, and removes
+// the oldest as it makes a new one.
+void RunSender(TStressState& State, int Sender, std::deque<TStressReceiver>& Receivers) {
+    struct TLive {
+        std::shared_ptr<IktMsgHandle> Handle;
+        TStressReceiver* Receiver;
+    };
+    std::deque<TLive> live;
+    auto removeOldest = [&] {
+        TktMsgHandler::RemoveHandle(live.front().Handle);
+        live.front().Receiver->Removed = true;
+        live.pop_front();
+    };
+    int64_t seq = 0;
+    while (seq < TStressState::MessagesPerSender) {
+        TStressReceiver* receiver = &Receivers.emplace_back();
+        auto handle = TktMsgHandler::CreateMsgHandle([&State, receiver](TktMsgHandleMsg& Msg) {
+            State.Receive(receiver, Msg);
+            if (Msg.Msg == 2) // a receiver that posts to the main thread, maybe while full
+                State.PostNested();
+        });
+        live.push_back({handle, receiver});
+        for (int i = 0; i < TStressState::MessagesPerHandle; ++i, ++seq) {
+            const int64_t msg = seq % 16 == 0 ? 2 : 1;
+            if (seq % 2000 == 1999)
+                TktMsgHandler::SendMessage(handle, msg, Sender, seq);
+            else if (seq % 2)
+                TktMsgHandler::Queue(handle, msg, Sender, seq);
+            else
+                TktMsgHandler::PostMessage(handle, msg, Sender, seq);
+            if (seq % 64 == 0) // a plain request that posts: the full queue is drained in place
+                TThread::Queue(nullptr, [&State] { State.PostNested(); });
+        }
+        if (live.size() > TStressState::LiveHandles)
+            removeOldest();
+    }
+    while (!live.empty())
+        removeOldest();
+    ++State.SendersDone;
+}
+
+} // namespace
+
+// 8 senders, 100,000 messages, handles removed meanwhile, the queue full, receivers and plain
+// requests posting to the main thread while it is: nothing out of order, nothing delivered to a
+// removed handle, every place given back.
+TEST(MsgHandleStress, SendersKeepTheirOrderUnderLoadWithNestedPostsAndRemovedHandles) {
+    TThread::SetMainThreadID(GetCurrentThreadId());
+    CheckSynchronize(0);
+    TLogCapture log; // the refusals are expected; keep them off the test's output
+    TStressState state;
+    state.MainHandle =
+        TktMsgHandler::CreateMsgHandle([&state](TktMsgHandleMsg& Msg) { state.Receive(nullptr, Msg); });
+    std::vector<std::deque<TStressReceiver>> receivers(TStressState::Senders);
+    std::vector<std::thread> senders;
+    for (int s = 0; s < TStressState::Senders; ++s)
+        senders.emplace_back(RunSender, std::ref(state), s, std::ref(receivers[s]));
+    // The main thread starts serving once the queue is full (bounded: a slow machine may not get
+    // there before the senders wait in their sends).
+    const auto fullBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (TktMsgHandler::QueuedCount() < MsgQueueCapacity && std::chrono::steady_clock::now() < fullBy)
+        std::this_thread::yield();
+    EXPECT_TRUE(ServeUntil([&] { return state.SendersDone == TStressState::Senders; }, 300000));
+    for (auto& t : senders)
+        t.join();
+    EXPECT_TRUE(ServeUntil([&] { return TktMsgHandler::QueuedCount() == 0 && !CheckSynchronize(0); }));
+    TktMsgHandler::RemoveHandle(state.MainHandle);
+    EXPECT_EQ(state.OutOfOrder, 0);
+    EXPECT_EQ(state.ToRemoved, 0);
+    EXPECT_GT(state.Delivered, 0);
+    EXPECT_EQ(state.NestedDelivered, state.NestedSeq - state.NestedRefused); // none lost
+    EXPECT_EQ(TktMsgHandler::QueuedCount(), 0);
+    std::printf("delivered %lld, nested posts %lld of which refused %lld\n",
+                static_cast<long long>(state.Delivered), static_cast<long long>(state.NestedSeq),
+                static_cast<long long>(state.NestedRefused));
+}

@@ -100,6 +100,31 @@ TEST(Button, RepeatClickRepeatsWhileHeld) {
     QTest::mouseRelease(&button, Qt::LeftButton);
 }
 
+// Qt sends no leave while the button holds the mouse: the position says where the pointer is.
+TEST(Button, RepeatClickStopsWhenThePointerLeavesWhileHeldAndResumesInside) {
+    QWidget window;
+    window.resize(200, 100);
+    TktButton button(&window);
+    button.setGeometry(10, 10, 40, 20);
+    window.show();
+    button.SetRepeatClick(true);
+    int clicks = 0;
+    QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
+    QTest::mouseMove(&button, QPoint(20, 10)); // the pointer comes in first, as a user's does
+    ASSERT_TRUE(ServeEventsUntil([&] { return button.IsMouseOver(); }, 5000));
+    QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(20, 10), 1000); // no double click
+    ASSERT_TRUE(ServeEventsUntil([&] { return clicks >= 1; }, 5000));
+    QTest::mouseMove(&button, QPoint(120, 60)); // outside, the button still held
+    EXPECT_FALSE(button.IsMouseOver());
+    const int atLeave = clicks;
+    QTest::qWait(700); // longer than the first delay and many repeats
+    EXPECT_EQ(clicks, atLeave);
+    QTest::mouseMove(&button, QPoint(20, 10));
+    EXPECT_TRUE(button.IsMouseOver());
+    EXPECT_TRUE(ServeEventsUntil([&] { return clicks > atLeave; }, 5000));
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(20, 10));
+}
+
 TEST(Button, PaintsItsFillFromTheStyleInBothInterfaceColours) {
     auto old = KTServices::Exchange(std::make_shared<TktInterfaceColorState>());
     TktButton button;

@@ -32,6 +32,19 @@ TEST(Glyph, HidesWithoutAPictureAndDrawsAtItsSize) {
     ImageCollections().Unregister(u"ic_app");
 }
 
+// Auto-hide hid the new glyph; turning it off shows it again, while a hide of the caller's stays.
+TEST(Glyph, TurningAutoHideOffShowsWhatAutoHideHid) {
+    QWidget parent;
+    TktGlyph glyph(&parent);
+    glyph.SetAutoHide(false);
+    parent.show();
+    EXPECT_TRUE(glyph.isVisible());
+    TktGlyph hidden(&parent);
+    hidden.hide();
+    hidden.SetAutoHide(false);
+    EXPECT_FALSE(hidden.isVisible());
+}
+
 TEST(StyledLayout, AutoSizeFollowsVisibleChildrenMarginsAndPadding) {
     // A placed child counts with its position and right and bottom margins, then the padding on
     // both sides is added.

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPalette>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -95,6 +97,49 @@ TEST(MessageHook, KeysOfferedByHandAndTheLeaveOfAWindowReachSubscribers) {
     EXPECT_EQ(seen, (std::vector<std::string>{"key", "sys key", "exit"}));
     TktMessageHook::UnsubscribeKey(keys);
     TktMessageHook::UnsubscribeMouse(mouse);
+}
+
+// One press as the window system hands it over: Qt builds each such event in the same place on
+// the stack, so consecutive presses share an address; their times differ.
+void Press(QWidget* Widget, quint64 Timestamp) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), Widget->mapToGlobal(QPointF(20, 20)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    press.setTimestamp(Timestamp);
+    QApplication::sendEvent(Widget, &press);
+}
+
+// A popup's outside click: the popup closes on the press (its subscription goes with it) and
+// opens again. The next press still arrives, and a press that goes up from a child to its
+// parent arrives once.
+TEST(MessageHook, APressAfterAPopupWasReopenedArrivesAndAPropagatedOneOnce) {
+    QWidget form;
+    form.resize(100, 100);
+    QWidget child(&form); // ignores presses: they go up to the form
+    child.setGeometry(10, 10, 50, 50);
+    form.show();
+    int downs = 0;
+    int popup = 0;
+    quint64 time = 1000;
+    for (int round = 1; round <= 3; ++round) {
+        popup = TktMessageHook::SubscribeMouse([&](TktHookMsgMouse& Msg) {
+            if (Msg.MouseState != TktMouseState::msDown)
+                return;
+            ++downs;
+            TktMessageHook::UnsubscribeMouse(popup); // an outside click closes it
+        });
+        Press(&child, time += 500);
+        EXPECT_EQ(downs, round);
+    }
+    EXPECT_EQ(TktMessageHook::SubscriberCount(), 0);
+    const int counting = TktMessageHook::SubscribeMouse([&](TktHookMsgMouse& Msg) {
+        if (Msg.MouseState == TktMouseState::msDown)
+            ++downs;
+    });
+    Press(&child, time += 500);
+    EXPECT_EQ(downs, 4); // once, not once per widget it passed
+    QTest::mouseClick(&child, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(downs, 5);
+    TktMessageHook::UnsubscribeMouse(counting);
 }
 
 TEST(MessageHook, WindowsTakeTheirOwnBackgroundOrTheDefault) {
