@@ -1024,7 +1024,7 @@ std::vector<std::u16string> TktFFmpegPlayer::MediaInfoLines() {
     if (AudioRenderer()->Valid()) {
         Lines.push_back(u"Audio Stream Info");
         AddStreamLines(Lines, AudioRenderer()->Stream());
-        Lines.push_back(AudioRenderer()->Context() ? u"DirectSound Audio" : u"No Audio Device");
+        Lines.push_back(AudioRenderer()->AudioValid() ? u"DirectSound Audio" : u"No Audio Device");
     }
     if (SubpicRenderer()->Valid()) {
         Lines.push_back(u"Subpicture stream info");
