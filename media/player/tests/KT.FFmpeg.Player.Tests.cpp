@@ -4,11 +4,13 @@
 
 #include "base/core/KT.LogList.h"
 #include "base/core/KT.Utf8.h"
+#include "base/test/KT.TestSupport.h"
 #include "base/threading/KT.MainThread.h"
 #include "graphics/context/tests/KT.FakeContext.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 extern "C" {
@@ -234,6 +236,24 @@ TEST(TktFFmpegPlayer, PreparingLogsTheMediasDescription) {
         EXPECT_NE(Text.find(Line), std::u16string::npos) << KTStr::ToUTF8(Line) << "\nin\n"
                                                          << KTStr::ToUTF8(Text);
     EXPECT_EQ(Text.find(u"FFmpegPlayer - "), Text.find(u"\r\n") + 2); // the first line after the header
+}
+
+TEST(TktFFmpegPlayer, AnAudioDeviceThatDoesNotOpenIsReportedAndThePicturesStillPlay) {
+    class TClosedOutput : public TStillOutput {
+    public:
+        bool InitFormat(TktAudioContextFormat&) override { return false; }
+    };
+    TLogCapture Log;
+    auto P = std::make_unique<TktFFmpegPlayer>(
+        [] { return std::make_unique<TktAudioContext>(std::make_unique<TClosedOutput>()); });
+    EXPECT_TRUE(P->OpenFileNoStart(KTStr::FromUTF8(TMediaClips::Get("h264_aac.mp4"))));
+    EXPECT_TRUE(P->VideoRenderer()->PlayerInited());
+    EXPECT_FALSE(P->AudioRenderer()->AudioValid());
+    const auto Texts = Log.Texts();
+    EXPECT_TRUE(std::any_of(Texts.begin(), Texts.end(), [](const std::u16string& T) {
+        return T.find(u"No Audio Device") != std::u16string::npos;
+    }));
+    P->CloseFile();
 }
 
 TEST(TktFFmpegPlayer, ALostDeviceDropsThePictureAndANewOneResumesDecodingAtThePosition) {
