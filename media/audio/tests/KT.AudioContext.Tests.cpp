@@ -22,13 +22,17 @@ public:
     void RenderAudio(TktAudioContextData& Data, uint64_t&) override {
         Data.GenerateTestTone(0, Data.SampleCapacity());
         Data.SetRenderedSamples(Data.SampleCapacity());
-        if (++Chunks == 1)
+        const int N = ++Chunks;
+        if (N == 1)
             First->SetEvent();
+        if (N == 2)
+            Second->SetEvent(); // the first chunk has gone to the device whole
     }
     void PlayingChanged(bool Playing) override { LastPlaying = Playing; }
     std::atomic<int> Chunks{0};
     std::atomic<bool> LastPlaying{false};
     std::shared_ptr<IktEventObj> First = TktEventObj::Create(false);
+    std::shared_ptr<IktEventObj> Second = TktEventObj::Create(false);
 };
 
 // The loudest 16-bit sample of a raw file that SDL's disk driver wrote.
@@ -107,7 +111,9 @@ TEST(TktAudioContext, EachOfAHundredBackToBackContextsIsHeard) {
         auto Input = std::make_shared<TCountingInput>();
         Context->SetInput(Input);
         Context->Play();
-        ASSERT_TRUE(Input->First->WaitForSet(10000));
+        // A pause mutes at once, also a chunk still in the making: the first one is heard once
+        // the second is asked for.
+        ASSERT_TRUE(Input->Second->WaitForSet(10000));
         Releases.push_back(std::async(std::launch::async, [Released = std::move(Context)]() mutable {
             Released->Pause();
             Released.reset();
