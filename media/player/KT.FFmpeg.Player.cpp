@@ -1002,6 +1002,20 @@ void TktFFmpegPlayer::DeviceChanged() {
 
 // ---- diagnostics ----
 
+TktFFmpegPlayerStatistics TktFFmpegPlayer::Statistics() {
+    TktFFmpegPlayerStatistics S;
+    S.PicturesShown = FrameCounter();
+    S.PicturesLate = VideoRenderer()->LatePictures();
+    for (TktFFmpegPlayerBaseRenderer* R : {static_cast<TktFFmpegPlayerBaseRenderer*>(VideoRenderer()),
+                                           static_cast<TktFFmpegPlayerBaseRenderer*>(AudioRenderer()),
+                                           static_cast<TktFFmpegPlayerBaseRenderer*>(SubpicRenderer())})
+        if (R->Queue())
+            S.PacketsDropped += R->Queue()->Dropped();
+    if (TktAudioContextQueue* Q = AudioRenderer()->ContextQueue())
+        S.AudioBlocksDropped = Q->Dropped();
+    return S;
+}
+
 std::vector<std::u16string> TktFFmpegPlayer::MediaInfoLines() {
     std::vector<std::u16string> Lines;
     char Stamp[64] = {};

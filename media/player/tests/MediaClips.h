@@ -40,6 +40,12 @@ private:
              "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p "
              "-f mpegts - | " CR_FFMPEG_COMMAND
              " -nostdin -loglevel error -y -f mpegts -i - -c copy -metadata:s:v:0 rotate=90"},
+            // A second at 25 pictures a second, then one at 50.
+            {"vfr_25_50.mkv",
+             "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "
+             "testsrc=size=160x120:rate=50:duration=1 -filter_complex "
+             "'[0:v]settb=1/1000[a];[1:v]settb=1/1000[b];[a][b]concat=n=2:v=1[v]' -map '[v]' -fps_mode vfr "
+             "-c:v libx264 -g 10 -pix_fmt yuv420p"},
             {"black.mp4",
              "-f lavfi -i color=black:size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p"},
             {"vp9_alpha.webm", "-f lavfi -i testsrc=size=160x120:rate=25:duration=1,format=yuva420p -c:v "
