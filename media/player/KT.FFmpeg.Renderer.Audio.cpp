@@ -287,6 +287,11 @@ int32_t TktFFmpegPlayerAudioRenderer::RenderFrame(AVFrame* Frame, bool NotForced
             Play = false;
             if (!Ahead)
                 T = Judged;
+        } else if (WantFrame && !InSeekTarget && !Primary() && T + D <= ClockPosition()) {
+            // A step of the pictures: the sound before the picture's place is passed over, so
+            // that it keeps up with the pictures (and its queue does not fill and stop the
+            // reading). The step stays asked for until the sound has caught up.
+            Play = false;
         } else if (WantAdjustForLoop()) {
             SetWantAdjustForLoop(false);
             if (!IsFrameInTime(T)) {

@@ -329,3 +329,24 @@ TEST(TktFFmpegPlayer, AStepAskedForWhileAPictureIsAnnouncedIsNotLost) {
     P->RemOnFrameEvent(Stepper);
     P->CloseFile();
 }
+
+TEST(TktFFmpegPlayer, SteppingAClipWithSoundReachesItsLastPicture) {
+    auto P = std::make_unique<TktFFmpegPlayer>(StillContexts());
+    auto Context = TFakeContext::Create();
+    ASSERT_TRUE(Context->InitContext(nullptr));
+    P->SetContext(Context);
+    auto First = P->CreateOnFrameEvent();
+    ASSERT_TRUE(P->OpenFile(KTStr::FromUTF8(TMediaClips::Get("h264_aac_10s.mp4"))));
+    P->Play();
+    P->Pause();
+    ASSERT_TRUE(First->WaitForSet(20000));
+    P->RemOnFrameEvent(First);
+    const int Pictures = 250;
+    auto Stepper = std::make_shared<TSteppingEvent>(*P, Pictures - P->FrameCounter());
+    P->AddOnFrameEvent(Stepper);
+    P->StepToNextFrame();
+    EXPECT_TRUE(Stepper->Done->WaitForSet(60000)) << "stopped after " << P->FrameCounter() << " pictures";
+    EXPECT_EQ(P->Position(), 9960000); // the last picture's place
+    P->RemOnFrameEvent(Stepper);
+    P->CloseFile();
+}

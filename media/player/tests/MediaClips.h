@@ -31,6 +31,10 @@ private:
              "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "
              "sine=frequency=440:sample_rate=44100:duration=1 -c:v libx264 -g 5 -pix_fmt yuv420p "
              "-c:a aac -shortest"},
+            {"h264_aac_10s.mp4",
+             "-f lavfi -i testsrc=size=96x64:rate=25:duration=10 -f lavfi -i "
+             "sine=frequency=440:sample_rate=44100:duration=10 -c:v libx264 -g 25 -pix_fmt yuv420p "
+             "-c:a aac -shortest"},
             {"video_only.mp4",
              "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p"},
             {"audio_only.wav", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1"},
