@@ -255,8 +255,11 @@ bool TktFFmpegPlayerAudioRenderer::ProcessPacket(AVPacket* Packet, int32_t& Resu
 
 void TktFFmpegPlayerAudioRenderer::QueueLastBlock() {
     IktFFmpegAudioRendererHost* Host = AudioHost();
-    // While muted frames are timed but nothing is queued.
-    if (FAudioResult >= 0 && (!Host || Host->ActualVolume() != 0) && FQueue && FLastScaledData)
+    // While muted frames are timed but nothing is queued; nor while the clock stands (the first
+    // picture of a prepared media, a step): such a block would play at once, long before the
+    // blocks that follow it, and leave a silent chunk behind it when playback starts.
+    if (FAudioResult >= 0 && (!Host || Host->ActualVolume() != 0) && PlayingEvent()->IsSet() && FQueue &&
+        FLastScaledData)
         FQueue->QueueAudio(FLastScaledData);
     FLastScaledData.reset();
 }

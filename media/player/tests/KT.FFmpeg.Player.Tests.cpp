@@ -1,10 +1,13 @@
 #include "media/player/KT.FFmpeg.Player.h"
 #include "media/player/tests/MediaClips.h"
+#include "media/player/tests/PlayedTone.h"
 #include "media/player/tests/StillAudio.h"
 
 #include "base/core/KT.LogList.h"
 #include "base/core/KT.Utf8.h"
+#include "base/test/KT.EnvScope.h"
 #include "base/test/KT.TestSupport.h"
+#include "base/test/KT.TestTempFolder.h"
 #include "base/threading/KT.MainThread.h"
 #include "graphics/context/tests/KT.FakeContext.h"
 
@@ -349,4 +352,30 @@ TEST(TktFFmpegPlayer, SteppingAClipWithSoundReachesItsLastPicture) {
     EXPECT_EQ(P->Position(), 9960000); // the last picture's place
     P->RemOnFrameEvent(Stepper);
     P->CloseFile();
+}
+
+TEST(TktFFmpegPlayer, AContinuousToneBesidePicturesIsPlayedWithoutAHole) {
+    // A 1 kHz tone of AAC blocks beside pictures, played by the player through SDL's disk driver
+    // and read back.
+    TEnvScope Env{"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY"};
+    TTestTempFolder Folder;
+    TEnvScope::Set("SDL_AUDIODRIVER", "disk");
+    TEnvScope::Set("SDL_DISKAUDIOFILE", Folder.At("played.raw").c_str());
+    auto P = std::make_unique<TktFFmpegPlayer>();
+    auto Context = TFakeContext::Create();
+    ASSERT_TRUE(Context->InitContext(nullptr));
+    P->SetContext(Context);
+    auto Ended = TktEventObj::Create(false);
+    P->SetOnGraphComplete([&](int64_t, bool&) { Ended->SetEvent(); });
+    ASSERT_TRUE(P->OpenFile(KTStr::FromUTF8(TMediaClips::Get("tone_h264_aac.mp4"))));
+    ASSERT_TRUE(P->AudioRenderer()->AudioValid());
+    P->Play();
+    ASSERT_TRUE(Ended->WaitForSet(30000));
+    const std::string Played = Folder.Read("played.raw");
+    P->Stop();
+    P->CloseFile();
+    // The output's first chunk is asked for before the first block's time: a block released only
+    // then leaves the chunk after the first silent.
+    EXPECT_GT(Played.size(), 48000u * 2 * sizeof(float) * 4); // more than 4 s came out
+    EXPECT_LT(LongestSilence(Played, 2), 48u);                // under a millisecond
 }

@@ -4,15 +4,10 @@
 
 #include "base/core/KT.HighResTimer.h"
 #include "base/core/KT.Utf8.h"
-#include "base/test/KT.EnvScope.h"
-#include "base/test/KT.TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cmath>
-#include <cstring>
-#include <fstream>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -231,58 +226,4 @@ TEST(TktFFmpegPlayerAudioRenderer, PlaysAnAudioFileToTheEndAndQueuesNothingWhile
         EXPECT_GE(R.LastFrameTime(), 900000);
         R.DeInitPlayer();
     }
-}
-
-namespace {
-// The longest run of silent samples between the first and the last loud one of interleaved float
-// samples (Channels a frame), in frames.
-size_t LongestHole(const std::string& Bytes, uint32_t Channels) {
-    std::vector<float> V(Bytes.size() / sizeof(float));
-    std::memcpy(V.data(), Bytes.data(), V.size() * sizeof(float));
-    const size_t Frames = V.size() / Channels;
-    auto Loud = [&](size_t F) { return std::fabs(V[F * Channels]) > 0.005f; };
-    size_t First = 0;
-    while (First < Frames && !Loud(First))
-        ++First;
-    size_t Last = Frames;
-    while (Last > First && !Loud(Last - 1))
-        --Last;
-    size_t Longest = 0, Run = 0;
-    for (size_t F = First; F < Last; ++F) {
-        Run = Loud(F) ? 0 : Run + 1;
-        Longest = std::max(Longest, Run);
-    }
-    return Last > First ? Longest : Frames;
-}
-} // namespace
-
-TEST(TktFFmpegPlayerAudioRenderer, AContinuousToneIsPlayedWithoutAHole) {
-    // A 1 kHz tone of AAC blocks (one output chunk each) played in real time through the real
-    // queue and SDL's disk driver, read back: a chunk that found no block would be 21 ms of silence.
-    TEnvScope Env{"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY"};
-    TTestTempFolder Folder;
-    TEnvScope::Set("SDL_AUDIODRIVER", "disk");
-    TEnvScope::Set("SDL_DISKAUDIOFILE", Folder.At("played.raw").c_str());
-    TAudioClip Clip("tone_aac.m4a");
-    ASSERT_NE(Clip.Audio, nullptr);
-    TFakeAudioHost Host(true);
-    Host.EndPos = 5000000;
-    TktFFmpegPlayerAudioRenderer R;
-    Connect(R, Host, Clip.Audio);
-    ASSERT_TRUE(R.InitPlayer());
-    ASSERT_TRUE(R.AudioValid());
-    ASSERT_EQ(R.Format().Format, AV_SAMPLE_FMT_FLT);
-    for (auto& M : Clip.Packets())
-        ASSERT_TRUE(R.Enqueue(M));
-    Host.Start();
-    R.SetPlaying(true);
-    ASSERT_TRUE(Host.EOFEvent->WaitForSet(20000));
-    const std::string Played = Folder.Read("played.raw");
-    R.SetPlaying(false);
-    R.DeInitPlayer();
-    if (const char* Keep = std::getenv("KT_KEEP_PLAYED"))
-        std::ofstream(Keep, std::ios::binary) << Played;
-    const uint32_t Channels = R.Format().Channels;
-    EXPECT_GT(Played.size(), 48000u * Channels * sizeof(float) * 4); // more than 4 s came out
-    EXPECT_LT(LongestHole(Played, Channels), 48u);                   // under a millisecond
 }

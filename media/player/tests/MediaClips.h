@@ -38,7 +38,10 @@ private:
             {"video_only.mp4",
              "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p"},
             {"audio_only.wav", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1"},
-            {"tone_aac.m4a", "-f lavfi -i sine=frequency=1000:sample_rate=48000:duration=5 -c:a aac"},
+            {"tone_h264_aac.mp4",
+             "-f lavfi -i testsrc=size=96x64:rate=25:duration=5 -f lavfi -i "
+             "sine=frequency=1000:sample_rate=48000:duration=5 -c:v libx264 -pix_fmt yuv420p -c:a aac "
+             "-shortest"},
             // An encode drops the "rotate" entry; a stream copy turns it into a display matrix.
             {"rotated.mp4",
              "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p "
