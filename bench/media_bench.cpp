@@ -4,11 +4,12 @@
 // against a raw libavformat/libavcodec loop at the same thread count; and the audio path
 // (1024 samples of 44.1 kHz S16 stereo to 48 kHz float stereo) through the resampler against raw
 // swr_convert.
-// PlayerIntoTextures: the same clip played by the player into GL textures of a surfaceless
-// context with the player's clock out of the way (paused, one picture asked for as soon as the
-// last one is shown), against a raw loop on the same kind of context: libavcodec at the same
-// thread count, swscale into BGRA with the same filter, glTexSubImage2D into one texture. Both
-// rows report microseconds per picture ("us_per_picture"); the ratio is of those.
+// IntoTextures: the same clip played by the player into GL textures of a surfaceless context
+// with the player's clock out of the way (paused, one picture asked for as soon as the last one
+// is shown), against a raw loop on the same kind of context: libavcodec at the same thread count,
+// swscale into BGRA with the same filter, glTexSubImage2D into one texture. Each side makes one
+// untimed pass first, the repetitions of the two sides interleave, and the ratio under the table
+// compares the least pass of each (both rows also report microseconds per picture).
 // AudioPath: a generated 10 s 44.1 kHz stereo AAC file decoded through the media decoder and
 // stream codec, each block through the audio renderer's tempo stage at tempo 1.0 and the
 // resampler to 48 kHz float stereo, against raw libavformat/libavcodec and swr_convert.
@@ -23,6 +24,7 @@
 #include "media/player/tests/StillAudio.h"
 
 #include "base/core/KT.Utf8.h"
+#include "bench/BenchRatio.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -35,6 +37,7 @@ extern "C" {
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -166,110 +169,165 @@ void BM_RawDecode(benchmark::State& State) {
 }
 BENCHMARK(BM_RawDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void ReportPerPicture(benchmark::State& State, int64_t Pictures, double Seconds) {
+// The least of the repetitions: the one least disturbed by other work on the machine.
+double Least(const std::vector<double>& Times) {
+    return Times.empty() ? 0 : *std::min_element(Times.begin(), Times.end());
+}
+
+// One pass over the clip on each side: the pictures shown and the seconds it took.
+struct TPass {
+    int64_t Pictures = 0;
+    double Seconds = 0;
+};
+
+std::shared_ptr<TktContextGL> PlayerContext() {
+    static const std::shared_ptr<TktContextGL> Context = [] {
+        RegisterContextGL();
+        auto C = std::dynamic_pointer_cast<TktContextGL>(TktContext::Create());
+        C->SetPacing(false);
+        return C && C->InitContext(nullptr) ? C : nullptr;
+    }();
+    return Context;
+}
+
+TPass PlayerPass(const std::shared_ptr<TktContextGL>& Context) {
+    const auto Start = std::chrono::steady_clock::now();
+    TPass Pass;
+    TktFFmpegPlayer Player(StillContexts()); // the clip has no sound: no device is needed
+    Player.SetContext(Context);
+    auto Shown = Player.CreateOnFrameEvent();
+    if (!Player.OpenFile(KTStr::FromUTF8(Clip())))
+        return Pass;
+    Player.Play();
+    Player.Pause();
+    // One picture at a time, asked for as soon as the last one is shown: no clock paces it.
+    while (Player.FrameCounter() < 300) {
+        Shown->ResetEvent();
+        Player.StepToNextFrame();
+        if (!Shown->WaitForSet(5000))
+            break; // the "pictures" counter shows a stall
+    }
+    Pass.Pictures = Player.FrameCounter();
+    Player.CloseFile();
+    Pass.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    return Pass;
+}
+
+// The raw loop's GL texture, made once on the raw side's own current context.
+GLuint RawTexture() {
+    static const GLuint Texture = [] {
+        GLuint T = 0;
+        if (!KTGL::MakeCurrent())
+            return T;
+        glGenTextures(1, &T);
+        glBindTexture(GL_TEXTURE_2D, T);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        return T;
+    }();
+    return Texture;
+}
+
+TPass RawPass(GLuint Texture) {
+    const auto Start = std::chrono::steady_clock::now();
+    TPass Pass;
+    KTGL::MakeCurrent();
+    std::vector<uint8_t> Bgra(static_cast<size_t>(W) * H * 4);
+    uint8_t* Dst[4] = {Bgra.data(), nullptr, nullptr, nullptr};
+    const int DstStride[4] = {W * 4, 0, 0, 0};
+    AVFormatContext* F = nullptr;
+    avformat_open_input(&F, Clip().c_str(), nullptr, nullptr);
+    avformat_find_stream_info(F, nullptr);
+    const int V = av_find_best_stream(F, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* Dec = avcodec_find_decoder(F->streams[V]->codecpar->codec_id);
+    AVCodecContext* C = avcodec_alloc_context3(Dec);
+    avcodec_parameters_to_context(C, F->streams[V]->codecpar);
+    AVDictionary* O = nullptr;
+    av_dict_set(&O, "threads", "auto", 0);
+    avcodec_open2(C, Dec, &O);
+    av_dict_free(&O);
+    SwsContext* Sws = nullptr;
+    AVPacket* P = av_packet_alloc();
+    AVFrame* Fr = av_frame_alloc();
+    auto Upload = [&] {
+        Sws = sws_getCachedContext(Sws, Fr->width, Fr->height, static_cast<AVPixelFormat>(Fr->format), W, H,
+                                   AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        sws_scale(Sws, Fr->data, Fr->linesize, 0, Fr->height, Dst, DstStride);
+        glBindTexture(GL_TEXTURE_2D, Texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_BGRA, GL_UNSIGNED_BYTE, Bgra.data());
+        ++Pass.Pictures;
+    };
+    while (av_read_frame(F, P) >= 0) {
+        if (P->stream_index == V && avcodec_send_packet(C, P) >= 0)
+            while (avcodec_receive_frame(C, Fr) == 0)
+                Upload();
+        av_packet_unref(P);
+    }
+    avcodec_send_packet(C, nullptr);
+    while (avcodec_receive_frame(C, Fr) == 0)
+        Upload();
+    glFinish();
+    sws_freeContext(Sws);
+    av_frame_free(&Fr);
+    av_packet_free(&P);
+    avcodec_free_context(&C);
+    avformat_close_input(&F);
+    Pass.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    return Pass;
+}
+
+// Both sides alike: one untimed pass first (file cache, decoder threads, textures), then timed
+// passes whose time is the iteration's own; the repetitions of the two sides interleave.
+template <typename TRun>
+void TimePasses(benchmark::State& State, TRun Run) {
+    Run();
+    int64_t Pictures = 0;
+    double Seconds = 0;
+    for (auto _ : State) {
+        const TPass Pass = Run();
+        Pictures += Pass.Pictures;
+        Seconds += Pass.Seconds;
+        State.SetIterationTime(Pass.Seconds);
+    }
     State.counters["pictures"] = static_cast<double>(Pictures) / static_cast<double>(State.iterations());
     State.counters["us_per_picture"] = Pictures ? Seconds * 1e6 / static_cast<double>(Pictures) : 0;
 }
 
 void BM_PlayerIntoTextures(benchmark::State& State) {
     Clip();
-    RegisterContextGL();
-    auto Context = std::dynamic_pointer_cast<TktContextGL>(TktContext::Create());
-    Context->SetPacing(false);
-    if (!Context->InitContext(nullptr)) {
+    const auto Context = PlayerContext();
+    if (!Context) {
         State.SkipWithError("no GL 3.3 core context");
         return;
     }
-    int64_t Pictures = 0;
-    double Seconds = 0;
-    for (auto _ : State) {
-        const auto Start = std::chrono::steady_clock::now();
-        TktFFmpegPlayer Player(StillContexts()); // the clip has no sound: no device is needed
-        Player.SetContext(Context);
-        auto Shown = Player.CreateOnFrameEvent();
-        if (!Player.OpenFile(KTStr::FromUTF8(Clip()))) {
-            State.SkipWithError("the clip does not open");
-            return;
-        }
-        Player.Play();
-        Player.Pause();
-        // One picture at a time, asked for as soon as the last one is shown: no clock paces it.
-        while (Player.FrameCounter() < 300) {
-            Shown->ResetEvent();
-            Player.StepToNextFrame();
-            if (!Shown->WaitForSet(5000))
-                break; // the "pictures" counter shows a stall
-        }
-        Pictures += Player.FrameCounter();
-        Player.CloseFile();
-        Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-    }
-    ReportPerPicture(State, Pictures, Seconds);
+    TimePasses(State, [&] { return PlayerPass(Context); });
 }
-BENCHMARK(BM_PlayerIntoTextures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RawDecodeScaleUpload(benchmark::State& State) {
     Clip();
-    if (!KTGL::MakeCurrent()) {
+    const GLuint Texture = RawTexture();
+    if (!Texture) {
         State.SkipWithError("no GL 3.3 core context");
         return;
     }
-    GLuint Texture = 0;
-    glGenTextures(1, &Texture);
-    glBindTexture(GL_TEXTURE_2D, Texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    std::vector<uint8_t> Bgra(static_cast<size_t>(W) * H * 4);
-    uint8_t* Dst[4] = {Bgra.data(), nullptr, nullptr, nullptr};
-    const int DstStride[4] = {W * 4, 0, 0, 0};
-    int64_t Pictures = 0;
-    double Seconds = 0;
-    for (auto _ : State) {
-        const auto Start = std::chrono::steady_clock::now();
-        AVFormatContext* F = nullptr;
-        avformat_open_input(&F, Clip().c_str(), nullptr, nullptr);
-        avformat_find_stream_info(F, nullptr);
-        const int V = av_find_best_stream(F, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        const AVCodec* Dec = avcodec_find_decoder(F->streams[V]->codecpar->codec_id);
-        AVCodecContext* C = avcodec_alloc_context3(Dec);
-        avcodec_parameters_to_context(C, F->streams[V]->codecpar);
-        AVDictionary* O = nullptr;
-        av_dict_set(&O, "threads", "auto", 0);
-        avcodec_open2(C, Dec, &O);
-        av_dict_free(&O);
-        SwsContext* Sws = nullptr;
-        AVPacket* P = av_packet_alloc();
-        AVFrame* Fr = av_frame_alloc();
-        auto Upload = [&] {
-            Sws = sws_getCachedContext(Sws, Fr->width, Fr->height, static_cast<AVPixelFormat>(Fr->format), W,
-                                       H, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-            sws_scale(Sws, Fr->data, Fr->linesize, 0, Fr->height, Dst, DstStride);
-            glBindTexture(GL_TEXTURE_2D, Texture);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_BGRA, GL_UNSIGNED_BYTE, Bgra.data());
-            ++Pictures;
-        };
-        while (av_read_frame(F, P) >= 0) {
-            if (P->stream_index == V && avcodec_send_packet(C, P) >= 0)
-                while (avcodec_receive_frame(C, Fr) == 0)
-                    Upload();
-            av_packet_unref(P);
-        }
-        avcodec_send_packet(C, nullptr);
-        while (avcodec_receive_frame(C, Fr) == 0)
-            Upload();
-        glFinish();
-        sws_freeContext(Sws);
-        av_frame_free(&Fr);
-        av_packet_free(&P);
-        avcodec_free_context(&C);
-        avformat_close_input(&F);
-        Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-    }
-    glDeleteTextures(1, &Texture);
-    ReportPerPicture(State, Pictures, Seconds);
+    TimePasses(State, [&] { return RawPass(Texture); });
 }
-BENCHMARK(BM_RawDecodeScaleUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_RawDecodeScaleUpload)
+    ->Name("IntoTextures/raw")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Least);
+BENCHMARK(BM_PlayerIntoTextures)
+    ->Name("IntoTextures/player")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Least);
 
 const std::string& AudioClip() {
     static const std::string Path = [] {
@@ -419,4 +477,7 @@ BENCHMARK(BM_RawSwrConvert);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    TRatioReporter Reporter("raw", "Time relative to the raw loop (least of the repetitions):", true);
+    return RunInterleaved(argc, argv, Reporter);
+}

@@ -1,5 +1,8 @@
 #include "media/audio/KT.AudioContext.h"
 
+#include "base/core/KT.Log.h"
+#include "base/core/KT.Utf8.h"
+
 #include <SDL.h>
 
 #include <cmath>
@@ -9,6 +12,54 @@
 extern "C" {
 #include <libavutil/samplefmt.h>
 }
+
+namespace {
+// SDL's audio subsystem and its table of open devices are process-wide, and SDL changes them
+// without a lock of its own: its subsystem count is a plain counter, and quitting the subsystem
+// closes every device still open. Contexts are made on one thread and released on a pool thread,
+// so every change goes through this one owner and one lock: a release that ends the subsystem and
+// a new context's open come one after the other, never across each other.
+class TSDLAudioOwner {
+public:
+    static bool Acquire() {
+        std::lock_guard Guard(Lock());
+        if (Users() == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            KTLog::WarningFmt(u"TktAudioOutputSDL.Open", u"no audio output: %s",
+                              {KTStr::FromUTF8(SDL_GetError())});
+            return false;
+        }
+        ++Users();
+        return true;
+    }
+    static void Release() {
+        std::lock_guard Guard(Lock());
+        if (Users() > 0 && --Users() == 0)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    static SDL_AudioDeviceID Open(const SDL_AudioSpec& Want, SDL_AudioSpec& Have) {
+        std::lock_guard Guard(Lock());
+        const SDL_AudioDeviceID Device = SDL_OpenAudioDevice(nullptr, 0, &Want, &Have, 0);
+        if (Device == 0)
+            KTLog::WarningFmt(u"TktAudioOutputSDL.InitFormat", u"the audio device did not open: %s",
+                              {KTStr::FromUTF8(SDL_GetError())});
+        return Device;
+    }
+    static void Close(SDL_AudioDeviceID Device) {
+        std::lock_guard Guard(Lock());
+        SDL_CloseAudioDevice(Device);
+    }
+
+private:
+    static std::mutex& Lock() {
+        static std::mutex M;
+        return M;
+    }
+    static int& Users() {
+        static int N = 0; // guarded by Lock()
+        return N;
+    }
+};
+} // namespace
 
 int32_t VolumeToHundredthsDB(int32_t Volume) noexcept {
     if (Volume <= 0)
@@ -109,13 +160,14 @@ void TktAudioContext::ChunkStep(TktAudioContextData& Chunk) {
 
 TktAudioOutputSDL::~TktAudioOutputSDL() {
     if (FDevice)
-        SDL_CloseAudioDevice(FDevice);
+        TSDLAudioOwner::Close(FDevice);
     if (FSubsystem)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        TSDLAudioOwner::Release();
 }
 
 bool TktAudioOutputSDL::Open() {
-    FSubsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!FSubsystem)
+        FSubsystem = TSDLAudioOwner::Acquire();
     return FSubsystem;
 }
 
@@ -165,8 +217,8 @@ bool TktAudioOutputSDL::InitFormat(TktAudioContextFormat& Format) {
     Want.callback = &TktAudioOutputSDL::Callback;
     Want.userdata = this;
     if (FDevice)
-        SDL_CloseAudioDevice(FDevice);
-    FDevice = SDL_OpenAudioDevice(nullptr, 0, &Want, &Have, 0);
+        TSDLAudioOwner::Close(FDevice);
+    FDevice = TSDLAudioOwner::Open(Want, Have);
     if (FDevice == 0)
         return false;
     FFormat = Format;

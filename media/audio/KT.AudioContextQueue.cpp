@@ -38,7 +38,10 @@ bool TktAudioContextQueue::QueueAudio(const IktAudioContextData& Data, int32_t T
     for (;;) {
         {
             std::lock_guard Guard(FLock);
-            if (FCapacity > 0 && FAudioQueue.size() >= FCapacity) {
+            // A full queue waits for the output to take a block: dropping one at once would leave
+            // a hole in the sound. Only an output that took nothing in time (stalled) loses its
+            // oldest block to the new one, so that a dead device never holds the producer up.
+            if (FCapacity > 0 && FAudioQueue.size() >= FCapacity && FDeviceStalled.load()) {
                 FAudioQueue.pop_front();
                 CountDrop(u"the queue was full");
             }
@@ -61,6 +64,8 @@ bool TktAudioContextQueue::QueueAudio(const IktAudioContextData& Data, int32_t T
         }
         if (R != WAIT_OBJECT_0) {
             FDeviceStalled.store(true);
+            if (FCapacity > 0)
+                continue; // the oldest block makes room now
             CountDrop(u"the output took nothing in time");
             return false;
         }

@@ -3,10 +3,11 @@
 // audio renderer, live devices) queue copies of their blocks; the output thread pulls one chunk
 // at a time and gets the queued samples with silence after them.
 //
-// Nothing waits without limit: a full queue gives up its oldest block, and a producer that still
-// finds no room waits for the output at most its time-out, then drops its block and marks the
-// output as stalled (a dead device must not hang the decoder). Every dropped block is counted and
-// logged.
+// Nothing waits without limit: a producer that finds the queue full waits for the output at most
+// its time-out; when the output took nothing meanwhile it is marked stalled, and from then until
+// it takes again a full queue gives up its oldest block to the new one at once (a dead device
+// must not hang the decoder). A queue without room drops the block instead. Every dropped block
+// is counted and logged.
 #include "base/synchronization/KT.EventObj.h"
 #include "media/audio/KT.AudioContext.Data.h"
 #include "media/audio/KT.AudioContext.h"
@@ -73,7 +74,7 @@ public:
 
     explicit TktAudioContextQueue(int32_t Capacity = DefaultCapacity);
 
-    // False when the block was dropped (aborted, or no room within TimeoutMS).
+    // False when the block was dropped (aborted, or a queue without room that got none in TimeoutMS).
     bool QueueAudio(const IktAudioContextData& Data, int32_t TimeoutMS = QueueTimeoutMS) override;
     // On the output thread: the chunk gets queued samples from its start and silence after.
     void RenderAudio(TktAudioContextData& Chunk, uint64_t& TimeStamp);

@@ -1002,6 +1002,20 @@ void TktFFmpegPlayer::DeviceChanged() {
 
 // ---- diagnostics ----
 
+TktFFmpegPlayerStatistics TktFFmpegPlayer::Statistics() {
+    TktFFmpegPlayerStatistics S;
+    S.PicturesShown = FrameCounter();
+    S.PicturesLate = VideoRenderer()->LatePictures();
+    for (TktFFmpegPlayerBaseRenderer* R : {static_cast<TktFFmpegPlayerBaseRenderer*>(VideoRenderer()),
+                                           static_cast<TktFFmpegPlayerBaseRenderer*>(AudioRenderer()),
+                                           static_cast<TktFFmpegPlayerBaseRenderer*>(SubpicRenderer())})
+        if (R->Queue())
+            S.PacketsDropped += R->Queue()->Dropped();
+    if (TktAudioContextQueue* Q = AudioRenderer()->ContextQueue())
+        S.AudioBlocksDropped = Q->Dropped();
+    return S;
+}
+
 std::vector<std::u16string> TktFFmpegPlayer::MediaInfoLines() {
     std::vector<std::u16string> Lines;
     char Stamp[64] = {};
@@ -1024,7 +1038,7 @@ std::vector<std::u16string> TktFFmpegPlayer::MediaInfoLines() {
     if (AudioRenderer()->Valid()) {
         Lines.push_back(u"Audio Stream Info");
         AddStreamLines(Lines, AudioRenderer()->Stream());
-        Lines.push_back(AudioRenderer()->Context() ? u"DirectSound Audio" : u"No Audio Device");
+        Lines.push_back(AudioRenderer()->AudioValid() ? u"DirectSound Audio" : u"No Audio Device");
     }
     if (SubpicRenderer()->Valid()) {
         Lines.push_back(u"Subpicture stream info");

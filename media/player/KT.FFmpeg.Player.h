@@ -34,6 +34,17 @@ using TktDVDBookmarkNotify = std::function<void(TktFFmpegPlayer& Sender, const T
 using TktDVDProhibitedUOPSChangeNotify =
     std::function<void(TktFFmpegPlayer& Sender, TktDVDProhibitedUOPS ProhibitedUOPS)>;
 
+// What the player's playback has shown and lost so far.
+struct TktFFmpegPlayerStatistics {
+    int32_t PicturesShown = 0;
+    // Pictures dropped because the next one was already due when they came.
+    int64_t PicturesLate = 0;
+    // Packets the renderers' queues gave up.
+    int64_t PacketsDropped = 0;
+    // Sound blocks the audio output's queue gave up.
+    int64_t AudioBlocksDropped = 0;
+};
+
 class TktFFmpegPlayer : public TktFFmpegFileHandle {
     friend class TktFFmpegPlayerDecodeThread;
 
@@ -166,6 +177,8 @@ public:
     // ---- diagnostics ----
     // The media's description (file, rotation, size, duration, streams and codecs), as
     // LogMediaInfo hands it to the process log list.
+    // On the owner's thread.
+    TktFFmpegPlayerStatistics Statistics();
     std::vector<std::u16string> MediaInfoLines();
     void LogMediaInfo();
 

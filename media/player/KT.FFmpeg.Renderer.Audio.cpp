@@ -1,11 +1,13 @@
 #include "media/player/KT.FFmpeg.Renderer.Audio.h"
 
 #include "base/core/KT.HighResTimer.h"
+#include "base/core/KT.Log.h"
 #include "base/threading/KT.Async.h"
 #include "media/player/KT.FFmpeg.CodecCtx.h"
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,6 +20,11 @@ extern "C" {
 namespace {
 constexpr int64_t DefaultAudioFrameLength = 2133;
 constexpr int32_t FrameWaitMarginMS = 2;
+// Blocks go to the queue this far ahead of their time. The output asks for a chunk before the
+// one it plays is over, so a block released only at its own time comes too late for that chunk
+// and the chunk plays silent. With the lead the queue holds a few blocks and the output plays
+// them back to back at its own rate, each at its time.
+constexpr int64_t AudioLeadUS = 80000;
 constexpr uint32_t MinFrameSize = 1024;
 constexpr int32_t SettingSequenceMS = 3;
 constexpr int32_t SettingSeekWindowMS = 4;
@@ -81,9 +88,20 @@ bool TktFFmpegPlayerAudioRenderer::InitAudio() {
     const AVCodecContext* Ctx = CodecCtx() ? CodecCtx()->CodecCtx() : nullptr;
     if (!Ctx || Ctx->sample_rate <= 0)
         return false;
+    if (OpenOutput())
+        return true;
+    // The media plays without sound: the caller sees AudioValid false, the log says why.
+    KTLog::Warning(u"TktFFmpegPlayerAudioRenderer.InitAudio",
+                   u"No Audio Device: the media plays without sound");
+    ReleaseContext();
+    return false;
+}
+
+bool TktFFmpegPlayerAudioRenderer::OpenOutput() {
+    const AVCodecContext* Ctx = CodecCtx()->CodecCtx();
     uint32_t Channels = 2;
     FContext = FContextFactory();
-    if (!FContext)
+    if (!FContext || !FContext->Valid())
         return false;
     const uint32_t FrameSize = Ctx->frame_size > static_cast<int>(MinFrameSize)
                                    ? static_cast<uint32_t>(Ctx->frame_size)
@@ -116,17 +134,21 @@ void TktFFmpegPlayerAudioRenderer::FreeAudio() {
     PauseLoop();
     FThread.reset();
     FAudioValid.store(false);
-    if (FContext) {
-        // The context's end stops its output thread: that wait belongs off the caller's thread.
-        std::shared_ptr<TktAudioContext> Context = std::move(FContext);
-        InBackground(u"AudioContextRelease", [Context]() mutable { Context.reset(); });
-    }
+    ReleaseContext();
     FQueue.reset();
     FSwrCtxDevice.reset();
     FSwrCtxSoundTouch.reset();
     FSoundTouch.reset();
     FSoundTouchTried = false;
     FLastScaledData.reset();
+}
+
+void TktFFmpegPlayerAudioRenderer::ReleaseContext() {
+    if (!FContext)
+        return;
+    // The context's end stops its output thread: that wait belongs off the caller's thread.
+    std::shared_ptr<TktAudioContext> Context = std::move(FContext);
+    InBackground(u"AudioContextRelease", [Context]() mutable { Context.reset(); });
 }
 
 void TktFFmpegPlayerAudioRenderer::StartLoop() {
@@ -152,7 +174,7 @@ std::shared_ptr<IktEventObj> TktFFmpegPlayerAudioRenderer::GetAbortEvent() {
 
 void TktFFmpegPlayerAudioRenderer::FlushBuffers() {
     // In place of the codec flush: the queued audio goes (pausing the context empties it).
-    if (!FContext)
+    if (!FContext || FEndingThread.load() == std::this_thread::get_id())
         return;
     const bool WasPlaying = FContext->Playing();
     FContext->Pause();
@@ -233,8 +255,11 @@ bool TktFFmpegPlayerAudioRenderer::ProcessPacket(AVPacket* Packet, int32_t& Resu
 
 void TktFFmpegPlayerAudioRenderer::QueueLastBlock() {
     IktFFmpegAudioRendererHost* Host = AudioHost();
-    // While muted frames are timed but nothing is queued.
-    if (FAudioResult >= 0 && (!Host || Host->ActualVolume() != 0) && FQueue && FLastScaledData)
+    // While muted frames are timed but nothing is queued; nor while the clock stands (the first
+    // picture of a prepared media, a step): such a block would play at once, long before the
+    // blocks that follow it, and leave a silent chunk behind it when playback starts.
+    if (FAudioResult >= 0 && (!Host || Host->ActualVolume() != 0) && PlayingEvent()->IsSet() && FQueue &&
+        FLastScaledData)
         FQueue->QueueAudio(FLastScaledData);
     FLastScaledData.reset();
 }
@@ -256,15 +281,28 @@ int32_t TktFFmpegPlayerAudioRenderer::RenderFrame(AVFrame* Frame, bool NotForced
         D = DefaultAudioFrameLength;
     bool Play = true;
     if (NotForced) {
-        if (!IsFrameDue(T, D, InSeekTarget, WantFrame))
+        // A block behind the clock by less than the lead still joins the sound without a hole;
+        // only a later one is dropped, so that the sound catches up with the clock.
+        const int64_t End = ActualEndPos();
+        const bool Ahead = !InSeekTarget && !WantFrame && T >= 0 && T <= End;
+        int64_t Judged = Ahead ? std::min(T + AudioLeadUS, End) : T;
+        if (!IsFrameDue(Judged, D, InSeekTarget, WantFrame)) {
             Play = false;
-        else if (WantAdjustForLoop()) {
+            if (!Ahead)
+                T = Judged;
+        } else if (WantFrame && !InSeekTarget && !Primary() && T + D <= ClockPosition()) {
+            // A step of the pictures: the sound before the picture's place is passed over, so
+            // that it keeps up with the pictures (and its queue does not fill and stop the
+            // reading). The step stays asked for until the sound has caught up.
+            Play = false;
+        } else if (WantAdjustForLoop()) {
             SetWantAdjustForLoop(false);
             if (!IsFrameInTime(T)) {
                 ClearSeekTarget();
                 Play = false;
             }
-        } else if (!WantFrame && !InSeekTarget && !WaitForFrameTime(T, FrameWaitMarginMS))
+        } else if (!WantFrame && !InSeekTarget &&
+                   !WaitForFrameTime(T, FrameWaitMarginMS + AudioLeadUS / 1000))
             Play = false;
     } else
         SetWantAdjustForLoop(false);
@@ -283,8 +321,12 @@ int32_t TktFFmpegPlayerAudioRenderer::RenderFrame(AVFrame* Frame, bool NotForced
     SetLastFrameTime(T);
     SetWantAdjustForLoop(false);
     T += D;
-    if ((T >= ActualEndPos() || T >= Duration()) && WasPlaying)
+    if ((T >= ActualEndPos() || T >= Duration()) && WasPlaying) {
+        // The blocks queued ahead are the end of this pass's sound: the end keeps them.
+        FEndingThread.store(std::this_thread::get_id());
         SetEOF(true, true);
+        FEndingThread.store(std::thread::id());
+    }
     return Result;
 }
 

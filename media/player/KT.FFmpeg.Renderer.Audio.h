@@ -4,8 +4,10 @@
 // and pitch processor when the speed or pitch is not neutral, converts it to the output's format
 // and queues it to its audio context (a bounded queue in front of the output device).
 //
-// Nothing the renderer does waits on the output without limit: the queue drops its oldest block
-// when full and gives a block up when the output takes nothing for a second.
+// Blocks go to the queue a little ahead of their time, so that the output finds the next one
+// when it asks. Nothing the renderer does waits on the output without limit: a full queue waits
+// for the output at most a second, and an output that took nothing meanwhile loses its oldest
+// blocks to the new ones.
 #include "base/threading/KT.Threads.h"
 #include "media/audio/KT.AudioContext.h"
 #include "media/audio/KT.AudioContextQueue.h"
@@ -15,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 // What the audio renderer asks of the player besides the base renderer's questions.
 class IktFFmpegAudioRendererHost : public virtual IktFFmpegRendererHost {
@@ -61,6 +64,8 @@ protected:
 private:
     IktFFmpegAudioRendererHost* AudioHost() const;
     bool InitAudio();
+    bool OpenOutput();
+    void ReleaseContext();
     void FreeAudio();
     void RenderLoop();
     int32_t RenderFrame(AVFrame* Frame, bool NotForced, bool InSeekTarget, bool WantFrame);
@@ -82,4 +87,6 @@ private:
     double FLastPitch = 0;
     double FLastTempo = 0;
     double FLastSemiToneOffset = 0;
+    // The renderer thread while it ends the pass: its own end flushes no queued sound.
+    std::atomic<std::thread::id> FEndingThread{};
 };

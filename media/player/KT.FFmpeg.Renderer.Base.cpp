@@ -800,7 +800,9 @@ bool TktFFmpegPlayerBaseRenderer::IsFrameDue(int64_t& T, int64_t D, bool Seeking
         }
         return C < T && T < C + WaitAheadLimit;
     }
-    return T >= C;
+    // A late picture goes only when the next one is due: until its own length has run out it is
+    // still the picture of the moment.
+    return T + std::max<int64_t>(D, 1) > C;
 }
 
 bool TktFFmpegPlayerBaseRenderer::IsFrameInTime(int64_t T) {

@@ -186,7 +186,8 @@ public:
     std::shared_ptr<IktEventObj> DequeueEvent() const;
 
     // ---- frame timing, for the subclasses (times in microseconds) ----
-    // Whether a picture at T lasting D is to be shown; may move T to the end of the pass.
+    // Whether a picture at T lasting D is to be shown; may move T to the end of the pass. A late
+    // picture is still shown until T + D, when the next one is due.
     bool IsFrameDue(int64_t& T, int64_t D, bool Seeking, bool WantFrame);
     // A picture late by at most half a frame is still in time.
     bool IsFrameInTime(int64_t T);

@@ -530,13 +530,22 @@ bool TktFFmpegPlayerVideoRenderer::RenderFrame(AVFrame* pFrame, AVFrame* pFrameA
         D = FrameDelay();
     if (D == 0)
         D = DefaultFrameLength;
+    // Pictures are timed by their own time stamps: where they come closer together than their
+    // packets say (a variable rate under a container's fixed one), the distance from the picture
+    // before is their length.
+    if (FPrevPictureTime != AV_NOPTS_VALUE && T > FPrevPictureTime && T - FPrevPictureTime < D)
+        D = T - FPrevPictureTime;
+    if (ts != AV_NOPTS_VALUE)
+        FPrevPictureTime = T;
 
     bool Show = false;
     if (!Timed) {
         SetWantAdjustForLoop(false);
         Show = true;
-    } else if (!IsFrameDue(T, D, Seeking, WantFrame)) {
+    } else if (const int64_t Asked = T; !IsFrameDue(T, D, Seeking, WantFrame)) {
         Show = false;
+        if (!Seeking && !WantFrame && Asked >= 0 && Asked + D <= ClockPosition())
+            FLatePictures.fetch_add(1);
     } else if (PreLoad) {
         SetPreLoadCompleted(true);
         Show = false;

@@ -62,6 +62,8 @@ public:
     void SetVideoValues(int32_t W, int32_t H, int32_t PixelFormat, TAVRational SAR, TPointF Stretch);
 
     bool NativeAlpha();
+    // Pictures dropped because the next one was already due when they came.
+    int64_t LatePictures() const noexcept { return FLatePictures.load(); }
     int32_t Rotation();
     int32_t Width();
     int32_t Height();
@@ -138,4 +140,7 @@ private:
     TktCriticalSection FValueLock;
     TAVRational FTimeBase{0, 1};
     int64_t FLastPTSValue = 0;
+    // The time of the last timed picture (render thread only); FFmpeg's no-time value before one.
+    int64_t FPrevPictureTime = INT64_MIN;
+    std::atomic<int64_t> FLatePictures{0};
 };

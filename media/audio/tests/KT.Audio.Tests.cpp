@@ -125,12 +125,14 @@ TEST(TktAudioContextQueue, TheOutputGetsQueuedSamplesThenSilence) {
     EXPECT_EQ(std::vector<int16_t>(S16(Chunk), S16(Chunk) + 4), (std::vector<int16_t>{2, 3, 0, 0}));
 }
 
-TEST(TktAudioContextQueue, AFullQueueDropsItsOldestAndCountsIt) {
+TEST(TktAudioContextQueue, AFullQueueWaitsForTheOutputThenDropsItsOldestAndCountsIt) {
     TktAudioContextQueue Q;
     auto A = Block(AV_SAMPLE_FMT_S16, 48000, 1, 1);
     for (int i = 0; i < 20; ++i) {
         S16(A)[0] = static_cast<int16_t>(i);
-        ASSERT_TRUE(Q.QueueAudio(A));
+        ASSERT_TRUE(Q.QueueAudio(A, 20));
+        // The first block that finds no room waits; the output took nothing, so it is stalled.
+        EXPECT_EQ(Q.DeviceStalled(), i >= 12) << i;
     }
     EXPECT_EQ(Q.Count(), 12);
     EXPECT_EQ(Q.Dropped(), 8);
@@ -138,6 +140,36 @@ TEST(TktAudioContextQueue, AFullQueueDropsItsOldestAndCountsIt) {
     uint64_t Stamp = 0;
     Q.RenderAudio(*Chunk, Stamp);
     EXPECT_EQ(S16(Chunk)[0], 8);
+}
+
+TEST(TktAudioContextQueue, AFullQueueLosesNothingToAnOutputThatTakes) {
+    TktAudioContextQueue Q;
+    auto A = Block(AV_SAMPLE_FMT_S16, 48000, 1, 1);
+    for (int i = 0; i < TktAudioContextQueue::DefaultCapacity; ++i) {
+        S16(A)[0] = static_cast<int16_t>(i);
+        ASSERT_TRUE(Q.QueueAudio(A));
+    }
+    auto Queued = TktEventObj::Create(false);
+    std::thread Producer([&] {
+        S16(A)[0] = 99;
+        EXPECT_TRUE(Q.QueueAudio(A, 60000));
+        Queued->SetEvent();
+    });
+    // The producer waits for room (a queue that dropped at once would let it go here)...
+    EXPECT_FALSE(Queued->WaitForSet(300));
+    // ...until the output takes the oldest block: that makes the room, nothing is dropped.
+    auto Chunk = Block(AV_SAMPLE_FMT_S16, 48000, 1, 1);
+    uint64_t Stamp = 0;
+    Q.RenderAudio(*Chunk, Stamp);
+    EXPECT_EQ(S16(Chunk)[0], 0);
+    EXPECT_TRUE(Queued->WaitForSet(60000));
+    Producer.join();
+    EXPECT_EQ(Q.Dropped(), 0);
+    EXPECT_FALSE(Q.DeviceStalled());
+    for (int i = 1; i <= TktAudioContextQueue::DefaultCapacity; ++i) {
+        Q.RenderAudio(*Chunk, Stamp);
+        EXPECT_EQ(S16(Chunk)[0], i < TktAudioContextQueue::DefaultCapacity ? i : 99);
+    }
 }
 
 TEST(TktAudioContextQueue, AProducerGivesUpOnAnOutputThatTakesNothing) {

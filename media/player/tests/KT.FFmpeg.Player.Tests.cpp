@@ -1,14 +1,19 @@
 #include "media/player/KT.FFmpeg.Player.h"
 #include "media/player/tests/MediaClips.h"
+#include "media/player/tests/PlayedTone.h"
 #include "media/player/tests/StillAudio.h"
 
 #include "base/core/KT.LogList.h"
 #include "base/core/KT.Utf8.h"
+#include "base/test/KT.EnvScope.h"
+#include "base/test/KT.TestSupport.h"
+#include "base/test/KT.TestTempFolder.h"
 #include "base/threading/KT.MainThread.h"
 #include "graphics/context/tests/KT.FakeContext.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 extern "C" {
@@ -236,6 +241,24 @@ TEST(TktFFmpegPlayer, PreparingLogsTheMediasDescription) {
     EXPECT_EQ(Text.find(u"FFmpegPlayer - "), Text.find(u"\r\n") + 2); // the first line after the header
 }
 
+TEST(TktFFmpegPlayer, AnAudioDeviceThatDoesNotOpenIsReportedAndThePicturesStillPlay) {
+    class TClosedOutput : public TStillOutput {
+    public:
+        bool InitFormat(TktAudioContextFormat&) override { return false; }
+    };
+    TLogCapture Log;
+    auto P = std::make_unique<TktFFmpegPlayer>(
+        [] { return std::make_unique<TktAudioContext>(std::make_unique<TClosedOutput>()); });
+    EXPECT_TRUE(P->OpenFileNoStart(KTStr::FromUTF8(TMediaClips::Get("h264_aac.mp4"))));
+    EXPECT_TRUE(P->VideoRenderer()->PlayerInited());
+    EXPECT_FALSE(P->AudioRenderer()->AudioValid());
+    const auto Texts = Log.Texts();
+    EXPECT_TRUE(std::any_of(Texts.begin(), Texts.end(), [](const std::u16string& T) {
+        return T.find(u"No Audio Device") != std::u16string::npos;
+    }));
+    P->CloseFile();
+}
+
 TEST(TktFFmpegPlayer, ALostDeviceDropsThePictureAndANewOneResumesDecodingAtThePosition) {
     auto P = std::make_unique<TktFFmpegPlayer>(StillContexts());
     auto Context = TFakeContext::Create();
@@ -308,4 +331,51 @@ TEST(TktFFmpegPlayer, AStepAskedForWhileAPictureIsAnnouncedIsNotLost) {
     EXPECT_TRUE(Stepper->Done->WaitForSet(20000)); // ten pictures, each asked for by the one before
     P->RemOnFrameEvent(Stepper);
     P->CloseFile();
+}
+
+TEST(TktFFmpegPlayer, SteppingAClipWithSoundReachesItsLastPicture) {
+    auto P = std::make_unique<TktFFmpegPlayer>(StillContexts());
+    auto Context = TFakeContext::Create();
+    ASSERT_TRUE(Context->InitContext(nullptr));
+    P->SetContext(Context);
+    auto First = P->CreateOnFrameEvent();
+    ASSERT_TRUE(P->OpenFile(KTStr::FromUTF8(TMediaClips::Get("h264_aac_10s.mp4"))));
+    P->Play();
+    P->Pause();
+    ASSERT_TRUE(First->WaitForSet(20000));
+    P->RemOnFrameEvent(First);
+    const int Pictures = 250;
+    auto Stepper = std::make_shared<TSteppingEvent>(*P, Pictures - P->FrameCounter());
+    P->AddOnFrameEvent(Stepper);
+    P->StepToNextFrame();
+    EXPECT_TRUE(Stepper->Done->WaitForSet(60000)) << "stopped after " << P->FrameCounter() << " pictures";
+    EXPECT_EQ(P->Position(), 9960000); // the last picture's place
+    P->RemOnFrameEvent(Stepper);
+    P->CloseFile();
+}
+
+TEST(TktFFmpegPlayer, AContinuousToneBesidePicturesIsPlayedWithoutAHole) {
+    // A 1 kHz tone of AAC blocks beside pictures, played by the player through SDL's disk driver
+    // and read back.
+    TEnvScope Env{"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY"};
+    TTestTempFolder Folder;
+    TEnvScope::Set("SDL_AUDIODRIVER", "disk");
+    TEnvScope::Set("SDL_DISKAUDIOFILE", Folder.At("played.raw").c_str());
+    auto P = std::make_unique<TktFFmpegPlayer>();
+    auto Context = TFakeContext::Create();
+    ASSERT_TRUE(Context->InitContext(nullptr));
+    P->SetContext(Context);
+    auto Ended = TktEventObj::Create(false);
+    P->SetOnGraphComplete([&](int64_t, bool&) { Ended->SetEvent(); });
+    ASSERT_TRUE(P->OpenFile(KTStr::FromUTF8(TMediaClips::Get("tone_h264_aac.mp4"))));
+    ASSERT_TRUE(P->AudioRenderer()->AudioValid());
+    P->Play();
+    ASSERT_TRUE(Ended->WaitForSet(30000));
+    const std::string Played = Folder.Read("played.raw");
+    P->Stop();
+    P->CloseFile();
+    // The output's first chunk is asked for before the first block's time: a block released only
+    // then leaves the chunk after the first silent.
+    EXPECT_GT(Played.size(), 48000u * 2 * sizeof(float) * 4); // more than 4 s came out
+    EXPECT_LT(LongestSilence(Played, 2), 48u);                // under a millisecond
 }

@@ -217,9 +217,11 @@ TEST(TktFFmpegPlayerAudioRenderer, PlaysAnAudioFileToTheEndAndQueuesNothingWhile
             EXPECT_EQ(Q->Count(), 0);
             EXPECT_EQ(Q->Dropped(), 0);
         } else {
-            // The end discards what waits; the last frame's block is queued after that.
-            EXPECT_EQ(Q->Count(), 1);
-            EXPECT_GT(Q->Dropped(), 0); // the output never pulled: a full queue gave up its oldest
+            // The output never pulled: the queue stalled full and then gave up its oldest blocks;
+            // the end keeps what waits.
+            EXPECT_EQ(Q->Count(), TktAudioContextQueue::DefaultCapacity);
+            EXPECT_TRUE(Q->DeviceStalled());
+            EXPECT_GT(Q->Dropped(), 0);
         }
         EXPECT_GE(R.LastFrameTime(), 900000);
         R.DeInitPlayer();

@@ -427,7 +427,9 @@ TEST(TktFFmpegPlayerBaseRenderer, FrameDueRulesAgainstTheClock) {
     };
     const TCase Cases[] = {
         {"at the clock", false, true, 200000, 200000, false, false, true, 200000, false},
-        {"a microsecond late", false, true, 200000, 199999, false, false, false, 199999, false},
+        {"late within its length", false, true, 200000, 160001, false, false, true, 160001, false},
+        {"late by its length: the next is due", false, true, 200000, 160000, false, false, false, 160000,
+         false},
         {"late but wanted", false, true, 500000, 100000, false, true, true, 100000, false},
         {"ends before the seek target", false, true, 0, 100000, true, false, false, 100000, false},
         {"reaches the seek target", false, true, 0, 290000, true, false, true, 290000, false},

@@ -35,6 +35,7 @@ public:
     std::atomic<int64_t> Clock{0};
     std::atomic<int64_t> EndPos{1000000};
     std::atomic<int> Frames{0};
+    std::shared_ptr<IktEventObj> Shown = TktEventObj::Create(false);
     std::atomic<bool> Flipped{false};
     std::shared_ptr<IktEventObj> EOFEvent = TktEventObj::Create(false);
     TktFFmpegPlayerBaseRenderer* Renderer = nullptr;
@@ -72,7 +73,10 @@ public:
     std::shared_ptr<IktEventObj> InSeekingEvent() override { return InSeeking; }
     std::shared_ptr<IktEventObj> OnSeekTargetEvent() override { return OnSeekTarget; }
     bool HoldFrame(int64_t, int64_t) override { return false; }
-    void FrameUpdated() override { ++Frames; }
+    void FrameUpdated() override {
+        ++Frames;
+        Shown->SetEvent();
+    }
     void ReportPosition(int64_t) override {}
     void SetTexture(std::shared_ptr<IktTexture> Value) override { Texture = std::move(Value); }
     std::shared_ptr<IktContext> Context() override { return FContext; }
@@ -274,4 +278,60 @@ TEST(TktFFmpegPlayerVideoRenderer, TheRenderThreadPlaysAgainstTheClockToTheEnd) 
     EXPECT_NE(Shown, nullptr);
     R.SetPlaying(false);
     R.DeInitPlayer();
+}
+
+TEST(TktFFmpegPlayerVideoRenderer, AVariableRateClipShowsEveryPictureAtItsOwnTime) {
+    // The container's rate says 25 a second; the second second runs at 50.
+    TClip Clip("vfr_25_50.mkv");
+    ASSERT_NE(Clip.Video, nullptr);
+    Clip.Video->r_frame_rate = AVRational{25, 1};
+    Clip.Video->avg_frame_rate = AVRational{25, 1};
+    TFakeVideoHost Host(true);
+    Host.EndPos = 2000000;
+    TktFFmpegPlayerVideoRenderer R;
+    Connect(R, Host, Clip.Video);
+    ASSERT_TRUE(R.InitPlayer());
+    R.SetDuration(2000000); // the container gives none
+    for (auto& M : Clip.VideoPackets()) {
+        // Every packet lasts a picture of the container's rate, as a rate-stamped container says.
+        M.Packet()->duration = av_rescale_q(40000, AVRational{1, 1000000}, Clip.Video->time_base);
+        ASSERT_TRUE(R.Enqueue(M));
+    }
+    ASSERT_TRUE(R.Enqueue({KTFFmpegMsg::Drain, int64_t{0}}));
+    Host.Start(500000);
+    R.SetPlaying(true);
+    ASSERT_TRUE(Host.EOFEvent->WaitForSet(20000));
+    R.SetPlaying(false);
+    R.WaitForSafeEvent();
+    // Each picture is shown, or dropped as late on a slow machine; none is lost to an early end.
+    EXPECT_EQ(Host.Frames.load() + R.LatePictures(), 75);
+    R.DeInitPlayer();
+}
+
+TEST(TktFFmpegPlayerVideoRenderer, ALatePictureIsDroppedOnlyWhenTheNextIsDueAndCounted) {
+    // 25 pictures a second against a standing clock: picture 0 lasts to 40 ms, picture 1 to 80 ms.
+    struct TCase {
+        int64_t Clock;
+        int64_t Late;
+    } const Cases[] = {{20000, 0}, {50000, 1}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Clock);
+        TClip Clip("video_only.mp4");
+        ASSERT_NE(Clip.Video, nullptr);
+        TFakeVideoHost Host;
+        Host.Clock = C.Clock;
+        TktFFmpegPlayerVideoRenderer R;
+        Connect(R, Host, Clip.Video);
+        ASSERT_TRUE(R.InitPlayer());
+        for (auto& M : Clip.VideoPackets())
+            ASSERT_TRUE(R.Enqueue(M));
+        R.SetPlaying(true);
+        // The picture of the moment is shown although late; the render thread then waits for the
+        // next one's time, which the standing clock never reaches.
+        ASSERT_TRUE(Host.Shown->WaitForSet(20000));
+        EXPECT_EQ(R.LatePictures(), C.Late);
+        R.SetPlaying(false);
+        R.WaitForSafeEvent();
+        R.DeInitPlayer();
+    }
 }

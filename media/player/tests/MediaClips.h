@@ -31,14 +31,28 @@ private:
              "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "
              "sine=frequency=440:sample_rate=44100:duration=1 -c:v libx264 -g 5 -pix_fmt yuv420p "
              "-c:a aac -shortest"},
+            {"h264_aac_10s.mp4",
+             "-f lavfi -i testsrc=size=96x64:rate=25:duration=10 -f lavfi -i "
+             "sine=frequency=440:sample_rate=44100:duration=10 -c:v libx264 -g 25 -pix_fmt yuv420p "
+             "-c:a aac -shortest"},
             {"video_only.mp4",
              "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p"},
             {"audio_only.wav", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1"},
+            {"tone_h264_aac.mp4",
+             "-f lavfi -i testsrc=size=96x64:rate=25:duration=5 -f lavfi -i "
+             "sine=frequency=1000:sample_rate=48000:duration=5 -c:v libx264 -pix_fmt yuv420p -c:a aac "
+             "-shortest"},
             // An encode drops the "rotate" entry; a stream copy turns it into a display matrix.
             {"rotated.mp4",
              "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p "
              "-f mpegts - | " CR_FFMPEG_COMMAND
              " -nostdin -loglevel error -y -f mpegts -i - -c copy -metadata:s:v:0 rotate=90"},
+            // A second at 25 pictures a second, then one at 50.
+            {"vfr_25_50.mkv",
+             "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "
+             "testsrc=size=160x120:rate=50:duration=1 -filter_complex "
+             "'[0:v]settb=1/1000[a];[1:v]settb=1/1000[b];[a][b]concat=n=2:v=1[v]' -map '[v]' -fps_mode vfr "
+             "-c:v libx264 -g 10 -pix_fmt yuv420p"},
             {"black.mp4",
              "-f lavfi -i color=black:size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p"},
             {"vp9_alpha.webm", "-f lavfi -i testsrc=size=160x120:rate=25:duration=1,format=yuva420p -c:v "
