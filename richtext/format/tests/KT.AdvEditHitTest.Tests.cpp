@@ -168,12 +168,12 @@ TEST_F(HitTest, WordExpansionStaysOnItsLine) {
 TEST_F(HitTest, ParagraphMoves) {
     Lay(u"one two\u2029three four\u2029five");
     EXPECT_EQ(Show(F.SelectionPointParaStart({Item(2), 1}, false)), "one@0");
-    EXPECT_EQ(Show(F.SelectionPointParaEnd({Item(0), 1}, false)), "|@1");
+    EXPECT_EQ(Show(F.SelectionPointParaEnd({Item(0), 1}, false)), "|@0"); // before the mark
     EXPECT_EQ(Show(F.SelectionPointParaNext({Item(0), 1})), "three@0");
     EXPECT_EQ(Show(F.SelectionPointParaPrev({Item(4), 0})), "one@0");
     EXPECT_EQ(Show(F.SelectionPointParaNext({Item(8), 0})), "|@1"); // the end of the text
     EXPECT_EQ(Show(F.GetSelectionPointForParagraph(1)), "three@0");
-    EXPECT_EQ(Show(F.SelectionPointVisualLineEnd({Item(0), 0})), "|@1");
+    EXPECT_EQ(Show(F.SelectionPointVisualLineEnd({Item(0), 0})), "|@0");
     EXPECT_EQ(Show(F.GetLastSelectionPoint()), "|@1");
 }
 
