@@ -204,6 +204,28 @@ void BM_ReformatWidth(benchmark::State& State, TFormatCase C) {
     }
 }
 
+// Layout of many empty paragraphs: linear in their count.
+void BM_FormatParagraphs(benchmark::State& State) {
+    Pinned();
+    TaeTextData doc;
+    TaeTextAttributes a;
+    a.SetFont(u"DejaVu Sans");
+    a.SetSize(20);
+    doc.AppendText(std::u16string(static_cast<size_t>(State.range(0)) - 1, u'\u2029'), &a);
+    TaeTextFormatterWin f;
+    for (auto _ : State) {
+        f.Format(doc, 1600.0f);
+        benchmark::DoNotOptimize(f.FormatHeight());
+    }
+    State.SetComplexityN(State.range(0));
+}
+BENCHMARK(BM_FormatParagraphs)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 void BM_FormatPango(benchmark::State& State, TFormatCase C) {
     Pinned();
     PangoFontMap* map = pango_ft2_font_map_new();

@@ -151,6 +151,9 @@ private:
     struct TParagraphSource;
     void FullPass(const TaeTextData& TextData, const std::function<void()>& Lines);
     void CreateParagraphItems(const TParagraphSource& Source, std::vector<PaeFormattedItemWin>& TargetList);
+    void KeepClustersWhole(const TParagraphSource& Src, std::u16string_view Shape,
+                           const std::vector<TaeScriptItem>& Items, std::vector<bool>& Cut,
+                           std::vector<bool>& RunOnly);
     const TaeItemMeasurements& GetSegmentMeasurements(std::u16string_view Text,
                                                       const TaeTextAttributes& Attributes,
                                                       TaeScriptAnalysis& Analysis,
