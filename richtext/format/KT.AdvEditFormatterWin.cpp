@@ -141,6 +141,7 @@ void TaeTextFormatterWin::FullPass(const TaeTextData& TextData, const std::funct
     FMeasuredItems.clear();
     FMeasuredBulletItems.clear();
     FAllFormattedItems.reset();
+    FLineReach.clear();
     FAllImmutableItems.reset();
     FPassTextData = &TextData;
     FParagraphFirstItem.clear();

@@ -142,6 +142,7 @@ public:
     bool ShouldExcludeParagraphFromSpellCheck(const TaeRawParagraph& Paragraph) const;
     int32_t LineAtXY(float X, float Y) const;
     PaeFormattedItem GetLastVisibleItem() const;
+    // In text order; a line whose pieces all stay clear of the rectangle is passed over whole.
     void EnumerateFormattedItemsClipped(const TRectF& ClipRect,
                                         const TaeFormatterItemCallback& Callback) const;
 
@@ -238,6 +239,16 @@ private:
     std::map<uint32_t, std::unique_ptr<TaeItemMeasurements>> FMeasurementsCache;
     std::map<std::tuple<uint32_t, int32_t, std::u16string>, PaeShapingFont> FScriptCaches;
     std::unique_ptr<std::vector<PaeFormattedItem>> FAllFormattedItems;
+    // Per line, the vertical span its pieces may draw in (their height around them, stroke and
+    // shadow); made when first asked, dropped with FAllFormattedItems whenever pieces move but for
+    // a paragraph laid out again, which moves the later lines' reach with them.
+    struct TLineReach {
+        float Top, Bottom;
+    };
+    mutable std::vector<TLineReach> FLineReach;
+    const std::vector<TLineReach>* LineReach() const;
+    TLineReach ReachOfLine(size_t Line) const;
+    void MoveLineReach(std::vector<TLineReach> Kept, size_t L0, size_t L1, size_t End, float Dy);
     std::unique_ptr<std::vector<PaeFormattedItem>> FAllImmutableItems;
     std::vector<PaeFormattedItemWin> FMeasuredBulletItems;
     std::vector<PaeFormattedItemWin> FMeasuredItems;

@@ -177,6 +177,40 @@ TEST_F(HitTest, ParagraphMoves) {
     EXPECT_EQ(Show(F.GetLastSelectionPoint()), "|@1");
 }
 
+// Lines are passed over whole only when none of their pieces meets the rectangle: the pieces
+// met are those a test of every piece finds, a shadow far below its line included, also after a
+// paragraph was laid out again and the lines after it moved.
+TEST_F(HitTest, ClippedEnumerationFindsWhatATestOfEveryPieceFinds) {
+    Doc = MakeDoc({{u"one two three four five six\u2029seven eight nine ten\u2029eleven twelve thirteen"}});
+    const TaeTextDataRunDetailArray runs = Doc->DetailedModificationRunArray(5, 3);
+    for (const TaeTextDataRunDetail& run : runs) {
+        run.RunAttribPtr->Attributes->SetShadow(true);
+        run.RunAttribPtr->Attributes->SetShadowOffset(*F.DPIHelper(), 60);
+        run.RunAttribPtr->Attributes->SetShadowAngle(270);
+    }
+    F.Format(*Doc, 150.0f);
+    auto check = [&] {
+        ASSERT_GT(F.Lines().size(), 3u);
+        const float bottom = F.Lines().back().Bounds.Bottom;
+        for (float top = -80; top < bottom + 80; top += 7) {
+            const TRectF clip{0, top, 150, top + 5};
+            std::vector<const IaeFormattedItem*> culled, all;
+            F.EnumerateFormattedItemsClipped(clip,
+                                             [&](const PaeFormattedItem& I) { culled.push_back(I.get()); });
+            for (const auto& item : F.GetFormattedEditItems())
+                if (F.ItemIntersectsClipRect(*item, clip))
+                    all.push_back(item.get());
+            EXPECT_EQ(culled, all) << top;
+        }
+    };
+    check();
+    for (const char16_t* typed : {u" more words to wrap", u"x"}) {
+        Doc->InsertText(typed, Doc->CharIndexForParagraph(1) + 5, true, nullptr);
+        F.ReformatParagraph(*Doc, 1);
+        check();
+    }
+}
+
 TEST_F(HitTest, ClippedEnumerationMeetsOnlyNearbyPieces) {
     Lay(u"one\u2029two\u2029three\u2029four\u2029five\u2029six");
     int count = 0;
