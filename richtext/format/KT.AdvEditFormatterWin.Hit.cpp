@@ -103,7 +103,7 @@ TPointF TaeTextFormatterWin::GetXYFromItem(const PaeFormattedItem& Item, int32_t
 }
 
 TaeTextFormatterWin::TLineReach TaeTextFormatterWin::ReachOfLine(size_t Line) const {
-    TLineReach reach{std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()};
+    TLineReach reach{std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(), false, {}};
     const TaeFormattedLineInfo& line = FLogicalLines[Line];
     const int32_t last = std::min(line.LastItem, static_cast<int32_t>(FMeasuredItems.size()) - 1);
     for (int32_t k = std::max(line.FirstItem, 0); k <= last; ++k) {
@@ -119,8 +119,27 @@ TaeTextFormatterWin::TLineReach TaeTextFormatterWin::ReachOfLine(size_t Line) co
         const TRectF r = item.GetLayoutBounds();
         reach.Top = std::min(reach.Top, r.Top - grow);
         reach.Bottom = std::max(reach.Bottom, r.Bottom + grow);
+        if (item.GetInvisible() || item.GetNoRenderEndingWhitespace() || item.GetEmptyParagraph())
+            continue;
+        reach.Bounds = reach.Shown ? UnionRectF(reach.Bounds, item.GetLayoutBoundsPadded())
+                                   : item.GetLayoutBoundsPadded();
+        reach.Shown = true;
     }
     return reach;
+}
+
+TRectF TaeTextFormatterWin::ItemsLayoutBounds() const {
+    const std::vector<TLineReach>* reach = LineReach();
+    if (!reach)
+        return CalcItemsLayoutBounds();
+    TRectF result;
+    bool any = false;
+    for (const TLineReach& line : *reach)
+        if (line.Shown) {
+            result = any ? UnionRectF(result, line.Bounds) : line.Bounds;
+            any = true;
+        }
+    return result;
 }
 
 // Null unless the lines hold every piece once, in order.
@@ -151,8 +170,14 @@ void TaeTextFormatterWin::MoveLineReach(std::vector<TLineReach> Kept, size_t L0,
     std::vector<TLineReach> reach(Kept.begin(), Kept.begin() + static_cast<ptrdiff_t>(L0));
     for (size_t l = L0; l < End; ++l)
         reach.push_back(ReachOfLine(l));
-    for (size_t l = L1; l < Kept.size(); ++l)
-        reach.push_back({Kept[l].Top + Dy, Kept[l].Bottom + Dy});
+    for (size_t l = L1; l < Kept.size(); ++l) {
+        TLineReach moved = Kept[l];
+        moved.Top += Dy;
+        moved.Bottom += Dy;
+        moved.Bounds.Top += Dy;
+        moved.Bounds.Bottom += Dy;
+        reach.push_back(moved);
+    }
     if (reach.size() != FLogicalLines.size())
         return;
     if (L0 > 0)

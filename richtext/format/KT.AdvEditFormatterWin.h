@@ -142,6 +142,8 @@ public:
     bool ShouldExcludeParagraphFromSpellCheck(const TaeRawParagraph& Paragraph) const;
     int32_t LineAtXY(float X, float Y) const;
     PaeFormattedItem GetLastVisibleItem() const;
+    // CalcItemsLayoutBounds from the lines' kept bounds when the lines hold every piece.
+    TRectF ItemsLayoutBounds() const;
     // In text order; a line whose pieces all stay clear of the rectangle is passed over whole.
     void EnumerateFormattedItemsClipped(const TRectF& ClipRect,
                                         const TaeFormatterItemCallback& Callback) const;
@@ -244,6 +246,8 @@ private:
     // a paragraph laid out again, which moves the later lines' reach with them.
     struct TLineReach {
         float Top, Bottom;
+        bool Shown = false; // Bounds: the padded bounds of its shown pieces
+        TRectF Bounds;
     };
     mutable std::vector<TLineReach> FLineReach;
     const std::vector<TLineReach>* LineReach() const;

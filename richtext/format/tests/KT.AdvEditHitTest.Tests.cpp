@@ -202,6 +202,12 @@ TEST_F(HitTest, ClippedEnumerationFindsWhatATestOfEveryPieceFinds) {
                     all.push_back(item.get());
             EXPECT_EQ(culled, all) << top;
         }
+        const TRectF kept = F.ItemsLayoutBounds(), walked = F.CalcItemsLayoutBounds();
+        for (const auto& [a, b] : {std::pair{kept.Left, walked.Left},
+                                   {kept.Top, walked.Top},
+                                   {kept.Right, walked.Right},
+                                   {kept.Bottom, walked.Bottom}})
+            EXPECT_NEAR(a, b, 0.01);
     };
     check();
     for (const char16_t* typed : {u" more words to wrap", u"x"}) {
