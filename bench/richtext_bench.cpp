@@ -25,6 +25,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -203,6 +205,28 @@ void BM_ReformatWidth(benchmark::State& State, TFormatCase C) {
         benchmark::DoNotOptimize(f.FormatHeight());
     }
 }
+
+// Layout of many empty paragraphs: linear in their count.
+void BM_FormatParagraphs(benchmark::State& State) {
+    Pinned();
+    TaeTextData doc;
+    TaeTextAttributes a;
+    a.SetFont(u"DejaVu Sans");
+    a.SetSize(20);
+    doc.AppendText(std::u16string(static_cast<size_t>(State.range(0)) - 1, u'\u2029'), &a);
+    TaeTextFormatterWin f;
+    for (auto _ : State) {
+        f.Format(doc, 1600.0f);
+        benchmark::DoNotOptimize(f.FormatHeight());
+    }
+    State.SetComplexityN(State.range(0));
+}
+BENCHMARK(BM_FormatParagraphs)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void BM_FormatPango(benchmark::State& State, TFormatCase C) {
     Pinned();
@@ -475,6 +499,53 @@ void BM_TypeQt(benchmark::State& State) {
     }
 }
 
+// One character typed, then the strip of its line repainted, as an editor does on a keystroke.
+void BM_TypeRepaintOurs(benchmark::State& State) {
+    TInputBench b(LongSong());
+    b.Manager.CaretMoveToParagraph(30);
+    TaeRenderBitmapCache cache;
+    TaeRenderAgg renderer;
+    renderer.SetNonGlobalCache(&cache);
+    std::vector<uint8_t> pixels;
+    for (auto _ : State) {
+        b.Manager.InsertText(u"x");
+        const auto top = static_cast<float>(std::floor(b.Manager.CaretScreenPos().Y));
+        const auto height = static_cast<int32_t>(std::ceil(b.Manager.CaretScreenHeight())) + 1;
+        pixels.assign(size_t(1600) * height * 4, 0);
+        const TktBitmapData strip(pixels.data(), 1600 * 4, 1600, height, TPixelFormat::BGRA);
+        renderer.Render(strip, b.Formatter, {0, -top}, false, 0, true, false, true);
+        benchmark::DoNotOptimize(pixels.data());
+        State.PauseTiming();
+        b.Manager.BackspaceWholeCharacter();
+        State.ResumeTiming();
+    }
+}
+
+void BM_TypeRepaintQt(benchmark::State& State) {
+    auto doc = QtSongDocument(LongSong());
+    QTextCursor c(doc->findBlockByNumber(30));
+    for (auto _ : State) {
+        c.insertText(QStringLiteral("x"));
+        const QTextBlock block = c.block();
+        const QTextLine line = block.layout()->lineForTextPosition(c.positionInBlock());
+        const QRectF rect = line.rect().translated(doc->documentLayout()->blockBoundingRect(block).topLeft());
+        QImage strip(1600, static_cast<int>(std::ceil(rect.height())) + 1,
+                     QImage::Format_ARGB32_Premultiplied);
+        strip.fill(Qt::transparent);
+        QPainter painter(&strip);
+        painter.translate(0, -std::floor(rect.top()));
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = QRectF(0, std::floor(rect.top()), 1600, strip.height());
+        doc->documentLayout()->draw(&painter, context);
+        painter.end();
+        benchmark::DoNotOptimize(strip.constBits());
+        State.PauseTiming();
+        c.deletePreviousChar();
+        benchmark::DoNotOptimize(doc->documentLayout()->documentSize());
+        State.ResumeTiming();
+    }
+}
+
 void BM_BoldAllOurs(benchmark::State& State) {
     TInputBench b(LongSong());
     bool bold = true;
@@ -509,10 +580,13 @@ void RegisterInputManager(TRatioReporter& Reporter) {
     };
     add("input-type-char/qt", BM_TypeQt);
     add("input-type-char/ours", BM_TypeOurs);
+    add("input-type-repaint/qt", BM_TypeRepaintQt);
+    add("input-type-repaint/ours", BM_TypeRepaintOurs);
     add("input-bold-all/qt", BM_BoldAllQt);
     add("input-bold-all/ours", BM_BoldAllOurs);
     Reporter.SetCaseBase("input-type-char", "qt");
     Reporter.SetCaseBase("input-bold-all", "qt");
+    Reporter.SetCaseBase("input-type-repaint", "qt");
 }
 
 } // namespace

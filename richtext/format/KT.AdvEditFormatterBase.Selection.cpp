@@ -8,6 +8,11 @@ int32_t Len(const PaeFormattedItem& I) {
     return static_cast<int32_t>(I->GetText().size());
 }
 
+// A line's end is before its paragraph mark or line break: selecting to it never takes the mark.
+TaeSelectionPoint LineEndBeforeMark(const PaeFormattedItem& LastItem) {
+    return {LastItem, LastItem->GetIsLineBreak() ? 0 : Len(LastItem)};
+}
+
 } // namespace
 
 bool TaeSelectionPoint::Equivalent(const PaeFormattedItem& Item2, int32_t AfterCharPos2) const {
@@ -128,7 +133,7 @@ TaeSelectionPoint TaeTextFormatterBase::SelectionPointVisualLineEnd(const TaeSel
     for (PaeFormattedItem next = item->GetNextVisibleItem();
          next && FindFormatRowOfLine(next->GetLineIndex()) == row; next = item->GetNextVisibleItem())
         item = next;
-    return {item, Len(item)};
+    return LineEndBeforeMark(item);
 }
 
 TaeSelectionPoint TaeTextFormatterBase::SelectionPointParaStart(const TaeSelectionPoint& P,
@@ -157,7 +162,7 @@ TaeSelectionPoint TaeTextFormatterBase::SelectionPointParaEnd(const TaeSelection
     for (auto next = item->GetNextVisibleItem();
          next && next->GetParagraphIndex() == item->GetParagraphIndex(); next = item->GetNextVisibleItem())
         item = next;
-    return {item, Len(item)};
+    return LineEndBeforeMark(item);
 }
 
 TaeSelectionPoint TaeTextFormatterBase::SelectionPointParaPrev(const TaeSelectionPoint& P) const {

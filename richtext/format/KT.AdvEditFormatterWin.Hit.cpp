@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -101,11 +102,106 @@ TPointF TaeTextFormatterWin::GetXYFromItem(const PaeFormattedItem& Item, int32_t
     return {x, d->LineTop};
 }
 
+TaeTextFormatterWin::TLineReach TaeTextFormatterWin::ReachOfLine(size_t Line) const {
+    TLineReach reach{std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(), false, {}};
+    const TaeFormattedLineInfo& line = FLogicalLines[Line];
+    const int32_t last = std::min(line.LastItem, static_cast<int32_t>(FMeasuredItems.size()) - 1);
+    for (int32_t k = std::max(line.FirstItem, 0); k <= last; ++k) {
+        const IaeFormattedItem& item = *FMeasuredItems[k];
+        float grow = item.GetHeight();
+        if (const TaeTextAttributes* a = item.GetRenderAttributes()) {
+            if (a->IsStroked())
+                grow += static_cast<float>(a->GetStrokeWidth(*DPIHelper()));
+            if (a->IsShadowed())
+                grow += static_cast<float>(a->GetShadowRadius(*DPIHelper()) +
+                                           std::abs(a->GetShadowOffset(*DPIHelper())));
+        }
+        const TRectF r = item.GetLayoutBounds();
+        reach.Top = std::min(reach.Top, r.Top - grow);
+        reach.Bottom = std::max(reach.Bottom, r.Bottom + grow);
+        if (item.GetInvisible() || item.GetNoRenderEndingWhitespace() || item.GetEmptyParagraph())
+            continue;
+        reach.Bounds = reach.Shown ? UnionRectF(reach.Bounds, item.GetLayoutBoundsPadded())
+                                   : item.GetLayoutBoundsPadded();
+        reach.Shown = true;
+    }
+    return reach;
+}
+
+TRectF TaeTextFormatterWin::ItemsLayoutBounds() const {
+    const std::vector<TLineReach>* reach = LineReach();
+    if (!reach)
+        return CalcItemsLayoutBounds();
+    TRectF result;
+    bool any = false;
+    for (const TLineReach& line : *reach)
+        if (line.Shown) {
+            result = any ? UnionRectF(result, line.Bounds) : line.Bounds;
+            any = true;
+        }
+    return result;
+}
+
+// Null unless the lines hold every piece once, in order.
+const std::vector<TaeTextFormatterWin::TLineReach>* TaeTextFormatterWin::LineReach() const {
+    int32_t next = 0;
+    for (const TaeFormattedLineInfo& line : FLogicalLines) {
+        if (line.FirstItem != next || line.LastItem < line.FirstItem - 1)
+            return nullptr;
+        next = line.LastItem + 1;
+    }
+    if (next != static_cast<int32_t>(FMeasuredItems.size()) || FLogicalLines.empty())
+        return nullptr;
+    if (FLineReach.size() != FLogicalLines.size()) {
+        FLineReach.clear();
+        for (size_t l = 0; l < FLogicalLines.size(); ++l)
+            FLineReach.push_back(ReachOfLine(l));
+    }
+    return &FLineReach;
+}
+
+// After a paragraph's lines were laid out again: the lines before keep their reach, the
+// paragraph's and the neighbours of its pieces are measured again, the later ones move by Dy.
+void TaeTextFormatterWin::MoveLineReach(std::vector<TLineReach> Kept, size_t L0, size_t L1, size_t End,
+                                        float Dy) {
+    FLineReach.clear();
+    if (Kept.size() < L1 || End < L0)
+        return;
+    std::vector<TLineReach> reach(Kept.begin(), Kept.begin() + static_cast<ptrdiff_t>(L0));
+    for (size_t l = L0; l < End; ++l)
+        reach.push_back(ReachOfLine(l));
+    for (size_t l = L1; l < Kept.size(); ++l) {
+        TLineReach moved = Kept[l];
+        moved.Top += Dy;
+        moved.Bottom += Dy;
+        moved.Bounds.Top += Dy;
+        moved.Bounds.Bottom += Dy;
+        reach.push_back(moved);
+    }
+    if (reach.size() != FLogicalLines.size())
+        return;
+    if (L0 > 0)
+        reach[L0 - 1] = ReachOfLine(L0 - 1);
+    if (End < reach.size())
+        reach[End] = ReachOfLine(End);
+    FLineReach = std::move(reach);
+}
+
 void TaeTextFormatterWin::EnumerateFormattedItemsClipped(const TRectF& ClipRect,
                                                          const TaeFormatterItemCallback& Callback) const {
-    for (const auto& item : FMeasuredItems)
-        if (ItemIntersectsClipRect(*item, ClipRect))
-            Callback(item);
+    if (const std::vector<TLineReach>* reach = LineReach()) {
+        for (size_t l = 0; l < FLogicalLines.size(); ++l) {
+            if ((*reach)[l].Bottom <= ClipRect.Top || (*reach)[l].Top >= ClipRect.Bottom)
+                continue;
+            for (int32_t k = FLogicalLines[l].FirstItem; k <= FLogicalLines[l].LastItem; ++k)
+                if (ItemIntersectsClipRect(*FMeasuredItems[k], ClipRect))
+                    Callback(FMeasuredItems[k]);
+        }
+    } else {
+        for (const auto& item : FMeasuredItems)
+            if (ItemIntersectsClipRect(*item, ClipRect))
+                Callback(item);
+    }
     for (const auto& item : FMeasuredBulletItems)
         if (ItemIntersectsClipRect(*item, ClipRect))
             Callback(item);

@@ -28,6 +28,7 @@ void TaeTextFormatterWin::FormatLines(const PktPolygonWrap& PolygonWrap) {
 void TaeTextFormatterWin::LayoutFormattedLines(const std::function<void()>& Start,
                                                const std::function<void()>& Layout) {
     FAllFormattedItems.reset();
+    FLineReach.clear();
     FAllImmutableItems.reset();
     Start();
     FMaxLineWidth = 0;
@@ -666,6 +667,10 @@ bool TaeTextFormatterWin::RelayParagraphLines(int32_t ParaIndex, int32_t First, 
 
     // The lines of the paragraph, resumed after the kept line before it.
     FAllFormattedItems.reset();
+    std::vector<TLineReach> keptReach;
+    if (FLineReach.size() == lineCount)
+        keptReach = std::move(FLineReach);
+    FLineReach.clear();
     FAllImmutableItems.reset();
     const float height = FFormatHeight;
     FFormatHeight = std::numeric_limits<float>::max();
@@ -758,6 +763,8 @@ bool TaeTextFormatterWin::RelayParagraphLines(int32_t ParaIndex, int32_t First, 
         d.Top += dy;
         d.ItemOrder = k;
     }
+    if (!keptReach.empty())
+        MoveLineReach(std::move(keptReach), l0, l1, end, dy);
     return true;
 }
 

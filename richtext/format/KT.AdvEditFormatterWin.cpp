@@ -141,15 +141,20 @@ void TaeTextFormatterWin::FullPass(const TaeTextData& TextData, const std::funct
     FMeasuredItems.clear();
     FMeasuredBulletItems.clear();
     FAllFormattedItems.reset();
+    FLineReach.clear();
     FAllImmutableItems.reset();
     FPassTextData = &TextData;
     FParagraphFirstItem.clear();
     FParagraphTextOffset.clear();
     BuildFormattingBullets(TextData);
+    // Each paragraph starts where the one before ends: one pass, linear in the paragraphs.
+    int32_t paragraphStart = 1;
     for (int32_t i = 0; i < TextData.ParagraphCount(); ++i) {
         const TaeRawParagraph& paragraph = TextData.Paragraph(i);
+        const int32_t start = paragraphStart;
+        paragraphStart += paragraph.TextLength();
         FParagraphFirstItem.push_back(static_cast<int32_t>(FMeasuredItems.size()));
-        FParagraphTextOffset.push_back(TextData.CharIndexForParagraph(i));
+        FParagraphTextOffset.push_back(start);
         FMeasureBulletParagraphIndex.push_back(static_cast<int32_t>(FMeasuredBulletItems.size()));
         const TaeParagraphAttributes* attributes =
             &GetOwnedRenderParagraphAttributes(paragraph, paragraph.ParagraphAttributes());
@@ -173,8 +178,8 @@ void TaeTextFormatterWin::FullPass(const TaeTextData& TextData, const std::funct
             w = std::max(w, total);
         }
         FMaxBulletWidths[level] = w;
-        CreateParagraphItems({paragraph, paragraph.Text(), paragraph.RunAttributeList(), attributes,
-                              TextData.CharIndexForParagraph(i), i, true, true, false, false},
+        CreateParagraphItems({paragraph, paragraph.Text(), paragraph.RunAttributeList(), attributes, start, i,
+                              true, true, false, false},
                              FMeasuredItems);
     }
     FParagraphFirstItem.push_back(static_cast<int32_t>(FMeasuredItems.size()));
@@ -211,7 +216,7 @@ void TaeTextFormatterWin::ReformatParagraph(const TaeTextData& TextData, int32_t
     CreateParagraphItems({paragraph, paragraph.Text(), paragraph.RunAttributeList(), attributes,
                           FParagraphTextOffset[ParaIndex], ParaIndex, true, true, false, true},
                          made);
-    const int32_t delta = ParaIndex + 1 < count ? TextData.CharIndexForParagraph(ParaIndex + 1) -
+    const int32_t delta = ParaIndex + 1 < count ? FParagraphTextOffset[ParaIndex] + paragraph.TextLength() -
                                                       FParagraphTextOffset[ParaIndex + 1]
                                                 : 0;
     const auto grown = static_cast<int32_t>(made.size()) - (end - first);
@@ -316,7 +321,51 @@ std::vector<bool> SegmentBoundaries(std::u16string& S, std::vector<TaeLogAttr>& 
     return cut;
 }
 
+// The text attributes of the run holding a shaping text position.
+const TaeTextAttributes& AttributesAt(const TaeTextRunAttributeList& Runs, size_t At) {
+    return *Runs.GetRunAtOffset(static_cast<int32_t>(At) + 1)->Attributes;
+}
+
+// Attributes that differ in colour alone draw from the same glyphs.
+bool DifferInColourOnly(const TaeTextAttributes& A, const TaeTextAttributes& B) {
+    if (A.EqualTo(B))
+        return false;
+    // the one on its default colour takes the other's: setting back to a default is not the same
+    const bool aDefault = A.UsingDefColor();
+    std::unique_ptr<TaeTextAttributes> changed = (aDefault ? A : B).Clone();
+    changed->SetColor((aDefault ? B : A).GetColor());
+    return changed->EqualTo(aDefault ? B : A);
+}
+
 } // namespace
+
+// A run cut that only changes colour and falls inside a shaped cluster (a mandatory ligature such
+// as lam-alef) is no cut: the cluster is shaped whole and takes the first run's colour.
+void TaeTextFormatterWin::KeepClustersWhole(const TParagraphSource& Src, std::u16string_view Shape,
+                                            const std::vector<TaeScriptItem>& Items, std::vector<bool>& Cut,
+                                            std::vector<bool>& RunOnly) {
+    size_t itemIndex = 0;
+    for (size_t i = 1; i < Shape.size(); ++i) {
+        while (itemIndex + 1 < Items.size() && Items[itemIndex + 1].Start <= static_cast<int32_t>(i))
+            ++itemIndex;
+        if (!RunOnly[i] || Items.empty() ||
+            !DifferInColourOnly(AttributesAt(Src.RunList, i - 1), AttributesAt(Src.RunList, i)))
+            continue;
+        size_t from = i - 1, to = i + 1;
+        while (from > 0 && !Cut[from])
+            --from;
+        while (to < Shape.size() && (!Cut[to] || RunOnly[to]))
+            ++to;
+        const PaeShapingFont face =
+            GetScriptCache(*GetSharedRenderRunAttributes(
+                               Src.Paragraph, *ShareTextAttributes(AttributesAt(Src.RunList, i - 1))),
+                           u"");
+        TaeShapeResult shaped;
+        if (face &&
+            !face->Shape(TaeShapeContext{Shape, from, to, from, i}, Items[itemIndex].Analysis, shaped))
+            Cut[i] = RunOnly[i] = false;
+    }
+}
 
 void TaeTextFormatterWin::CreateParagraphItems(const TParagraphSource& Src,
                                                std::vector<PaeFormattedItemWin>& TargetList) {
@@ -332,8 +381,7 @@ void TaeTextFormatterWin::CreateParagraphItems(const TParagraphSource& Src,
     std::vector<TaeScriptItem> items = ScriptItemize(shape);
     std::vector<TaeLogAttr> attrs = ScriptBreak(shape);
     std::vector<bool> runOnly(shape.size() + 1, false);
-    const std::vector<bool> cut =
-        SegmentBoundaries(shape, attrs, items, Src.RunList, TagFormatting(), runOnly);
+    std::vector<bool> cut = SegmentBoundaries(shape, attrs, items, Src.RunList, TagFormatting(), runOnly);
     // The face a segment starting at a position is shaped with.
     auto fontAt = [&](size_t At) {
         const TaeTextRunAttributes& run = *Src.RunList.GetRunAtOffset(static_cast<int32_t>(At) + 1);
@@ -350,6 +398,7 @@ void TaeTextFormatterWin::CreateParagraphItems(const TParagraphSource& Src,
             ++At;
         return At;
     };
+    KeepClustersWhole(Src, shape, items, cut, runOnly);
     size_t itemIndex = 0;
     bool made = false;
     for (size_t start = 0; start < shape.size();) {

@@ -142,6 +142,9 @@ public:
     bool ShouldExcludeParagraphFromSpellCheck(const TaeRawParagraph& Paragraph) const;
     int32_t LineAtXY(float X, float Y) const;
     PaeFormattedItem GetLastVisibleItem() const;
+    // CalcItemsLayoutBounds from the lines' kept bounds when the lines hold every piece.
+    TRectF ItemsLayoutBounds() const;
+    // In text order; a line whose pieces all stay clear of the rectangle is passed over whole.
     void EnumerateFormattedItemsClipped(const TRectF& ClipRect,
                                         const TaeFormatterItemCallback& Callback) const;
 
@@ -151,6 +154,9 @@ private:
     struct TParagraphSource;
     void FullPass(const TaeTextData& TextData, const std::function<void()>& Lines);
     void CreateParagraphItems(const TParagraphSource& Source, std::vector<PaeFormattedItemWin>& TargetList);
+    void KeepClustersWhole(const TParagraphSource& Src, std::u16string_view Shape,
+                           const std::vector<TaeScriptItem>& Items, std::vector<bool>& Cut,
+                           std::vector<bool>& RunOnly);
     const TaeItemMeasurements& GetSegmentMeasurements(std::u16string_view Text,
                                                       const TaeTextAttributes& Attributes,
                                                       TaeScriptAnalysis& Analysis,
@@ -235,6 +241,18 @@ private:
     std::map<uint32_t, std::unique_ptr<TaeItemMeasurements>> FMeasurementsCache;
     std::map<std::tuple<uint32_t, int32_t, std::u16string>, PaeShapingFont> FScriptCaches;
     std::unique_ptr<std::vector<PaeFormattedItem>> FAllFormattedItems;
+    // Per line, the vertical span its pieces may draw in (their height around them, stroke and
+    // shadow); made when first asked, dropped with FAllFormattedItems whenever pieces move but for
+    // a paragraph laid out again, which moves the later lines' reach with them.
+    struct TLineReach {
+        float Top, Bottom;
+        bool Shown = false; // Bounds: the padded bounds of its shown pieces
+        TRectF Bounds;
+    };
+    mutable std::vector<TLineReach> FLineReach;
+    const std::vector<TLineReach>* LineReach() const;
+    TLineReach ReachOfLine(size_t Line) const;
+    void MoveLineReach(std::vector<TLineReach> Kept, size_t L0, size_t L1, size_t End, float Dy);
     std::unique_ptr<std::vector<PaeFormattedItem>> FAllImmutableItems;
     std::vector<PaeFormattedItemWin> FMeasuredBulletItems;
     std::vector<PaeFormattedItemWin> FMeasuredItems;

@@ -1,5 +1,7 @@
 #include "richtext/input/KT.AdvEditInputManager.h"
 
+#include "richtext/format/KT.AdvEditScript.h"
+
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.GUID.h"
 #include "base/core/KT.Utf8.h"
@@ -811,7 +813,13 @@ void TaeInputManager::SelectParagraphs(int32_t ParaStart, int32_t ParaEnd) {
     CheckParagraph(true);
     FNavigatingX = -1.0f;
     auto start = [&](int32_t P) { return FTextFormatter->GetSelectionPointForParagraph(P); };
-    auto end = [&](int32_t P) { return FTextFormatter->SelectionPointParaEnd(start(P), false); };
+    // whole paragraphs: their marks too
+    auto end = [&](int32_t P) {
+        TaeSelectionPoint e = FTextFormatter->SelectionPointParaEnd(start(P), false);
+        if (e.Item && e.Item->GetIsLineBreak())
+            e.AfterCharPos = static_cast<int32_t>(e.Item->GetText().size());
+        return e;
+    };
     const TaeSelectionPoint anchor = ParaStart <= ParaEnd ? start(ParaStart) : end(ParaStart);
     const TaeSelectionPoint caret = ParaStart <= ParaEnd ? end(ParaEnd) : start(ParaEnd);
     if (!anchor.Item || !caret.Item)
@@ -1018,8 +1026,9 @@ void TaeInputManager::DeleteRangeLow(int32_t First, int32_t Last) {
     const int32_t paragraphs = FTextData->ParagraphCount();
     const int32_t para = FTextData->ParagraphAtCharIndex(First);
     const bool onePara = para == FTextData->ParagraphAtCharIndex(Last);
-    LogDeleteSelection(First, Last, len, false);
+    TParagraphEdit edit = BeginParagraphEdit(First, Last);
     FTextData->DeleteText(First, len, false);
+    LogParagraphEdit(edit, u"Delete Selection");
     ReformatEditedParagraph(onePara ? para : -1, paragraphs);
     PlaceCaretAt({First, false});
     // A redo of what follows starts from here.
@@ -1055,9 +1064,10 @@ bool TaeInputManager::DeleteSelection(TaeSelectionPos& Pos, bool KeepEndOfParagr
         return false;
     }
     TSequence seq(*this, true, u"im-deleteselection", u"Delete Selection");
-    LogDeleteSelection(first, last, last - first + 1, KeepEndOfParagraph);
+    TParagraphEdit edit = BeginParagraphEdit(first, last);
     Pos = FTextFormatter->GetSelectionPosFromSelectionPoint(FSelectionInfo.FirstPoint());
     FTextData->DeleteText(first, last - first + 1, KeepEndOfParagraph);
+    LogParagraphEdit(edit, u"Delete Selection");
     // Caret and anchor are the caller's: it reformats and places them.
     FTextFormatter->ClearSelectionInfoForRenderer();
     return true;
@@ -1089,16 +1099,11 @@ void TaeInputManager::InsertText(const std::u16string& Text, bool UserTyped, boo
     const int32_t pos = at.TextDataCharIndex();
     const auto len = static_cast<int32_t>(Text.size());
     const int32_t paragraphs = FTextData->ParagraphCount();
+    TParagraphEdit edit = BeginParagraphEdit(pos, pos);
     FTextData->InsertText(Text, pos, true, FCaretTextAttributes.get());
+    LogParagraphEdit(edit, u"Typing");
     const int32_t para = FTextData->ParagraphAtCharIndex(pos);
     const bool onePara = para == FTextData->ParagraphAtCharIndex(pos + len - 1);
-    if (IktUndoActionPropSet* a = LogUndoAction(u"im-typing", u"Typing")) {
-        KTImUndo::SetStr(*a, u"text", Text);
-        KTImUndo::SetBool(*a, u"user-typed", UserTyped);
-        KTImUndo::SetBool(*a, u"want-selection", WantSelection);
-        KTImUndo::SetInt(*a, u"pos", pos);
-        KTImUndo::SetInt(*a, u"len", len);
-    }
     ReformatEditedParagraph(onePara ? para : -1, paragraphs);
     FTypingWord = UserTyped && HasLetterOrDigit(Text);
     PlaceCaretAfterEdit(at, inEmptyParagraph, len, WantSelection);
@@ -1150,7 +1155,8 @@ void TaeInputManager::PlaceCaretAfterEdit(TaeSelectionPos Pos, bool InEmptyParag
         if (!Pos.AfterChar && Pos.TextPos > 1)
             Pos = {Pos.TextPos - 1, true};
     }
-    PlaceCaretAt(Pos);
+    // Text put before a combining mark joins its cluster: the caret goes past the mark.
+    PlaceCaretAt(OnClusterEnd(Pos));
     if (WantSelection)
         FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos(start);
     LogCaret(false);
@@ -1188,33 +1194,17 @@ void TaeInputManager::InsertTextData(const TaeTextData& Source, bool WantSelecti
         }
     }
     const TaeTextData& inserted = mixed ? *mixed : Source;
-    // The insertion may give the paragraph's end character the attributes of the source's last
-    // paragraph end; kept here so that undo gives them back.
-    const int32_t para = FTextData->ParagraphAtCharIndex(pos);
-    const int32_t paraEnd =
-        FTextData->CharIndexForParagraph(para) + FTextData->Paragraph(para).TextLength() - 1;
-    const TaeTextAttributes* endAttributes = FTextData->GetAttributesAtPos(paraEnd);
-    std::unique_ptr<TaeTextAttributes> endBefore = endAttributes ? endAttributes->Clone() : nullptr;
+    // The copies taken after scrubbing: a redo gives the same text.
+    TParagraphEdit edit = BeginParagraphEdit(pos, pos);
     FTextData->InsertTextData(inserted, pos, false, false, FCaretTextAttributes.get(), true);
     const int32_t len = FTextData->TextLength() - before;
     if (Source.ExternalFormattedTextSource() && len > 0)
         ScrubExternalInsert(pos, len);
     if (OnBeforeCompleteTextDataInsert)
         OnBeforeCompleteTextDataInsert(*this);
-    if (IktUndoActionPropSet* a = LogUndoAction(u"im-inserttextdata", u"Insert Text Data (low)")) {
-        // What went in after scrubbing, so that a redo gives the same text.
-        KTImUndo::PutObject(*a, u"textdata-object",
-                            len > 0 ? FTextData->NewTextDataFromSection(pos, pos + len - 1, false)
-                                    : inserted.Clone());
-        KTImUndo::SetInt(*a, u"pos", pos);
-        KTImUndo::SetInt(*a, u"len", len);
-        KTImUndo::SetBool(*a, u"want-selection", WantSelection);
-        if (endBefore && len >= 0 && paraEnd + len <= FTextData->TextLength())
-            for (const TaeTextDataRunDetail& run : FTextData->DetailedModificationRunArray(paraEnd + len, 1))
-                LogTextAttributes(endBefore->Clone(), run);
-    }
+    LogParagraphEdit(edit, u"Insert Text Data (low)");
     ReformatNowLow();
-    PlaceCaretAt({pos + len - 1, true});
+    PlaceCaretAt(OnClusterEnd({pos + len - 1, true}));
     if (WantSelection)
         FSelectionInfo.SelectAnchor = FTextFormatter->GetSelectionPointFromSelectionPos({pos, false});
     LogCaret(false);
@@ -1287,13 +1277,9 @@ void TaeInputManager::InsertNewline(bool Shift) {
     LogCaret(true);
     DeleteSelectionLow();
     const int32_t pos = CaretTextPos().TextDataCharIndex();
-    const int32_t para = std::max(0, FTextData->ParagraphAtCharIndex(pos));
+    TParagraphEdit edit = BeginParagraphEdit(pos, pos);
     const int32_t next = FTextData->SplitParagraphAtCharIndex(pos, Shift);
-    if (IktUndoActionPropSet* a = LogUndoAction(u"im-split-par", u"New Paragraph")) {
-        KTImUndo::SetInt(*a, u"charpos", pos);
-        KTImUndo::SetInt(*a, u"par-index", para);
-        KTImUndo::SetBool(*a, u"shift", Shift);
-    }
+    LogParagraphEdit(edit, u"New Paragraph");
     ReformatNowLow();
     PlaceCaretAt({next, false});
     LogCaret(false);
@@ -1396,10 +1382,11 @@ void TaeInputManager::Delete() {
             SelectionChanged();
             return;
         }
-        int32_t last = pos;
-        if (last < FTextData->TextLength() && IsHighSurrogate(FTextData->GetCharAtIndex(last)) &&
-            IsLowSurrogate(FTextData->GetCharAtIndex(last + 1)))
-            ++last;
+        // A whole grapheme cluster: never an orphaned mark or half a flag; the paragraph's end
+        // stays for the join above.
+        int32_t last = NextClusterStart(pos) - 1;
+        while (last > pos && FTextData->GetCharAtIndex(last) == ParagraphSeparator)
+            --last;
         TSequence seq(*this, true, u"im-delete", u"Delete Text");
         LogCaret(false);
         DeleteRangeLow(pos, last);
@@ -1444,18 +1431,32 @@ bool TaeInputManager::DeleteAdjacentTag(TaeSelectionPos& Pos, bool Backspace) {
     return true;
 }
 
-// The document puts what goes into a document of one empty paragraph in that paragraph's place;
-// a logged section that ends inside a paragraph needs that paragraph's end back.
 void TaeInputManager::ReinsertSection(const TaeTextData& Source, int32_t Pos) {
-    std::unique_ptr<TaeRawParagraph> emptyEnd;
-    if (FTextData->ParagraphCount() == 1 && FTextData->Paragraph(0).EmptyParagraph() &&
-        Source.ParagraphCount() > 0 && !Source.Paragraph(Source.ParagraphCount() - 1).EndsWithParaSeparator())
-        emptyEnd = FTextData->Paragraph(0).Clone();
     FTextData->InsertTextData(Source, Pos, false, false, nullptr, true);
-    if (emptyEnd) {
-        FTextData->InsertParagraph(FTextData->ParagraphCount(), std::move(emptyEnd));
-        FTextData->ConcatenateFollowingParagraph(FTextData->ParagraphCount() - 2, false);
-    }
+}
+
+// ScriptBreak's cluster stops of the paragraph holding Pos; Pos is a text position.
+int32_t TaeInputManager::ClusterEndAtOrAfter(int32_t Pos) const {
+    if (Pos < 1 || Pos > FTextData->TextLength())
+        return Pos;
+    const int32_t p = FTextData->ParagraphAtCharIndex(Pos);
+    const std::u16string& text = FTextData->Paragraph(p).Text();
+    const int32_t start = FTextData->CharIndexForParagraph(p);
+    const std::vector<TaeLogAttr> stops = ScriptBreak(text);
+    auto k = static_cast<size_t>(Pos - start);
+    while (k > 0 && k < text.size() && !stops[k].Has(TaeLogAttr::fCharStop))
+        ++k;
+    return start + static_cast<int32_t>(k);
+}
+
+int32_t TaeInputManager::NextClusterStart(int32_t Pos) const {
+    return ClusterEndAtOrAfter(Pos + 1);
+}
+
+TaeSelectionPos TaeInputManager::OnClusterEnd(TaeSelectionPos Pos) const {
+    const int32_t at = Pos.TextDataCharIndex();
+    const int32_t end = ClusterEndAtOrAfter(at);
+    return end == at ? Pos : TaeSelectionPos{end - 1, true};
 }
 
 void TaeInputManager::RemoveParagraph(int32_t Index) {
@@ -1473,6 +1474,36 @@ void TaeInputManager::JoinWithNextParagraph(int32_t Index) {
         KTImUndo::PutObject(*a, u"par2-object", FTextData->Paragraph(Index + 1).Clone());
     }
     FTextData->ConcatenateFollowingParagraph(Index, false);
+}
+
+// The paragraphs holding the two positions and the one after them: a deletion that takes a
+// paragraph's end joins that next paragraph in.
+TaeInputManager::TParagraphEdit TaeInputManager::BeginParagraphEdit(int32_t FirstPos, int32_t LastPos) const {
+    TParagraphEdit edit;
+    edit.CountBefore = FTextData->ParagraphCount();
+    if (FLoggingUndoAction == 0 || !CanLogUndo() || edit.CountBefore == 0)
+        return edit;
+    edit.First = FTextData->ParagraphAtCharIndex(std::max(FirstPos, 1));
+    edit.Last =
+        std::min(FTextData->ParagraphAtCharIndex(std::max(LastPos, FirstPos)) + 1, edit.CountBefore - 1);
+    edit.Before = std::make_unique<TaeParagraphList>();
+    for (int32_t p = edit.First; p <= edit.Last; ++p)
+        edit.Before->push_back(FTextData->Paragraph(p).Clone());
+    return edit;
+}
+
+void TaeInputManager::LogParagraphEdit(TParagraphEdit& Edit, const std::u16string& Caption) {
+    if (!Edit.Before)
+        return;
+    const int32_t last = Edit.Last + FTextData->ParagraphCount() - Edit.CountBefore;
+    auto after = std::make_unique<TaeParagraphList>();
+    for (int32_t p = Edit.First; p <= last; ++p)
+        after->push_back(FTextData->Paragraph(p).Clone());
+    if (IktUndoActionPropSet* a = LogUndoAction(u"im-replace-pars", Caption)) {
+        KTImUndo::SetInt(*a, u"first-index", Edit.First);
+        KTImUndo::PutObject(*a, u"paragraphs-before", std::move(Edit.Before));
+        KTImUndo::PutObject(*a, u"paragraphs-after", std::move(after));
+    }
 }
 
 void TaeInputManager::Delete(bool Backspace, bool ForceClusterSelection) {
@@ -1494,8 +1525,11 @@ void TaeInputManager::DeleteToPoint(const TaeSelectionPoint& Point, const std::u
         LogCaret(false);
         DeleteSelectionLow();
     } else {
-        const int32_t a = CaretTextPos().TextDataCharIndex();
-        const int32_t b = FTextFormatter->GetSelectionPosFromSelectionPoint(Point).TextDataCharIndex();
+        // The document's last paragraph mark stays.
+        const int32_t end = FTextData->TextLength();
+        const int32_t a = std::min(CaretTextPos().TextDataCharIndex(), end);
+        const int32_t b =
+            std::min(FTextFormatter->GetSelectionPosFromSelectionPoint(Point).TextDataCharIndex(), end);
         if (a == b)
             return;
         TSequence seq(*this, false, Name, Caption);
@@ -1522,15 +1556,24 @@ void TaeInputManager::DeleteToEndOfParagraph() {
 }
 
 void TaeInputManager::DeleteWordBackward() {
-    if (CaretValid())
-        DeleteToPoint(FTextFormatter->SelectionPointRetire(FSelectionInfo, true, false), u"del-word",
-                      u"Delete Word");
+    if (!CaretValid())
+        return;
+    const TaeSelectionPoint to = FTextFormatter->SelectionPointRetire(FSelectionInfo, true, false);
+    if (SelectionExists() ||
+        (to.Item && FTextFormatter->GetSelectionPosFromSelectionPoint(to).TextDataCharIndex() <
+                        CaretTextPos().TextDataCharIndex()))
+        DeleteToPoint(to, u"del-word", u"Delete Word");
 }
 
+// At the document's end the word step goes nowhere forward: what lies before the caret stays.
 void TaeInputManager::DeleteWordForward() {
-    if (CaretValid())
-        DeleteToPoint(FTextFormatter->SelectionPointAdvance(FSelectionInfo, true, true, false), u"del-word",
-                      u"Delete Word");
+    if (!CaretValid())
+        return;
+    const TaeSelectionPoint to = FTextFormatter->SelectionPointAdvance(FSelectionInfo, true, true, false);
+    if (SelectionExists() ||
+        (to.Item && FTextFormatter->GetSelectionPosFromSelectionPoint(to).TextDataCharIndex() >
+                        CaretTextPos().TextDataCharIndex()))
+        DeleteToPoint(to, u"del-word", u"Delete Word");
 }
 
 // One code point at a time; the whole-character form does the same until clusters are known here.
@@ -1576,15 +1619,10 @@ void TaeInputManager::InsertImmutable(TaeTextRunImmutableType ImmutableType, con
         DeleteSelectionLow();
         const int32_t pos = CaretTextPos().TextDataCharIndex();
         int32_t len = 0;
+        TParagraphEdit edit = BeginParagraphEdit(pos, pos);
         FTextData->InsertImmutable(ImmutableType, Caption, TagGUID, pos, len, true,
                                    FCaretTextAttributes.get());
-        if (IktUndoActionPropSet* a = LogUndoAction(u"im-ins-immutable", u"Insert Tag")) {
-            KTImUndo::SetInt(*a, u"pos", pos);
-            KTImUndo::SetInt(*a, u"len", len);
-            KTImUndo::SetStr(*a, u"caption", Caption);
-            KTImUndo::SetStr(*a, u"guid", TagGUID);
-            KTImUndo::SetInt(*a, u"type-ord", static_cast<int32_t>(ImmutableType));
-        }
+        LogParagraphEdit(edit, u"Insert Tag");
         ReformatNowLow();
         PlaceCaretAt({pos + len - 1, true});
         LogCaret(false);
@@ -1675,6 +1713,24 @@ bool TaeInputManager::ApplyUndoAction(IktUndoActionPropSet& A, bool Redo) {
             CheckParagraphIndex(index, true);
             FTextData->InsertParagraph(index, ExtractObject<TaeRawParagraph>(A, u"paragraph-redo-object"));
         }
+        reformat();
+        return true;
+    }
+    if (name == u"im-replace-pars") {
+        const TaeParagraphList* before = GetObject<TaeParagraphList>(A, u"paragraphs-before");
+        const TaeParagraphList* after = GetObject<TaeParagraphList>(A, u"paragraphs-after");
+        if (!before || !after || !Has(A, u"first-index"))
+            return false;
+        const TaeParagraphList& now = Redo ? *before : *after;
+        const TaeParagraphList& back = Redo ? *after : *before;
+        const int32_t first = Int(A, u"first-index");
+        CheckParagraphIndex(first, true);
+        if (static_cast<int64_t>(first) + static_cast<int64_t>(now.size()) > FTextData->ParagraphCount())
+            RaiseIncorrectUndoObject();
+        for (size_t i = 0; i < now.size(); ++i)
+            FTextData->DeleteParagraph(first);
+        for (size_t i = back.size(); i-- > 0;)
+            FTextData->InsertParagraph(first, back[i]->Clone());
         reformat();
         return true;
     }

@@ -229,9 +229,25 @@ public:
     PktClipboard ClipboardPort() const;
     // Undo and redo: a logged section back into the text at Pos.
     void ReinsertSection(const TaeTextData& Source, int32_t Pos);
+    // Grapheme clusters of the text: the first cluster stop at or after Pos (a text position),
+    // the start of the cluster after the one at Pos, and a caret position moved to a stop.
+    int32_t ClusterEndAtOrAfter(int32_t Pos) const;
+    int32_t NextClusterStart(int32_t Pos) const;
+    TaeSelectionPos OnClusterEnd(TaeSelectionPos Pos) const;
     // Logged so that undo puts the paragraph objects back as they were.
     void RemoveParagraph(int32_t Index);
     void JoinWithNextParagraph(int32_t Index);
+    // An edit of the text between two positions, logged as copies of the paragraphs it touches
+    // before and after it: undo and redo put back exactly those paragraphs. Begin before the
+    // edit, Log after it; nothing is copied while nothing is logged.
+    struct TParagraphEdit {
+        int32_t First = 0;
+        int32_t Last = -1;
+        int32_t CountBefore = 0;
+        std::unique_ptr<TaeParagraphList> Before;
+    };
+    TParagraphEdit BeginParagraphEdit(int32_t FirstPos, int32_t LastPos) const;
+    void LogParagraphEdit(TParagraphEdit& Edit, const std::u16string& Caption);
     void DeleteToBeginningOfLine() override;
     void DeleteToEndOfParagraph() override;
     void DeleteWordBackward() override;

@@ -3,9 +3,11 @@
 // named by "im-undo-action", and the keys under which a selection is saved in them.
 #include "base/undo/KT.Undo.h"
 #include "richtext/format/KT.AdvEditFormatterBase.h"
+#include "richtext/model/KT.AdvEditTextData.Paragraph.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // A selection in text positions, which survive reformatting.
 struct TaeSavedSelectionPos {
@@ -14,6 +16,9 @@ struct TaeSavedSelectionPos {
     bool Valid = false;
     bool Selecting = false;
 };
+
+// Copies of consecutive paragraphs of a document, in order.
+using TaeParagraphList = std::vector<std::unique_ptr<TaeRawParagraph>>;
 
 // An owned copy kept in an action's object dictionary.
 template <class T>

@@ -368,9 +368,12 @@ void TaeTextData::InsertTextData(const TaeTextData& Source, int32_t Index, bool 
     int32_t p = -1;
     bool atEnd = true, split = false;
     std::unique_ptr<TaeTextAttributes> atIndex;
+    std::unique_ptr<TaeRawParagraph> emptyEnd;
     if (wasEmpty) {
-        if (!FParagraphs.empty())
+        if (!FParagraphs.empty()) {
             atIndex = FParagraphs[0]->GetFirstRunAttribute()->Clone();
+            emptyEnd = std::move(FParagraphs[0]);
+        }
         FParagraphs.clear();
     } else {
         atIndex = GetAttributesAtPos(Index)->Clone();
@@ -397,8 +400,14 @@ void TaeTextData::InsertTextData(const TaeTextData& Source, int32_t Index, bool 
             copy->CopyDefaultTextAttributesFromDefaults(*atIndex);
         FParagraphs.insert(FParagraphs.begin() + at++, std::move(copy));
     }
-    if (wasEmpty)
+    if (wasEmpty) {
+        // The document's one empty paragraph had an end: text without one of its own takes it.
+        if (emptyEnd && !FParagraphs.back()->EndsWithParaSeparator()) {
+            FParagraphs.push_back(std::move(emptyEnd));
+            ConcatenateFollowingParagraph(ParagraphCount() - 2, false);
+        }
         return;
+    }
     ConcatenateFollowingParagraph(p, atEnd);
     if (split && !Source.FParagraphs.back()->EndsWithParaSeparator())
         ConcatenateFollowingParagraph(at - 2, false);

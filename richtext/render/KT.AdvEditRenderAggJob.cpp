@@ -50,7 +50,7 @@ TaeRenderJob::TaeRenderJob(TaeTextFormatterWin& AFormatter, double AScale, const
     if (f != TPixelFormat::RGBA && f != TPixelFormat::BGRA)
         throw TraceRaise(Exception(u"Unsupported destination composition pixel format."));
     FAgg2D = std::make_unique<TaeAggRenderer>();
-    FLayoutBoundsAllItems = MapRect(FFormatter.CalcItemsLayoutBounds());
+    FLayoutBoundsAllItems = MapRect(FFormatter.ItemsLayoutBounds());
     FHighlightFill = TAggRgba8::FromAlphaColor(RenderColors.SelectionFill);
     FHighlightText = TAggRgba8::FromAlphaColor(RenderColors.SelectionForeground);
     FTagFill = TAggRgba8::FromAlphaColor(RenderColors.TagFill);

@@ -2,6 +2,7 @@
 
 #include "base/core/KT.Exceptions.h"
 
+#include <agg_conv_curve.h>
 #include <agg_conv_stroke.h>
 #include <agg_conv_transform.h>
 #include <agg_pixfmt_gray.h>
@@ -79,13 +80,19 @@ void TaeAggRenderer::Render(TPath& Path, const TColorT& Color) {
 }
 
 void TaeAggRenderer::RenderAny(bool Stroke, uint32_t Ink, double LineWidth, TaeStrokeJoin Join) {
-    agg::conv_transform<agg::path_storage> fillPath(FPath, FTransform);
-    agg::conv_stroke<agg::path_storage> stroke(FPath);
+    // Glyph outlines hold quadratic and cubic segments: flattened here, finely enough for the
+    // pixels they land on, or their control points would be drawn as corners.
+    using TCurves = agg::conv_curve<agg::path_storage>;
+    TCurves curves(FPath);
+    curves.approximation_scale(std::max(FTransform.scale(), 1e-3));
+    agg::conv_transform<TCurves> fillPath(curves, FTransform);
+    agg::conv_stroke<TCurves> stroke(curves);
+    stroke.approximation_scale(std::max(FTransform.scale(), 1e-3));
     stroke.width(LineWidth);
     stroke.line_join(Join == TaeStrokeJoin::sjMiter   ? agg::miter_join
                      : Join == TaeStrokeJoin::sjBevel ? agg::bevel_join
                                                       : agg::round_join);
-    agg::conv_transform<agg::conv_stroke<agg::path_storage>> strokePath(stroke, FTransform);
+    agg::conv_transform<agg::conv_stroke<TCurves>> strokePath(stroke, FTransform);
     auto draw = [&](auto* PixFmtTag, const auto& Color) {
         using TPixFmt = std::remove_pointer_t<decltype(PixFmtTag)>;
         if (Stroke)

@@ -10,6 +10,12 @@ QString MimeName(std::string_view Format) {
     return QString::fromUtf8(Format.data(), static_cast<qsizetype>(Format.size()));
 }
 
+// Plain text comes in several forms ("text/plain", with or without a charset, the X11 text
+// atoms): every form QMimeData::text() reads serves the UTF-8 text format.
+bool IsPlainText(std::string_view Format) {
+    return Format == CF_PLAIN_TEXT_UTF8;
+}
+
 const QMimeData* ClipboardData() {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     return clipboard ? clipboard->mimeData() : nullptr;
@@ -37,14 +43,20 @@ void TktQtClipboard::SetFormats(const TktClipboardFormats& Formats) {
 
 bool TktQtClipboard::HasFormat(std::string_view Format) const {
     const QMimeData* data = ClipboardData();
-    return data && data->hasFormat(MimeName(Format));
+    return data && (data->hasFormat(MimeName(Format)) || (IsPlainText(Format) && data->hasText()));
 }
 
 bool TktQtClipboard::GetFormat(std::string_view Format, std::string& Data) const {
     const QMimeData* data = ClipboardData();
-    if (!data || !data->hasFormat(MimeName(Format)))
+    if (!data)
         return false;
-    const QByteArray bytes = data->data(MimeName(Format));
+    QByteArray bytes;
+    if (data->hasFormat(MimeName(Format)))
+        bytes = data->data(MimeName(Format));
+    else if (IsPlainText(Format) && data->hasText())
+        bytes = data->text().toUtf8();
+    else
+        return false;
     Data.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
     return true;
 }

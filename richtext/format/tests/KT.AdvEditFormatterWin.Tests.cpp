@@ -260,6 +260,31 @@ TEST_F(FormatterWin, AnAttributeChangeInsideAWordKeepsJoiningAndKerning) {
     EXPECT_LT(to.ABC.Total(), t.ABC.Total() + o.ABC.Total());
 }
 
+// A colour change inside a mandatory ligature keeps the ligature: lam-alef stays one glyph, drawn
+// in the lam's colour, whichever of the two letters is coloured.
+TEST_F(FormatterWin, AColourChangeInsideLamAlefKeepsTheLigature) {
+    auto whole = MakeDoc({{u"\u0628\u0644\u0627", u"Noto Sans Arabic", 40}});
+    F.Format(*whole, 2000.0f);
+    const std::vector<uint16_t> glyphs = Items()[0]->Data()->Glyphs;
+    ASSERT_EQ(glyphs.size(), 2u); // beh, lam-alef
+    const std::pair<bool, bool> marks[] = {{true, false}, {false, true}};
+    for (const auto& [lam, alef] : marks) {
+        auto doc =
+            MarkedDoc({{u"\u0628", false}, {u"\u0644", lam}, {u"\u0627", alef}}, u"Noto Sans Arabic", false);
+        F.Format(*doc, 2000.0f);
+        std::vector<PaeFormattedItemWin> pieces(Items().begin(), Items().end() - 1);
+        if (pieces.front()->Data()->ScriptAnalysis.RTL())
+            std::reverse(pieces.begin(), pieces.end());
+        std::vector<uint16_t> joined;
+        for (const auto& p : pieces)
+            joined.insert(joined.end(), p->Data()->Glyphs.begin(), p->Data()->Glyphs.end());
+        EXPECT_EQ(joined, glyphs) << lam;
+        for (const auto& p : pieces)
+            if (p->GetText().find(u'\u0644') != std::u16string::npos)
+                EXPECT_EQ(p->GetText().find(u'\u0627') != std::u16string::npos, true);
+    }
+}
+
 // A change of face inside a word still joins: the neighbours are context.
 TEST_F(FormatterWin, AFaceChangeInsideAnArabicWordStillJoins) {
     auto whole = MakeDoc({{u"\u0628\u0628\u0628", u"Noto Sans Arabic", 40}});

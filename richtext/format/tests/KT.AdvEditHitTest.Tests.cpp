@@ -168,13 +168,53 @@ TEST_F(HitTest, WordExpansionStaysOnItsLine) {
 TEST_F(HitTest, ParagraphMoves) {
     Lay(u"one two\u2029three four\u2029five");
     EXPECT_EQ(Show(F.SelectionPointParaStart({Item(2), 1}, false)), "one@0");
-    EXPECT_EQ(Show(F.SelectionPointParaEnd({Item(0), 1}, false)), "|@1");
+    EXPECT_EQ(Show(F.SelectionPointParaEnd({Item(0), 1}, false)), "|@0"); // before the mark
     EXPECT_EQ(Show(F.SelectionPointParaNext({Item(0), 1})), "three@0");
     EXPECT_EQ(Show(F.SelectionPointParaPrev({Item(4), 0})), "one@0");
     EXPECT_EQ(Show(F.SelectionPointParaNext({Item(8), 0})), "|@1"); // the end of the text
     EXPECT_EQ(Show(F.GetSelectionPointForParagraph(1)), "three@0");
-    EXPECT_EQ(Show(F.SelectionPointVisualLineEnd({Item(0), 0})), "|@1");
+    EXPECT_EQ(Show(F.SelectionPointVisualLineEnd({Item(0), 0})), "|@0");
     EXPECT_EQ(Show(F.GetLastSelectionPoint()), "|@1");
+}
+
+// Lines are passed over whole only when none of their pieces meets the rectangle: the pieces
+// met are those a test of every piece finds, a shadow far below its line included, also after a
+// paragraph was laid out again and the lines after it moved.
+TEST_F(HitTest, ClippedEnumerationFindsWhatATestOfEveryPieceFinds) {
+    Doc = MakeDoc({{u"one two three four five six\u2029seven eight nine ten\u2029eleven twelve thirteen"}});
+    const TaeTextDataRunDetailArray runs = Doc->DetailedModificationRunArray(5, 3);
+    for (const TaeTextDataRunDetail& run : runs) {
+        run.RunAttribPtr->Attributes->SetShadow(true);
+        run.RunAttribPtr->Attributes->SetShadowOffset(*F.DPIHelper(), 60);
+        run.RunAttribPtr->Attributes->SetShadowAngle(270);
+    }
+    F.Format(*Doc, 150.0f);
+    auto check = [&] {
+        ASSERT_GT(F.Lines().size(), 3u);
+        const float bottom = F.Lines().back().Bounds.Bottom;
+        for (float top = -80; top < bottom + 80; top += 7) {
+            const TRectF clip{0, top, 150, top + 5};
+            std::vector<const IaeFormattedItem*> culled, all;
+            F.EnumerateFormattedItemsClipped(clip,
+                                             [&](const PaeFormattedItem& I) { culled.push_back(I.get()); });
+            for (const auto& item : F.GetFormattedEditItems())
+                if (F.ItemIntersectsClipRect(*item, clip))
+                    all.push_back(item.get());
+            EXPECT_EQ(culled, all) << top;
+        }
+        const TRectF kept = F.ItemsLayoutBounds(), walked = F.CalcItemsLayoutBounds();
+        for (const auto& [a, b] : {std::pair{kept.Left, walked.Left},
+                                   {kept.Top, walked.Top},
+                                   {kept.Right, walked.Right},
+                                   {kept.Bottom, walked.Bottom}})
+            EXPECT_NEAR(a, b, 0.01);
+    };
+    check();
+    for (const char16_t* typed : {u" more words to wrap", u"x"}) {
+        Doc->InsertText(typed, Doc->CharIndexForParagraph(1) + 5, true, nullptr);
+        F.ReformatParagraph(*Doc, 1);
+        check();
+    }
 }
 
 TEST_F(HitTest, ClippedEnumerationMeetsOnlyNearbyPieces) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 std::string U8(const std::u16string& S) {
@@ -247,6 +249,59 @@ TEST(InputManager, TextTypedBesideATagIsPlainText) {
     h.Manager.InsertText(u"x");
     EXPECT_TRUE(h.Manager.PositionIsEditable(after));
     EXPECT_EQ(h.Doc.GetCharAtIndex(after), u'x');
+}
+
+// Forward Delete takes one grapheme cluster: a letter with its marks, a flag, an emoji with its
+// skin tone, a consonant with its harakat.
+TEST(InputManager, DeleteTakesAWholeCluster) {
+    struct TCase {
+        const char* Name;
+        const char16_t* Text;
+        const char* After;
+    };
+    const TCase cases[] = {
+        {"accent", u"e\u0301x", "x\u2029"},
+        {"two marks", u"a\u0323\u0302x", "x\u2029"},
+        {"flag", u"\U0001F1E9\U0001F1EAx", "x\u2029"},
+        {"skin tone", u"\U0001F44D\U0001F3FDx", "x\u2029"},
+        {"harakat", u"\u0628\u064E\u0651x", "x\u2029"},
+        {"surrogate pair", u"\U0001F600x", "x\u2029"},
+        {"plain letter", u"ab", "b\u2029"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInputHost h;
+        h.Load(c.Text);
+        h.Manager.CaretMoveToStart();
+        h.Manager.Delete();
+        EXPECT_EQ(U8(h.Doc.Paragraph(0).Text()), c.After);
+        EXPECT_EQ(h.Caret(), 1);
+        ASSERT_TRUE(h.Stack->Undo());
+        EXPECT_EQ(U8(h.Doc.Paragraph(0).Text()), U8(std::u16string(c.Text) + u"\u2029"));
+    }
+}
+
+// End and Shift+End stop before the paragraph mark: Shift+End then Delete keeps the next
+// paragraph apart, and the selection copied holds no line end.
+TEST(InputManager, ShiftEndStopsBeforeTheParagraphMark) {
+    const std::pair<const char*, std::function<void(TaeInputManager&)>> keys[] = {
+        {"end of line", [](TaeInputManager& m) { m.NavLineEnd(true); }},
+        {"end of paragraph", [](TaeInputManager& m) { m.NavParaEnd(true); }},
+    };
+    for (const auto& [name, key] : keys) {
+        SCOPED_TRACE(name);
+        TInputHost h;
+        h.Load(u"abc\u2029def");
+        h.Manager.SetCaretTextPos({2, false});
+        key(h.Manager);
+        EXPECT_EQ(U8(h.Manager.SelectedText()), "bc");
+        h.Manager.Delete();
+        EXPECT_EQ(h.Doc.ParagraphCount(), 2);
+        EXPECT_EQ(U8(h.Doc.Paragraph(0).Text()), "a\u2029");
+        h.Manager.SetCaretTextPos({1, false});
+        h.Manager.NavLineEnd(false);
+        EXPECT_EQ(h.Caret(), 2);
+    }
 }
 
 } // namespace

@@ -395,8 +395,7 @@ TEST(InputManagerUndo, TypingOverASelectionKeepsTheParagraphEndItReaches) {
         if (c.SelectAll) {
             h.Manager.SelectAll();
         } else {
-            h.Manager.SetCaretTextPos({3, false});
-            h.Manager.NavParaEnd(true);
+            h.Manager.SetSelection(3, 3); // "cd" and the paragraph's end
         }
         h.Stack->Clear();
         const std::string before = U8(h.RTF());
@@ -434,5 +433,109 @@ TEST(InputManagerUndo, UndoAfterAllButTheLastParagraphEndWasDeleted) {
                       EXPECT_EQ(U8(h.RTF()), after);
                   }),
                   u"(nothing raised)");
+    }
+}
+
+// Short cases the random edits found: each edit undoes to the document before it and redoes to
+// the one after it, and nothing raises.
+TEST(InputManagerUndo, EditsNextToTheLastEmptyParagraphUndoExactly) {
+    struct TCase {
+        const char* Name;
+        const char16_t* Text;
+        std::function<void(TInputHost&)> Act;
+        const char* TextAfter;
+    };
+    const TCase cases[] = {
+        {"select all and type over text ending with an empty paragraph", u"ab\u2029",
+         [](TInputHost& h) {
+             h.Manager.SelectAll();
+             h.Manager.InsertText(u"x");
+         },
+         "x\u2029"},
+        {"ctrl+delete in the empty last paragraph", u"ab\u2029",
+         [](TInputHost& h) {
+             h.Manager.CaretMoveToEnd();
+             h.Manager.DeleteWordForward();
+         },
+         "ab\u2029\u2029"},
+        {"two-line plain paste at a paragraph's end", u"ab\u2029cd",
+         [](TInputHost& h) {
+             h.Manager.SetCaretTextPos({3, false});
+             h.Manager.PasteText(false, u"x\r\ny", false);
+         },
+         "abx\u2029y\u2029cd\u2029"},
+        {"rtf pasted at the end of the last paragraph", u"ab",
+         [](TInputHost& h) {
+             TaeTextData source;
+             source.AppendText(u"q\U0001F600", nullptr);
+             h.Manager.CaretMoveToEnd();
+             h.Manager.PasteRTF(TaeRTFParser().TextDataToRTF(source), TaePasteFlag::pfNone, false);
+         },
+         "abq\U0001F600\u2029"},
+        {"rtf pasted over all the text", u"ab",
+         [](TInputHost& h) {
+             TaeTextData source;
+             source.AppendText(u"\U0001F600", nullptr);
+             h.Manager.SetSelection(1, 2);
+             h.Manager.PasteRTF(TaeRTFParser().TextDataToRTF(source), TaePasteFlag::pfNone, false);
+         },
+         "\U0001F600\u2029"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInputHost h;
+        h.Load(c.Text);
+        h.Stack->Clear();
+        const std::string before = U8(h.RTF());
+        EXPECT_EQ(MessageOf([&] {
+                      c.Act(h);
+                      EXPECT_EQ(Chars(h.Doc), c.TextAfter);
+                      const std::string after = U8(h.RTF());
+                      while (h.Stack->CanUndo())
+                          ASSERT_TRUE(h.Stack->Undo());
+                      EXPECT_EQ(U8(h.RTF()), before);
+                      while (h.Stack->CanRedo())
+                          ASSERT_TRUE(h.Stack->Redo());
+                      EXPECT_EQ(U8(h.RTF()), after);
+                  }),
+                  u"(nothing raised)");
+    }
+}
+
+// Pasted text ends where the caret goes: after its last character, never inside a surrogate
+// pair; the document keeps its last paragraph mark.
+TEST(InputManagerUndo, PasteAtTheEndPlacesTheCaretAfterThePastedText) {
+    struct TCase {
+        const char* Name;
+        bool RTF;
+        int32_t SelStart, SelLen;
+        const char* After;
+        int32_t Caret;
+    };
+    const TCase cases[] = {
+        {"rtf at the end", true, 3, 0, "abc\U0001F600\u2029", 6},
+        {"plain at the end", false, 3, 0, "abc\U0001F600\u2029", 6},
+        {"rtf over all the text", true, 1, 2, "c\U0001F600\u2029", 4},
+        {"plain over all the text", false, 1, 2, "c\U0001F600\u2029", 4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInputHost h;
+        h.Load(u"ab");
+        h.Manager.SetSelection(c.SelStart, c.SelLen);
+        h.Stack->Clear();
+        const std::u16string pasted = u"c\U0001F600";
+        if (c.RTF) {
+            TaeTextData source; // copied from inside a paragraph: no paragraph mark
+            source.AppendText(pasted, nullptr);
+            source.Paragraph(0).RemoveParaSeparator();
+            h.Manager.PasteRTF(TaeRTFParser().TextDataToRTF(source), TaePasteFlag::pfNone, false);
+        } else {
+            h.Manager.PasteText(false, pasted, false);
+        }
+        EXPECT_EQ(Chars(h.Doc), c.After);
+        EXPECT_EQ(h.Caret(), c.Caret);
+        ASSERT_TRUE(h.Stack->Undo());
+        EXPECT_EQ(Chars(h.Doc), "ab\u2029");
     }
 }

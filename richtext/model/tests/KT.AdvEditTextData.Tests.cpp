@@ -222,7 +222,7 @@ TEST(TextData, InsertTextDataPastesBetween) {
     EXPECT_EQ(Shape(*d), u"abX|/Ycd|/");
     auto empty = Doc(u"");
     empty->InsertTextData(*source, 1, false, false, nullptr, false);
-    EXPECT_EQ(Shape(*empty), u"X|/Y/");
+    EXPECT_EQ(Shape(*empty), u"X|/Y|/"); // the empty paragraph's end stays the document's end
 }
 
 TEST(TextData, SizesSkipHiddenParagraphs) {

@@ -145,6 +145,33 @@ TEST(AggHelper, FillCoversWholePixelsAndRefusesOtherFormats) {
     EXPECT_THROW(agg.Attach(d), Exception);
 }
 
+// Curved outlines are flattened, not drawn through their control points: a circle of eight
+// quadratic segments (as TrueType draws one) fills the circle's area, at its own size and scaled.
+TEST(AggRenderer, CurvesFillTheirTrueArea) {
+    const std::pair<double, double> cases[] = {{20, 1}, {5, 4}}; // radius, scale
+    for (const auto& [radius, scale] : cases) {
+        SCOPED_TRACE(scale);
+        TPixels mask(64, 64, TPixelFormat::L);
+        TaeAggRenderer agg;
+        agg.Attach(mask.Data());
+        agg.Transform() = agg::trans_affine_scaling(scale) * agg::trans_affine_translation(32, 32);
+        const double pi = 3.14159265358979323846, control = radius / std::cos(pi / 8);
+        agg.Path().move_to(radius, 0);
+        for (int k = 1; k <= 8; ++k)
+            agg.Path().curve3(control * std::cos((2 * k - 1) * pi / 8),
+                              control * std::sin((2 * k - 1) * pi / 8), radius * std::cos(k * pi / 4),
+                              radius * std::sin(k * pi / 4));
+        agg.Path().close_polygon();
+        agg.FillPath(255);
+        double covered = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                covered += mask.At(x, y) / 255.0;
+        const double r = radius * scale;
+        EXPECT_NEAR(covered, pi * r * r, pi * r * r * 0.01);
+    }
+}
+
 } // namespace
 
 namespace {

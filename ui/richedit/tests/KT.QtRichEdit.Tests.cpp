@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,29 @@ TEST(QtClipboard, FormatsRoundTripThroughTheSystemClipboard) {
     ASSERT_NE(made, nullptr);
     ASSERT_TRUE(made->GetFormat(CF_RTF, read));
     EXPECT_EQ(read, rtf);
+}
+
+// Text another program puts there in any plain-text form reads as the UTF-8 text format.
+TEST(QtClipboard, EveryPlainTextFormReadsAsText) {
+    const std::pair<const char*, std::function<void(QClipboard&)>> writers[] = {
+        {"setText", [](QClipboard& C) { C.setText(QString::fromUtf8("caf\xC3\xA9 \xF0\x9F\x98\x80")); }},
+        {"bare text/plain",
+         [](QClipboard& C) {
+             auto* data = new QMimeData;
+             data->setData("text/plain", QByteArray("caf\xC3\xA9 \xF0\x9F\x98\x80"));
+             C.setMimeData(data);
+         }},
+    };
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        write(*QGuiApplication::clipboard());
+        TktQtClipboard clipboard;
+        ASSERT_TRUE(clipboard.HasFormat(CF_PLAIN_TEXT_UTF8));
+        std::string read;
+        ASSERT_TRUE(clipboard.GetFormat(CF_PLAIN_TEXT_UTF8, read));
+        EXPECT_EQ(read, "caf\xC3\xA9 \xF0\x9F\x98\x80");
+        EXPECT_FALSE(clipboard.HasFormat(CF_RTF));
+    }
 }
 
 TEST(QtKeys, KeysAndModifiersMapToVirtualKeys) {
