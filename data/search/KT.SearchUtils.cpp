@@ -76,6 +76,8 @@ void TktSearchData::Parse() {
                 inPhrase = true;
                 word.Op = TStrOp::Equals;
             }
+        } else if (IsApostrophe(c)) {
+            continue; // left out of the word; tested first, as U+02BB and U+02BC are letters
         } else if (IsWordChar(c)) {
             word.Text += FoldUnicodeChar(c);
         } else if (IsWildcard(c)) {
@@ -86,7 +88,7 @@ void TktSearchData::Parse() {
                 add();
                 reset();
             }
-        } else if (!IsApostrophe(c)) {
+        } else {
             add();
             reset();
         }
@@ -103,9 +105,11 @@ std::vector<std::u16string> TktSearchData::Tokens(std::u16string_view Text) {
     std::vector<std::u16string> tokens;
     std::u16string token;
     for (char16_t c : Text) {
+        if (IsApostrophe(c))
+            continue;
         if (IsWordChar(c)) {
             token += FoldUnicodeChar(c);
-        } else if (!IsApostrophe(c) && !token.empty()) {
+        } else if (!token.empty()) {
             tokens.push_back(std::move(token));
             token.clear();
         }
@@ -148,25 +152,31 @@ bool TktSearchData::WordsIn(const std::vector<std::u16string>& Tokens, const Tkt
     return true;
 }
 
+namespace {
+
+// The phrase at some token of Tokens; every start is tried, so a partial match that fails (the
+// first words of a phrase repeated in the text) is no loss.
+bool PhraseOccurs(const std::vector<std::u16string>& Tokens, const std::vector<TktSearchWord>& Phrase,
+                  const TktThread* Thread) {
+    for (size_t start = 0; start + Phrase.size() <= Tokens.size(); ++start) {
+        if (Aborted(Thread))
+            return false;
+        size_t p = 0;
+        while (p < Phrase.size() && TktSearchData::TokenMatches(Tokens[start + p], Phrase[p]))
+            ++p;
+        if (p == Phrase.size())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool TktSearchData::PhrasesIn(const std::vector<std::u16string>& Tokens, const TktThread* Thread) const {
     for (const auto& phrase : FPhrases) {
         if (Aborted(Thread))
             return true;
-        size_t p = 0;
-        bool occurs = false;
-        for (const std::u16string& token : Tokens) {
-            if (Aborted(Thread))
-                return false;
-            if (TokenMatches(token, phrase[p])) {
-                if (++p == phrase.size()) {
-                    occurs = true;
-                    break;
-                }
-            } else if (p > 0) {
-                p = TokenMatches(token, phrase[0]) ? 1 : 0;
-            }
-        }
-        if (!occurs)
+        if (!PhraseOccurs(Tokens, phrase, Thread))
             return false;
     }
     return true;

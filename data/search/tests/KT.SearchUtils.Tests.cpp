@@ -57,7 +57,12 @@ TEST(SearchData, TestsTextsForWordsAndPhrases) {
         {u"dont", u"I don't know", true},
         {u"\"grace peace\"", u"grace, peace be with you", true},
         {u"\"grace peace\"", u"grace and peace", false},
-        {u"\"grace grace peace\"", u"grace grace grace peace", false}, // the pass never goes back
+        // A partial match that fails starts again at the token after its first one.
+        {u"\"grace grace peace\"", u"grace grace grace peace", true},
+        {u"\"holy holy lord\"", u"Holy, holy, holy, Lord God Almighty", true},
+        {u"\"holy holy is\"", u"Holy, holy, holy, is the LORD of hosts", true},
+        {u"\"a a b\"", u"a a a a c a b", false},
+        {u"\"a b a c\"", u"a b a b a c", true},
         {u"*ness", u"holiness", true},
         {u"*ness x", u"witnesses x", false},
         {u"100%", u"a 1000 b", true},
