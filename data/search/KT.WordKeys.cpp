@@ -4,7 +4,6 @@
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.Log.h"
 #include "base/core/KT.Str.h"
-#include "base/i18n/KT.ICU.h"
 #include "base/settings/KT.DataSet.h"
 #include "base/threading/KT.Threads.h"
 #include "base/types/KT.TypeEx.h"
@@ -23,25 +22,6 @@ constexpr int32_t AllKeyFields = 255;
 
 bool Aborted(const TktThread* Thread) {
     return Thread && Thread->AbortThread();
-}
-
-bool IsKeyApostrophe(char16_t C) {
-    return C == 0x27 || C == 0x60 || C == 0x2BB || C == 0x2BC || C == 0x2018 || C == 0x2019 || C == 0x201A;
-}
-
-// The default locale's linguistic lower case (not a per-character fold).
-std::u16string LowerCase(const std::u16string& Text) {
-    TktICUDependecies::CheckForErrors();
-    std::u16string lower;
-    UErrorCode status = U_ZERO_ERROR;
-    const bool ok = ICUGetUChars(
-        [&](char16_t* Buffer, int32_t Capacity, UErrorCode* Status) {
-            return ICU::u_strToLower(reinterpret_cast<UChar*>(Buffer), Capacity,
-                                     reinterpret_cast<const UChar*>(Text.data()),
-                                     static_cast<int32_t>(Text.size()), "", Status);
-        },
-        lower, status);
-    return ok ? lower : Text;
 }
 
 // The word_list row of each batch word.
@@ -242,12 +222,8 @@ TResourceMdl KeysToResource(TKeysMdl Keys) {
 TktWordKeyWords CutWordKeys(std::span<const TktWordKeyTextAndMask> Texts) {
     TktWordKeyWords words;
     std::unordered_map<std::u16string, size_t> index;
-    for (const TktWordKeyTextAndMask& text : Texts) {
-        const std::u16string lower = LowerCase(text.Text);
-        std::u16string word;
-        const auto flush = [&] {
-            if (word.empty())
-                return;
+    for (const TktWordKeyTextAndMask& text : Texts)
+        for (std::u16string& word : TktSearchData::Tokens(text.Text)) {
             const auto [at, added] = index.emplace(word, words.Words.size());
             if (added) {
                 words.Words.push_back(std::move(word));
@@ -255,18 +231,7 @@ TktWordKeyWords CutWordKeys(std::span<const TktWordKeyTextAndMask> Texts) {
             } else {
                 words.Masks[at->second] |= text.Mask;
             }
-            word.clear();
-        };
-        for (char16_t c : lower) {
-            if (IsKeyApostrophe(c))
-                continue; // part of the word, left out of it
-            if (TktSearchData::IsWordChar(c))
-                word += c;
-            else
-                flush();
         }
-        flush();
-    }
     return words;
 }
 

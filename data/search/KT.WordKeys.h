@@ -74,8 +74,8 @@ TKeysMdl PresentationTypeToCRKeys(TPresentationKind Kind);
 TResourceMdl KeysToResource(TKeysMdl Keys);
 
 // The words of the texts with the OR of the masks of the texts they occur in, in order of first
-// appearance: lower-cased in the default locale, cut at every character other than a letter or
-// decimal digit of the Basic Multilingual Plane, apostrophes left out ("don't" is "dont").
+// appearance: cut as a search cuts the texts it looks in (TktSearchData::Tokens), so every word
+// typed as it is written finds its key.
 struct TktWordKeyWords {
     std::vector<std::u16string> Words;
     std::vector<int32_t> Masks;
