@@ -67,9 +67,26 @@ TEST(SearchData, TestsTextsForWordsAndPhrases) {
         {u"*ness x", u"witnesses x", false},
         {u"100%", u"a 1000 b", true},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(TktSearchData(c.Search, 0).FoundAllWordsAndPhrasesInText(c.Text, nullptr), c.Found)
             << c.Search.size() << " " << c.Text.size();
+        // The phrase test alone reads the text token by token.
+        EXPECT_EQ(TktSearchData(c.Search, 0).FoundAllPhrasesInText(c.Text, nullptr),
+                  c.Found || TktSearchData(c.Search, 0).Phrases().empty() ||
+                      !TktSearchData(c.Search, 0).FoundAllWordsInText(c.Text, nullptr))
+            << c.Search.size() << " " << c.Text.size();
+    }
+    // Phrases past 64 words, and 64 words exactly, on both ways of testing.
+    for (const size_t n : {64u, 65u, 70u}) {
+        std::u16string phrase, text = u"a ";
+        for (size_t i = 0; i < n; ++i)
+            phrase += i % 2 ? u"a " : u"b ";
+        text += phrase + u"c";
+        const TktSearchData search(u"\"" + phrase + u"\"", 0);
+        EXPECT_TRUE(search.FoundAllPhrasesInText(text, nullptr)) << n;
+        EXPECT_FALSE(search.FoundAllPhrasesInText(text.substr(4), nullptr)) << n;
+        EXPECT_TRUE(search.FoundAllWordsAndPhrasesInText(text, nullptr)) << n;
+    }
     EXPECT_TRUE(TktSearchData(u"!!!", 0).MatchesNothing());
     EXPECT_FALSE(TktSearchData(u"", 0).MatchesNothing());
     EXPECT_FALSE(TktSearchData(u"  \t", 0).MatchesNothing());
