@@ -11,6 +11,8 @@
 #include "data/search/KT.Collections.h"
 #include "data/search/KT.MediaKindLists.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace {
@@ -293,24 +295,39 @@ void SearchWordKeys(const TktThread* Thread, const TSource& DB, TKeysMdl Keys, c
             IDs.Clear();
         return;
     }
-    std::shared_ptr<ICompoundSelectQuery> compound;
+    std::vector<int64_t> found;
+    bool first = true;
     for (const TktSearchWord& word : Search.Words()) {
-        // The matching words first, then their keys through the index on word_list_id: the key
-        // table is never scanned.
+        if (Aborted(Thread))
+            return;
+        // The matching words first (a range on the word index for a prefix), then their keys from
+        // the covering index on word, flag and item: the key table itself is never read. An item
+        // holding several of the words comes back once per word; duplicates go here, far cheaper
+        // than SQL's DISTINCT.
         KeysMdl::word_list list;
         KeysMdl::word_key key;
         const auto words =
             SelectFrom(list.Entity(DB, Keys))->Select(list.rowid())->Where(WordMatches(list.word(), word));
-        auto select =
-            SelectFrom(key.Entity(DB, Keys))
-                ->Distinct()
-                ->Select(key.link_id())
-                ->Where(key.word_list_id().IsIn(words) && key.field_flag().BitAnd(Param(Mask)) != Param(0));
-        compound = compound ? compound->Intersect(select) : IntersectOf(select);
+        std::vector<int64_t> items =
+            DB->FetchField(SelectFrom(key.Entity(DB, Keys))
+                               ->Select(key.link_id())
+                               ->Where(key.word_list_id().IsIn(words) &&
+                                       key.field_flag().BitAnd(Param(Mask)) != Param(0)))
+                .AsInt64s(TNullMode::Skip);
+        std::sort(items.begin(), items.end());
+        items.erase(std::unique(items.begin(), items.end()), items.end());
+        if (first) {
+            found = std::move(items);
+            first = false;
+        } else {
+            std::vector<int64_t> both;
+            std::set_intersection(found.begin(), found.end(), items.begin(), items.end(),
+                                  std::back_inserter(both));
+            found = std::move(both);
+        }
+        if (found.empty())
+            break;
     }
-    if (Aborted(Thread))
-        return;
-    const std::vector<int64_t> found = DB->FetchField(compound).AsInt64s(TNullMode::Skip);
     IDs.Assign(std::span<const int64_t>(found), TktListAssignOp::slaAnd);
 }
 

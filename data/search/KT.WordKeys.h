@@ -2,8 +2,8 @@
 // The keyword index of the library: the words of every song, media item, presentation, theme and
 // shape, each with the mask of the fields it occurs in, kept in the key database of its kind
 // (tables word_list and word_key). Writers replace, update and delete an item's keys; searches run
-// one INTERSECT query over the key tables; collection rules are answered from the same tables
-// where they can be, and by one query on the library table otherwise.
+// one query per word over the key tables and intersect the items in memory; collection rules are
+// answered from the same tables where they can be, and by one query on the library table otherwise.
 //
 // Words and rule values reach SQL only as bound parameters, and a rule's column only as the
 // library's field table spells it.
