@@ -1,17 +1,20 @@
-// Scripture search against SQLite FTS5 over the same verses, word-wrap line counts of a whole
-// translation at a new width, and keyword search per keystroke over 10,000 generated songs against
-// FTS5 prefix queries over the same words in the same database. The King James text of Debian's
-// bible-kjv is turned into a translation file once per run.
+// Scripture search against SQLite FTS5 over the same verses (words, and quoted phrases: the verses
+// holding every word of the phrase, then the phrase test on each verse's text), word-wrap line
+// counts of a whole translation at a new width, and keyword search per keystroke over 10,000
+// generated songs against FTS5 prefix queries over the same words in the same database. The King
+// James text of Debian's bible-kjv is turned into a translation file once per run.
 #include "base/containers/KT.Int64List.h"
 #include "data/schema/Keys_DDL.h"
 #include "data/scripture/CR.BibleText.h"
 #include "data/scripture/tests/CR.BibleTestSupport.h"
+#include "data/search/KT.SearchUtils.h"
 #include "data/search/KT.WordKeys.h"
 #include "data/sqlite/CR.SQLiteEngine.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -107,6 +110,85 @@ void BM_FTS5_TwoWords(benchmark::State& State) {
     State.counters["verses"] = static_cast<double>(found);
 }
 BENCHMARK(BM_FTS5_TwoWords)->Unit(benchmark::kMillisecond);
+
+// Phrases with common words, first words repeated, and words that never stand together.
+const char* const Phrases[] = {"the the",
+                               "of the",
+                               "and the",
+                               "in the beginning",
+                               "and it came to pass",
+                               "the lord",
+                               "thus saith the lord",
+                               "holy holy holy",
+                               "holy holy lord",
+                               "holy holy is",
+                               "grace and truth",
+                               "son of man",
+                               "let there be light",
+                               "fear not",
+                               "the kingdom of heaven",
+                               "i am that i am",
+                               "verily verily i say unto you",
+                               "the word of the lord",
+                               "unto the lord",
+                               "lord god almighty",
+                               "the lord is my shepherd",
+                               "and he said",
+                               "god so loved",
+                               "light darkness"};
+
+// A quoted phrase: the verses holding each of its words through the word index, then the phrase
+// test on the text of each.
+size_t FindPhrase(TKJV& KJV, const TktSearchData& Search, const std::vector<TBibleSearchTerm>& Terms,
+                  const std::vector<TScriptureID>& IDs) {
+    size_t found = 0;
+    for (int32_t key : KJV.Text->FindVerses(1, Terms, nullptr)) {
+        const auto at = std::lower_bound(IDs.begin(), IDs.end(), key,
+                                         [](TScriptureID ID, int32_t Key) { return VerseKey(ID) < Key; });
+        if (at != IDs.end() && VerseKey(*at) == key &&
+            Search.FoundAllPhrasesInText(KJV.Text->GetText(ScriptureIDToRef(*at)), nullptr))
+            ++found;
+    }
+    return found;
+}
+
+void BM_Phrase(benchmark::State& State) {
+    auto& kjv = KJV();
+    const char* phrase = Phrases[State.range(0)];
+    const TktSearchData search(u"\"" + KTStr::FromUTF8(phrase) + u"\"", 0);
+    std::vector<TBibleSearchTerm> terms;
+    for (const TktSearchWord& word : search.Words())
+        terms.push_back({word.Text, TStrOp::Equals});
+    TBibleTranslation translation;
+    kjv.Catalog->TryGetTranslation(1, translation);
+    const std::vector<TScriptureID>& ids = translation.FScriptureIDs;
+    size_t found = 0;
+    for (auto _ : State)
+        found = FindPhrase(kjv, search, terms, ids);
+    State.SetLabel(phrase);
+    State.counters["verses"] = static_cast<double>(found);
+}
+BENCHMARK(BM_Phrase)->DenseRange(0, std::size(Phrases) - 1)->Unit(benchmark::kMillisecond);
+
+void BM_FTS5_Phrase(benchmark::State& State) {
+    auto& kjv = KJV();
+    const char* phrase = Phrases[State.range(0)];
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(kjv.FTS, "select rowid from verses where verses match ?", -1, &query, nullptr);
+    const std::string match = std::string("\"") + phrase + "\"";
+    sqlite3_bind_text(query, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+    size_t found = 0;
+    for (auto _ : State) {
+        found = 0;
+        while (sqlite3_step(query) == SQLITE_ROW)
+            ++found;
+        sqlite3_reset(query);
+    }
+    sqlite3_finalize(query);
+    State.SetLabel(phrase);
+    State.counters["verses"] = static_cast<double>(found);
+}
+BENCHMARK(BM_FTS5_Phrase)->DenseRange(0, std::size(Phrases) - 1)->Unit(benchmark::kMillisecond);
 
 // Every verse's lines at a width not seen before, from the lists the cache answered.
 void BM_LineCountOfEveryVerse(benchmark::State& State) {

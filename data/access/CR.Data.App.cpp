@@ -176,11 +176,19 @@ private:
 TFilePath ExpandFileNameFor(const TcrAppDataRootPaths& RootPaths, TcrFileData Data,
                             const TFilePath& FileName) {
     switch (Data) {
-    case F::Bible:
-        // Bible names come from catalogues and downloads: a relative one stays in the bible folder.
+    case F::Bible: {
+        // Bible names come from catalogues and downloads: every one stays in the bible folder, a
+        // relative one that climbs out as much as an absolute one elsewhere.
+        const TFilePath& folder = RootPaths[static_cast<size_t>(TcrAppDataRoot::Assets_Bibles)];
         if (!EndsWith(FileName, u".crb") || (IsRelativePath(FileName.Text()) && ClimbsOut(FileName.Text())))
             RaiseInvalidName(u"bible", FileName);
-        return InFolder(RootPaths[static_cast<size_t>(TcrAppDataRoot::Assets_Bibles)], FileName);
+        const TFilePath file = InFolder(folder, FileName);
+        std::u16string inside;
+        if (!MakeRelativePath(ExpandFullPath(folder.Text()), file.Text(), inside, TStrFold::None) ||
+            inside == u".")
+            RaiseInvalidName(u"bible", FileName);
+        return file;
+    }
     case F::Transition:
         if (!EndsWith(FileName, u".dfx") && !EndsWith(FileName, u".dfx.tmp"))
             RaiseInvalidName(u"transition", FileName);

@@ -126,9 +126,14 @@ public:
     }
 
     bool TryGetTranslation(int32_t Translation, TBibleTranslation& Value) override {
-        Value = {};
+        const auto shared = GetTranslation(Translation);
+        Value = shared ? *shared : TBibleTranslation{};
+        return shared != nullptr;
+    }
+
+    std::shared_ptr<const TBibleTranslation> GetTranslation(int32_t Translation) override {
         if (Translation < 0 || Translation > 255)
-            return false;
+            return nullptr;
         const auto id = static_cast<size_t>(Translation);
         while (true) {
             TFilePath fileName;
@@ -136,31 +141,27 @@ public:
             {
                 TReadScope lock(FLock);
                 if (id >= FBibles.size() || FBibles[id].IsEmpty())
-                    return false;
-                if (FLoadTried[id]) {
-                    if (!FLoadOK[id])
-                        return false;
-                    Value = FLoaded[id];
-                    return true;
-                }
+                    return nullptr;
+                if (FLoadTried[id])
+                    return id < FLoaded.size() ? FLoaded[id] : nullptr;
                 fileName = FBibles[id].FileName;
                 generation = FGeneration;
             }
-            TBibleTranslation loaded;
-            loaded.Load(*FData, fileName);
-            const bool ok = !loaded.FBooks.empty();
+            auto loaded = std::make_shared<TBibleTranslation>();
+            loaded->Load(*FData, fileName);
+            const bool ok = !loaded->FBooks.empty();
             TWriteScope lock(FLock);
             if (generation != FGeneration)
-                continue; // rebuilt meanwhile: try again against the new slots
+                continue;       // rebuilt meanwhile: try again against the new slots
+            if (FLoadTried[id]) // another reader loaded it meanwhile
+                return id < FLoaded.size() ? FLoaded[id] : nullptr;
             FLoadTried[id] = true;
-            if (ok) {
-                FLoadOK[id] = true;
-                if (FLoaded.size() <= id)
-                    FLoaded.resize(id + 1);
-                FLoaded[id] = loaded;
-                Value = std::move(loaded);
-            }
-            return ok;
+            if (!ok)
+                return nullptr;
+            if (FLoaded.size() <= id)
+                FLoaded.resize(id + 1);
+            FLoaded[id] = std::move(loaded);
+            return FLoaded[id];
         }
     }
 
@@ -244,7 +245,6 @@ private:
         FBibles.clear();
         FLoaded.clear();
         FLoadTried.reset();
-        FLoadOK.reset();
         ++FGeneration;
         TTranslationSet removed;
         {
@@ -281,12 +281,11 @@ private:
     }
 
     const std::shared_ptr<IAppDataAccess> FData;
-    std::vector<TInstalledBible> FBibles;    // by translation id; guarded by FLock
-    std::vector<TBibleTranslation> FLoaded;  // guarded by FLock
-    TTranslationSet FLoadTried;              // guarded by FLock
-    TTranslationSet FLoadOK;                 // guarded by FLock
-    int32_t FGeneration = 0;                 // guarded by FLock
-    std::vector<std::u16string> FSelfCaused; // guarded by FSelfLock
+    std::vector<TInstalledBible> FBibles;                          // by translation id; guarded by FLock
+    std::vector<std::shared_ptr<const TBibleTranslation>> FLoaded; // guarded by FLock
+    TTranslationSet FLoadTried;                                    // guarded by FLock
+    int32_t FGeneration = 0;                                       // guarded by FLock
+    std::vector<std::u16string> FSelfCaused;                       // guarded by FSelfLock
     std::mutex FSelfLock;
     const TcrBibleDataRootPaths FRoots;
     int32_t FLastBibleTranslation = 0; // guarded by FLock

@@ -49,6 +49,10 @@ public:
     virtual void SetLastBibleTranslation(int32_t Value) = 0;
     virtual std::shared_ptr<ISubject<TBibleCatalogChange>> GetOnChange() = 0;
     virtual bool TryGetItem(int32_t Index, TInstalledBible& Value) = 0;
+    // The loaded record, shared: readers take it without copying its verse ids and books. Null
+    // where TryGetTranslation answers false.
+    virtual std::shared_ptr<const TBibleTranslation> GetTranslation(int32_t Translation) = 0;
+    // A copy of the record GetTranslation shares.
     virtual bool TryGetTranslation(int32_t Translation, TBibleTranslation& Value) = 0;
     virtual void SetVisible(int32_t Index, bool Value) = 0;
     virtual void Refresh() = 0;

@@ -128,9 +128,9 @@ public:
             match.Found = true;
             return match;
         }
-        TBibleTranslation translation;
-        if (n > 0 && FCatalog->TryGetTranslation(Ref.FTranslation, translation))
-            if (const auto hit = Probe(Partial, n, Ref, VisibleIDs, Order, true, translation)) {
+        const auto translation = n > 0 ? FCatalog->GetTranslation(Ref.FTranslation) : nullptr;
+        if (translation)
+            if (const auto hit = Probe(Partial, n, Ref, VisibleIDs, Order, true, *translation)) {
                 match.Found = true;
                 match.Ref = ScriptureIDToRef(*hit);
             }
@@ -235,10 +235,10 @@ private:
     int32_t BookScore(int32_t Translation, int32_t BookNo, std::u16string_view Partial,
                       std::u16string& Name) {
         Name.clear();
-        TBibleTranslation translation;
-        if (Partial.empty() || !FCatalog->TryGetTranslation(Translation, translation))
+        const auto translation = Partial.empty() ? nullptr : FCatalog->GetTranslation(Translation);
+        if (!translation)
             return 0;
-        const TBibleBook& book = translation.Book(BookNo);
+        const TBibleBook& book = translation->Book(BookNo);
         if (book.FBookNo == 0)
             return 0;
         const std::u16string dotless =
@@ -259,10 +259,10 @@ private:
 
     std::optional<TScriptureID> VerseHit(std::u16string_view Partial, int32_t N, const TScriptureRef& Ref,
                                          TIDs VisibleIDs, TBibleSortOrder Order) {
-        TBibleTranslation translation;
-        if (N <= 0 || !FCatalog->TryGetTranslation(Ref.FTranslation, translation))
+        const auto translation = N > 0 ? FCatalog->GetTranslation(Ref.FTranslation) : nullptr;
+        if (!translation)
             return std::nullopt;
-        return Probe(Partial, N, Ref, VisibleIDs, Order, false, translation);
+        return Probe(Partial, N, Ref, VisibleIDs, Order, false, *translation);
     }
 
     // Chapters (or verses) N, then 10N, 20N, ... within the book's chapters (the chapter's verses).

@@ -16,9 +16,28 @@ namespace {
 // A book's text is far below this; a packed value claiming more is refused by the unpacker.
 constexpr size_t BookUnpackLimit = size_t{16} << 20;
 
-struct TBookText {
-    int32_t BookNo = 0;
-    std::u16string Text;
+// A translation's book texts read so far, by book number; shared, so a verse is cut from a cached
+// book without copying the book. A search reads verses all over the translation, so more than the
+// last book is kept, up to BookCacheLimit units; past it the cache starts afresh.
+constexpr size_t BookCacheLimit = size_t{32} << 20;
+
+struct TBookTexts {
+    std::vector<std::shared_ptr<const std::u16string>> Books;
+    size_t Units = 0;
+
+    std::shared_ptr<const std::u16string> Find(uint8_t BookNo) const {
+        return BookNo < Books.size() ? Books[BookNo] : nullptr;
+    }
+    void Add(uint8_t BookNo, std::shared_ptr<const std::u16string> Text) {
+        if (Units + Text->size() > BookCacheLimit)
+            *this = {};
+        if (Books.size() <= BookNo)
+            Books.resize(BookNo + 1u);
+        if (Books[BookNo])
+            Units -= Books[BookNo]->size();
+        Units += Text->size();
+        Books[BookNo] = std::move(Text);
+    }
 };
 
 struct TWrapList {
@@ -111,35 +130,34 @@ public:
     }
 
     std::u16string GetText(const TScriptureRef& Ref) override {
-        TBibleTranslation translation;
-        if (!FCatalog->TryGetTranslation(Ref.FTranslation, translation))
+        const auto translation = FCatalog->GetTranslation(Ref.FTranslation);
+        if (!translation)
             return {};
-        std::u16string text;
-        bool cached = false;
+        std::shared_ptr<const std::u16string> text;
         {
             std::shared_lock lock(FLock);
-            if (Ref.FTranslation < FLastBook.size() && FLastBook[Ref.FTranslation].BookNo == Ref.FBookNo) {
-                text = FLastBook[Ref.FTranslation].Text;
-                cached = true;
-            }
+            if (Ref.FTranslation < FBooks.size())
+                text = FBooks[Ref.FTranslation].Find(Ref.FBookNo);
         }
-        if (!cached) {
-            text = ReadBookText(*FData, translation.FFileName, Ref.FBookNo);
-            if (text.empty())
+        if (!text) {
+            auto read = std::make_shared<const std::u16string>(
+                ReadBookText(*FData, translation->FFileName, Ref.FBookNo));
+            if (read->empty())
                 return {};
+            text = read;
             std::unique_lock lock(FLock);
-            if (FLastBook.size() <= Ref.FTranslation)
-                FLastBook.resize(Ref.FTranslation + 1u);
-            FLastBook[Ref.FTranslation] = {Ref.FBookNo, text};
+            if (FBooks.size() <= Ref.FTranslation)
+                FBooks.resize(Ref.FTranslation + 1u);
+            FBooks[Ref.FTranslation].Add(Ref.FBookNo, std::move(read));
         }
-        return BookVerseText(text, Ref, translation.FHeader.AbbrevName);
+        return BookVerseText(*text, Ref, translation->FHeader.AbbrevName);
     }
 
     std::u16string GetBookName(const TScriptureRef& Ref, bool WantAbbrev) override {
-        TBibleTranslation translation;
-        if (!FCatalog->TryGetTranslation(Ref.FTranslation, translation))
+        const auto translation = FCatalog->GetTranslation(Ref.FTranslation);
+        if (!translation)
             return {};
-        const TBibleBook& book = translation.Book(Ref.FBookNo);
+        const TBibleBook& book = translation->Book(Ref.FBookNo);
         return WantAbbrev ? book.FAbbrevName : book.FName;
     }
 
@@ -151,16 +169,17 @@ public:
 
     TWordWrapLists GetWordWrapForTranslation(int32_t Translation, std::u16string_view FontName,
                                              double FontSize, float Scale) override {
-        TBibleTranslation translation;
-        if (!FCatalog->TryGetTranslation(Translation, translation))
+        const auto translation = FCatalog->GetTranslation(Translation);
+        if (!translation)
             return {};
-        return WrapsOf(translation, FontName, FontSize, Scale);
+        return WrapsOf(*translation, FontName, FontSize, Scale);
     }
 
     TWordWrapLists GetWordWrapForRow(std::span<const TScriptureID> VisibleIDs, std::u16string_view FontName,
                                      double FontSize, float Scale) override {
         TWordWrapLists result(VisibleIDs.size());
-        std::vector<TScriptureID> ids;
+        static const std::vector<TScriptureID> NoIDs;
+        std::shared_ptr<const TBibleTranslation> translation;
         TWordWrapLists lists;
         int32_t current = -1;
         size_t cursor = 0;
@@ -168,16 +187,11 @@ public:
             const int32_t translationID = ScriptureIDToRef(VisibleIDs[i]).FTranslation;
             if (translationID != current) {
                 current = translationID;
-                TBibleTranslation translation;
-                if (FCatalog->TryGetTranslation(translationID, translation)) {
-                    ids = translation.FScriptureIDs;
-                    lists = WrapsOf(translation, FontName, FontSize, Scale);
-                } else {
-                    ids.clear();
-                    lists.clear();
-                }
+                translation = FCatalog->GetTranslation(translationID);
+                lists = translation ? WrapsOf(*translation, FontName, FontSize, Scale) : TWordWrapLists{};
                 cursor = 0;
             }
+            const std::vector<TScriptureID>& ids = translation ? translation->FScriptureIDs : NoIDs;
             while (cursor < ids.size() && ids[cursor].FValue < VisibleIDs[i].FValue)
                 ++cursor;
             if (cursor < lists.size())
@@ -188,10 +202,10 @@ public:
 
     std::vector<int32_t> FindVerses(int32_t Translation, std::span<const TBibleSearchTerm> Terms,
                                     const std::function<bool()>& Aborted) override {
-        TBibleTranslation translation;
-        if (Terms.empty() || !FCatalog->TryGetTranslation(Translation, translation))
+        const auto translation = Terms.empty() ? nullptr : FCatalog->GetTranslation(Translation);
+        if (!translation)
             return {};
-        const std::shared_ptr<const TWordIndex> index = WordIndexOf(translation);
+        const std::shared_ptr<const TWordIndex> index = WordIndexOf(*translation);
         std::vector<std::vector<int32_t>> found(Terms.size());
         for (size_t t = 0; t < Terms.size(); ++t) {
             if (Aborted && Aborted())
@@ -235,8 +249,8 @@ public:
         {
             std::unique_lock lock(FLock);
             for (size_t i : noted) {
-                if (i < FLastBook.size())
-                    FLastBook[i] = {};
+                if (i < FBooks.size())
+                    FBooks[i] = {};
                 if (i < FWraps.size())
                     FWraps[i] = {};
                 if (i < FWordIndexes.size())
@@ -250,8 +264,9 @@ public:
     }
 
 private:
-    // The translation's word table, read once: its files have no index on the word, so every
-    // query would read all of it.
+    // The translation's word table, read once and searched in memory: the file's own index on the
+    // word (idx_words_word) answers only case-sensitive comparisons, and terms match without
+    // ASCII letter case, so every query would read all of the table.
     std::shared_ptr<const TWordIndex> WordIndexOf(const TBibleTranslation& Translation) {
         const auto id = static_cast<size_t>(Translation.FHeader.Translation);
         {
@@ -309,7 +324,7 @@ private:
         }
         if (has(TBibleCatalogChangeKind::AfterRefresh)) {
             std::unique_lock lock(FLock);
-            FLastBook.clear();
+            FBooks.clear();
             FWraps.clear();
             FWordIndexes.clear();
         }
@@ -319,7 +334,7 @@ private:
     const std::shared_ptr<IBibleCatalog> FCatalog;
     const std::shared_ptr<IWordWrapBuilder> FWrapBuilder;
     std::shared_mutex FLock;
-    std::vector<TBookText> FLastBook;                            // by translation id; guarded by FLock
+    std::vector<TBookTexts> FBooks;                              // by translation id; guarded by FLock
     std::vector<std::shared_ptr<const TWordIndex>> FWordIndexes; // by translation id; guarded by FLock
     std::vector<TWrapList> FWraps;                               // by translation id; guarded by FLock
     std::shared_ptr<ISubscription> FChangeSub;

@@ -1,8 +1,8 @@
 #pragma once
 // The verse-text service: verse texts, book names and references of installed translations, the
 // verses that hold search words, and the word-wrap lists of a translation or of visible rows.
-// It keeps the last book read and the word-wrap lists of each translation; the caches are dropped
-// after a catalog refresh, or for translations no longer shown.
+// It keeps the books read (up to a bound) and the word-wrap lists of each translation; the caches
+// are dropped after a catalog refresh, or for translations no longer shown.
 #include "data/scripture/CR.BibleCatalog.h"
 #include "data/scripture/CR.BibleWordWrap.h"
 

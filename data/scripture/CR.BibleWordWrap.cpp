@@ -1,7 +1,10 @@
 #include "data/scripture/CR.BibleWordWrap.h"
 
+#include "base/core/KT.Utf8.h"
 #include "data/core/KT.QueryBuilder.Queries.h"
 #include "data/models/BibleWraps3_Model.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -32,16 +35,56 @@ bool Storable(const TWordWrapLists& Lists) {
     return true;
 }
 
+constexpr uint8_t StampMagic[4] = {'C', 'R', 'W', 'S'};
+constexpr size_t StampSize = sizeof StampMagic + 16;
+
+void AppendInt64(TBytes& Blob, int64_t Value) {
+    for (int shift = 0; shift < 64; shift += 8)
+        Blob.push_back(static_cast<uint8_t>(static_cast<uint64_t>(Value) >> shift));
+}
+
+int64_t ReadInt64(const uint8_t* Bytes) {
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | Bytes[i];
+    return static_cast<int64_t>(value);
+}
+
+// The stamp after the lists' end; none unless exactly a stamp follows them.
+std::optional<TWordWrapFileStamp> StampAfter(const TBytes& Blob, const TWordWrapLists& Lists) {
+    size_t end = 0;
+    for (const TBytes& list : Lists)
+        end += 2 + list.size();
+    if (Blob.size() != end + StampSize ||
+        !std::equal(std::begin(StampMagic), std::end(StampMagic), Blob.begin() + static_cast<ptrdiff_t>(end)))
+        return std::nullopt;
+    const uint8_t* at = Blob.data() + end + sizeof StampMagic;
+    return TWordWrapFileStamp{ReadInt64(at), ReadInt64(at + 8)};
+}
+
 } // namespace
+
+TWordWrapFileStamp WordWrapFileStamp(const TFilePath& FileName) {
+    std::error_code error;
+    const std::filesystem::path path(KTStr::ToUTF8(FileName.Text()));
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return {};
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error)
+        return {};
+    return {static_cast<int64_t>(size), static_cast<int64_t>(time.time_since_epoch().count())};
+}
 
 bool TWordWrapInputs::operator==(const TWordWrapInputs& Other) const {
     return Version == Other.Version && FontSize == Other.FontSize && Scale == Other.Scale &&
-           SameAsciiIgnoringCase(FontName, Other.FontName);
+           File == Other.File && SameAsciiIgnoringCase(FontName, Other.FontName);
 }
 
 TWordWrapInputs MakeWordWrapInputs(const TBibleTranslation& Translation, IWordWrapBuilder& Builder,
                                    std::u16string_view FontName, double FontSize, float Scale) {
-    return {Translation.FHeader.Version, std::u16string(FontName), FontSize, Builder.ScaleFactor(Scale)};
+    return {Translation.FHeader.Version, std::u16string(FontName), FontSize, Builder.ScaleFactor(Scale),
+            WordWrapFileStamp(Translation.FFileName)};
 }
 
 TBytes PackWordWrapLists(const TWordWrapLists& Lists) {
@@ -86,8 +129,11 @@ std::optional<TWordWrapLists> UnpackWordWrapLists(const TBytes& Blob, size_t Cou
 }
 
 TWordWrapInputs ReadWordWrapInputs(IDataObj& Row) {
-    return {Row.GetByIndex(0).GetAsInteger(), Row.GetByIndex(1).GetAsString(),
-            Row.GetByIndex(2).GetAsDouble(), Row.GetByIndex(3).GetAsDouble()};
+    return {Row.GetByIndex(0).GetAsInteger(),
+            Row.GetByIndex(1).GetAsString(),
+            Row.GetByIndex(2).GetAsDouble(),
+            Row.GetByIndex(3).GetAsDouble(),
+            {}};
 }
 
 TWordWrapLists GetCachedWordWraps(IAppDataAccess& Data, const TBibleTranslation& Translation,
@@ -107,14 +153,24 @@ TWordWrapLists GetCachedWordWraps(IAppDataAccess& Data, const TBibleTranslation&
                             ->Where(cache.translation() == Param(Translation.FHeader.Translation))
                             ->Limit(1));
     if (row) {
-        if (ReadWordWrapInputs(*row) == Inputs)
-            if (auto lists =
-                    UnpackWordWrapLists(row->GetByIndex(4).GetAsBytes(), Translation.FScriptureIDs.size()))
-                return std::move(*lists);
+        TWordWrapInputs stored = ReadWordWrapInputs(*row);
+        const TBytes blob = row->GetByIndex(4).GetAsBytes();
+        if (auto lists = UnpackWordWrapLists(blob, Translation.FScriptureIDs.size())) {
+            const auto stamp = StampAfter(blob, *lists);
+            if (stamp) {
+                stored.File = *stamp;
+                if (stored == Inputs)
+                    return std::move(*lists);
+            }
+        }
     }
     TWordWrapLists lists = BuildLists(Translation, VerseText, Builder, Inputs);
     if (!Storable(lists))
         return lists; // rebuilt on every use rather than stored with a wrong length
+    TBytes blob = PackWordWrapLists(lists);
+    blob.insert(blob.end(), std::begin(StampMagic), std::end(StampMagic));
+    AppendInt64(blob, Inputs.File.Size);
+    AppendInt64(blob, Inputs.File.Time);
     db->Exec(InsertInto(cache.Entity())
                  ->OnDuplicateReplace()
                  ->Value(cache.translation(), Param(Translation.FHeader.Translation))
@@ -122,6 +178,6 @@ TWordWrapLists GetCachedWordWraps(IAppDataAccess& Data, const TBibleTranslation&
                  ->Value(cache.font_name(), Param(Inputs.FontName))
                  ->Value(cache.font_size(), Param(Inputs.FontSize))
                  ->Value(cache.font_scale(), Param(Inputs.Scale))
-                 ->Value(cache.word_wrap_list(), Param(PackWordWrapLists(lists))));
+                 ->Value(cache.word_wrap_list(), Param(blob)));
     return lists;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TktThread;
@@ -39,10 +40,21 @@ public:
     static std::vector<std::u16string> Tokens(std::u16string_view Text);
     static bool TokenMatches(std::u16string_view Token, const TktSearchWord& Word);
 
+    // The same tokens in one folded buffer, each as its start and length there: texts are tested
+    // without a string per token.
+    struct TTokenText {
+        std::u16string Folded;
+        std::vector<std::pair<size_t, size_t>> Tokens;
+        std::u16string_view Token(size_t I) const {
+            return std::u16string_view(Folded).substr(Tokens[I].first, Tokens[I].second);
+        }
+    };
+    static TTokenText CutTokens(std::u16string_view Text);
+
 private:
     void Parse();
-    bool WordsIn(const std::vector<std::u16string>& Tokens, const TktThread* Thread) const;
-    bool PhrasesIn(const std::vector<std::u16string>& Tokens, const TktThread* Thread) const;
+    bool WordsIn(const TTokenText& Tokens, const TktThread* Thread) const;
+    bool PhrasesIn(const TTokenText& Tokens, const TktThread* Thread) const;
 
     std::vector<TktSearchWord> FWords;
     std::vector<std::vector<TktSearchWord>> FPhrases;

@@ -4,7 +4,6 @@
 #include "base/core/KT.Exceptions.h"
 #include "base/core/KT.Log.h"
 #include "base/core/KT.Str.h"
-#include "base/i18n/KT.ICU.h"
 #include "base/settings/KT.DataSet.h"
 #include "base/threading/KT.Threads.h"
 #include "base/types/KT.TypeEx.h"
@@ -12,6 +11,8 @@
 #include "data/search/KT.Collections.h"
 #include "data/search/KT.MediaKindLists.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace {
@@ -23,25 +24,6 @@ constexpr int32_t AllKeyFields = 255;
 
 bool Aborted(const TktThread* Thread) {
     return Thread && Thread->AbortThread();
-}
-
-bool IsKeyApostrophe(char16_t C) {
-    return C == 0x27 || C == 0x60 || C == 0x2BB || C == 0x2BC || C == 0x2018 || C == 0x2019 || C == 0x201A;
-}
-
-// The default locale's linguistic lower case (not a per-character fold).
-std::u16string LowerCase(const std::u16string& Text) {
-    TktICUDependecies::CheckForErrors();
-    std::u16string lower;
-    UErrorCode status = U_ZERO_ERROR;
-    const bool ok = ICUGetUChars(
-        [&](char16_t* Buffer, int32_t Capacity, UErrorCode* Status) {
-            return ICU::u_strToLower(reinterpret_cast<UChar*>(Buffer), Capacity,
-                                     reinterpret_cast<const UChar*>(Text.data()),
-                                     static_cast<int32_t>(Text.size()), "", Status);
-        },
-        lower, status);
-    return ok ? lower : Text;
 }
 
 // The word_list row of each batch word.
@@ -242,12 +224,8 @@ TResourceMdl KeysToResource(TKeysMdl Keys) {
 TktWordKeyWords CutWordKeys(std::span<const TktWordKeyTextAndMask> Texts) {
     TktWordKeyWords words;
     std::unordered_map<std::u16string, size_t> index;
-    for (const TktWordKeyTextAndMask& text : Texts) {
-        const std::u16string lower = LowerCase(text.Text);
-        std::u16string word;
-        const auto flush = [&] {
-            if (word.empty())
-                return;
+    for (const TktWordKeyTextAndMask& text : Texts)
+        for (std::u16string& word : TktSearchData::Tokens(text.Text)) {
             const auto [at, added] = index.emplace(word, words.Words.size());
             if (added) {
                 words.Words.push_back(std::move(word));
@@ -255,18 +233,7 @@ TktWordKeyWords CutWordKeys(std::span<const TktWordKeyTextAndMask> Texts) {
             } else {
                 words.Masks[at->second] |= text.Mask;
             }
-            word.clear();
-        };
-        for (char16_t c : lower) {
-            if (IsKeyApostrophe(c))
-                continue; // part of the word, left out of it
-            if (TktSearchData::IsWordChar(c))
-                word += c;
-            else
-                flush();
         }
-        flush();
-    }
     return words;
 }
 
@@ -328,24 +295,39 @@ void SearchWordKeys(const TktThread* Thread, const TSource& DB, TKeysMdl Keys, c
             IDs.Clear();
         return;
     }
-    std::shared_ptr<ICompoundSelectQuery> compound;
+    std::vector<int64_t> found;
+    bool first = true;
     for (const TktSearchWord& word : Search.Words()) {
-        // The matching words first, then their keys through the index on word_list_id: the key
-        // table is never scanned.
+        if (Aborted(Thread))
+            return;
+        // The matching words first (a range on the word index for a prefix), then their keys from
+        // the covering index on word, flag and item: the key table itself is never read. An item
+        // holding several of the words comes back once per word; duplicates go here, far cheaper
+        // than SQL's DISTINCT.
         KeysMdl::word_list list;
         KeysMdl::word_key key;
         const auto words =
             SelectFrom(list.Entity(DB, Keys))->Select(list.rowid())->Where(WordMatches(list.word(), word));
-        auto select =
-            SelectFrom(key.Entity(DB, Keys))
-                ->Distinct()
-                ->Select(key.link_id())
-                ->Where(key.word_list_id().IsIn(words) && key.field_flag().BitAnd(Param(Mask)) != Param(0));
-        compound = compound ? compound->Intersect(select) : IntersectOf(select);
+        std::vector<int64_t> items =
+            DB->FetchField(SelectFrom(key.Entity(DB, Keys))
+                               ->Select(key.link_id())
+                               ->Where(key.word_list_id().IsIn(words) &&
+                                       key.field_flag().BitAnd(Param(Mask)) != Param(0)))
+                .AsInt64s(TNullMode::Skip);
+        std::sort(items.begin(), items.end());
+        items.erase(std::unique(items.begin(), items.end()), items.end());
+        if (first) {
+            found = std::move(items);
+            first = false;
+        } else {
+            std::vector<int64_t> both;
+            std::set_intersection(found.begin(), found.end(), items.begin(), items.end(),
+                                  std::back_inserter(both));
+            found = std::move(both);
+        }
+        if (found.empty())
+            break;
     }
-    if (Aborted(Thread))
-        return;
-    const std::vector<int64_t> found = DB->FetchField(compound).AsInt64s(TNullMode::Skip);
     IDs.Assign(std::span<const int64_t>(found), TktListAssignOp::slaAnd);
 }
 

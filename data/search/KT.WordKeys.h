@@ -2,8 +2,8 @@
 // The keyword index of the library: the words of every song, media item, presentation, theme and
 // shape, each with the mask of the fields it occurs in, kept in the key database of its kind
 // (tables word_list and word_key). Writers replace, update and delete an item's keys; searches run
-// one INTERSECT query over the key tables; collection rules are answered from the same tables
-// where they can be, and by one query on the library table otherwise.
+// one query per word over the key tables and intersect the items in memory; collection rules are
+// answered from the same tables where they can be, and by one query on the library table otherwise.
 //
 // Words and rule values reach SQL only as bound parameters, and a rule's column only as the
 // library's field table spells it.
@@ -74,8 +74,8 @@ TKeysMdl PresentationTypeToCRKeys(TPresentationKind Kind);
 TResourceMdl KeysToResource(TKeysMdl Keys);
 
 // The words of the texts with the OR of the masks of the texts they occur in, in order of first
-// appearance: lower-cased in the default locale, cut at every character other than a letter or
-// decimal digit of the Basic Multilingual Plane, apostrophes left out ("don't" is "dont").
+// appearance: cut as a search cuts the texts it looks in (TktSearchData::Tokens), so every word
+// typed as it is written finds its key.
 struct TktWordKeyWords {
     std::vector<std::u16string> Words;
     std::vector<int32_t> Masks;

@@ -21,6 +21,14 @@ int64_t WholeSeconds(int64_t AMS, int64_t BMS) {
     return (AMS > BMS ? AMS - BMS : BMS - AMS) / 1000;
 }
 
+// The universal milliseconds of a local time: time left is counted in real time, so a clock
+// change between now and the target does not add or take away an hour.
+int64_t RealMS(int64_t LocalMS) {
+    // Rounded: the date-time in between holds the milliseconds only to within a few ticks.
+    const int64_t ticks = TInstant::FromLocal(FromMS(LocalMS)).Ticks();
+    return KTTicksDetail::FloorDiv(ticks + TicksPerMillisecond / 2, TicksPerMillisecond);
+}
+
 void AppendNumber(std::u16string& Text, const char* Format, int64_t Value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, Format, static_cast<long long>(Value));
@@ -110,7 +118,8 @@ std::u16string TcrClock::FormatDateDiff(std::u16string_view Format, TDateTime No
     const bool NC = N && has(u"nn:");
     const bool S = has(u"ss");
     const bool SB = S && has(u"{ss}");
-    const int64_t now = ToMS(Now);
+    const int64_t now = RealMS(ToMS(Now));
+    target = RealMS(target);
     const bool ahead = now <= target;
     std::u16string text;
     int64_t secs = 0, days = 0, hours = 0, mins = 0, secs60 = 0;

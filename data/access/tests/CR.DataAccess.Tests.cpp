@@ -246,9 +246,11 @@ TEST_F(AppDataAccessTest, FileDatabaseNames) {
     EXPECT_EQ(FileOf(Access->OpenBible(TFilePath(u"KJV.CRB"), {})).Text(), Folder.At16("Bibles/KJV.CRB"));
     EXPECT_EQ(MessageOf([&] { Access->OpenBible(TFilePath(u"kjv.txt"), {}); }),
               u"TAppDataAccess.ExpandFileNameFor: invalid bible database filename \"kjv.txt\"");
-    // Relative bible names stay in the bible folder; absolute ones are the caller's own.
-    for (const std::u16string name :
-         {u"../x.crb", u"../../etc/x.crb", u"a/../../x.crb", u"./../x.crb", u"a/b/../../../x.crb"})
+    // Every bible name stays in the bible folder, relative or absolute.
+    for (const std::u16string name : std::vector<std::u16string>{
+             u"../x.crb", u"../../etc/x.crb", u"a/../../x.crb", u"./../x.crb", u"a/b/../../../x.crb",
+             u"/x.crb", u"/etc/x.crb", u"//x.crb", Folder.At16("elsewhere/k.crb"),
+             Folder.At16("Bibles/../k.crb"), Folder.At16("Bibles2/k.crb"), Folder.At16("Bibles.crb")})
         EXPECT_EQ(MessageOf([&] { Access->OpenBible(TFilePath(name), {}); }),
                   u"TAppDataAccess.ExpandFileNameFor: invalid bible database filename \"" +
                       TFilePath(name).Text() + u"\"")
@@ -256,8 +258,8 @@ TEST_F(AppDataAccessTest, FileDatabaseNames) {
     EXPECT_THROW(Access->Exists(TcrFileData::Bible, TFilePath(u"../x.crb")), EKTException);
     EXPECT_EQ(FileOf(Access->OpenBible(TFilePath(u"sub/../kjv.crb"), {})).Text(),
               Folder.At16("Bibles/kjv.crb"));
-    EXPECT_EQ(FileOf(Access->OpenBible(TFilePath(Folder.At16("elsewhere/k.crb")), {})).Text(),
-              Folder.At16("elsewhere/k.crb"));
+    EXPECT_EQ(FileOf(Access->OpenBible(TFilePath(Folder.At16("Bibles/sub/k.crb")), {})).Text(),
+              Folder.At16("Bibles/sub/k.crb"));
     EXPECT_EQ(FileOf(Access->OpenTransition(TFilePath(u"fade.dfx.tmp"), {})).Text(),
               Folder.At16("Transitions/fade.dfx.tmp"));
     EXPECT_NE(

@@ -2,6 +2,8 @@
 
 #include "base/core/KT.Str.h"
 #include "data/schema/Collections_DDL.h"
+#include "data/schema/KT.DataDDLRun.h"
+#include "data/schema/Keys_DDL.h"
 #include "data/schema/Media_DDL.h"
 #include "data/schema/PresDocument_DDL.h"
 #include "data/schema/Presentations_DDL.h"
@@ -27,7 +29,7 @@ constexpr TSchemaCounts Counts[] = {{u"Alerts", 4, 2, 0},
                                     {u"BibleWraps3", 1, 0, 0},
                                     {u"Collections", 8, 5, 2},
                                     {u"Computers", 1, 1, 0},
-                                    {u"Keys", 2, 3, 0},
+                                    {u"Keys", 2, 4, 0},
                                     {u"Media", 12, 14, 0},
                                     {u"MediaThumb2", 1, 1, 0},
                                     {u"MIDIControls7", 3, 0, 0},
@@ -128,7 +130,7 @@ TEST_F(SchemaDeclarations, EverySchemaHasItsStatementCounts) {
         tables += expected.Tables, indexes += expected.Indexes, triggers += expected.Triggers;
     }
     EXPECT_EQ(tables, 95);
-    EXPECT_EQ(indexes, 107);
+    EXPECT_EQ(indexes, 108);
     EXPECT_EQ(triggers, 2);
 }
 
@@ -163,6 +165,29 @@ TEST_F(SchemaDeclarations, AFileWithAnyTableIsNotCreatedAgain) {
         EXPECT_TRUE(Engine->InitIfEmpty(source, unit.DDL()));
         EXPECT_EQ(Int(*source, u"select count(*) from sqlite_master"), 1);
     }
+}
+
+// A key database made before the covering index on word keys (word, field flag and item, so a
+// keyword search reads the keys from the index alone) gains it.
+TEST_F(SchemaDeclarations, AnOlderKeyDatabaseGainsTheMissingIndexes) {
+    auto source = SourceOn("Keys.old.db");
+    TDbDDL older = Keys_DDL();
+    std::erase_if(older.Statements, [](const TDDLStatement& S) {
+        return S.Name == u"idx_word_key_word_id_field_flag_link_id";
+    });
+    ASSERT_EQ(older.Statements.size() + 1, Keys_DDL().Statements.size());
+    ASSERT_TRUE(Engine->InitIfEmpty(source, older));
+    Exec(*source, u"insert into word_list (word) values ('grace')");
+    Exec(*source, u"insert into word_key (link_id, word_list_id, field_flag) values (7, 1, 2)");
+    const std::u16string covering = u"select count(*) from sqlite_master where type = 'index' and name = "
+                                    u"'idx_word_key_word_id_field_flag_link_id'";
+    EXPECT_EQ(Int(*source, covering), 0);
+    EXPECT_TRUE(AddMissingIndexes(source, Keys_DDL()));
+    EXPECT_EQ(Int(*source, covering), 1);
+    EXPECT_FALSE(AddMissingIndexes(source, Keys_DDL()));
+    EXPECT_EQ(Int(*source, u"select count(*) from word_key"), 1);
+    // A database made from the declaration has every index already.
+    EXPECT_FALSE(AddMissingIndexes(Create(u"Keys"), Keys_DDL()));
 }
 
 TEST_F(SchemaDeclarations, ADeclarationFailingMidwayLeavesNoTable) {

@@ -62,12 +62,13 @@ protected:
 TEST_F(BibleTextTest, VersesNamesAndReferences) {
     EXPECT_EQ(Text->GetText(Ref(3, 0)), u"In the beginning God created");
     EXPECT_EQ(Text->GetText(Ref(4, 0)), u"In the beginning [God] created");
-    // The book stays in memory: its row may go and its verses still read.
+    // Books read stay in memory (a search reads verses all over the translation): a book's row may
+    // go and its verses still read, also after another book was read.
     BibleMdl::streams streams;
     Access->OpenBible(File(3), {})->Exec(DeleteFrom(streams.Entity())->Where(streams.rowid() == Param(1)));
     EXPECT_EQ(Text->GetText(Ref(3, 1)), u"And the earth was without form");
     EXPECT_EQ(Text->GetText(Ref(3, 2)), u"For God so loved the world");
-    EXPECT_EQ(Text->GetText(Ref(3, 1)), u""); // another book replaced it
+    EXPECT_EQ(Text->GetText(Ref(3, 1)), u"And the earth was without form");
     TScriptureRef missing = Ref(3, 2);
     missing.FTranslation = 9;
     EXPECT_EQ(Text->GetText(missing), u"");

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 // A list per text: the low byte of each unit, so lists read off their texts.
@@ -101,6 +105,40 @@ TEST_F(BibleWordWrapCache, OtherInputsOrADamagedBlobRebuild) {
     const int32_t before = Builder.Built;
     EXPECT_EQ(Get({3, u"DejaVu Serif", 25, 2}), (TWordWrapLists{{'a', 'b'}, {}, {'c', 'd', 'e'}}));
     EXPECT_EQ(Builder.Built, before + 3);
+}
+
+// A translation file replaced by another with the same id and version once got the old verses'
+// lists back: the stored lists carry the file's size and modification time.
+TEST_F(BibleWordWrapCache, AReplacedTranslationFileRebuilds) {
+    const std::string file = Folder.Path() + "/t.crb";
+    Bible.FFileName = TFilePath(KTStr::FromUTF8(file));
+    const auto write = [&](std::string_view Bytes, int32_t Second) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << Bytes;
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type(std::chrono::seconds(Second)));
+    };
+    const auto get = [&] { return Get(MakeWordWrapInputs(Bible, Builder, u"F", 12, 1)); };
+    write("first", 1000);
+    EXPECT_EQ(get(), (TWordWrapLists{{'a', 'b'}, {}, {'c', 'd', 'e'}}));
+    EXPECT_EQ(get().size(), 3u);
+    EXPECT_EQ(Builder.Built, 3);
+    const struct {
+        std::string_view Bytes;
+        int32_t Second;
+    } replacements[] = {{"other", 2000}, {"longer file", 2000}};
+    for (const auto& r : replacements) {
+        Texts = {std::u16string(1, static_cast<char16_t>(r.Bytes[0])), u"", u"z"};
+        write(r.Bytes, r.Second);
+        EXPECT_EQ(get(), (TWordWrapLists{{static_cast<uint8_t>(r.Bytes[0])}, {}, {'z'}})) << r.Bytes;
+    }
+    EXPECT_EQ(Builder.Built, 9);
+    // A row stored without a stamp (by an older build) is rebuilt too.
+    BibleWraps3Mdl::word_wrap_cache cache;
+    Access->OpenBibleWraps({})->Exec(
+        UpdateTable(cache.Entity())->Value(cache.word_wrap_list(), Param(PackWordWrapLists(get()))));
+    get();
+    EXPECT_EQ(Builder.Built, 12);
+    get();
+    EXPECT_EQ(Builder.Built, 12);
 }
 
 // A verse list of 65,536 bytes or more once went into the blob with the low 16 bits of its length,

@@ -57,14 +57,36 @@ TEST(SearchData, TestsTextsForWordsAndPhrases) {
         {u"dont", u"I don't know", true},
         {u"\"grace peace\"", u"grace, peace be with you", true},
         {u"\"grace peace\"", u"grace and peace", false},
-        {u"\"grace grace peace\"", u"grace grace grace peace", false}, // the pass never goes back
+        // A partial match that fails starts again at the token after its first one.
+        {u"\"grace grace peace\"", u"grace grace grace peace", true},
+        {u"\"holy holy lord\"", u"Holy, holy, holy, Lord God Almighty", true},
+        {u"\"holy holy is\"", u"Holy, holy, holy, is the LORD of hosts", true},
+        {u"\"a a b\"", u"a a a a c a b", false},
+        {u"\"a b a c\"", u"a b a b a c", true},
         {u"*ness", u"holiness", true},
         {u"*ness x", u"witnesses x", false},
         {u"100%", u"a 1000 b", true},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(TktSearchData(c.Search, 0).FoundAllWordsAndPhrasesInText(c.Text, nullptr), c.Found)
             << c.Search.size() << " " << c.Text.size();
+        // The phrase test alone reads the text token by token.
+        EXPECT_EQ(TktSearchData(c.Search, 0).FoundAllPhrasesInText(c.Text, nullptr),
+                  c.Found || TktSearchData(c.Search, 0).Phrases().empty() ||
+                      !TktSearchData(c.Search, 0).FoundAllWordsInText(c.Text, nullptr))
+            << c.Search.size() << " " << c.Text.size();
+    }
+    // Phrases past 64 words, and 64 words exactly, on both ways of testing.
+    for (const size_t n : {64u, 65u, 70u}) {
+        std::u16string phrase, text = u"a ";
+        for (size_t i = 0; i < n; ++i)
+            phrase += i % 2 ? u"a " : u"b ";
+        text += phrase + u"c";
+        const TktSearchData search(u"\"" + phrase + u"\"", 0);
+        EXPECT_TRUE(search.FoundAllPhrasesInText(text, nullptr)) << n;
+        EXPECT_FALSE(search.FoundAllPhrasesInText(text.substr(4), nullptr)) << n;
+        EXPECT_TRUE(search.FoundAllWordsAndPhrasesInText(text, nullptr)) << n;
+    }
     EXPECT_TRUE(TktSearchData(u"!!!", 0).MatchesNothing());
     EXPECT_FALSE(TktSearchData(u"", 0).MatchesNothing());
     EXPECT_FALSE(TktSearchData(u"  \t", 0).MatchesNothing());

@@ -62,6 +62,8 @@ protected:
 
 } // namespace
 
+const std::u16string FoldedIstanbul = std::u16string(1, FoldUnicodeChar(u'\u0130')) + u"stanbul";
+
 TEST(WordKeyWords, TextsAreCutIntoLowerCaseWordsWithTheMasksTheyOccurIn) {
     struct Case {
         std::vector<TktWordKeyTextAndMask> Texts;
@@ -71,10 +73,10 @@ TEST(WordKeyWords, TextsAreCutIntoLowerCaseWordsWithTheMasksTheyOccurIn) {
     const std::vector<Case> cases = {
         {{{u"Amazing Grace", 2}, {u"amazing grace!", 4}}, {u"amazing", u"grace"}, {6, 6}},
         {{{u"Rock'n'roll well-known 23", 1}}, {u"rocknroll", u"well", u"known", u"23"}, {1, 1, 1, 1}},
-        {{{u"don\u2019t \u02BBokina", 1}}, {u"dont", u"okina"}, {1, 1}},
+        {{{u"don\u2019t \u02BBokina don\uFF07t", 1}}, {u"dont", u"okina"}, {1, 1}},
         {{{u"!!! ... --", 1}}, {}, {}},
-        // The dot that lower-casing leaves after an i is a mark, not a letter.
-        {{{u"\u00C9COLE \u0130stanbul", 8}}, {u"\u00E9cole", u"i", u"stanbul"}, {8, 8, 8}},
+        // Folded letter by letter, as a search folds: a dotted capital I stays one word.
+        {{{u"\u00C9COLE \u0130stanbul", 8}}, {u"\u00E9cole", FoldedIstanbul}, {8, 8}},
         // Lone surrogates, NUL and line breaks separate words; nothing is left of them.
         {{{std::u16string(u"a\xD800"
                           u"b\0c\r\nd",
@@ -233,6 +235,37 @@ TEST_F(WordKeys, SearchesNeedEveryWordInAFieldOfTheMask) {
     TktInt64List candidates = all();
     SearchWordKeys(&thread, DB, TKeysMdl::Song, TktSearchData(u"grace", 255), 255, candidates);
     EXPECT_EQ(candidates.Count(), 5);
+}
+
+// The index once lower-cased whole texts in the locale before cutting them, and knew fewer
+// apostrophes than the search: such words were stored in a form no search could find.
+TEST_F(WordKeys, WordsRoundTripThroughIndexAndSearch) {
+    const struct {
+        std::u16string Stored, Typed;
+    } cases[] = {
+        {u"\u0130stanbul", u"\u0130stanbul"},
+        {u"\u0130STANBUL", u"\u0130stanbul"},
+        {u"don\uFF07t", u"don\uFF07t"},
+        {u"don\uFF07t", u"dont"},
+        {u"don\u2019t", u"don't"},
+        {u"Stra\u00DFe", u"STRA\u00DFE"},
+        {u"\u03A3\u039F\u03A6\u039F\u03A3", u"\u03C3\u03BF\u03C6\u03BF\u03C2"},
+        {u"Caf\u00C9", u"caf\u00E9"},
+        {u"\uFF21\uFF22", u"\uFF41\uFF42"},
+    };
+    int64_t id = 100;
+    for (const auto& c : cases) {
+        ++id;
+        ReplaceWordKeys(DB, TKeysMdl::Song, id, std::vector<TktWordKeyTextAndMask>{{u"x " + c.Stored, 1}});
+        EXPECT_EQ(Search(c.Typed + u" ", 255, ListOf({id})), std::vector<int64_t>{id})
+            << KTStr::ToUTF8(c.Stored) << " / " << KTStr::ToUTF8(c.Typed);
+        // And as the prefix of a word still being typed.
+        EXPECT_EQ(Search(c.Typed.substr(0, c.Typed.size() - 1), 255, ListOf({id})), std::vector<int64_t>{id})
+            << KTStr::ToUTF8(c.Stored) << " / " << KTStr::ToUTF8(c.Typed);
+        // A text holding it finds it the same way as the index does.
+        EXPECT_TRUE(TktSearchData(c.Typed + u" ", 0).FoundAllWordsInText(c.Stored, nullptr))
+            << KTStr::ToUTF8(c.Stored);
+    }
 }
 
 TEST_F(WordKeys, PhrasesNeedOneValueHoldingThemAll) {

@@ -3,6 +3,7 @@
 #include "presentation/tokens/CR.Clock.h"
 
 #include "base/core/KT.Instant.h"
+#include "base/test/KT.TimeZoneScope.h"
 #include "data/models/ServiceIntervals_Model.h"
 #include "presentation/tokens/tests/CR.TokensTestSupport.h"
 
@@ -155,6 +156,33 @@ TEST_F(TServiceClockTest, CountdownsAimAtTheNearestEdgeWithTheirGrace) {
                 ? clock.GetCountDownStartTime(u"hh:nn:ss", c.Now, c.AllowOverRun, expired)
                 : clock.GetCountDownEndTime(u"hh:nn:ss", c.Now, c.AllowOverRun, expired);
         EXPECT_EQ(text, c.Text) << KTStr::ToUTF8(Text(c.Now));
+    }
+}
+
+// Berlin's clocks go forward on 2024-03-31 at 02:00 and back on 2024-10-27 at 03:00: the time
+// left is real time, while the targets stay at their local times.
+TEST_F(TServiceClockTest, CountdownsAcrossAClockChangeCountRealTime) {
+    TTimeZoneScope zone("Europe/Berlin");
+    bool expired = false;
+    EXPECT_EQ(TcrClock::FormatDateDiff(u"hh:nn:ss", DT(2024, 3, 31, 1, 0), 0, DT(2024, 3, 31, 4, 0), false,
+                                       false, expired),
+              u"02:00:01");
+    EXPECT_EQ(TcrClock::FormatDateDiff(u"hh:nn:ss", DT(2024, 10, 27, 1, 0), 0, DT(2024, 10, 27, 4, 0), false,
+                                       false, expired),
+              u"04:00:01");
+    TcrClock& clock = ServiceClock();
+    ASSERT_TRUE(clock.AddServiceInterval(DT(2024, 5, 5, 10, 0), DT(2024, 5, 5, 11, 0))); // Sundays
+    const struct {
+        TDateTime Now;
+        const char16_t* Text;
+    } cases[] = {
+        {DT(2024, 3, 30, 10, 0), u"23:00:01"},
+        {DT(2024, 10, 26, 10, 0), u"1 day 01:00:01"},
+    };
+    for (const auto& c : cases) {
+        SetNow(c.Now);
+        EXPECT_EQ(clock.GetCountDownStartTime(u"hh:nn:ss", c.Now, false, expired), c.Text)
+            << KTStr::ToUTF8(Text(c.Now));
     }
 }
 

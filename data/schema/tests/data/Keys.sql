@@ -23,6 +23,10 @@ CREATE INDEX idx_word_key_word_id_field_flag
 ON word_key
 (word_list_id, field_flag);
 
+CREATE INDEX idx_word_key_word_id_field_flag_link_id
+ON word_key
+(word_list_id, field_flag, link_id);
+
 CREATE UNIQUE INDEX idx_word_list_word
 ON word_list
 (word);
