@@ -2,7 +2,9 @@
 
 #include "base/core/KT.DateUtils.h"
 #include "base/core/KT.GUID.h"
+#include "base/core/KT.Log.h"
 #include "base/synchronization/KT.ScopedLocks.h"
+#include "base/synchronization/KT.Sync.h"
 #include "presentation/elements/CR.ThemeElements.h"
 #include "presentation/show/CR.PresentationList.h"
 #include "presentation/show/CR.PresentationUndoRecords.h"
@@ -13,6 +15,7 @@
 #include "presentation/show/CR.UndoValues.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <optional>
 
@@ -62,8 +65,10 @@ void TktPresentation::Init(TktPresentationList* AOwner, int32_t APresentationTyp
 
 TktPresentation::~TktPresentation() {
     FDestroying = true;
+    TktShowController* controller = ShowController();
     FTokenData->SetOnChange(nullptr);
-    Detach();
+    Detach(); // every render state lets go, and a preparation of one of its slides is aborted
+    WaitForPrepareHolds(controller);
     while (!FChildSlides.empty()) {
         TktSlide* child = FChildSlides.back();
         if (child->Theme() == this)
@@ -95,21 +100,84 @@ void TktPresentation::Detach() {
     FOwner = nullptr;
 }
 
+namespace {
+
+// A preparation returns within this bound even when a medium opens slowly.
+constexpr int32_t PrepareHoldWaitMS = 20000;
+
+} // namespace
+
+void TktPresentation::AquirePrepareHold() {
+    AquireDeleteLock();
+    std::lock_guard lock(FPrepareHoldLock);
+    ++FPrepareHolds;
+}
+
+void TktPresentation::ReleasePrepareHold() {
+    ReleaseDeleteLock();
+    // Last: a waiting destructor frees this presentation as soon as the lock is free.
+    std::lock_guard lock(FPrepareHoldLock);
+    --FPrepareHolds;
+    FPrepareHoldsGone.notify_all();
+}
+
+void TktPresentation::WaitForPrepareHolds(TktShowController* Controller) {
+    std::unique_lock lock(FPrepareHoldLock);
+    if (FPrepareHolds == 0)
+        return;
+    lock.unlock();
+    // The worker takes the model lock again before it lets go: this thread leaves it meanwhile.
+    const int32_t depth = Controller ? Controller->LeaveLock() : 0;
+    lock.lock();
+    const bool gone = FPrepareHoldsGone.wait_for(lock, std::chrono::milliseconds(PrepareHoldWaitMS),
+                                                 [this] { return FPrepareHolds == 0; });
+    lock.unlock();
+    if (Controller)
+        Controller->RetakeLock(depth);
+    if (!gone)
+        KTLog::ErrorFmt(u"TktPresentation.Destroy",
+                        u"the prepare worker still holds the presentation after %d ms", {PrepareHoldWaitMS});
+}
+
 // ---- Lock -------------------------------------------------------------------------------------
 
 void TktPresentation::Lock() {
-    if (TktShowController* controller = ShowController())
+    if (TktShowController* controller = ShowController()) {
         controller->Lock();
+        NoteHold(controller);
+    }
 }
 
 void TktPresentation::UnLock() {
-    if (TktShowController* controller = ShowController())
-        controller->UnLock();
+    // The controller locked is the one left, also when the presentation left it meanwhile (a
+    // removal while another thread waited in Lock): the lock is never kept nor left twice.
+    if (FHoldThread.load() != GetCurrentThreadId() || FHolds == 0)
+        return;
+    TktShowController* controller = FHeldController;
+    if (--FHolds == 0) {
+        FHeldController = nullptr;
+        FHoldThread = 0;
+    }
+    controller->UnLock();
 }
 
 bool TktPresentation::TryLock() {
     TktShowController* controller = ShowController();
-    return controller && controller->TryLock();
+    if (!controller || !controller->TryLock())
+        return false;
+    NoteHold(controller);
+    return true;
+}
+
+void TktPresentation::NoteHold(TktShowController* Controller) {
+    if (FHolds > 0 && FHeldController != Controller) {
+        // Moved to another controller inside a hold: the first one keeps being the one left.
+        Controller->UnLock();
+        FHeldController->Lock();
+    }
+    FHeldController = FHeldController ? FHeldController : Controller;
+    ++FHolds;
+    FHoldThread = GetCurrentThreadId();
 }
 
 bool TktPresentation::WaitForPaintEvent(uint32_t TimeOut) {
