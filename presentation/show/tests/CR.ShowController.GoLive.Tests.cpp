@@ -917,3 +917,31 @@ TEST(CRShowControllerGoLive, ASongRemovedAndDeletedWhileItsSlidePreparesIsFreedO
     controller.GoLive(lsNextPresentation, keptSlide);
     EXPECT_TRUE(renderer.PaintedUntil([&] { return controller.ActiveSlide() == keptSlide; }));
 }
+
+// 2,000 go-lives in quick succession, across two songs and slide by slide, while the render
+// thread paints: whatever the worker dropped on the way, the last one reaches the screen.
+TEST(CRShowControllerGoLive, TheLastOfTwoThousandQuickGoLivesReachesTheScreen) {
+    TServiceScope<IktTextSizeFitter> fitter{std::make_shared<THookFitter>()};
+    TktShowController controller;
+    controller.SetDisplayMode(TktPresentationDisplayMode::dmLive);
+    controller.SetAutoCleanup(false); // a song left stays in the list
+    TThreadedRenderer renderer(controller);
+    controller.SetRenderer(&renderer);
+    TScopeExit detach([&] {
+        controller.Reset();
+        controller.SetRenderer(nullptr);
+    });
+    auto& list = controller.PresentationList();
+    std::vector<TktSlide*> slides;
+    for (TktPresentation* song :
+         {list.CreatePresentation(TPresentationKind::Song), list.CreatePresentation(TPresentationKind::Song)})
+        for (const char16_t* text : {u"verse", u"chorus", u"bridge"})
+            slides.push_back(AddSlide(song, text));
+    TktSlide* last = nullptr;
+    for (int i = 0; i < 2000; ++i) {
+        last = slides[static_cast<size_t>(i * 7 % 6)];
+        const bool sameSong = controller.CurrentPresentation() == last->Presentation();
+        controller.GoLive(sameSong ? lsSlide : lsNextPresentation, last);
+    }
+    EXPECT_TRUE(renderer.PaintedUntil([&] { return controller.ActiveSlide() == last; }));
+}
