@@ -95,9 +95,10 @@ TktPresentation::~TktPresentation() {
 void TktPresentation::Detach() {
     if (TktShowController* controller = ShowController())
         controller->ForgetBookMarkOptionsPresentation(this);
+    // Clears every render state holding one of its slides and lets go of the owner, under the
+    // model lock: a preparation on the worker reads the owner meanwhile.
     if (FOwner)
-        FOwner->RemovePresentation(this); // clears every render state holding one of its slides
-    FOwner = nullptr;
+        FOwner.load()->RemovePresentation(this);
 }
 
 namespace {
@@ -188,8 +189,9 @@ bool TktPresentation::WaitForPaintEvent(uint32_t TimeOut) {
 
 TktPresentation* TktPresentation::TopPresentation() {
     TktPresentation* p = this;
-    while (p->FOwner && p->FOwner->Presentation())
-        p = p->FOwner->Presentation();
+    for (TktPresentationList* owner = p->FOwner.load(); owner && owner->Presentation();
+         owner = p->FOwner.load())
+        p = owner->Presentation();
     return p;
 }
 
@@ -451,7 +453,7 @@ void TktPresentation::Changed() {
     if (!Loading()) {
         FModified = FSpoilLayoutRev = FSpoilThumbRev = true;
         if (IsTheme())
-            if (TktPresentation* owner = FOwner->Presentation())
+            if (TktPresentation* owner = FOwner.load()->Presentation())
                 owner->Changed();
     }
     if (IsCurrentPresentation())
@@ -471,7 +473,7 @@ void TktPresentation::ThumbnailChanged() {
     if (!Loading()) {
         FSpoilThumbRev = true;
         if (IsTheme())
-            if (TktPresentation* owner = FOwner->Presentation())
+            if (TktPresentation* owner = FOwner.load()->Presentation())
                 owner->ThumbnailChanged();
     }
     if (IsCurrentPresentation())
@@ -508,14 +510,14 @@ void TktPresentation::UpdateCopyrightInfo() {
 
 // A theme loads inside its owner's bracket; the closing delivery still counts as loading.
 void TktPresentation::BeginLoad() {
-    if (TktPresentation* owner = IsTheme() && FOwner ? FOwner->Presentation() : nullptr)
+    if (TktPresentation* owner = IsTheme() && FOwner ? FOwner.load()->Presentation() : nullptr)
         owner->BeginLoad();
     ++FLoadCount;
     BeginUpdate();
 }
 
 void TktPresentation::EndLoad() {
-    TktPresentation* owner = IsTheme() && FOwner ? FOwner->Presentation() : nullptr;
+    TktPresentation* owner = IsTheme() && FOwner ? FOwner.load()->Presentation() : nullptr;
     EndUpdate();
     --FLoadCount;
     if (owner)
@@ -526,7 +528,7 @@ bool TktPresentation::Loading() const {
     if (FLoadCount > 0)
         return true;
     // A theme loads with the presentation that owns its theme list.
-    const TktPresentation* owner = FOwner ? FOwner->Presentation() : nullptr;
+    const TktPresentation* owner = FOwner ? FOwner.load()->Presentation() : nullptr;
     return owner && owner->Loading();
 }
 

@@ -68,9 +68,12 @@ public:
     const std::shared_ptr<TktLazyEventObj>& PaintEvent() const noexcept { return FPaintEvent; }
 
     // ---- place ----
-    TktPresentationList* Owner() const noexcept { return FOwner; }
+    TktPresentationList* Owner() const noexcept { return FOwner.load(); }
     void SetOwnerLow(TktPresentationList* Value) noexcept { FOwner = Value; }
-    TktShowController* ShowController() const { return FOwner ? FOwner->ShowController() : nullptr; }
+    TktShowController* ShowController() const {
+        TktPresentationList* owner = FOwner.load();
+        return owner ? owner->ShowController() : nullptr;
+    }
     // A theme walks up to the presentation that owns its theme list.
     TktPresentation* TopPresentation();
     // The top presentation's density helper; a theme keeps using it whatever it is given.
@@ -124,7 +127,10 @@ public:
     bool WantThumbnail() const noexcept { return FWantThumbnail; }
     void SetWantThumbnail(bool Value) noexcept { FWantThumbnail = Value; }
     int64_t ThumbDesiredRev();
-    bool IsTheme() const { return FOwner && FOwner->IsThemeList(); }
+    bool IsTheme() const {
+        TktPresentationList* owner = FOwner.load();
+        return owner && owner->IsThemeList();
+    }
     bool IsThemeEditor() const;
     bool IsThemeEdit() const { return IsTheme() || IsThemeEditor(); }
     bool IsThemeType() const;
@@ -478,7 +484,8 @@ private:
     int32_t FSlideThemeSetCount = 0;
     std::vector<TktPresentation*> FUndoLimboListLow; // themes held by undo actions of this presentation
     std::vector<TktPresentation*>* FUndoLimboListExt = nullptr; // the limbo list holding this theme
-    TktPresentationList* FOwner = nullptr;
+    // Written under the model lock, read also by a preparation that left it.
+    std::atomic<TktPresentationList*> FOwner{nullptr};
     std::unique_ptr<TktPresentationList> FThemes;
     std::shared_ptr<IktDPIHelper> FDPIHelper;
     std::vector<TktSlide*> FChildSlides; // slides of other presentations using this theme; not owned
