@@ -135,7 +135,7 @@ void PutPresentationGroup(TktPropertySet& S) {
          {u"ScrollSpeed", FT::Int, 50}});
 }
 
-void PutFontDefaults(TktPropertySet& Section) {
+void SetFontDefaults(TktPropertySet& Section) {
     for (const TDefault& value : std::initializer_list<TDefault>{
              {u"Font_Name", FT::Str, std::u16string(u"Tahoma")},
              {u"Font_Bold", FT::Boolean, true},
@@ -175,7 +175,7 @@ void PutSmallPrint(TktPropertySet& S, int32_t Style, double FontSize, int32_t Al
 
 void PutTextStyles(TktPropertySet& S) {
     TktPropertySet& base = SectionOf(S, TextStyleSectionName(0));
-    PutFontDefaults(base);
+    SetFontDefaults(base);
     Put(S, TextStyleSectionName(0),
         {{u"Text_Alignment", FT::Byte, 1},
          {u"Indent_Level", FT::Int, 0},
