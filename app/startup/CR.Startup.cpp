@@ -23,6 +23,7 @@
 #include "presentation/elements/CR.GarbageCollector.h"
 #include "presentation/elements/CR.ShowResourceKinds.h"
 #include "presentation/elements/CR.ShowResources.h"
+#include "presentation/show/CR.Presentation.h"
 #include "presentation/show/CR.ShowController.h"
 #include "presentation/tokens/CR.Clock.h"
 #include "presentation/tokens/CR.MessageAlerts.h"
@@ -141,6 +142,8 @@ const TServiceStep ServiceSteps[] = {
     // Removed after everything that retires render data; its end frees what is still queued.
     {[] { KTServices::Install<TktGarbageCollector>(std::make_shared<TktGarbageCollector>()); },
      [] { KTServices::Remove<TktGarbageCollector>(); }},
+    // Before any presentation exists: the style lookups of the show model end in these values.
+    {TktPresentationDefaults::InstallStyles, TktPresentationDefaults::RemoveStyles},
     {[] { KTServices::Install<TktShowResourceKinds>(NewShowResourceKinds()); },
      [] { KTServices::Remove<TktShowResourceKinds>(); }},
     {[] { KTServices::Install<TktTextRenderCacheSource>(NewShowTextRenderCache()); },

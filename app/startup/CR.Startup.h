@@ -18,6 +18,8 @@
 //   IDataSourceIntrospection  the SQLite data engine, as the table models ask it
 //   TktPresentationsTransition the transition catalogue over the transitions folder, whose
 //                             "hlsl" subfolder first receives the sources the program ships
+//   presentation defaults     the style values behind every slide's, element's and
+//                             presentation's lookup (default transitions, easing, text sizes)
 //   TktShowResourceKinds      the resource kinds the presentation loader makes
 //   TktTextRenderCacheSource  the text render cache the show controllers share, from the renderer
 //   TktImageCollectionList       the image collections built in from the icon theme

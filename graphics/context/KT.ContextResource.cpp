@@ -152,8 +152,8 @@ void TktSwapChain::Resize(float aWidth, float aHeight, float aScale) {
     FResizeWidth = aWidth;
     FResizeHeight = aHeight;
     FResizeScale = aScale;
-    if (auto context = Context())
-        context->Dims()->SetScreenSize(aWidth, aHeight, aScale);
+    // Only marked: the context's dimensions belong to the thread that renders, and the next
+    // scene's start takes the new size over (Activate) under this lock.
     FWantResize = true;
 }
 

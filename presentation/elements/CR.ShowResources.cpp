@@ -313,8 +313,7 @@ void TktShowResource::SetPrepareNotifyHandle(const std::shared_ptr<IktMsgHandle>
 // ---- Shared render data -----------------------------------------------------------------------
 
 void TktShowResourceData::SetReady(bool Value) {
-    const bool becameReady = Value && !FReady;
-    FReady = Value;
+    const bool becameReady = !FReady.exchange(Value) && Value;
     if (becameReady && FHost)
         FHost->ResourceDataReady(*this);
 }

@@ -300,7 +300,7 @@ public:
     TktShowResourceType ResourceType() const noexcept { return FResourceType; }
     IktShowResourceDataHost* Host() const noexcept { return FHost; }
     void ForgetHost() noexcept { FHost = nullptr; }
-    bool Ready() const noexcept { return FReady; }
+    bool Ready() const noexcept { return FReady.load(); }
     void SetReady(bool Value);
     // Records the change flags and tells the host at once.
     void ResourceChanged(uint32_t Flags);
@@ -487,7 +487,8 @@ private:
     std::atomic<bool> FAnimationStarted{false};
     mutable TktCriticalSection FAcquireLock;
     int32_t FAquireCount = 0;
-    bool FReady = false;
+    // Set by the preparing thread, read by the render thread.
+    std::atomic<bool> FReady{false};
     bool FPlaying = false;
     std::atomic<int32_t> FOutputCount{0};
     std::atomic<uint32_t> FChangeFlags{0};

@@ -2,7 +2,9 @@
 
 #include "base/core/KT.DateUtils.h"
 #include "base/core/KT.GUID.h"
+#include "base/core/KT.Log.h"
 #include "base/synchronization/KT.ScopedLocks.h"
+#include "base/synchronization/KT.Sync.h"
 #include "presentation/elements/CR.ThemeElements.h"
 #include "presentation/show/CR.PresentationList.h"
 #include "presentation/show/CR.PresentationUndoRecords.h"
@@ -13,6 +15,7 @@
 #include "presentation/show/CR.UndoValues.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <optional>
 
@@ -62,8 +65,10 @@ void TktPresentation::Init(TktPresentationList* AOwner, int32_t APresentationTyp
 
 TktPresentation::~TktPresentation() {
     FDestroying = true;
+    TktShowController* controller = ShowController();
     FTokenData->SetOnChange(nullptr);
-    Detach();
+    Detach(); // every render state lets go, and a preparation of one of its slides is aborted
+    WaitForPrepareHolds(controller);
     while (!FChildSlides.empty()) {
         TktSlide* child = FChildSlides.back();
         if (child->Theme() == this)
@@ -90,26 +95,90 @@ TktPresentation::~TktPresentation() {
 void TktPresentation::Detach() {
     if (TktShowController* controller = ShowController())
         controller->ForgetBookMarkOptionsPresentation(this);
+    // Clears every render state holding one of its slides and lets go of the owner, under the
+    // model lock: a preparation on the worker reads the owner meanwhile.
     if (FOwner)
-        FOwner->RemovePresentation(this); // clears every render state holding one of its slides
-    FOwner = nullptr;
+        FOwner.load()->RemovePresentation(this);
+}
+
+namespace {
+
+// A preparation returns within this bound even when a medium opens slowly.
+constexpr int32_t PrepareHoldWaitMS = 20000;
+
+} // namespace
+
+void TktPresentation::AquirePrepareHold() {
+    AquireDeleteLock();
+    std::lock_guard lock(FPrepareHoldLock);
+    ++FPrepareHolds;
+}
+
+void TktPresentation::ReleasePrepareHold() {
+    ReleaseDeleteLock();
+    // Last: a waiting destructor frees this presentation as soon as the lock is free.
+    std::lock_guard lock(FPrepareHoldLock);
+    --FPrepareHolds;
+    FPrepareHoldsGone.notify_all();
+}
+
+void TktPresentation::WaitForPrepareHolds(TktShowController* Controller) {
+    std::unique_lock lock(FPrepareHoldLock);
+    if (FPrepareHolds == 0)
+        return;
+    lock.unlock();
+    // The worker takes the model lock again before it lets go: this thread leaves it meanwhile.
+    const int32_t depth = Controller ? Controller->LeaveLock() : 0;
+    lock.lock();
+    const bool gone = FPrepareHoldsGone.wait_for(lock, std::chrono::milliseconds(PrepareHoldWaitMS),
+                                                 [this] { return FPrepareHolds == 0; });
+    lock.unlock();
+    if (Controller)
+        Controller->RetakeLock(depth);
+    if (!gone)
+        KTLog::ErrorFmt(u"TktPresentation.Destroy",
+                        u"the prepare worker still holds the presentation after %d ms", {PrepareHoldWaitMS});
 }
 
 // ---- Lock -------------------------------------------------------------------------------------
 
 void TktPresentation::Lock() {
-    if (TktShowController* controller = ShowController())
+    if (TktShowController* controller = ShowController()) {
         controller->Lock();
+        NoteHold(controller);
+    }
 }
 
 void TktPresentation::UnLock() {
-    if (TktShowController* controller = ShowController())
-        controller->UnLock();
+    // The controller locked is the one left, also when the presentation left it meanwhile (a
+    // removal while another thread waited in Lock): the lock is never kept nor left twice.
+    if (FHoldThread.load() != GetCurrentThreadId() || FHolds == 0)
+        return;
+    TktShowController* controller = FHeldController;
+    if (--FHolds == 0) {
+        FHeldController = nullptr;
+        FHoldThread = 0;
+    }
+    controller->UnLock();
 }
 
 bool TktPresentation::TryLock() {
     TktShowController* controller = ShowController();
-    return controller && controller->TryLock();
+    if (!controller || !controller->TryLock())
+        return false;
+    NoteHold(controller);
+    return true;
+}
+
+void TktPresentation::NoteHold(TktShowController* Controller) {
+    if (FHolds > 0 && FHeldController != Controller) {
+        // Moved to another controller inside a hold: the first one keeps being the one left.
+        Controller->UnLock();
+        FHeldController->Lock();
+    }
+    FHeldController = FHeldController ? FHeldController : Controller;
+    ++FHolds;
+    FHoldThread = GetCurrentThreadId();
 }
 
 bool TktPresentation::WaitForPaintEvent(uint32_t TimeOut) {
@@ -120,8 +189,9 @@ bool TktPresentation::WaitForPaintEvent(uint32_t TimeOut) {
 
 TktPresentation* TktPresentation::TopPresentation() {
     TktPresentation* p = this;
-    while (p->FOwner && p->FOwner->Presentation())
-        p = p->FOwner->Presentation();
+    for (TktPresentationList* owner = p->FOwner.load(); owner && owner->Presentation();
+         owner = p->FOwner.load())
+        p = owner->Presentation();
     return p;
 }
 
@@ -383,7 +453,7 @@ void TktPresentation::Changed() {
     if (!Loading()) {
         FModified = FSpoilLayoutRev = FSpoilThumbRev = true;
         if (IsTheme())
-            if (TktPresentation* owner = FOwner->Presentation())
+            if (TktPresentation* owner = FOwner.load()->Presentation())
                 owner->Changed();
     }
     if (IsCurrentPresentation())
@@ -403,7 +473,7 @@ void TktPresentation::ThumbnailChanged() {
     if (!Loading()) {
         FSpoilThumbRev = true;
         if (IsTheme())
-            if (TktPresentation* owner = FOwner->Presentation())
+            if (TktPresentation* owner = FOwner.load()->Presentation())
                 owner->ThumbnailChanged();
     }
     if (IsCurrentPresentation())
@@ -440,14 +510,14 @@ void TktPresentation::UpdateCopyrightInfo() {
 
 // A theme loads inside its owner's bracket; the closing delivery still counts as loading.
 void TktPresentation::BeginLoad() {
-    if (TktPresentation* owner = IsTheme() && FOwner ? FOwner->Presentation() : nullptr)
+    if (TktPresentation* owner = IsTheme() && FOwner ? FOwner.load()->Presentation() : nullptr)
         owner->BeginLoad();
     ++FLoadCount;
     BeginUpdate();
 }
 
 void TktPresentation::EndLoad() {
-    TktPresentation* owner = IsTheme() && FOwner ? FOwner->Presentation() : nullptr;
+    TktPresentation* owner = IsTheme() && FOwner ? FOwner.load()->Presentation() : nullptr;
     EndUpdate();
     --FLoadCount;
     if (owner)
@@ -458,7 +528,7 @@ bool TktPresentation::Loading() const {
     if (FLoadCount > 0)
         return true;
     // A theme loads with the presentation that owns its theme list.
-    const TktPresentation* owner = FOwner ? FOwner->Presentation() : nullptr;
+    const TktPresentation* owner = FOwner ? FOwner.load()->Presentation() : nullptr;
     return owner && owner->Loading();
 }
 

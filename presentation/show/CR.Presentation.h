@@ -24,8 +24,10 @@
 #include "richtext/decl/KT.RichTextServices.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,12 +61,19 @@ public:
     void AquireDeleteLock() noexcept { ++FDeleteLockCount; }
     void ReleaseDeleteLock() noexcept { --FDeleteLockCount; }
     int32_t DeleteLockCount() const noexcept { return FDeleteLockCount.load(); }
+    // The prepare worker holds the presentation while it prepares one of its slides, also while
+    // it leaves the model lock inside: the presentation is freed only once every hold is let go.
+    void AquirePrepareHold();
+    void ReleasePrepareHold();
     const std::shared_ptr<TktLazyEventObj>& PaintEvent() const noexcept { return FPaintEvent; }
 
     // ---- place ----
-    TktPresentationList* Owner() const noexcept { return FOwner; }
+    TktPresentationList* Owner() const noexcept { return FOwner.load(); }
     void SetOwnerLow(TktPresentationList* Value) noexcept { FOwner = Value; }
-    TktShowController* ShowController() const { return FOwner ? FOwner->ShowController() : nullptr; }
+    TktShowController* ShowController() const {
+        TktPresentationList* owner = FOwner.load();
+        return owner ? owner->ShowController() : nullptr;
+    }
     // A theme walks up to the presentation that owns its theme list.
     TktPresentation* TopPresentation();
     // The top presentation's density helper; a theme keeps using it whatever it is given.
@@ -118,7 +127,10 @@ public:
     bool WantThumbnail() const noexcept { return FWantThumbnail; }
     void SetWantThumbnail(bool Value) noexcept { FWantThumbnail = Value; }
     int64_t ThumbDesiredRev();
-    bool IsTheme() const { return FOwner && FOwner->IsThemeList(); }
+    bool IsTheme() const {
+        TktPresentationList* owner = FOwner.load();
+        return owner && owner->IsThemeList();
+    }
     bool IsThemeEditor() const;
     bool IsThemeEdit() const { return IsTheme() || IsThemeEditor(); }
     bool IsThemeType() const;
@@ -437,6 +449,11 @@ protected:
     void DoUpdate(uint32_t Flags) override;
 
 private:
+    // Waits, leaving Controller's lock meanwhile, until the prepare worker lets go.
+    void WaitForPrepareHolds(TktShowController* Controller);
+    // Counts a hold of Controller's lock taken through this presentation.
+    void NoteHold(TktShowController* Controller);
+
     friend class TktPresentationList;
     friend class TktSlide;
     friend class TPresentationUndoRecords;
@@ -467,7 +484,8 @@ private:
     int32_t FSlideThemeSetCount = 0;
     std::vector<TktPresentation*> FUndoLimboListLow; // themes held by undo actions of this presentation
     std::vector<TktPresentation*>* FUndoLimboListExt = nullptr; // the limbo list holding this theme
-    TktPresentationList* FOwner = nullptr;
+    // Written under the model lock, read also by a preparation that left it.
+    std::atomic<TktPresentationList*> FOwner{nullptr};
     std::unique_ptr<TktPresentationList> FThemes;
     std::shared_ptr<IktDPIHelper> FDPIHelper;
     std::vector<TktSlide*> FChildSlides; // slides of other presentations using this theme; not owned
@@ -516,6 +534,13 @@ private:
     int64_t Fdbid = 0;
     bool FDeleted = false;
     std::atomic<int32_t> FDeleteLockCount{0};
+    // The holds of the model lock taken through Lock, by the thread holding it.
+    TktShowController* FHeldController = nullptr;
+    int32_t FHolds = 0;
+    std::atomic<uint32_t> FHoldThread{0};
+    std::mutex FPrepareHoldLock;
+    std::condition_variable FPrepareHoldsGone;
+    int32_t FPrepareHolds = 0; // FPrepareHoldLock
     int64_t FLayoutRev = 0;
     int64_t FThumbRev = 0;
     int64_t FThumbDesiredRev = 0;
@@ -559,6 +584,10 @@ public:
     static TVariant GetPropertyValue(const std::u16string& Section, const std::u16string& FieldName) {
         return Styles().GetPropertyValue(Section, FieldName, TVariant());
     }
+    // Fills the style values with the program's defaults (the composition root does it before any
+    // presentation exists; the set is only read afterwards) and empties them again at shutdown.
+    static void InstallStyles();
+    static void RemoveStyles();
     // The family's default theme (not owned); nullptr until one is set.
     static TktPresentation* DefaultTheme(TPresentationKind Kind);
     static void SetDefaultTheme(TPresentationKind Kind, TktPresentation* Theme);

@@ -22,7 +22,8 @@ TktPresentation* TktPresentation::GlobalTheme() {
 TktPresentation* TktPresentation::GlobalThemeInternal() {
     if (IsGlobal())
         return this;
-    return IsTheme() ? FOwner->FindGlobalTheme() : FThemes->FindGlobalTheme();
+    TktPresentationList* owner = FOwner.load();
+    return owner && owner->IsThemeList() ? owner->FindGlobalTheme() : FThemes->FindGlobalTheme();
 }
 
 TktPresentation* TktPresentation::NearestTheme(int32_t Index) {
@@ -121,7 +122,7 @@ void TktPresentation::DeleteThemeIfNotUsed(TktPresentation* Theme) {
 
 TktPresentation* TktPresentation::ThemeLike(TktPresentation* Theme, bool Assigning) {
     TktPresentation* top = TopPresentation();
-    TktPresentationList& list = IsTheme() ? *FOwner : *top->FThemes;
+    TktPresentationList& list = IsTheme() ? *FOwner.load() : *top->FThemes;
     if (TktPresentation* found = list.FindPresentationByUID(Theme->UID(), Theme->RevUID())) {
         if (!Assigning && found != Theme)
             found->Merge(Theme);
@@ -330,7 +331,8 @@ void TktPresentation::SpellCheckTextResources(IaeSpeller& Speller, IaeSpellerDia
 }
 
 void TktPresentation::WantFixTokens() {
-    for (TktPresentation* p = this; p; p = p->IsTheme() && p->FOwner ? p->FOwner->Presentation() : nullptr)
+    for (TktPresentation* p = this; p;
+         p = p->IsTheme() && p->FOwner ? p->FOwner.load()->Presentation() : nullptr)
         p->FWantFixTokens = true;
 }
 

@@ -642,13 +642,17 @@ void TktShowController::PrepareLoop(bool BasicChange, bool InThread, std::shared
             prepare.Clear();
             SetPrepareAborting(false);
             if (slide) {
-                // The lock is held throughout: the slide cannot go meanwhile.
+                // A painter may leave the lock while its medium prepares: listed on the link, the
+                // work slot loses its slide (and the pass is aborted) when its presentation is
+                // removed meanwhile, and the hold keeps the presentation until this pass lets go.
                 TktPresentation* presentation = slide->Presentation();
-                presentation->AquireDeleteLock();
+                presentation->AquirePrepareHold();
+                Link->Hold(work);
                 slide->AcquireResourceData();
                 TScopeExit release([&] {
                     slide->ReleaseResourceData();
-                    presentation->ReleaseDeleteLock();
+                    Link->EndHold(work);
+                    presentation->ReleasePrepareHold();
                 });
                 slide->PrepareSlide(InThread);
             }

@@ -129,7 +129,7 @@ void TktShowController::SeekStart(bool Rewinding) {
     FSeekStartTick = FSeekTickCount ? FSeekTickCount() : GetTickCount64();
     FSeekTimer->SetInterval(SeekIntervalMS);
     FSeekRewinding = Rewinding;
-    FLastSeekPos = FProgress;
+    FLastSeekPos = Progress();
     if (!wasSeeking)
         StartAnimation();
     if (MasterShowController()) // the master's timer drives the slaves
@@ -159,7 +159,7 @@ void TktShowController::SeekTimerTick() {
     const uint64_t now = FSeekTickCount ? FSeekTickCount() : GetTickCount64();
     const uint64_t elapsed = now > FSeekStartTick ? now - FSeekStartTick : 0;
     const int64_t step = SeekFactor(elapsed) * FSeekTimer->Interval() * 10;
-    FLastSeekPos = SeekStep(FLastSeekPos, step, FSeekRewinding, FDuration);
+    FLastSeekPos = SeekStep(FLastSeekPos, step, FSeekRewinding, Duration());
     ApplySeekProgress(FLastSeekPos);
 }
 

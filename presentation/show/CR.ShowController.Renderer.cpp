@@ -570,7 +570,7 @@ bool TktShowController::Repeating() {
 void TktShowController::SetRepeating(bool Value) {
     if (TktSlide* slide = CurrentSlide())
         slide->SetLooping(Value);
-    FLastProgress = FLastDuration = 0;
+    SetLastProgress(0, 0);
     FLastUpdateProgress = FLastUpdateDuration = 0;
     PlayBackStateChanged();
     FChildren.DoProcForObject(&TktShowController::SetRepeating, Value);
@@ -608,10 +608,16 @@ bool TktShowController::CalculateProgress(bool WantUpdate) {
 void TktShowController::UpdateProgress() {
     if (FDestroying || MasterShowController() || !FProgressValid)
         return;
-    if (FProgress == FLastUpdateProgress && FDuration == FLastUpdateDuration)
+    int64_t duration = 0, progress = 0;
+    {
+        std::lock_guard lock(FProgressLock);
+        duration = FDuration;
+        progress = FProgress;
+    }
+    if (progress == FLastUpdateProgress && duration == FLastUpdateDuration)
         return;
-    FLastUpdateProgress = FProgress;
-    FLastUpdateDuration = FDuration;
+    FLastUpdateProgress = progress;
+    FLastUpdateDuration = duration;
     RaiseEvent(FOnProgressChange);
 }
 

@@ -371,6 +371,7 @@ TktShowController* TktShowController::EnterRoot(bool TryOnly) {
         // The master may have changed while this thread waited: then the lock is the wrong one.
         if (Root() == root) {
             ++root->FLockDepth;
+            root->FLockOwner = GetCurrentThreadId();
             ++ModelLocksHeld;
             return root;
         }
@@ -379,7 +380,8 @@ TktShowController* TktShowController::EnterRoot(bool TryOnly) {
 }
 
 void TktShowController::LeaveRoot(TktShowController* Root) {
-    --Root->FLockDepth;
+    if (--Root->FLockDepth == 0)
+        Root->FLockOwner = 0;
     --ModelLocksHeld;
     Root->FLock.Release();
 }
@@ -390,6 +392,21 @@ void TktShowController::Lock() {
 
 bool TktShowController::TryLock() {
     return EnterRoot(true) != nullptr;
+}
+
+int32_t TktShowController::LeaveLock() {
+    TktShowController* root = Root();
+    if (root->FLockOwner.load() != GetCurrentThreadId())
+        return 0;
+    const int32_t depth = root->FLockDepth;
+    for (int32_t i = 0; i < depth; ++i)
+        LeaveRoot(root);
+    return depth;
+}
+
+void TktShowController::RetakeLock(int32_t Depth) {
+    for (int32_t i = 0; i < Depth; ++i)
+        Lock();
 }
 
 void TktShowController::UnLock() {

@@ -216,6 +216,10 @@ public:
     // The controller whose lock the tree shares.
     TktShowController* Root() const noexcept;
     int32_t LockDepth() const noexcept { return FLockDepth; }
+    // Leaves every hold the calling thread has of the tree's lock (none when another thread or
+    // nobody holds it) and answers how many to take again with RetakeLock.
+    int32_t LeaveLock();
+    void RetakeLock(int32_t Depth);
 
     TktShowController* MasterShowController() const noexcept { return FMasterShowController.load(); }
     // Raises EInvalidOperation when Value is this controller or one of its slaves.
@@ -301,19 +305,30 @@ public:
     // The playback sets it; tests set it directly.
     void SetPlayStateLow(TktPlayBackState Value) noexcept { FPlayState = Value; }
     // Duration and progress of the current slide in 100-ns units, as last computed.
-    int64_t Duration() const noexcept { return FDuration; }
-    int64_t Progress() const noexcept { return FProgress; }
-    void SetDurationAndProgress(int64_t Duration, int64_t Progress) noexcept {
+    // The render thread computes them while the main thread reports them: both are read and
+    // written as a pair under FProgressLock.
+    int64_t Duration() const {
+        std::lock_guard lock(FProgressLock);
+        return FDuration;
+    }
+    int64_t Progress() const {
+        std::lock_guard lock(FProgressLock);
+        return FProgress;
+    }
+    void SetDurationAndProgress(int64_t Duration, int64_t Progress) {
+        std::lock_guard lock(FProgressLock);
         FDuration = Duration;
         FProgress = Progress;
     }
-    bool ProgressValid() const noexcept { return FProgressValid; }
+    bool ProgressValid() const noexcept { return FProgressValid.load(); }
     void SetProgressValid(bool Value) noexcept { FProgressValid = Value; }
     // The duration and progress last reported.
-    bool IsLastProgress(int64_t Duration, int64_t Progress) const noexcept {
+    bool IsLastProgress(int64_t Duration, int64_t Progress) const {
+        std::lock_guard lock(FProgressLock);
         return Duration == FLastDuration && Progress == FLastProgress;
     }
-    void SetLastProgress(int64_t Duration, int64_t Progress) noexcept {
+    void SetLastProgress(int64_t Duration, int64_t Progress) {
+        std::lock_guard lock(FProgressLock);
         FLastDuration = Duration;
         FLastProgress = Progress;
     }
@@ -768,8 +783,9 @@ private:
     bool FMaskShowController = false;
     bool FHideFeedIcon = false;
     std::atomic<TktPlayBackState> FPlayState{TktPlayBackState::pbsStopped};
-    int64_t FDuration = 0, FProgress = 0, FLastDuration = -1, FLastProgress = -1;
-    bool FProgressValid = false;
+    mutable std::mutex FProgressLock;
+    int64_t FDuration = 0, FProgress = 0, FLastDuration = -1, FLastProgress = -1; // FProgressLock
+    std::atomic<bool> FProgressValid{false};
     bool FInProgress = false;
     bool FMute = false;
     int32_t FVolume = 100;
@@ -889,6 +905,7 @@ private:
 public:
     // Nesting of the model lock on the controller that owns it.
     int32_t FLockDepth = 0;
+    std::atomic<uint32_t> FLockOwner{0}; // the thread holding FLock, 0 when free
     TktCriticalSection FLock;
 };
 

@@ -10,6 +10,8 @@
 #include "richtext/builder/KT.AdvEditTextBuilder.h"
 #include "richtext/model/KT.AdvEditUtils.h"
 
+#include <utility>
+
 namespace {
 
 // The controller only while the slide is alive and in a presentation that is shown.
@@ -42,13 +44,18 @@ bool TktSlideElementHost::HasRenderer() {
 }
 
 void TktSlideElementHost::LockShowController() {
-    if (TktShowController* controller = LiveController(FSlide))
+    TktShowController* controller = std::exchange(FLeftController, nullptr);
+    if (!controller)
+        controller = LiveController(FSlide);
+    if (controller)
         controller->Lock();
 }
 
 void TktSlideElementHost::UnLockShowController() {
-    if (TktShowController* controller = LiveController(FSlide))
+    if (TktShowController* controller = LiveController(FSlide)) {
+        FLeftController = controller;
         controller->UnLock();
+    }
 }
 
 TktVectorRectF TktSlideElementHost::SlideScreenRect() {

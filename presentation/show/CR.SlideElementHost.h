@@ -23,6 +23,8 @@ public:
     TktShowResourceDataList* ResourceDataList() override;
     std::shared_ptr<IktContext> Context() override;
     bool HasRenderer() override;
+    // The lock left is the one taken again, even when the slide's presentation left its
+    // controller meanwhile: the caller's hold stays balanced.
     void LockShowController() override;
     void UnLockShowController() override;
     TktVectorRectF SlideScreenRect() override;
@@ -122,4 +124,5 @@ private:
     std::vector<TStyleBracket> FStyleBrackets;
     std::vector<TktShowController*> FControllerBrackets;
     std::unique_ptr<TktSlideTextMeasure> FTextMeasure;
+    TktShowController* FLeftController = nullptr; // by the thread that left it, until it relocks
 };

@@ -297,7 +297,11 @@ TktSlide::CreateTransitionValues(TktPresentationsTransitionHandle& TransitionHan
         if (name.VarType() != varUString || values->Contains(name.VUString()) || type < 0 ||
             type > static_cast<int64_t>(TktFieldType::Matrix))
             continue;
-        values->SetPropertyValue(name.VUString(), static_cast<TktFieldType>(type),
+        // A float2 has no field of its own: its default ("1,0") is kept as the text it is.
+        const auto stored = static_cast<TktFieldType>(type) == TktFieldType::Float2
+                                ? TktFieldType::Str
+                                : static_cast<TktFieldType>(type);
+        values->SetPropertyValue(name.VUString(), stored,
                                  input->GetPropertyValue(u"defaultvalue", TVariant()));
     }
     return values;

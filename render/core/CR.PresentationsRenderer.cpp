@@ -1192,7 +1192,16 @@ bool TktPresentationsRenderer::FrameBody(bool Forced) {
     } dropFrame{*this};
     if (FShowControllerList && !FShowControllerList->empty()) {
         context.Clear(0);
-        MainPass();
+        if (!MainPass()) {
+            // Nothing of the half-drawn frame reaches the outputs: they keep the last picture.
+            if (frame)
+                context.RestoreRenderTarget(windowTarget);
+            context.EndScene();
+            unlockPaint.Release();
+            FDXResult = true;
+            context.EndRenderLoop(false);
+            return true;
+        }
         DeliverPendingScrapedFrame();
     }
     if (frame && live) {
@@ -1273,7 +1282,7 @@ void TktPresentationsRenderer::ComposeFrame(const std::shared_ptr<IktTexture>& F
     context.ResetStates();
 }
 
-void TktPresentationsRenderer::MainPass() {
+bool TktPresentationsRenderer::MainPass() {
     auto controllers = *FShowControllerList;
     // With a mask controller at the head no controller runs the first controller's steps.
     TktShowController* first = controllers.front()->MaskShowController() ? nullptr : controllers.front();
@@ -1285,10 +1294,11 @@ void TktPresentationsRenderer::MainPass() {
             // Given up for a thread that waits for the renderer: this frame is skipped and
             // asked for again.
             FWantThreadPaint = true;
-            return;
+            return false;
         }
         PaintController(*controller, controller == first);
     }
+    return true;
 }
 
 void TktPresentationsRenderer::MaskPass(const std::shared_ptr<IktTexture>& Frame, uint32_t W, uint32_t H) {

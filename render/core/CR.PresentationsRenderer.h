@@ -403,7 +403,8 @@ private:
     bool CanSkipFrame(bool Forced);
     // Draws the frame into the output's target, over black.
     void ComposeFrame(const std::shared_ptr<IktTexture>& Frame, uint32_t W, uint32_t H);
-    void MainPass();
+    // False when a controller's lock was given up: the frame is incomplete and must not be shown.
+    bool MainPass();
     void PaintController(TktShowController& ShowController, bool First = false);
     // The master's first controller's active presentation (nullptr when busy or none).
     const TktPresentation* MasterActivePresentation();

@@ -168,7 +168,10 @@ void TktDXDFXFile::DoSetValues(const TktPropertySet& Values) {
         case TktFieldType::Boolean:
             filter->SetEffectValue(name, int32_t{value->AsBoolean() ? 1 : 0});
             break;
-        default: // Float2 and the rest are not taken from slide values
+        case TktFieldType::Str: // a float2 input's "x,y"
+            filter->SetEffectText(name, value->AsString());
+            break;
+        default:
             break;
         }
     }

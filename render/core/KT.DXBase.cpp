@@ -3,6 +3,8 @@
 #include "graphics/context/KT.ContextDims.h"
 #include "graphics/context/KT.ContextVertex.h"
 
+#include <charconv>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -28,6 +30,35 @@ TContextShaderVariableKind ShaderKindOf(TktEffectVariableKind Kind) {
     default:
         return TContextShaderVariableKind::Float;
     }
+}
+
+// Count finite numbers separated by commas, blanks around them allowed; false for anything else.
+bool ParseNumbers(std::u16string_view Text, size_t Count, float* Out) {
+    std::string text;
+    for (const char16_t c : Text) {
+        if (c > 0x7F)
+            return false;
+        text.push_back(static_cast<char>(c));
+    }
+    size_t at = 0;
+    for (size_t i = 0; i < Count; ++i) {
+        while (at < text.size() && text[at] == ' ')
+            ++at;
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+        if (error != std::errc() || !std::isfinite(value) || std::fabs(value) > 3.0e38)
+            return false;
+        Out[i] = static_cast<float>(value);
+        at = static_cast<size_t>(end - text.data());
+        while (at < text.size() && text[at] == ' ')
+            ++at;
+        if (i + 1 < Count) {
+            if (at >= text.size() || text[at] != ',')
+                return false;
+            ++at;
+        }
+    }
+    return at == text.size();
 }
 
 } // namespace
@@ -99,6 +130,27 @@ void TktTransitionFilter::SetEffectValue(std::u16string_view Name, const TPointF
         SetFilterValuesAsPointF(variable->UniformName, Value);
 }
 
+bool TktTransitionFilter::SetEffectText(std::u16string_view Name, std::u16string_view Text) {
+    const auto* variable = FEffect.FindVariable(Name);
+    if (!variable)
+        return false;
+    float numbers[2] = {0, 0};
+    switch (variable->Kind) {
+    case TktEffectVariableKind::evkFloat2:
+        if (!ParseNumbers(Text, 2, numbers))
+            return false;
+        SetFilterValuesAsPointF(variable->UniformName, TPointF{numbers[0], numbers[1]});
+        return true;
+    case TktEffectVariableKind::evkFloat:
+        if (!ParseNumbers(Text, 1, numbers))
+            return false;
+        SetFilterValuesAsFloat(variable->UniformName, numbers[0]);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TktTransitionFilter::DoUpdateFilterVariables(int32_t APass) {
     TktContextFilter::DoUpdateFilterVariables(APass);
     constexpr auto kind = TContextShaderKind::PixelShader;
@@ -168,6 +220,9 @@ void TktDXEffectTransition::DoSetValues(const TktPropertySet& Values) {
             break;
         case TktEffectVariableKind::evkFloat:
             FFilter->SetEffectValue(variable.Name, static_cast<float>(KTVar::ToDouble(value)));
+            break;
+        case TktEffectVariableKind::evkFloat2:
+            FFilter->SetEffectText(variable.Name, KTVar::ToStr(value));
             break;
         default:
             break;

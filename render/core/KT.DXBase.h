@@ -45,6 +45,9 @@ public:
     void SetEffectValue(std::u16string_view Name, float Value);
     void SetEffectValue(std::u16string_view Name, int32_t Value);
     void SetEffectValue(std::u16string_view Name, const TPointF& Value);
+    // A value given as text: a float2 input's "x,y" (as descriptions and slides keep it) or a
+    // number. False, and nothing set, for a name the source lacks or text that does not fit.
+    bool SetEffectText(std::u16string_view Name, std::u16string_view Text);
 
 protected:
     void DoUpdateFilterVariables(int32_t APass) override;

@@ -5,6 +5,7 @@
 #include "base/files/KT.FileDirUtils.h"
 #include "base/files/KT.FolderWatch.h"
 #include "base/profile/CR.AppPaths.h"
+#include "base/synchronization/KT.ScopedLocks.h"
 #include "base/test/KT.EnvScope.h"
 #include "base/test/KT.ServiceScope.h"
 #include "base/test/KT.TestTempFolder.h"
@@ -22,11 +23,16 @@
 #include "graphics/canvas/KT.Bitmap.Agg.h"
 #include "graphics/context/KT.Context.h"
 #include "graphics/context/KT.ContextBase.h"
+#include "graphics/context/KT.ContextDims.h"
 #include "graphics/gdi/KT.Bitmap.VCLMap.h"
 #include "presentation/alerts/CR.NurseryAlerts.h"
 #include "presentation/elements/CR.GarbageCollector.h"
 #include "presentation/elements/CR.ShowResources.h"
+#include "presentation/show/CR.Presentation.h"
+#include "presentation/show/CR.PresentationList.h"
 #include "presentation/show/CR.ShowController.h"
+#include "presentation/show/CR.Slide.h"
+#include "presentation/show/CR.TransitionHandle.h"
 #include "presentation/tokens/CR.Clock.h"
 #include "presentation/tokens/CR.MessageAlerts.h"
 #include "render/core/CR.PresentationsTransition.h"
@@ -43,9 +49,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -72,6 +81,7 @@ const std::vector<TServiceCheck>& Services() {
         {"IDataSourceIntrospection", [] { return DataSourceIntrospection() != nullptr; }},
         {"TktPresentationsTransition", [] { return KTServices::Installed<TktPresentationsTransition>(); }},
         {"TktGarbageCollector", [] { return KTServices::Installed<TktGarbageCollector>(); }},
+        {"presentation defaults", [] { return PresentationDefaults().Contains(u"TransitionIn"); }},
         {"TktShowResourceKinds", [] { return KTServices::Installed<TktShowResourceKinds>(); }},
         {"TktTextRenderCacheSource", [] { return KTServices::Installed<TktTextRenderCacheSource>(); }},
         {"TktInterfaceColorState", [] { return KTServices::Installed<TktInterfaceColorState>(); }},
@@ -179,6 +189,102 @@ TEST_F(Startup, TheTransitionCatalogueFindsTheShippedTransitionsInItsFolder) {
     EXPECT_EQ(blend->Name, u"Blend");
     UninstallServices();
     EXPECT_FALSE(KTServices::Installed<TktPresentationsTransition>());
+}
+
+// An output whose frames the test draws itself through the controller's frame steps.
+class TSelfDrawnOutput : public IktPresentationsRenderer {
+public:
+    explicit TSelfDrawnOutput(std::shared_ptr<IktContext> AContext) : FContext(std::move(AContext)) {}
+    void Lock() override {}
+    void UnLock() override {}
+    bool TryLock() override { return true; }
+    void StartAnimation() override { ++FAnimations; }
+    void StopAnimation() override { --FAnimations; }
+    int32_t AnimationCount() const noexcept override { return FAnimations; }
+    void PauseAnimation() override {}
+    void ResumeAnimation() override {}
+    bool AnimationPaused() const noexcept override { return false; }
+    void UpdateFoldBackDurationLeft(int64_t) noexcept override {}
+    int64_t FoldBackDurationLeft() const noexcept override { return 0; }
+    std::shared_ptr<IktContext> Context() const override { return FContext; }
+    TRect OutputSize() const override { return {0, 0, 64, 36}; }
+    TRect TargetSize() const override { return {0, 0, 64, 36}; }
+    void Paint() override { Asked(); }
+    void PaintThread() override { Asked(); }
+    void SafePaint() override { Asked(); }
+    int32_t Requests() {
+        std::lock_guard lock(FLock);
+        return FRequests;
+    }
+    // True when more than Seen frames were asked for within twenty seconds.
+    bool WaitRequestAfter(int32_t Seen) {
+        std::unique_lock lock(FLock);
+        return FAsked.wait_for(lock, std::chrono::seconds(20), [&] { return FRequests > Seen; });
+    }
+
+private:
+    void Asked() {
+        std::lock_guard lock(FLock);
+        ++FRequests;
+        FAsked.notify_all();
+    }
+    std::shared_ptr<IktContext> FContext;
+    int32_t FAnimations = 0;
+    std::mutex FLock;
+    std::condition_variable FAsked;
+    int32_t FRequests = 0;
+};
+
+// Without any style of its own black comes in with the program's default transition: the 500 ms
+// blend with easing 2, made by the installed catalogue on the installed GL back end.
+TEST_F(Startup, BlackComesInWithTheDefaultBlendWithoutAStyleOfItsOwn) {
+    InstallServices();
+    TScopeExit uninstall([] { UninstallServices(); });
+    {
+        auto context = TktContext::Create();
+        if (!context || !context->InitContext(nullptr))
+            GTEST_SKIP() << "no GL 3.3 core context";
+        auto target =
+            context->CreateTexture2(64, 36, TPixelFormat::BGRA,
+                                    {TktResourceType::rtTexture, TktResourceType::rtRenderTarget}, nullptr);
+        context->Dims()->SetScreenSize(64, 36, 1);
+        context->SetRenderTarget(target);
+        ASSERT_TRUE(context->BeginScene());
+        TSelfDrawnOutput output(context);
+        TktShowController controller;
+        controller.SetOutputSize({0, 0, 64, 36});
+        controller.SetTargetSize({0, 0, 64, 36});
+        controller.SetRenderer(&output);
+        controller.SetDisplayMode(TktPresentationDisplayMode::dmLive);
+        auto& list = controller.PresentationList();
+        TktSlide* verse = list.CreatePresentation(TPresentationKind::Song)->CreateSlide();
+        TktPresentation* black = list.CreatePresentation(TPresentationKind::Presentation);
+        black->SetCurrentSlideLow(black->CreateSlide());
+        controller.SetBlackPresentation(black);
+        const auto frame = [&] {
+            TScopedLock<TktShowController> lock(controller);
+            controller.BeginPaint();
+            controller.Prepare();
+            controller.Render();
+            controller.EndPaint();
+        };
+        controller.SetCurrentSlide(verse);
+        frame();
+        controller.EndTransition(false);
+        const int32_t asked = output.Requests();
+        controller.SetBlackScreen(true); // prepared on the worker, which asks for the frame
+        ASSERT_TRUE(output.WaitRequestAfter(asked));
+        frame();
+        ASSERT_TRUE(controller.InTransition()) << "black cut in";
+        const TktPresentationsTransitionHandle* blend = controller.TransitionHandle();
+        EXPECT_EQ(KTStr::ToUTF8(blend->UID()), "ktDXBlend");
+        EXPECT_EQ(blend->Duration(), 500);
+        EXPECT_EQ(verse->GetStylePropertyValue(u"TransitionInBlack", u"Ramp").VInt(), 2);
+        controller.EndTransition(false);
+        controller.Reset();
+        controller.SetRenderer(nullptr);
+        context->EndScene();
+    }
 }
 
 TEST_F(Startup, AFailedInstallRemovesWhatItInstalledAndNothingElse) {

@@ -120,6 +120,44 @@ TEST(ContextResource, LockOrderHoldsWhenSwapChainsActivateAndRecreate) {
     }
 }
 
+// The output is resized from the main thread 500 times while the render thread draws: the
+// context's dimensions change only on the render thread, at a scene's start (the thread
+// sanitizer reports a size written by the resize itself), and the last size is the one drawn.
+TEST(ContextResource, AResizeWhileRenderingReachesTheDimsOnlyAtTheNextScene) {
+    auto context = ValidContext();
+    auto handle = std::make_shared<TFakeHandle>();
+    handle->UpdateNativeBounds(20, 10, 1, false);
+    auto chain = std::dynamic_pointer_cast<TFakeSwapChain>(context->CreateSwapChain(handle, false, false));
+    ASSERT_TRUE(chain);
+    context->SetMainSwapChain(chain);
+    std::atomic<bool> done{false};
+    std::atomic<int> frames{0};
+    std::thread render([&] {
+        float seen = 0;
+        while (!done.load()) {
+            if (context->BeginScene()) {
+                seen += context->Dims()->ActualScreenWidth();
+                context->EndScene();
+            }
+            ++frames;
+        }
+        EXPECT_GT(seen, 0);
+    });
+    for (int i = 0; i < 500; ++i) {
+        handle->UpdateNativeBounds(static_cast<float>(100 + i % 7), 50, 1, false);
+        if (i % 50 == 0) {
+            const int before = frames.load();
+            EXPECT_TRUE(ServeUntil([&] { return frames.load() > before; }));
+        }
+    }
+    done = true;
+    render.join();
+    ASSERT_TRUE(context->BeginScene());
+    EXPECT_FLOAT_EQ(context->Dims()->ActualScreenWidth(), 100 + 499 % 7);
+    EXPECT_EQ(chain->Width(), static_cast<uint32_t>(100 + 499 % 7));
+    context->EndScene();
+}
+
 TEST(ContextResource, SwitchingToNativePaintingWhileTheSwapChainIsRecreatedKeepsTheLockOrder) {
     // A render thread re-creates its swap chain, reading the handle's size under the swap chain's
     // lock, while the main thread switches handles to native painting. A handle that called its

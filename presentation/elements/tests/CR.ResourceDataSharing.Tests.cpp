@@ -308,3 +308,22 @@ TEST(CRResourceDataSharing, AKindsHotHashIsSharedExactlyEvenByAnInteractivePaint
     EXPECT_EQ(other.ResourceData(), playing);
     elements.Clear();
 }
+
+// The worker prepares a render data while the render thread asks whether it is ready: the
+// thread sanitizer reports the flag unless both sides share it safely.
+TEST(CRResourceDataSharing, ReadinessSetByThePreparingThreadIsReadOnTheRenderThread) {
+    TktShowResourceData data(TktShowResourceType::rtImage, nullptr);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 2000; ++i) {
+            data.SetReady(false);
+            data.Prepare(false, nullptr, nullptr);
+        }
+        done = true;
+    });
+    while (!done.load())
+        if (data.Ready())
+            std::this_thread::yield();
+    worker.join();
+    EXPECT_TRUE(data.Ready());
+}

@@ -760,3 +760,188 @@ TEST(CRShowControllerLockPair, APairLockIsRefusedWhileTheThreadHoldsAModelLock) 
     EXPECT_EQ(a.LockDepth(), 0);
     EXPECT_EQ(b.LockDepth(), 0);
 }
+
+namespace {
+
+// Paints on a thread of its own, as the renderer does: a request wakes it, and it runs the
+// controller's frame steps under the controller's lock.
+class TThreadedRenderer : public TNullRenderer {
+public:
+    explicit TThreadedRenderer(TktShowController& C) : FController(C), FThread([this, &C] { Run(C); }) {}
+    ~TThreadedRenderer() override {
+        {
+            std::lock_guard lock(FLock);
+            FStop = true;
+        }
+        FChanged.notify_all();
+        FThread.join();
+    }
+    void Paint() override { Request(); }
+    void PaintThread() override { Request(); }
+    void SafePaint() override { Request(); }
+    // True when more than Seen frames were painted within twenty seconds.
+    bool WaitFramesAfter(int Seen) {
+        std::unique_lock lock(FLock);
+        return FChanged.wait_for(lock, 20s, [&] { return FFrames > Seen; });
+    }
+    int Frames() {
+        std::lock_guard lock(FLock);
+        return FFrames;
+    }
+    // True once Done holds, asked under the controller's lock after each frame, within the
+    // frames of twenty seconds.
+    template <class F>
+    bool PaintedUntil(F Done) {
+        for (;;) {
+            const int seen = Frames();
+            {
+                TScopedLock<TktShowController> lock(FController);
+                if (Done())
+                    return true;
+            }
+            if (!WaitFramesAfter(seen))
+                return false;
+        }
+    }
+
+private:
+    void Request() {
+        {
+            std::lock_guard lock(FLock);
+            FWanted = true;
+        }
+        FChanged.notify_all();
+    }
+    void Run(TktShowController& C) {
+        for (;;) {
+            {
+                std::unique_lock lock(FLock);
+                FChanged.wait_for(lock, 50ms, [&] { return FWanted || FStop; });
+                if (FStop)
+                    return;
+                FWanted = false;
+            }
+            {
+                TScopedLock<TktShowController> lock(C);
+                C.BeginPaint();
+                C.Prepare();
+                C.Render();
+                C.EndPaint();
+            }
+            std::lock_guard lock(FLock);
+            ++FFrames;
+            FChanged.notify_all();
+        }
+    }
+    TktShowController& FController;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FWanted = false, FStop = false;
+    int FFrames = 0;
+    std::thread FThread;
+};
+
+} // namespace
+
+// A picture whose preparation (on the worker, the model lock left) waits at a gate once it
+// has said so.
+struct TGatedPictureData : TktShowResourceData {
+    explicit TGatedPictureData(IktShowResourceDataHost* Host)
+        : TktShowResourceData(TktShowResourceType::rtImage, Host) {}
+    bool GetTransparent() override { return false; }
+    bool Prepare(bool Force, TktSlideElement* Element, TktShowResource* Resource) override {
+        Entered->SetEvent();
+        Gate->WaitForSet(10000);
+        return TktShowResourceData::Prepare(Force, Element, Resource);
+    }
+    std::shared_ptr<TktLazyEventObj> Gate = TktLazyEventObj::Create(false);
+    std::shared_ptr<TktLazyEventObj> Entered = TktLazyEventObj::Create(false);
+};
+
+struct TGatedPicture : TktShowResource {
+    explicit TGatedPicture(std::shared_ptr<TktShowResourceData> AData)
+        : TktShowResource(TktShowResourceType::rtImage, u"GATED"), Data(std::move(AData)) {}
+    std::shared_ptr<TktShowResourceData> CreateResourceData(uint32_t, IktShowResourceDataHost*) override {
+        return Data;
+    }
+    // Its own: shared with no other data of the list.
+    uint32_t PainterDataHash(TktElementPainter&) override {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Data.get()));
+    }
+    std::shared_ptr<TktShowResourceData> Data;
+};
+
+// A song removed from the list and deleted while the worker prepares one of its slides and the
+// render thread paints: nothing reads the song once it is freed (the address sanitizer reports a
+// late reader, the thread sanitizer an unguarded one). Every tenth round the removal lands
+// exactly while a picture of the slide prepares with the model lock left; the others land
+// before, inside or after the preparation as the timing falls.
+TEST(CRShowControllerGoLive, ASongRemovedAndDeletedWhileItsSlidePreparesIsFreedOnlyOnceLetGo) {
+    TServiceScope<IktTextSizeFitter> fitter{std::make_shared<THookFitter>()};
+    TktShowController controller;
+    controller.SetDisplayMode(TktPresentationDisplayMode::dmLive);
+    TThreadedRenderer renderer(controller);
+    controller.SetRenderer(&renderer);
+    TScopeExit detach([&] {
+        controller.Reset();
+        controller.SetRenderer(nullptr);
+    });
+    auto& list = controller.PresentationList();
+    TktPresentation* kept = list.CreatePresentation(TPresentationKind::Song);
+    TktSlide* keptSlide = AddSlide(kept, u"kept");
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        TktPresentation* song = list.CreatePresentation(TPresentationKind::Song);
+        TktSlide* verse = AddSlide(song, u"verse");
+        AddSlide(song, u"chorus");
+        std::shared_ptr<TGatedPictureData> gated;
+        if (round % 10 == 0) {
+            gated = std::make_shared<TGatedPictureData>(&controller);
+            TktSlideElement* picture = verse->CreateElement(TktSlideElementType::etImage);
+            picture->BackgroundPainter().SetResource(std::make_unique<TGatedPicture>(gated));
+        }
+        controller.GoLive(lsNextPresentation, verse);
+        if (gated) {
+            ASSERT_TRUE(gated->Entered->WaitForSet(10000));
+            list.RemovePresentation(song);
+            gated->Gate->SetEvent(); // the worker comes back to a removed song
+        } else {
+            // Jitter, not a wait.
+            for (int i = 0; i < (round % 10) * 200; ++i)
+                std::this_thread::yield();
+            list.RemovePresentation(song);
+        }
+        delete song;
+    }
+    // The show goes on: the last go-live reaches the screen.
+    controller.GoLive(lsNextPresentation, keptSlide);
+    EXPECT_TRUE(renderer.PaintedUntil([&] { return controller.ActiveSlide() == keptSlide; }));
+}
+
+// 2,000 go-lives in quick succession, across two songs and slide by slide, while the render
+// thread paints: whatever the worker dropped on the way, the last one reaches the screen.
+TEST(CRShowControllerGoLive, TheLastOfTwoThousandQuickGoLivesReachesTheScreen) {
+    TServiceScope<IktTextSizeFitter> fitter{std::make_shared<THookFitter>()};
+    TktShowController controller;
+    controller.SetDisplayMode(TktPresentationDisplayMode::dmLive);
+    controller.SetAutoCleanup(false); // a song left stays in the list
+    TThreadedRenderer renderer(controller);
+    controller.SetRenderer(&renderer);
+    TScopeExit detach([&] {
+        controller.Reset();
+        controller.SetRenderer(nullptr);
+    });
+    auto& list = controller.PresentationList();
+    std::vector<TktSlide*> slides;
+    for (TktPresentation* song :
+         {list.CreatePresentation(TPresentationKind::Song), list.CreatePresentation(TPresentationKind::Song)})
+        for (const char16_t* text : {u"verse", u"chorus", u"bridge"})
+            slides.push_back(AddSlide(song, text));
+    TktSlide* last = nullptr;
+    for (int i = 0; i < 2000; ++i) {
+        last = slides[static_cast<size_t>(i * 7 % 6)];
+        const bool sameSong = controller.CurrentPresentation() == last->Presentation();
+        controller.GoLive(sameSong ? lsSlide : lsNextPresentation, last);
+    }
+    EXPECT_TRUE(renderer.PaintedUntil([&] { return controller.ActiveSlide() == last; }));
+}

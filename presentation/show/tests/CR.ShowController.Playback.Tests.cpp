@@ -1,3 +1,4 @@
+#include "base/synchronization/KT.ScopedLocks.h"
 #include "base/test/KT.ServeUntil.h"
 #include "base/test/KT.TestTimerClock.h"
 #include "base/threading/KT.MainThread.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -503,4 +505,34 @@ TEST(CRShowControllerPlayback, MisspelledWordsAndPowerPointResizesReachTheirRece
         show.Controller.PowerPointOutputResized();
         EXPECT_EQ(show.Media->Resized, mode == TktPresentationDisplayMode::dmLive ? 1 : 0);
     }
+}
+
+// The render thread computes the duration and progress while the main thread reports them: both
+// sides see one pair (the thread sanitizer reports an unguarded one), and the main thread
+// reports each pair it sees once.
+TEST(CRShowControllerPlayback, TheProgressComputedOnTheRenderThreadIsReportedOnTheMainThreadAsAPair) {
+    TktShowController controller;
+    controller.SetProgressValid(true);
+    int reports = 0;
+    bool pairsHeld = true;
+    controller.SetOnProgressChange([&](TktShowController* C) {
+        ++reports;
+        pairsHeld = pairsHeld && C->Progress() * 2 <= C->Duration();
+    });
+    std::atomic<bool> done{false};
+    std::thread render([&] {
+        for (int64_t i = 1; i <= 2000; ++i) {
+            TScopedLock<TktShowController> lock(controller);
+            controller.SetDurationAndProgress(i * 2, i);
+        }
+        done = true;
+    });
+    while (!done.load())
+        controller.UpdateProgress();
+    render.join();
+    controller.UpdateProgress();
+    controller.UpdateProgress();
+    EXPECT_GE(reports, 1);
+    EXPECT_TRUE(pairsHeld);
+    EXPECT_EQ(controller.Progress(), 2000);
 }

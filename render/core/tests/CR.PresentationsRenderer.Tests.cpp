@@ -299,6 +299,35 @@ TEST_F(CRPresentationsRenderer, AFrameGivesUpAControllerLockWhenAnotherThreadWan
     ASSERT_TRUE(SpinUntil([&] { return Painter->Renders >= 1; }));
 }
 
+// A frame that gives up a busy controller lock presents nothing: the output keeps its last
+// picture instead of flashing the cleared, transparent frame. Once the lock is free the frame
+// is drawn and presented.
+TEST_F(CRPresentationsRenderer, AFrameSkippedForABusyControllerLockPresentsNothing) {
+    auto renderer = NewRenderer();
+    renderer->PaintThread();
+    ASSERT_TRUE(SpinUntil([&] { return Context().Presents >= 1; }));
+    renderer->SetShowControllerLockTimeOut(20);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        Controller.Lock();
+        const int32_t presents = Context().Presents, renders = Painter->Renders;
+        const int32_t retries = renderer->ShowControllerLockRetries();
+        renderer->PaintThread();
+        // Given up at least once, and that frame over (the renderer lock comes free).
+        ASSERT_TRUE(SpinUntil([&] { return renderer->ShowControllerLockRetries() > retries; }));
+        ASSERT_TRUE(SpinUntil([&] {
+            if (!renderer->TryLock())
+                return false;
+            renderer->UnLock();
+            return true;
+        }));
+        EXPECT_EQ(Context().Presents, presents) << "a skipped frame reached the output";
+        EXPECT_EQ(Painter->Renders, renders);
+        Controller.UnLock();
+        ASSERT_TRUE(SpinUntil([&] { return Painter->Renders > renders && Context().Presents > presents; }));
+    }
+}
+
 TEST_F(CRPresentationsRenderer, RenderThreadExceptionsReachTheMainThreadRateLimitedWithoutBlockingFrames) {
     auto renderer = NewRenderer();
     std::vector<std::u16string> reported;

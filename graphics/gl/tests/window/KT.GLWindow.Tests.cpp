@@ -3,6 +3,7 @@
 #include "base/test/KT.TestSupport.h"
 #include "base/threading/KT.MainThread.h"
 #include "base/types/KT.Base.h"
+#include "graphics/context/KT.ContextDims.h"
 #include "graphics/gl/KT.Context.GL.h"
 
 #include <QApplication>
@@ -102,6 +103,49 @@ TEST(GLWindow, ResizeRecreatesTheSwapChain) {
     EXPECT_EQ(chain->Width(), 100u);
     EXPECT_EQ(chain->Texture()->Width(), 100u);
     EXPECT_EQ(out.Grab(95, 65).green(), 255);
+}
+
+// The output is resized 500 times while a render thread draws into it: every resize reaches the
+// context's dimensions on the render thread only (the thread sanitizer reports a size written
+// from the main thread), and once the resizes stop the frames have the window's last size.
+TEST(GLWindow, ResizingAnOutputWhileItRendersEndsAtTheLastSize) {
+    REQUIRE_DISPLAY();
+    TOutput out(40, 30);
+    ASSERT_TRUE(out.Exposed());
+    ASSERT_TRUE(out.Context->InitContext(nullptr));
+    auto* container = dynamic_cast<TktGLHandle&>(*out.Handle).Container();
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::atomic<int> lastWidth{0};
+    std::thread render([&] {
+        while (!stop) {
+            if (out.Context->BeginScene()) {
+                lastWidth = static_cast<int>(out.Context->Dims()->ActualScreenWidth());
+                out.Context->Clear(0xFF00FF00);
+                out.Context->EndScene();
+                out.Context->Present(true);
+            }
+            ++frames;
+        }
+        KTGL::ReleaseThreadContext();
+    });
+    ASSERT_TRUE(Pump([&] { return frames.load() > 2; }));
+    for (int i = 0; i < 500; ++i) {
+        const int width = 40 + i % 23;
+        out.Form->resize(width, 30);
+        container->resize(width, 30);
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+        out.Handle->UpdateSize(false);
+    }
+    const int finalWidth = 40 + 499 % 23;
+    Pump([&] { return out.Window()->width() == finalWidth; });
+    out.Handle->UpdateSize(false);
+    const int after = frames.load();
+    EXPECT_TRUE(Pump([&] { return frames.load() > after + 2 && lastWidth.load() == finalWidth; }))
+        << "last drawn at " << lastWidth.load();
+    stop = true;
+    render.join();
+    EXPECT_EQ(out.Context->SwapChain()->Width(), static_cast<uint32_t>(finalWidth));
 }
 
 TEST(GLWindow, DestroyingTheWindowWhilePresentingDoesNotCrash) {

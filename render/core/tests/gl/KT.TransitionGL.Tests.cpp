@@ -83,6 +83,10 @@ TEST(KTTransitionGL, AProgramThatFailsToLinkGivesItsLogAsTheErrorText) {
 #include "data/core/KT.QueryBuilder.Queries.h"
 #include "data/engine/CR.Model.Introspection.h"
 #include "data/sqlite/CR.SQLiteEngine.h"
+#include "presentation/show/CR.Presentation.h"
+#include "presentation/show/CR.PresentationList.h"
+#include "presentation/show/CR.ShowController.h"
+#include "presentation/show/CR.Slide.h"
 #include "render/core/CR.PresentationsTransition.h"
 
 #include "base/test/KT.ServiceScope.h"
@@ -149,15 +153,57 @@ TEST_F(CatalogueGLTest, SlideValuesReachTheEffectABooleanInputAmongThem) {
         values.SetPropertyValue(u"Softness", TktFieldType::Numeric, TVariant(0.0));
         values.SetPropertyValue(u"Bands", TktFieldType::Int, TVariant(int32_t{1}));
         values.SetPropertyValue(u"Reverse", TktFieldType::Boolean, TVariant(reverse));
+        values.SetPropertyValue(u"Direction", TktFieldType::Str, TVariant(std::u16string(u"1,0")));
         ASSERT_EQ(handle->Init(target.Context, 0, 0, 8, 8, 1000, 2, false, &values), 0);
-        // Float2 inputs are not taken from slide values: the direction is set on the filter.
-        handle->DataObject()->Filter()->SetEffectValue(u"Direction", TPointF{1, 0});
         target.Context->Clear(0xFF000000);
         handle->Step(0.5f, 0.5f, outgoing, incoming);
         // Reversed, the incoming slide comes in from the other side.
         EXPECT_TRUE(Near(target.At(1, 4), reverse ? 0xFFFF0000 : 0xFF00FF00, 2)) << reverse;
         EXPECT_TRUE(Near(target.At(6, 4), reverse ? 0xFF00FF00 : 0xFFFF0000, 2)) << reverse;
     }
+}
+
+// The band wipe's float2 Direction reaches the shader from the slide: its description's default
+// "1,0" wipes across, the slide's own "0,1" down; at the midpoint half the output shows each
+// slide. Text that is no float2 leaves the input alone.
+TEST_F(CatalogueGLTest, AFloat2InputReachesTheShaderFromTheSlideOrItsDescription) {
+    TGLTarget target(8, 8);
+    ASSERT_TRUE(target.Ok);
+    auto catalogue = Catalogue();
+    auto outgoing = Filled(*target.Context, 0xFFFF0000);
+    auto incoming = Filled(*target.Context, 0xFF00FF00);
+    TktShowController controller;
+    TktSlide* slide =
+        controller.PresentationList().CreatePresentation(TPresentationKind::Song)->CreateSlide();
+    slide->SetStylePropertyValue(u"TransitionIn", u"UID", TktFieldType::Str, std::u16string(u"ktBandWipe"));
+    slide->SetStylePropertyValue(u"TransitionIn", u"Value-Softness", TktFieldType::Numeric, 0.0);
+    struct TCase {
+        const char16_t* Direction; // the slide's own, or none
+        TPoint In, Out;            // a pixel of each half at the midpoint
+    };
+    for (const TCase& c : {TCase{nullptr, {1, 4}, {6, 4}}, TCase{u"0,1", {4, 1}, {4, 6}}}) {
+        SCOPED_TRACE(c.Direction ? KTStr::ToUTF8(c.Direction) : "default");
+        if (c.Direction)
+            slide->SetStylePropertyValue(u"TransitionIn", u"Value-Direction", TktFieldType::Str,
+                                         std::u16string(c.Direction));
+        auto handle = catalogue->CreateTransitionHandle(u"ktBandWipe");
+        ASSERT_TRUE(handle);
+        const auto values = slide->CreateTransitionValues(*handle, u"TransitionIn");
+        ASSERT_EQ(handle->Init(target.Context, 0, 0, 8, 8, 1000, 2, false, values.get()), 0);
+        target.Context->Clear(0xFF000000);
+        handle->Step(0.5f, 0.5f, outgoing, incoming);
+        EXPECT_TRUE(Near(target.At(c.In.X, c.In.Y), 0xFF00FF00, 2));
+        EXPECT_TRUE(Near(target.At(c.Out.X, c.Out.Y), 0xFFFF0000, 2));
+    }
+    auto wipe = catalogue->CreateTransitionHandle(u"ktBandWipe");
+    ASSERT_EQ(wipe->Init(target.Context, 0, 0, 8, 8, 1000, 2, false, nullptr), 0);
+    using namespace std::string_view_literals;
+    for (const std::u16string_view bad :
+         {u"1"sv, u"1,0,0"sv, u"x,1"sv, u"1,,0"sv, u"nan,0"sv, u"1e39,0"sv, u"1,0\0"sv, u"\u00b9,0"sv, u""sv})
+        EXPECT_FALSE(wipe->DataObject()->Filter()->SetEffectText(u"Direction", bad))
+            << KTStr::ToUTF8(std::u16string(bad));
+    EXPECT_TRUE(wipe->DataObject()->Filter()->SetEffectText(u"Direction", u" 0.5 , -1 "));
+    EXPECT_FALSE(wipe->DataObject()->Filter()->SetEffectText(u"Missing", u"1,0"));
 }
 
 TEST_F(CatalogueGLTest, InputsWithoutAFieldNameTakeNoIndexAndOwnEasingWins) {
