@@ -51,7 +51,8 @@ int Authorize(void* Context, int Action, const char* Arg1, const char* Arg2, con
         fine = Action == seen.Kind && Same(Arg1, n.Table);
         break;
     case SQLITE_FUNCTION:
-        fine = Same(Arg2, "like");
+        // LIKE, and char(0) for a NUL of LIKE text, which cannot stand inside a quoted run.
+        fine = Same(Arg2, "like") || Same(Arg2, "char");
         break;
     default:
         break;
