@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -104,10 +105,15 @@ struct TFreeOptions {
     void operator()(TIFFOpenOptions* O) const noexcept { TIFFOpenOptionsFree(O); }
 };
 
-// libtiff passes on libjpeg's warnings under this module name; each of them (premature end,
-// corrupt data) means the decoder made up what the strip did not hold.
-int OnWarning(TIFF*, void* UserData, const char* Module, const char*, va_list) {
-    if (Module != nullptr && std::strcmp(Module, "JPEGLib") == 0)
+// libtiff passes on libjpeg's warnings under this module name; those of data that ran out or was
+// damaged mean that the decoder made up what the strip did not hold (other warnings, such as an
+// unknown JFIF revision, leave the picture whole).
+int OnWarning(TIFF*, void* UserData, const char* Module, const char* Format, va_list Args) {
+    if (Module == nullptr || std::strcmp(Module, "JPEGLib") != 0 || Format == nullptr)
+        return 1;
+    char text[512];
+    std::vsnprintf(text, sizeof text, Format, Args);
+    if (std::strstr(text, "Premature end") != nullptr || std::strstr(text, "Corrupt JPEG data") != nullptr)
         static_cast<TTiffMemory*>(UserData)->DecodedShort = true;
     return 1;
 }
