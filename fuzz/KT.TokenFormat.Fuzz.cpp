@@ -14,7 +14,8 @@ namespace {
 // A time of day within a few centuries of now, from up to eight bytes.
 TDateTime TimeOf(std::span<const uint8_t> Bytes) {
     int64_t ms = 0;
-    std::memcpy(&ms, Bytes.data(), std::min<size_t>(Bytes.size(), sizeof ms));
+    if (!Bytes.empty())
+        std::memcpy(&ms, Bytes.data(), std::min<size_t>(Bytes.size(), sizeof ms));
     return 45000.0 + static_cast<double>(ms % (int64_t{1} << 43)) / 86400000.0;
 }
 
