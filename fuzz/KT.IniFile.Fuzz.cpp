@@ -55,9 +55,9 @@ void Exercise(const std::u16string& FileName, const KTFuzz::TIniEntry& Entry) {
     const auto lines = RawLines(*ini);
     ini->Save();
     ini = KT::MakeShared<TIniFile>(FileName);
-    // A lone surrogate (read from UTF-16) is written as U+FFFD, by design.
-    if (std::none_of(lines.begin(), lines.end(), KTFuzz::HasLoneSurrogate))
-        KT_FUZZ_CHECK(RawLines(*ini) == lines);
+    // A file holding a lone surrogate (from UTF-16) is refused on loading: every line saves as it is.
+    KT_FUZZ_CHECK(std::none_of(lines.begin(), lines.end(), KTFuzz::HasLoneSurrogate));
+    KT_FUZZ_CHECK(RawLines(*ini) == lines);
     // Blanks around names and values are trimmed by design; an empty key cannot be written.
     if (Entry.Key.empty() || IsBlankEdged(Entry.Section) || IsBlankEdged(Entry.Key) ||
         IsBlankEdged(Entry.Value))

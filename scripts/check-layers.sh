@@ -103,7 +103,7 @@ app                      base/system app/startup ui/kit richtext/input ui/riched
 app/startup              data/sqlite data/support base/profile richtext/fonts graphics/gl graphics/gdi render/core presentation/alerts presentation/tokens presentation/show richtext/render richtext/song base/ui shapes/drawingml shapes/fmx data/profiles richtext/measure ui/kit media/player
 app/startup/tests        app/startup richtext/test
 bench                    shapes/drawingml base/threading data/sqlite data/search data/revisions graphics/media richtext/rtf richtext/glyphs richtext/effects graphics/gl presentation/show richtext/format richtext/test render/core richtext/render media/player media/player/tests richtext/input ui/kit data/scripture/tests presentation/show/tests shapes/fmx powerpoint/ooxml powerpoint/readers
-fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives shapes/drawingml shapes/fmx richtext/html graphics/svg data/blobs data/support data/sqlite base/profile base/libraries data/scripture powerpoint/ooxml powerpoint/readers data/search
+fuzz                     base/settings richtext/fuzz richtext/layout richtext/format data/archives shapes/drawingml shapes/fmx richtext/html graphics/svg data/blobs data/support data/sqlite base/profile base/libraries data/scripture powerpoint/ooxml powerpoint/readers data/search render/core richtext/song presentation/tokens ui/kit media/player
 richtext/decl
 presentation/tokens      data/profiles richtext/rtf base/containers
 presentation/tokens/tests presentation/tokens data/sqlite

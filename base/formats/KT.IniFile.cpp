@@ -189,6 +189,11 @@ void TIniFile::Load() {
     const auto reader = NewIniReader(file);
     file.reset();
     while (reader->Next()) {
+        // A UTF-16 file may hold a surrogate without its pair, which no UTF-8 save can keep: such a
+        // file is refused rather than saved with the unit changed.
+        if (KTStr::FindUnpairedSurrogate(reader->Raw()) != std::u16string_view::npos)
+            throw TraceRaise(EEncodingError(Format(
+                u"Cannot read file \"%s\": the text holds an unpaired UTF-16 surrogate", {FFileName})));
         TIniLine* line = FLines.Add();
         line->Kind = reader->Kind();
         line->Raw = reader->Raw();

@@ -159,7 +159,8 @@ public:
 class TIniFile : public TDisposable, public virtual IIniFile {
 public:
     // Loads the file; a missing file gives an empty object. Raises EIniError "Cannot open file: %s"
-    // when the file cannot be opened within the retry time.
+    // when the file cannot be opened within the retry time, and EEncodingError for a text holding
+    // an unpaired surrogate (from UTF-16), which a save could not write back as it is.
     explicit TIniFile(std::u16string FileName);
 
     bool SectionExists(std::u16string_view Section) const override;

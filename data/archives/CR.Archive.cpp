@@ -12,6 +12,7 @@
 #include "data/archives/CR.PresDocMaintenance.h"
 #include "data/archives/CR.PresDocVersion.h"
 #include "data/core/KT.QueryBuilder.h"
+#include "data/models/SQLiteSysModel.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,6 +34,46 @@ std::string U8(const TFilePath& Path) {
 
 bool IsFolder(const TFilePath& Path) {
     return KTPosix::IsFolder(U8(Path));
+}
+
+// How often a clause that acts on the program's own writes appears in a normalised definition: a
+// conflict clause (ON CONFLICT REPLACE deletes rows) or a foreign key's action (cascades, sets).
+int32_t WriteActionsIn(std::u16string_view NormalizedSQL) {
+    int32_t count = 0;
+    for (const std::u16string_view clause : {u"on conflict", u"cascade", u"set null", u"set default"})
+        for (size_t at = NormalizedSQL.find(clause); at != std::u16string_view::npos;
+             at = NormalizedSQL.find(clause, at + 1))
+            ++count;
+    return count;
+}
+
+// A table of the package's database that the declaration holds under another definition refuses
+// the archive: "<file> holds the table "x" unlike its declaration". A package of this version
+// defines each such table as declared (columns, constraints); one of an older version, whose
+// columns differ until it is converted, may hold no clause acting on writes beyond the
+// declaration's. Tables the declaration lacks are left alone: the program never writes them.
+void RefuseTablesUnlikeTheirDeclaration(const TSource& DB, const TDbDDL& Declared, std::u16string_view What) {
+    TcrVersionRange version;
+    const bool older = ReadPresDocVersion(DB, version) && version.FVersion < DocumentDataVersion().FVersion;
+    SQLiteSysMdl::sqlite_schema schema;
+    const auto query = SelectFrom(schema.Entity())
+                           ->Select(schema.name())
+                           ->Select(schema.sql())
+                           ->Where(schema.type_() == u"table")
+                           ->OrderBy(schema.Field(u"rowid"));
+    const std::shared_ptr<IDataObjList> rows = DB->Fetch(query);
+    for (int32_t i = 0; i < rows->GetCount(); ++i) {
+        const TDataObjRef row = rows->GetItem(i);
+        const std::u16string name = row->GetByIndex(0).AsStringOr(u"");
+        const std::u16string sql = row->GetByIndex(1).AsStringOr(u"");
+        TDDLStatement declared;
+        if (!Declared.FindEntity(name, declared) || SameSQL(declared.Def, sql) ||
+            (older && WriteActionsIn(NormalizeSQL(sql)) <= WriteActionsIn(NormalizeSQL(declared.Def))))
+            continue;
+        KTLog::WriteFmt(TLogSeverity::Warning, u"TArchive.Open",
+                        u"%s holds the table \"%s\" unlike its declaration: refused", {What, name});
+        RaiseKTErrorCtx(u"TArchive.Open", u"%s holds the table \"%s\" unlike its declaration", {What, name});
+    }
 }
 
 // The last-write time of a regular file (never through a link), or false.
@@ -101,7 +142,8 @@ protected:
 
 private:
     bool ReleaseDB();
-    // The work copy is the program's to write: triggers and views the package brought go first.
+    // The work copy is the program's to write: triggers and views the package brought go first,
+    // and a table defined unlike its declaration refuses the archive.
     void DropForeignSchema();
     void FixMediaDates();
     bool PrepareSave(const std::shared_ptr<IArchivePacker>& Packer);
@@ -183,8 +225,10 @@ bool TArchive::Open() {
 }
 
 void TArchive::DropForeignSchema() {
-    if (PathExists(FDBPath.Text()))
-        DropForeignTriggersAndViews(OpenDB(), DDL(TcrFileData::Archive), FArchivePath.Text());
+    if (!PathExists(FDBPath.Text()))
+        return;
+    RefuseTablesUnlikeTheirDeclaration(OpenDB(), DDL(TcrFileData::Archive), FArchivePath.Text());
+    DropForeignTriggersAndViews(OpenDB(), DDL(TcrFileData::Archive), FArchivePath.Text());
 }
 
 void TArchive::FixMediaDates() {

@@ -7,6 +7,8 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -21,6 +23,9 @@ struct TTiffMemory {
     std::span<const uint8_t> In;
     bool Writing = false;
     toff_t Position = 0;
+    // Set when the JPEG decoder reported damaged or missing data: it then fills the rest of the
+    // strip, and the picture is refused rather than shown as filler.
+    bool DecodedShort = false;
 
     size_t Size() const { return Writing ? Out.size() : In.size(); }
     const uint8_t* Data() const { return Writing ? Out.data() : In.data(); }
@@ -100,12 +105,26 @@ struct TFreeOptions {
     void operator()(TIFFOpenOptions* O) const noexcept { TIFFOpenOptionsFree(O); }
 };
 
+// libtiff passes on libjpeg's warnings under this module name; those of data that ran out or was
+// damaged mean that the decoder made up what the strip did not hold (other warnings, such as an
+// unknown JFIF revision, leave the picture whole).
+int OnWarning(TIFF*, void* UserData, const char* Module, const char* Format, va_list Args) {
+    if (Module == nullptr || std::strcmp(Module, "JPEGLib") != 0 || Format == nullptr)
+        return 1;
+    char text[512];
+    std::vsnprintf(text, sizeof text, Format, Args);
+    if (std::strstr(text, "Premature end") != nullptr || std::strstr(text, "Corrupt JPEG data") != nullptr)
+        static_cast<TTiffMemory*>(UserData)->DecodedShort = true;
+    return 1;
+}
+
 std::unique_ptr<TIFF, TCloseTiff> OpenTiff(TTiffMemory& M, const char* Mode) {
     SilenceLibtiff();
     std::unique_ptr<TIFFOpenOptions, TFreeOptions> Options(TIFFOpenOptionsAlloc());
     if (!Options)
         return nullptr;
     TIFFOpenOptionsSetMaxSingleMemAlloc(Options.get(), MaxLibtiffAlloc);
+    TIFFOpenOptionsSetWarningHandlerExtR(Options.get(), OnWarning, &M);
     return std::unique_ptr<TIFF, TCloseTiff>(TIFFClientOpenExt("memory", Mode, &M, ReadProc, WriteProc,
                                                                SeekProc, CloseProc, SizeProc, MapProc,
                                                                UnmapProc, Options.get()));
@@ -140,12 +159,26 @@ struct TEndRgbaImage {
 // stored in fewer bytes holds too little to decode, and would be decoded as filler. WebP, LERC and
 // JPEG XL can store a plain picture of any size in a few bytes: their strips are not measured.
 constexpr uint64_t MaxCompressionRatio = uint64_t{1} << 16;
+// Huffman-coded JPEG spends one bit at the least on each block of 64 samples (its DC difference),
+// six on a 4:2:0 unit of 16 x 16 pixels: 512 bytes of samples a stored byte, twice that when the
+// unit counts as full RGB, twice again for 12-bit samples.
+constexpr uint64_t MaxJpegRatio = 2048;
 
-bool HasBoundedRatio(TIFF* Tiff) {
+// How many bytes of samples one stored byte of a strip can hold; 0 where that is unbounded.
+uint64_t MaxRatioOf(TIFF* Tiff) {
     uint16_t Compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(Tiff, TIFFTAG_COMPRESSION, &Compression);
-    return Compression != COMPRESSION_WEBP && Compression != COMPRESSION_LERC &&
-           Compression != COMPRESSION_JXL;
+    switch (Compression) {
+    case COMPRESSION_WEBP:
+    case COMPRESSION_LERC:
+    case COMPRESSION_JXL:
+        return 0;
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG:
+        return MaxJpegRatio;
+    default:
+        return MaxCompressionRatio;
+    }
 }
 
 uint32_t StripRows(TIFF* Tiff) {
@@ -158,7 +191,8 @@ uint32_t StripRows(TIFF* Tiff) {
 
 // Whether every strip or tile is stored in enough bytes for the samples it declares.
 bool StripsCanHoldTheirPixels(TIFF* Tiff, uint32_t Height) {
-    if (!HasBoundedRatio(Tiff))
+    const uint64_t Ratio = MaxRatioOf(Tiff);
+    if (Ratio == 0)
         return true;
     const bool Tiled = TIFFIsTiled(Tiff);
     const uint32_t Count = Tiled ? TIFFNumberOfTiles(Tiff) : TIFFNumberOfStrips(Tiff);
@@ -169,20 +203,22 @@ bool StripsCanHoldTheirPixels(TIFF* Tiff, uint32_t Height) {
         const uint64_t Samples =
             Tiled ? TIFFTileSize64(Tiff)
                   : TIFFVStripSize64(Tiff, std::min(Rows, Height - std::min(First, Height)));
-        if (TIFFGetStrileByteCount(Tiff, I) * MaxCompressionRatio < Samples)
+        if (TIFFGetStrileByteCount(Tiff, I) * Ratio < Samples)
             return false;
     }
     return true;
 }
 
 // Rows read a band at a time: whole strips or tiles, so each is decoded once, as many as fit in
-// 64 MiB of pixels (a single one may take up to libtiff's own limit).
-uint32_t BandRows(TIFF* Tiff, uint32_t Width) {
-    const uint32_t Rows = StripRows(Tiff);
+// 64 MiB of pixels (a single one may take up to libtiff's own limit), and never more than the
+// picture has (a strip may declare rows far past its end).
+uint32_t BandRows(TIFF* Tiff, uint32_t Width, uint32_t Height) {
+    const uint32_t Rows = std::min(StripRows(Tiff), Height);
     const uint64_t RowBytes = uint64_t{Width} * 4;
     const uint64_t Budget = (uint64_t{64} << 20) / RowBytes;
     const uint64_t Cap = std::max<uint64_t>(1, static_cast<uint64_t>(MaxLibtiffAlloc) / RowBytes);
-    return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(Budget / Rows, 1) * Rows, Cap));
+    const uint64_t Band = std::min<uint64_t>(std::max<uint64_t>(Budget / Rows, 1) * Rows, Cap);
+    return static_cast<uint32_t>(std::min<uint64_t>(Band, Height));
 }
 
 // Pictures above the load limit go through the scaler band by band, never held whole.
@@ -196,10 +232,11 @@ bool DecodeScaled(TIFF* Tiff, uint32_t Width, uint32_t Height, TBitmapSurface& R
     int32_t W = 0, H = 0;
     LoadSize(Width, Height, W, H);
     TBitmapRowScaler Scaler;
-    const uint32_t Band = BandRows(Tiff, Width);
+    const uint32_t Band = BandRows(Tiff, Width, Height);
     std::vector<uint32_t> Raster;
     try {
         Raster.resize(static_cast<size_t>(Width) * Band);
+        Work.RasterBytes = Raster.size() * sizeof(uint32_t);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -242,7 +279,8 @@ bool DecodeTIFF(std::span<const uint8_t> Bytes, TBitmapSurface& Surface, TDecode
     TBitmapSurface Result;
     const bool Large = IsAboveLoadLimit(Width, Height);
     if (!(Large ? DecodeScaled(Tiff.get(), Width, Height, Result, Work)
-                : DecodeWhole(Tiff.get(), Width, Height, Result)))
+                : DecodeWhole(Tiff.get(), Width, Height, Result)) ||
+        M.DecodedShort)
         return false;
     Surface = std::move(Result);
     return true;

@@ -35,10 +35,12 @@ bool Decode(TBitmapCodec Codec, std::span<const uint8_t> Bytes, TBitmapSurface& 
 
 // What a decode did, for the tests and benchmarks that pin that its cost follows the picture a
 // file holds, not the sizes it declares: the GIF screen rows composed (rows without a pixel of the
-// frame cost nothing), and the bands a scaled TIFF read (each strip or tile at most once).
+// frame cost nothing), the bands a scaled TIFF read (each strip or tile at most once) and the
+// bytes of its band of pixels.
 struct TDecodeWork {
     uint64_t ComposedRows = 0;
     uint64_t BandReads = 0;
+    uint64_t RasterBytes = 0;
 };
 // False when the surface cannot be encoded or encoding fails.
 bool Encode(TBitmapCodec Codec, const TBitmapSurface& Surface, std::vector<uint8_t>& Bytes);

@@ -13,9 +13,10 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
-#include <regex>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -89,12 +90,39 @@ std::string WithFlip(std::string Source) {
 }
 
 // The samplers a source declares with binding 0: they keep unit 0 when others have no binding.
+// Scanned by hand, in one pass: the text may come from a file of outside, and a backtracking
+// pattern recurses once per character it matches.
 std::set<std::string> SamplersBoundToUnit0(const std::string& Source) {
-    static const std::regex Bound(R"(binding\s*=\s*0\s*\)\s*uniform\s+sampler2D\s+(\w+))");
+    const std::string_view text(Source);
+    const auto isWord = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; };
+    const auto spaces = [&](size_t At) {
+        while (At < text.size() && std::isspace(static_cast<unsigned char>(text[At])))
+            ++At;
+        return At;
+    };
+    // The position past Word at At, possibly after spaces (at least one when Spaced); npos if absent.
+    const auto word = [&](size_t At, std::string_view Word, bool Spaced) {
+        const size_t at = spaces(At);
+        if ((Spaced && at == At) || text.substr(at, Word.size()) != Word)
+            return std::string_view::npos;
+        return at + Word.size();
+    };
     std::set<std::string> names;
-    for (auto it = std::sregex_iterator(Source.begin(), Source.end(), Bound); it != std::sregex_iterator();
-         ++it)
-        names.insert((*it)[1].str());
+    for (size_t at = text.find("binding"); at != std::string_view::npos; at = text.find("binding", at + 1)) {
+        size_t next = word(at + 7, "=", false);
+        next = next == std::string_view::npos ? next : word(next, "0", false);
+        next = next == std::string_view::npos ? next : word(next, ")", false);
+        next = next == std::string_view::npos ? next : word(next, "uniform", false);
+        next = next == std::string_view::npos ? next : word(next, "sampler2D", true);
+        if (next == std::string_view::npos)
+            continue;
+        const size_t name = spaces(next);
+        size_t end = name;
+        while (end < text.size() && isWord(text[end]))
+            ++end;
+        if (name != next && end != name)
+            names.insert(std::string(text.substr(name, end - name)));
+    }
     return names;
 }
 

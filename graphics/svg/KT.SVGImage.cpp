@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,59 @@ bool DeclaresEntity(std::string_view Text) {
                                         std::string("\0<\0!\0E\0N\0T\0I\0T\0Y", 16)};
     return std::any_of(std::begin(forms), std::end(forms),
                        [&](const std::string& Form) { return Text.find(Form) != std::string_view::npos; });
+}
+
+// librsvg reads a document that starts with gzip's magic as compressed (.svgz).
+bool IsGzip(std::string_view Bytes) {
+    return Bytes.size() >= 2 && static_cast<uint8_t>(Bytes[0]) == 0x1F &&
+           static_cast<uint8_t>(Bytes[1]) == 0x8B;
+}
+
+// A compressed document is inflated here, so that the entity check sees the text the parser
+// reads, and the parser is handed that text. No document of this size is drawn.
+constexpr size_t MaxInflatedSize = size_t{256} << 20;
+
+struct TInflate {
+    z_stream Stream{};
+    bool Started = false;
+    ~TInflate() {
+        if (Started)
+            inflateEnd(&Stream);
+    }
+};
+
+// The text of a gzip stream (members one after another, as gzip writes them), or false when it is
+// damaged, cut short or too large.
+bool Inflated(std::string_view Bytes, std::string& Text) {
+    TInflate z;
+    // 16 + 15: a gzip wrapper around the largest window.
+    if (inflateInit2(&z.Stream, 16 + MAX_WBITS) != Z_OK)
+        return false;
+    z.Started = true;
+    z.Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Bytes.data()));
+    z.Stream.avail_in = static_cast<uInt>(Bytes.size());
+    if (Bytes.size() > UINT32_MAX)
+        return false;
+    Text.clear();
+    char buffer[65536];
+    for (;;) {
+        z.Stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.Stream.avail_out = sizeof buffer;
+        const int result = inflate(&z.Stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END)
+            return false;
+        Text.append(buffer, sizeof buffer - z.Stream.avail_out);
+        if (Text.size() > MaxInflatedSize)
+            return false;
+        if (result == Z_STREAM_END) {
+            if (z.Stream.avail_in == 0)
+                return true;
+            if (inflateReset(&z.Stream) != Z_OK)
+                return false;
+        } else if (z.Stream.avail_in == 0 && z.Stream.avail_out != 0) {
+            return false; // cut short
+        }
+    }
 }
 
 // A side from the document's extent, as a bitmap could have it: a document may declare any size.
@@ -108,12 +162,22 @@ void TktSVGImage::EnsureParsed() {
         return;
     FNeedsParsing = false;
     FHandle.reset();
-    if (DeclaresEntity(FText))
+    std::string inflated;
+    // The text the parser reads: compressed documents inflated (also one compressed twice).
+    std::string_view text = FText;
+    while (IsGzip(text)) {
+        std::string next;
+        if (!Inflated(text, next))
+            return;
+        inflated = std::move(next);
+        text = inflated;
+    }
+    if (DeclaresEntity(text))
         return;
     GError* Error = nullptr;
     // From memory, without a base file: references to other files or URLs cannot resolve.
     RsvgHandle* Handle =
-        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(FText.data()), FText.size(), &Error);
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &Error);
     if (Error != nullptr)
         g_error_free(Error);
     if (Handle == nullptr)

@@ -3,6 +3,8 @@
 #include "render/core/CR.PresentationsTransition.h"
 
 #include "base/core/KT.Utf8.h"
+#include "base/io/KT.PosixIO.h"
+#include "render/core/KT.DFXFile.h"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -10,12 +12,19 @@
 #include <nlohmann/json.hpp>
 #include <spirv_cross/spirv_cross_c.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -83,13 +92,40 @@ std::string ShaderDataText(const std::string& Source) {
 
 // ---- the JSON description ---------------------------------------------------------------------------
 
-// A JSON value whose scalars keep the text they were written with.
+// A JSON value whose scalars keep the text they were written with. Its tree is freed with a
+// list of pending nodes, not by recursion, so no depth of nesting can exhaust the stack.
 struct TNode {
     enum class TKind { Scalar, Object, Array } Kind = TKind::Scalar;
     std::string Text;
     std::vector<std::pair<std::string, TNode>> Members;
     std::vector<TNode> Items;
+
+    TNode() = default;
+    TNode(TNode&&) = default;
+    TNode& operator=(TNode&&) = default;
+    ~TNode() {
+        std::vector<TNode> pending;
+        TakeChildren(pending);
+        while (!pending.empty()) {
+            TNode node = std::move(pending.back());
+            pending.pop_back();
+            node.TakeChildren(pending);
+        }
+    }
+
+private:
+    void TakeChildren(std::vector<TNode>& Pending) {
+        for (auto& item : Items)
+            Pending.push_back(std::move(item));
+        for (auto& member : Members)
+            Pending.push_back(std::move(member.second));
+        Items.clear();
+        Members.clear();
+    }
 };
+
+// Descriptions nest two levels (groups of inputs holding lists); deeper text is refused.
+constexpr size_t MaxDescriptionDepth = 32;
 
 class TTextSax : public nlohmann::json_sax<nlohmann::json> {
 public:
@@ -135,6 +171,8 @@ private:
         return true;
     }
     bool Open(TNode::TKind Kind) {
+        if (FStack.size() >= MaxDescriptionDepth)
+            return false;
         TNode node;
         node.Kind = Kind;
         FStack.push_back(&Place(std::move(node)));
@@ -233,19 +271,87 @@ std::unique_ptr<TktPropertySet> DescriptionOf(const TNode& Root) {
 
 // ---- translation ----------------------------------------------------------------------------------
 
+// ---- scanning the source (linear: no pattern may backtrack over an outside file) -----------------
+
+bool IsWordChar(char C) {
+    return std::isalnum(static_cast<unsigned char>(C)) || C == '_';
+}
+
+bool IsSpace(char C) {
+    return std::isspace(static_cast<unsigned char>(C)) != 0;
+}
+
+// Whether Source holds Word (ASCII letters in any case) at At.
+bool HasWordAt(std::string_view Source, size_t At, std::string_view Word) {
+    if (Source.size() - At < Word.size())
+        return false;
+    for (size_t i = 0; i < Word.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(Source[At + i])) != Word[i])
+            return false;
+    return true;
+}
+
+size_t SkipSpaces(std::string_view Source, size_t At) {
+    while (At < Source.size() && IsSpace(Source[At]))
+        ++At;
+    return At;
+}
+
+size_t SkipWord(std::string_view Source, size_t At) {
+    while (At < Source.size() && IsWordChar(Source[At]))
+        ++At;
+    return At;
+}
+
+// The name of "compile ps_x_y Name(" at At (letters of the keywords in any case); empty when the
+// text there is not of that form.
+std::string CompiledNameAt(std::string_view Source, size_t At) {
+    size_t at = At + 7; // "compile"
+    size_t next = SkipSpaces(Source, at);
+    if (next == at || !HasWordAt(Source, next, "ps_"))
+        return {};
+    at = SkipWord(Source, next + 3);
+    if (at == next + 3)
+        return {};
+    next = SkipSpaces(Source, at);
+    if (next == at || next == Source.size() || std::isdigit(static_cast<unsigned char>(Source[next])))
+        return {};
+    at = SkipWord(Source, next);
+    const size_t open = SkipSpaces(Source, at);
+    if (at == next || open == Source.size() || Source[open] != '(')
+        return {};
+    return std::string(Source.substr(next, at - next));
+}
+
+// The pixel shader's entry point: the name of the first "compile ps_x_y Name(", else "main".
+std::string EntryPointOf(std::string_view Source) {
+    for (size_t at = 0; at < Source.size(); ++at)
+        if (HasWordAt(Source, at, "compile"))
+            if (std::string name = CompiledNameAt(Source, at); !name.empty())
+                return name;
+    return "main";
+}
+
+// Whether the word "technique", "technique10" or "technique11" (any case) stands at At.
+bool IsTechniqueAt(std::string_view Source, size_t At) {
+    if ((At > 0 && IsWordChar(Source[At - 1])) || !HasWordAt(Source, At, "technique"))
+        return false;
+    const size_t end = At + 9;
+    if (end == Source.size() || !IsWordChar(Source[end]))
+        return true;
+    return Source.size() - end >= 2 && Source[end] == '1' &&
+           (Source[end + 1] == '0' || Source[end + 1] == '1') &&
+           (end + 2 == Source.size() || !IsWordChar(Source[end + 2]));
+}
+
 // Technique blocks are the effect framework's, not HLSL: the pixel shader's entry point is taken
 // from the first "compile ps_x_y Name(" and the blocks are left out of what is translated.
 std::string WithoutTechniques(const std::string& Source, std::string& EntryPoint) {
-    static const std::regex compileRe(R"(compile\s+ps_\w+\s+([A-Za-z_]\w*)\s*\()", std::regex::icase);
-    std::smatch match;
-    EntryPoint = std::regex_search(Source, match, compileRe) ? match[1].str() : "main";
-    static const std::regex techniqueRe(R"(\btechnique(10|11)?\b)", std::regex::icase);
+    EntryPoint = EntryPointOf(Source);
     std::string result;
     size_t from = 0;
-    for (auto it = std::sregex_iterator(Source.begin(), Source.end(), techniqueRe);
-         it != std::sregex_iterator(); ++it) {
-        const size_t at = static_cast<size_t>(it->position());
-        if (at < from)
+    for (size_t at = 0; at < Source.size(); ++at) {
+        if (!IsTechniqueAt(Source, at))
             continue;
         const size_t open = Source.find('{', at);
         if (open == std::string::npos)
@@ -263,6 +369,7 @@ std::string WithoutTechniques(const std::string& Source, std::string& EntryPoint
                                                      Source.begin() + std::min(end, Source.size()), '\n')),
                       '\n');
         from = std::min(end + 1, Source.size());
+        at = from - 1;
     }
     result.append(Source, from);
     return result;
@@ -407,14 +514,114 @@ std::unique_ptr<TktCompiledEffect> CompileEffectSource(const std::string& Source
     return effect;
 }
 
+namespace {
+
+// ---- the translator's own process -------------------------------------------------------------------
+
+// How long one source may take to translate before its translator is stopped.
+constexpr int TranslateTimeoutMS = 20000;
+
+// The child's answer on its pipe: '1' and the stored program, or '0' and the error text (UTF-8).
+[[noreturn]] void TranslateAndAnswer(const std::string& Source, int Out) {
+    std::u16string errorText;
+    std::string answer;
+    if (const auto effect = CompileEffectSource(Source, errorText)) {
+        const TBytes bytes = EffectToBytes(*effect);
+        answer = "1" + std::string(bytes.begin(), bytes.end());
+    } else {
+        answer = "0" + KTStr::ToUTF8(errorText);
+    }
+    _exit(KTPosix::WriteAll(Out, answer.data(), answer.size()) ? 0 : 1);
+}
+
+// Reads the child's answer until its end, or until the time runs out (false).
+bool ReadAnswer(int In, std::string& Answer) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TranslateTimeoutMS);
+    char buffer[65536];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd wait{In, POLLIN, 0};
+        const int ready = poll(&wait, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const ssize_t count = KTPosix::Read(In, buffer, sizeof buffer);
+        if (count <= 0)
+            return true; // the end, or a broken pipe: the status tells which
+        Answer.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+std::u16string StoppedText(bool InTime, int Status) {
+    if (!InTime)
+        return KTStr::FromUTF8("The shader translator took longer than " +
+                               std::to_string(TranslateTimeoutMS / 1000) + " s and was stopped.");
+    if (WIFSIGNALED(Status))
+        return KTStr::FromUTF8("The shader translator stopped with signal " +
+                               std::to_string(WTERMSIG(Status)) + ".");
+    return KTStr::FromUTF8("The shader translator stopped with exit code " +
+                           std::to_string(WIFEXITED(Status) ? WEXITSTATUS(Status) : -1) + ".");
+}
+
+// Translates in a child process, so that a translator that crashes or hangs on a source costs
+// only that source. The child runs only the translation and leaves with _exit.
+std::unique_ptr<TktCompiledEffect> CompileInChild(const std::string& Source, std::u16string& ErrorText) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        ErrorText =
+            KTStr::FromUTF8(std::string("Cannot start the shader translator: ") + std::strerror(errno));
+        return nullptr;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        KTPosix::Close(pipeFds[0]);
+        TranslateAndAnswer(Source, pipeFds[1]);
+    }
+    KTPosix::Close(pipeFds[1]);
+    if (pid < 0) {
+        ErrorText =
+            KTStr::FromUTF8(std::string("Cannot start the shader translator: ") + std::strerror(errno));
+        KTPosix::Close(pipeFds[0]);
+        return nullptr;
+    }
+    std::string answer;
+    const bool inTime = ReadAnswer(pipeFds[0], answer);
+    KTPosix::Close(pipeFds[0]);
+    if (!inTime)
+        kill(pid, SIGKILL);
+    int status = 0;
+    const bool waited = KTPosix::WaitChild(pid, status);
+    if (!inTime || !waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.empty()) {
+        ErrorText = StoppedText(inTime, status);
+        return nullptr;
+    }
+    if (answer[0] == '0') {
+        ErrorText = KTStr::FromUTF8(std::string_view(answer).substr(1));
+        return nullptr;
+    }
+    auto effect = std::make_unique<TktCompiledEffect>();
+    if (!EffectFromBytes(TBytes(answer.begin() + 1, answer.end()), *effect)) {
+        ErrorText = u"The shader translator answered with a damaged program.";
+        return nullptr;
+    }
+    return effect;
+}
+
+} // namespace
+
 std::unique_ptr<TktCompiledEffect> CompileEffectFile(const std::u16string& FileName,
                                                      std::u16string& ErrorText) {
+    ErrorText.clear();
     std::string source;
     if (!ReadText(FileName, source)) {
         ErrorText = u"Cannot read " + FileName;
         return nullptr;
     }
-    return CompileEffectSource(source, ErrorText);
+    return CompileInChild(source, ErrorText);
 }
 
 std::unique_ptr<TktPropertySet>

@@ -2,7 +2,7 @@
 // Transition effect sources: HLSL files ("*.hlsl") written for the Direct3D 9 effect compiler, with
 // their own description as a JSON object inside a "/** SHADERDATA" comment.
 //
-// CompileEffectFile translates a source in-process: HLSL to SPIR-V with glslang's HLSL front end
+// CompileEffectSource translates a source: HLSL to SPIR-V with glslang's HLSL front end
 // in its DX9-compatible mode, then SPIR-V to GLSL 3.30 with SPIRV-Cross, globals as plain
 // uniforms of one block instance, the pixel input at location 0 named vTexCoord0 as the
 // context's vertex stage writes it, and the register(sN) bindings kept (the incoming slide,
@@ -43,8 +43,10 @@ struct TktCompiledEffect {
     const TktEffectVariable* FindVariable(std::u16string_view Name) const;
 };
 
-// The compiled effect of the source file; nullptr on failure with ErrorText holding the
-// translator's log (or why the file could not be read).
+// The compiled effect of the source file, translated in a child process of its own under a time
+// limit, so that a translator that crashes or hangs on a file from outside refuses that file and
+// leaves the program running; nullptr on failure with ErrorText holding the translator's log (or
+// why the file could not be read, or how the translator stopped).
 std::unique_ptr<TktCompiledEffect> CompileEffectFile(const std::u16string& FileName,
                                                      std::u16string& ErrorText);
 // The same for a source held in memory.

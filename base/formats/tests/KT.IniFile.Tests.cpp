@@ -280,6 +280,27 @@ TEST_F(KTIniFile, TextStartingWithTheMarkCharacterReadsBackAfterSave) {
     }
 }
 
+// A UTF-16 file's unpaired surrogate was saved as U+FFFD: the file is refused instead, wherever
+// the unit stands, and a paired one reads and saves as its character.
+TEST_F(KTIniFile, AUtf16FileWithAnUnpairedSurrogateIsRefused) {
+    const auto Utf16 = [](std::u16string_view Text) {
+        std::string bytes = "\xFF\xFE";
+        for (const char16_t unit : Text)
+            bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+        return bytes;
+    };
+    for (const std::u16string_view text :
+         {std::u16string_view(u"[S]\nk=a\xD800\n"), std::u16string_view(u"[\xDC00]\n"),
+          std::u16string_view(u"; \xDBFF\n[S]\n")}) {
+        FTemp.Write("a.ini", Utf16(text));
+        EXPECT_THROW(KT::MakeShared<TIniFile>(IniPath()), EEncodingError)
+            << KTStr::ToUTF8(std::u16string(text));
+    }
+    auto ini = Open(Utf16(u"[S]\nk=\xD83D\xDE00\n"));
+    EXPECT_EQ(ini->ReadString(u"S", u"k", u""), u"\xD83D\xDE00");
+    EXPECT_EQ(Saved(*ini), "[S]\r\nk=\xF0\x9F\x98\x80\r\n");
+}
+
 TEST_F(KTIniFile, ChangesStayInMemoryUntilSave) {
     auto ini = Open("[A]\r\na=1\r\n");
     ini->WriteString(u"A", u"a", u"2");

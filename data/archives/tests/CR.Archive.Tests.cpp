@@ -67,6 +67,22 @@ protected:
         archive->Close();
     }
 
+    // The package's files unpacked into Into, and packed from From again (its database and picture).
+    void Unpack(const std::string& File, const std::string& Into) {
+        auto zip = TktZip::Create();
+        ASSERT_TRUE(zip->Open(Folder.At16(File), TktZipFileMode::ReadDenyWrite));
+        zip->SetBaseDir(Folder.At16(Into));
+        zip->ExtractFiles(u"*.*");
+    }
+    void Pack(const std::string& From, const std::string& File) {
+        auto zip = TktZip::Create();
+        ASSERT_TRUE(zip->Open(Folder.At16(File), TktZipFileMode::Create));
+        zip->SetBaseDir(Folder.At16(From));
+        zip->AddFiles(u"main.db", false);
+        zip->AddFiles(u"media/pic.png", false);
+        zip->CompressFiles();
+    }
+
     std::shared_ptr<IAppDataAccess> Data;
 };
 
@@ -189,12 +205,7 @@ TEST_F(ArchiveTest, ASaveSyncsThePackageBeforeTheRenameAndItsFolderAfter) {
 // them before the first write (the media dates at open), and the log says so.
 TEST_F(ArchiveTest, TriggersAndViewsThePackageBringsAreDroppedBeforeTheFirstWrite) {
     MakeArchive("m.crpx", true);
-    {
-        auto zip = TktZip::Create();
-        ASSERT_TRUE(zip->Open(Folder.At16("m.crpx"), TktZipFileMode::ReadDenyWrite));
-        zip->SetBaseDir(Folder.At16("raw"));
-        zip->ExtractFiles(u"*.*");
-    }
+    Unpack("m.crpx", "raw");
     int32_t declared = 0, planted = 0;
     {
         auto raw = OpenDB("raw/main.db");
@@ -212,14 +223,7 @@ TEST_F(ArchiveTest, TriggersAndViewsThePackageBringsAreDroppedBeforeTheFirstWrit
         Exec(raw, u"create view evil_view as select * from slide");
         ++planted;
     }
-    {
-        auto zip = TktZip::Create();
-        ASSERT_TRUE(zip->Open(Folder.At16("m.crpx"), TktZipFileMode::Create));
-        zip->SetBaseDir(Folder.At16("raw"));
-        zip->AddFiles(u"main.db", false);
-        zip->AddFiles(u"media/pic.png", false);
-        zip->CompressFiles();
-    }
+    Pack("raw", "m.crpx");
     TLogCapture log;
     auto archive = CRArchive::Open(Data, PathOf("m.crpx"), Dir("work"), {}, nullptr);
     ASSERT_TRUE(archive);
@@ -233,6 +237,65 @@ TEST_F(ArchiveTest, TriggersAndViewsThePackageBringsAreDroppedBeforeTheFirstWrit
     for (const std::u16string& line : log.Texts())
         logged += line.find(u"that its declaration lacks: dropped") != std::u16string::npos ? 1 : 0;
     EXPECT_EQ(logged, planted);
+}
+
+// A table of the package defined otherwise than declared ran its own conflict clause on the
+// program's writes at open (UNIQUE ON CONFLICT REPLACE deleting rows): such a package is refused.
+TEST_F(ArchiveTest, TablesDefinedUnlikeTheirDeclarationRefuseThePackage) {
+    MakeArchive("m.crpx", true);
+    Unpack("m.crpx", "raw");
+    TDDLStatement declared;
+    ASSERT_TRUE(DDL(TcrFileData::Archive).FindEntity(u"resource_image", declared));
+    const size_t close = declared.Def.rfind(u')');
+    const size_t open = declared.Def.find(u'(');
+    ASSERT_NE(close, std::u16string::npos);
+    const std::u16string replacing = declared.Def.substr(0, close) +
+                                     u", unique (modified_date) on conflict replace" +
+                                     declared.Def.substr(close);
+    const std::u16string wider =
+        declared.Def.substr(0, open + 1) + u"extra text, " + declared.Def.substr(open + 1);
+    const struct {
+        const char* Name;
+        std::u16string Def;
+        const char16_t* Version; // nullptr: this version's
+        bool Opens;
+    } cases[] = {
+        {"as declared, other blanks and letter case", u"  " + declared.Def + u"  ", nullptr, true},
+        {"a replacing constraint", replacing, nullptr, false},
+        {"another column", wider, nullptr, false},
+        // An older package is converted after the open: its columns may differ, its clauses not.
+        {"an older package with another column", wider, u"8.0.6.0", true},
+        {"an older package with a replacing constraint", replacing, u"8.0.6.0", false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(Folder.At("case"));
+        std::filesystem::copy(Folder.At("raw"), Folder.At("case"), std::filesystem::copy_options::recursive);
+        {
+            auto raw = OpenDB("case/main.db");
+            Exec(raw, u"drop table resource_image");
+            Exec(raw, c.Def);
+            Exec(raw, u"insert into resource_image (rowid, resource_id, file_id, modified_date) values "
+                      u"(1, 1, 1, 0), (2, 1, 2, 0)");
+            if (c.Version)
+                WritePresDocVersion(raw, TcrVersionRange{TcrVersion(c.Version), TcrVersion(u"6.5.1.0")});
+        }
+        std::filesystem::remove(Folder.At("c.crpx"));
+        Pack("case", "c.crpx");
+        std::shared_ptr<IArchive> archive;
+        try {
+            archive =
+                CRArchive::Open(Data, PathOf("c.crpx"), Dir("work"), {TArchiveOpt::CleanUpOnClose}, nullptr);
+        } catch (const EKTException& E) {
+            EXPECT_NE(std::u16string(E.Message()).find(u"\"resource_image\" unlike its declaration"),
+                      std::u16string::npos)
+                << c.Name;
+        }
+        EXPECT_EQ(archive != nullptr, c.Opens) << c.Name;
+        if (archive) {
+            EXPECT_EQ(Int(archive->OpenDB(), u"select count(*) from resource_image"), 2) << c.Name;
+            archive->Close();
+        }
+    }
 }
 
 TEST_F(ArchiveTest, CancelledOpenAndSave) {

@@ -347,6 +347,37 @@ TEST(BitmapDecodeCost, TiffStripsTooSmallForTheirPixelsAreRefused) {
     EXPECT_EQ(Decoded.Width(), 16);
 }
 
+// A JPEG strip padded far past what its data holds passed the bound of every compression and was
+// decoded as filler; a strip whose data ends early decodes short and is refused as well.
+TEST(BitmapDecodeCost, TiffJpegStripsAreBoundByWhatJpegCanHoldAndRefusedWhenShort) {
+    TBitmapSurface Decoded;
+    TBytes Padded = StretchedJpeg(21264, 4096);
+    Padded.resize(4000, 0);
+    KTBitmapCodecs::TDecodeWork Work;
+    EXPECT_FALSE(KTBitmapCodecs::DecodeTIFF(GreyTiff(21264, 4096, 7, Padded), Decoded, Work));
+    EXPECT_EQ(Work.BandReads, 0u); // refused before any of it is decoded
+    // Within the bound, but the data runs out after 16 of its 512 rows.
+    TBytes Short = StretchedJpeg(16, 512);
+    Short.resize(std::max<size_t>(Short.size(), 64), 0);
+    EXPECT_FALSE(KTBitmapCodecs::DecodeTIFF(GreyTiff(16, 512, 7, Short), Decoded)) << Short.size();
+    EXPECT_TRUE(KTBitmapCodecs::DecodeTIFF(GreyTiff(16, 16, 7, StretchedJpeg(16, 16)), Decoded));
+}
+
+// A picture of one column in one strip that declares rows without end: its band was sized by the
+// strip's rows, half a gigabyte for 8193 pixels.
+TEST(BitmapDecodeCost, TiffBandsAreSizedByThePictureNotByTheStripsRows) {
+    for (const uint32_t RowsPerStrip : {8193u, 0xFFFFFFFFu}) {
+        TBytes Tiff = GreyTiff(1, 8193, 1, TBytes(8193, 0x40));
+        for (int I = 0; I < 4; ++I)
+            Tiff[10 + 7 * 12 + 8 + I] = static_cast<uint8_t>(RowsPerStrip >> (8 * I)); // the 278 entry
+        TBitmapSurface Decoded;
+        KTBitmapCodecs::TDecodeWork Work;
+        ASSERT_TRUE(KTBitmapCodecs::DecodeTIFF(Tiff, Decoded, Work)) << RowsPerStrip;
+        EXPECT_LE(Work.RasterBytes, 8193u * 4) << RowsPerStrip;
+        EXPECT_EQ(Decoded.Height(), 8192);
+    }
+}
+
 // A strip taller than the band that would fit the budget was decoded once for each band. (Packed:
 // libtiff cuts an uncompressed strip into many.)
 TEST(BitmapDecodeCost, TiffStripsAreDecodedOnceWhenScaled) {

@@ -624,4 +624,21 @@ TEST(ContextGL, SamplersWithoutBindingSampleApart) {
     EXPECT_TRUE(Near(t.At(4, 4), 0xFFFFFF00)); // red from the first, green from the second
 }
 
+TEST(ContextGL, AStoredProgramsSamplerNamesAreScannedWithoutRecursion) {
+    // The sampler check reads the text of a program from a file: a name of 100,000 letters once
+    // overflowed the stack in a recursive pattern. Compiling it fails or not; the check holds.
+    TGLTarget t(4, 4);
+    REQUIRE_GL(t);
+    const std::string name(100000, 'S');
+    auto filter = std::make_shared<TProgramFilter>(
+        "#version 330 core\n#extension GL_ARB_shading_language_420pack : require\n#ifdef FRAGMENT_STAGE\n"
+        "layout(binding = 0) uniform sampler2D " +
+            name +
+            ";\nout vec4 FragColor;\n"
+            "void main() { FragColor = vec4(1.0); }\n#endif\n",
+        true);
+    filter->InitFilter(t.Context);
+    SUCCEED();
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "graphics/svg/KT.SVGImage.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 
@@ -128,6 +129,53 @@ TEST(SVGImage, DocumentsDeclaringEntitiesAreRefused) {
         Load(Image, Text);
         EXPECT_TRUE(Image.Empty());
         EXPECT_EQ(Image.Width(), 0);
+    }
+}
+
+namespace {
+
+std::string Gzipped(const std::string& Text) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, Text.size()) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Text.data()));
+    z.avail_in = static_cast<uInt>(Text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+} // namespace
+
+// The entity check ran on the compressed bytes of a compressed document, which the parser then
+// inflated and read with its entity.
+TEST(SVGImage, CompressedDocumentsAreCheckedAsTheParserReadsThem) {
+    const std::string Plain =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="10"><rect width="10" height="10"/></svg>)";
+    const std::string Declared =
+        R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY w "10">]>)"
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="&w;" height="10"><rect width="10" height="10"/></svg>)";
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        int32_t Width;
+    } Cases[] = {
+        {"compressed", Gzipped(Plain), 12},
+        {"compressed twice", Gzipped(Gzipped(Plain)), 12},
+        {"two members", Gzipped(Plain.substr(0, 20)) + Gzipped(Plain.substr(20)), 12},
+        {"compressed entity", Gzipped(Declared), 0},
+        {"entity in a second member", Gzipped(Declared.substr(0, 30)) + Gzipped(Declared.substr(30)), 0},
+        {"compressed twice, entity", Gzipped(Gzipped(Declared)), 0},
+        {"cut short", Gzipped(Plain).substr(0, 40), 0},
+    };
+    for (const auto& C : Cases) {
+        TktSVGImage Image;
+        Load(Image, C.Bytes);
+        EXPECT_EQ(Image.Width(), C.Width) << C.Name;
+        EXPECT_EQ(Image.Empty(), C.Width == 0) << C.Name;
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,31 @@ TEST_F(PresentationsTransitionTest, SourcesThatCannotBeDescribedOrCompiledGetNoD
     catalogue->RefreshData();
     EXPECT_FALSE(Exists(Src("broken.hlsl") + ".error.txt"));
     EXPECT_EQ(Titles(*catalogue), (std::vector<std::u16string>{u"Broken"}));
+}
+
+TEST_F(PresentationsTransitionTest, FilesThatBreakTheReadersAreRefusedWithTheirErrorFileAndTheRestLoad) {
+    // Each of these once took the whole program down, at every start: a translator crash on a
+    // redeclared global, a description nested past any stack, a technique scanned by a recursive
+    // pattern.
+    Write(Src("redeclared.hlsl"),
+          Source(R"({ "uid": "r", "title": "Redeclared" })") + "float D; float2 D;\n");
+    Write(Src("nested.hlsl"),
+          Source(R"({ "uid": "n", "title": "Nested", "deep": )" + std::string(1000000, '[')));
+    Write(Src("longname.hlsl"), "technique Long { pass P0 { PixelShader = compile ps_2_0 " +
+                                    std::string(200000, 'L') + "(); } }\n" +
+                                    Source(R"({ "uid": "l", "title": "Long" })"));
+    Write(Src("good.hlsl"), Titled("g", "Good"));
+    auto catalogue = Catalogue();
+    const auto titles = Titles(*catalogue);
+    EXPECT_NE(std::find(titles.begin(), titles.end(), u"Good"), titles.end());
+    EXPECT_EQ(titles.size(), Exists(DFX("longname.hlsl")) ? 2u : 1u);
+    for (const char* name : {"redeclared.hlsl", "nested.hlsl"}) {
+        EXPECT_FALSE(Exists(DFX(name))) << name;
+        EXPECT_FALSE(Read(Src(name) + ".error.txt").empty()) << name;
+    }
+    // A name the translator does not find is its error, a database or the other.
+    EXPECT_NE(Exists(DFX("longname.hlsl")), Exists(Src("longname.hlsl") + ".error.txt"));
+    EXPECT_EQ(Read(Src("nested.hlsl") + ".error.txt"), "Problem with JSON SHADERDATA");
 }
 
 TEST_F(PresentationsTransitionTest, TheDatabaseKeepsTheDescriptionsGroupsButNotItsRootArrays) {

@@ -115,3 +115,67 @@ TEST(KTEffectFile, AMissingOrBrokenShaderDataWritesTheErrorFile) {
     EXPECT_EQ(text, "Problem with JSON SHADERDATA");
     EXPECT_FALSE(TktPresentationsTransition::CreatePropertySetFromFXFile(folder.At16("none.hlsl"), false));
 }
+
+TEST(KTEffectFile, TheEntryPointIsTheFirstCompiledPixelShaderInAnyLetterCase) {
+    // Each function returns a colour of its own, which the translated program shows.
+    const std::string body =
+        "float4 First(float2 uv : TEXCOORD0) : COLOR { return float4(0.125, 0, 0, 1); }\n"
+        "float4 Second(float2 uv : TEXCOORD0) : COLOR { return float4(0.375, 0, 0, 1); }\n";
+    const struct {
+        const char* Techniques;
+        const char* Shown; // nullptr: neither function is the entry point
+    } cases[] = {
+        {"technique T { pass P { PixelShader = compile ps_2_0 First(); } }", "0.125"},
+        {"TECHNIQUE11 T { pass P { PixelShader = COMPILE PS_3_0\tSecond  (); } }", "0.375"},
+        {"technique10 T { pass P { PixelShader = compile ps_2_0 Second(); } }\n"
+         "technique U { pass P { PixelShader = compile ps_2_0 First(); } }",
+         "0.375"},
+        {"technique T { pass P { PixelShader = compile vs_2_0 First(); } }", nullptr},
+        {"technique T { pass P { PixelShader = compile ps_2_0 9First(); } }", nullptr},
+        {"technique T { pass P { PixelShader = compileps_2_0 First(); } }", nullptr},
+        // A name far past what a recursive pattern's stack holds: scanned, not a crash.
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string techniques = *c.Techniques
+                                           ? c.Techniques
+                                           : "technique T { pass P { PixelShader = compile ps_2_0 " +
+                                                 std::string(200000, 'F') + "(); } }";
+        std::u16string error;
+        const auto effect = CompileEffectSource(body + techniques, error);
+        const std::string glsl = effect ? effect->PixelShaderGLSL : std::string();
+        if (c.Shown)
+            EXPECT_NE(glsl.find(c.Shown), std::string::npos)
+                << techniques.substr(0, 80) << KTStr::ToUTF8(error);
+        else
+            EXPECT_TRUE(glsl.find("0.125") == std::string::npos && glsl.find("0.375") == std::string::npos)
+                << techniques.substr(0, 80) << glsl;
+    }
+}
+
+TEST(KTEffectFile, ADescriptionNestedDeeperThanAnyDescriptionIsRefusedWithoutRecursion) {
+    for (const std::string& deep : {std::string(1000000, '['), [] {
+                                        std::string text;
+                                        for (int i = 0; i < 1000000; ++i)
+                                            text += "{\"a\":";
+                                        return text;
+                                    }()}) {
+        const std::string source = "/** SHADERDATA\n{ \"uid\": \"u\", \"deep\": " + deep + "\n*/\n";
+        EXPECT_FALSE(TktPresentationsTransition::CreatePropertySetFromFXSource(source));
+    }
+    // A sound description of a few levels still reads.
+    EXPECT_TRUE(TktPresentationsTransition::CreatePropertySetFromFXSource(
+        "/** SHADERDATA\n{ \"uid\": \"u\", \"a\": [[[[{\"b\": [1]}]]]] }\n*/\n"));
+}
+
+TEST(KTEffectFile, ATranslatorCrashOnAFileIsThatFilesErrorNotTheProgramsEnd) {
+    TTestTempFolder folder;
+    folder.Write("crash.hlsl",
+                 "float D; float2 D;\nfloat4 main(float2 uv : TEXCOORD0) : COLOR { return D; }\n");
+    std::u16string error;
+    EXPECT_FALSE(CompileEffectFile(folder.At16("crash.hlsl"), error));
+    EXPECT_FALSE(error.empty());
+    // The next file translates as ever, through its own translator.
+    EXPECT_TRUE(CompileEffectFile(Shipped("ktDXBlend.hlsl"), error)) << KTStr::ToUTF8(error);
+    EXPECT_TRUE(error.empty());
+}
