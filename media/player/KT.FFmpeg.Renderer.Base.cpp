@@ -621,7 +621,7 @@ bool TktFFmpegPlayerBaseRenderer::ProcessMessages(bool CheckForValidLoop) {
     std::lock_guard Guard(FLock);
     if (CheckForValidLoop && !ValidMessageLoop())
         return false;
-    if (RenderPreLoadedFrame())
+    if (RenderPreLoadedFrame() || RenderHeldFrame())
         return true;
 
     TktFFmpegMessage Msg;

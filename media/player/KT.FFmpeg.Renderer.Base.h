@@ -224,6 +224,8 @@ protected:
     virtual void InvalidateLastFrame() {}
     virtual void RenderLastFrame() {}
     virtual bool RenderPreLoadedFrame() { return false; }
+    // Shows a picture kept back from before a step was asked for; True when it did.
+    virtual bool RenderHeldFrame() { return false; }
     virtual void ProcessCustomMessage(const TktFFmpegMessage&) {}
     virtual void FlushBuffers();
 

@@ -504,6 +504,17 @@ bool TktFFmpegPlayerVideoRenderer::RenderPreLoadedFrame() {
     return true;
 }
 
+bool TktFFmpegPlayerVideoRenderer::RenderHeldFrame() {
+    // A picture that came out of the decoder while the clock stood, a frame or more ahead of it, is
+    // kept back unshown: it is the next picture, so a step shows it rather than decoding past it.
+    if (!FLastFrameValid || !WantFrameEvent()->IsSet() || InSeekTarget() || WantSeekTarget() ||
+        WantPreLoad() || PreLoadCompleted() || IsEOF())
+        return false;
+    FLastFrameValid = false;
+    return RenderFrame(FpLastFrame, FpLastFrameA && FpLastFrameA->data[0] ? FpLastFrameA : nullptr, true,
+                       false, true, false);
+}
+
 bool TktFFmpegPlayerVideoRenderer::RenderFrame(AVFrame* pFrame, AVFrame* pFrameA, bool Timed, bool Seeking,
                                                bool WantFrame, bool PreLoad) {
     IktFFmpegVideoRendererHost* Host = VideoHost();

@@ -93,6 +93,7 @@ protected:
     void InvalidateLastFrame() override { FLastFrameValid = false; }
     void RenderLastFrame() override;
     bool RenderPreLoadedFrame() override;
+    bool RenderHeldFrame() override;
     void FlushBuffers() override;
 
 private:

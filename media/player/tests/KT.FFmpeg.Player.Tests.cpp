@@ -292,12 +292,15 @@ TEST(TktFFmpegPlayer, ALostDeviceDropsThePictureAndANewOneResumesDecodingAtThePo
 }
 
 // A frame event that asks for the next step the moment a picture is announced (on the renderer's
-// thread, before the announcement returns), up to Steps pictures; Done is set with the last one.
+// thread, before the announcement returns), until the player has shown Pictures pictures; Done is
+// set with that one. It counts by the player's own tally: a picture that comes before the event is
+// added (a pause may still let the picture that waited for its time through) is not waited for
+// again.
 class TSteppingEvent : public IktEventObj {
 public:
-    TSteppingEvent(TktFFmpegPlayer& Player, int Steps) : FPlayer(Player), FLeft(Steps) {}
+    TSteppingEvent(TktFFmpegPlayer& Player, int Pictures) : FPlayer(Player), FPictures(Pictures) {}
     void SetEvent() override {
-        if (--FLeft > 0)
+        if (FPlayer.FrameCounter() < FPictures)
             FPlayer.StepToNextFrame();
         else
             Done->SetEvent();
@@ -314,7 +317,7 @@ public:
 
 private:
     TktFFmpegPlayer& FPlayer;
-    std::atomic<int> FLeft;
+    const int FPictures;
 };
 
 TEST(TktFFmpegPlayer, AStepAskedForWhileAPictureIsAnnouncedIsNotLost) {
@@ -344,8 +347,7 @@ TEST(TktFFmpegPlayer, SteppingAClipWithSoundReachesItsLastPicture) {
     P->Pause();
     ASSERT_TRUE(First->WaitForSet(20000));
     P->RemOnFrameEvent(First);
-    const int Pictures = 250;
-    auto Stepper = std::make_shared<TSteppingEvent>(*P, Pictures - P->FrameCounter());
+    auto Stepper = std::make_shared<TSteppingEvent>(*P, 250); // the clip's pictures
     P->AddOnFrameEvent(Stepper);
     P->StepToNextFrame();
     EXPECT_TRUE(Stepper->Done->WaitForSet(60000)) << "stopped after " << P->FrameCounter() << " pictures";
