@@ -962,16 +962,6 @@ void TaeInputManager::LogCaret(bool WithAttributes, IktUndoActionPropSet* Action
     }
 }
 
-void TaeInputManager::LogDeleteSelection(int32_t First, int32_t Last, int32_t Len, bool KeepEndOfParagraph) {
-    IktUndoActionPropSet* a = LogUndoAction(u"im-deleteselection", u"Delete Selection");
-    if (!a)
-        return;
-    KTImUndo::PutObject(*a, u"textdata-object", FTextData->NewTextDataFromSection(First, Last, false));
-    KTImUndo::SetInt(*a, u"pos", First);
-    KTImUndo::SetInt(*a, u"len", Len);
-    KTImUndo::SetBool(*a, u"keep-end-par", KeepEndOfParagraph);
-}
-
 void TaeInputManager::LogTextAttributes(std::unique_ptr<TaeTextAttributes> Before,
                                         const TaeTextDataRunDetail& Run) {
     const TaeTextAttributes& now = *Run.RunAttribPtr->Attributes;
@@ -1431,10 +1421,6 @@ bool TaeInputManager::DeleteAdjacentTag(TaeSelectionPos& Pos, bool Backspace) {
     return true;
 }
 
-void TaeInputManager::ReinsertSection(const TaeTextData& Source, int32_t Pos) {
-    FTextData->InsertTextData(Source, Pos, false, false, nullptr, true);
-}
-
 // ScriptBreak's cluster stops of the paragraph holding Pos; Pos is a text position.
 int32_t TaeInputManager::ClusterEndAtOrAfter(int32_t Pos) const {
     if (Pos < 1 || Pos > FTextData->TextLength())
@@ -1748,36 +1734,6 @@ bool TaeInputManager::ApplyUndoAction(IktUndoActionPropSet& A, bool Redo) {
                 RaiseIncorrectUndoObject();
             InsertText(Str(A, u"text"), Bool(A, u"user-typed"), Bool(A, u"want-selection"));
         }
-        return true;
-    }
-    if (name == u"im-inserttextdata") {
-        if (!Redo) {
-            if (!Has(A, u"pos"))
-                return false;
-            CheckRange(Int(A, u"pos"), Int(A, u"len"));
-            FTextData->DeleteText(Int(A, u"pos"), Int(A, u"len"), true);
-        } else {
-            const TaeTextData* source = GetObject<TaeTextData>(A, u"textdata-object");
-            if (!source)
-                return false;
-            CheckRange(Int(A, u"pos"), 0);
-            ReinsertSection(*source, Int(A, u"pos"));
-        }
-        reformat();
-        return true;
-    }
-    if (name == u"im-deleteselection") {
-        const TaeTextData* source = GetObject<TaeTextData>(A, u"textdata-object");
-        if (!source)
-            return false;
-        if (!Redo) {
-            CheckRange(Int(A, u"pos"), 0);
-            ReinsertSection(*source, Int(A, u"pos"));
-        } else {
-            CheckRange(Int(A, u"pos"), Int(A, u"len"));
-            FTextData->DeleteText(Int(A, u"pos"), Int(A, u"len"), Bool(A, u"keep-end-par"));
-        }
-        reformat();
         return true;
     }
     if (name == u"im-split-par") {

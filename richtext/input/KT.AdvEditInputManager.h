@@ -227,8 +227,6 @@ public:
     // In overwrite mode: selects the next character for typed text to replace.
     bool OverwriteNextChar(const std::u16string& Text);
     PktClipboard ClipboardPort() const;
-    // Undo and redo: a logged section back into the text at Pos.
-    void ReinsertSection(const TaeTextData& Source, int32_t Pos);
     // Grapheme clusters of the text: the first cluster stop at or after Pos (a text position),
     // the start of the cluster after the one at Pos, and a caret position moved to a stop.
     int32_t ClusterEndAtOrAfter(int32_t Pos) const;
@@ -606,7 +604,6 @@ public:
     void EndUndoSequence();
     IktUndoActionPropSet* LogUndoAction(const std::u16string& Name, const std::u16string& Caption);
     void LogCaret(bool WithAttributes, IktUndoActionPropSet* Action = nullptr);
-    void LogDeleteSelection(int32_t First, int32_t Last, int32_t Len, bool KeepEndOfParagraph);
     void LogAttributeFormat();
     // Before is consumed: kept by the action when it differs from the run's attributes now.
     void LogTextAttributes(std::unique_ptr<TaeTextAttributes> Before, const TaeTextDataRunDetail& Run);
